@@ -3,6 +3,7 @@
 #include "core/bitmap/bitmap.h"
 #include "io/acquire/twain_log.h"
 #include "io/acquire/twain_negotiation.h"
+#include "io/acquire/twain_transfer.h"
 #include "platform/ui/windows/window_enabling.h"
 #include "processing/tone/tone.h"
 
@@ -44,7 +45,7 @@ private:
 void RunEnabledSource(TCVTWainSession& S)
 {
     const TDisabledWhileWaiting disabled(S.ProxyHandle);
-    CVTW_ModalEventLoop(S);
+    S.CVTW_ModalEventLoop();
 }
 
 } // namespace
@@ -58,14 +59,13 @@ bool CVTW_Acquire(TCVBitmap* Bitmap, bool Multi, TCVTWainPageCallBack PageCallBa
     // Read by a session of its own, before this one holds the manager open.
     Params.FillSourceListData();
     TCVTWainSession s;
-    CVTW_InitSession(s);
     const TRestoreWindows restore(s);
     s.OwnerWindow = Owner;
     s.Shared = &Shared;
     s.Modal = true;
     s.Transferred = false;
     s.HideDialog = !Params.ShowSourceUI;
-    s.Multi = Multi;
+    s.XferReady = Multi ? &CVTW_XferReadyMulti : &CVTW_XferReady;
     s.Params = &Params;
     CVTW_Log("CVTW_Acquire");
     s.IOParams = IOParams;
@@ -77,30 +77,30 @@ bool CVTW_Acquire(TCVBitmap* Bitmap, bool Multi, TCVTWainPageCallBack PageCallBa
     s.TransferMode = Params.GetFileTransfer() ? 2 : Params.GetBufferedTransfer() ? 1 : 0;
     s.PageCallBack = std::move(PageCallBack);
     s.Progress = Progress;
-    CVTW_SetAppIdentity(s);
-    s.ProxyHandle = CreateProxyWindow(s);
+    s.CVTW_SetAppIdentity();
+    s.ProxyHandle = s.CreateProxyWindow();
 
-    if (CVTW_LoadSourceManager(s)) {
-        if (CVTW_OpenSourceManager(s, s.ProxyHandle)) {
-            if (CVTW_OpenSource(s)) {
-                if (CVTW_SetCapabilities(s) && CVTW_EnableSource(s, s.ProxyHandle)) {
+    if (s.CVTW_LoadSourceManager()) {
+        if (s.CVTW_OpenSourceManager(s.ProxyHandle)) {
+            if (s.CVTW_OpenSource()) {
+                if (CVTW_SetCapabilities(s) && s.CVTW_EnableSource(s.ProxyHandle)) {
                     RunEnabledSource(s);
-                    CVTW_DisableSource(s);
-                    CVTW_CloseSource(s);
-                    CVTW_CloseSourceManager(s, s.ProxyHandle);
-                    CVTW_UnloadSourceManager(s, false);
-                    DestroyProxyWindow(s, false);
+                    s.CVTW_DisableSource();
+                    s.CVTW_CloseSource();
+                    s.CVTW_CloseSourceManager(s.ProxyHandle);
+                    s.CVTW_UnloadSourceManager(false);
+                    s.DestroyProxyWindow(false);
                     if (s.TargetBitmap != nullptr && s.Invert1Bit && s.TargetBitmap->GetPixelFormat() == cv1g)
                         _Negative1BitEx(*s.TargetBitmap);
                     CVTW_Log("  CVTW_Acquire : end");
                     return s.Transferred;
                 }
-                CVTW_CloseSource(s);
+                s.CVTW_CloseSource();
             }
-            CVTW_CloseSourceManager(s, s.ProxyHandle);
+            s.CVTW_CloseSourceManager(s.ProxyHandle);
         }
-        CVTW_UnloadSourceManager(s, false);
+        s.CVTW_UnloadSourceManager(false);
     }
-    DestroyProxyWindow(s, false);
+    s.DestroyProxyWindow(false);
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include "io/acquire/twain_log.h"
 #include "io/acquire/twain_negotiation.h"
+#include "io/acquire/twain_transfer.h"
 #include "platform/ui/windows/window.h"
 
 #include <cstdint>
@@ -20,10 +21,10 @@ void CloseSession(std::unique_ptr<TCVTWainSession> Session)
     TCVTWainSession& s = *Session;
     if (s.Shared != nullptr && s.Shared->Modeless == s.ProxyObject)
         s.Shared->Modeless = nullptr;
-    CVTW_DisableSource(s);
-    CVTW_CloseSource(s);
-    CVTW_CloseSourceManager(s, s.ParentWindow);
-    CVTW_UnloadSourceManager(s, true);
+    s.CVTW_DisableSource();
+    s.CVTW_CloseSource();
+    s.CVTW_CloseSourceManager(s.ParentWindow);
+    s.CVTW_UnloadSourceManager(true);
     const std::function<void()> closed = std::move(s.CloseCallBack);
     Session.reset();
     if (closed)
@@ -65,7 +66,7 @@ void TCVProxyWin::WndProc(TMessage& Message)
     CVTW_Log("TCVProxyWin.WndProc. Msg=" + std::to_string(Message.Msg) + " grec=" + AddressOf(s) +
              " state=" + std::to_string(s->State));
     const TMsg msg{GetAllocatedHandle(), Message.Msg, Message.WParam, Message.LParam};
-    if (!(s->State >= 5 && CVTW_MessageHook(*s, msg)))
+    if (!(s->State >= 5 && s->CVTW_MessageHook(msg)))
         TWinControl::WndProc(Message);
     if (s->ReleaseRequested) {
         const HWND handle = GetAllocatedHandle();
@@ -82,7 +83,6 @@ TCVTWainSession* CVTWAINAcquireOpen(std::function<void()> CloseCallBack, TCVTWai
     Params.FillSourceListData();
     auto session = std::make_unique<TCVTWainSession>();
     TCVTWainSession& s = *session;
-    CVTW_InitSession(s);
     s.Transferred = false;
     s.HideDialog = !Params.ShowSourceUI;
     s.Params = &Params;
@@ -92,10 +92,10 @@ TCVTWainSession* CVTWAINAcquireOpen(std::function<void()> CloseCallBack, TCVTWai
     s.IOParams = IOParams;
     s.TransferMode = Params.GetFileTransfer() ? 2 : Params.GetBufferedTransfer() ? 1 : 0;
     s.PageCallBack = std::move(PageCallBack);
-    s.Multi = true;
+    s.XferReady = &CVTW_XferReadyMulti;
     s.CloseCallBack = std::move(CloseCallBack);
     s.Progress = nullptr;
-    CVTW_SetAppIdentity(s);
+    s.CVTW_SetAppIdentity();
 
     TCVProxyWin* proxy = TComponent::Create<TCVProxyWin>(Parent);
     proxy->SetParent(Parent);
@@ -103,19 +103,19 @@ TCVTWainSession* CVTWAINAcquireOpen(std::function<void()> CloseCallBack, TCVTWai
     s.ProxyHandle = proxy->GetHandle();
     proxy->SetSession(std::move(session));
 
-    if (CVTW_LoadSourceManager(s)) {
-        if (CVTW_OpenSourceManager(s, s.ProxyHandle)) {
-            if (CVTW_OpenSource(s)) {
-                if (CVTW_SetCapabilities(s) && CVTW_EnableSource(s, s.ProxyHandle)) {
+    if (s.CVTW_LoadSourceManager()) {
+        if (s.CVTW_OpenSourceManager(s.ProxyHandle)) {
+            if (s.CVTW_OpenSource()) {
+                if (CVTW_SetCapabilities(s) && s.CVTW_EnableSource(s.ProxyHandle)) {
                     Shared.Modeless = proxy;
                     CVTW_Log("CVTWAINAcquireOpen : result=  " + AddressOf(&s));
                     return &s;
                 }
-                CVTW_CloseSource(s);
+                s.CVTW_CloseSource();
             }
-            CVTW_CloseSourceManager(s, s.ProxyHandle);
+            s.CVTW_CloseSourceManager(s.ProxyHandle);
         }
-        CVTW_UnloadSourceManager(s, false);
+        s.CVTW_UnloadSourceManager(false);
     }
     // The window's end closes what is left and frees the session.
     proxy->Free();

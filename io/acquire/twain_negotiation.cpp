@@ -46,7 +46,7 @@ bool SendContainer(TCVTWainSession& S, uint16_t Cap, const TContainer& C)
         return false;
     std::array<uint8_t, kCapabilitySize> record{};
     WriteCapability({Cap, C.ConType, block}, record);
-    const bool ok = CVTW_DS(S, DG_CONTROL, DAT_CAPABILITY, MSG_SET, record);
+    const bool ok = S.CVTW_DS(DG_CONTROL, DAT_CAPABILITY, MSG_SET, record);
     FreeBlock(block);
     return ok;
 }
@@ -158,7 +158,7 @@ std::optional<TCVTWContainer> CVTW_GetCapability(TCVTWainSession& S, uint16_t Ca
     CVTW_Log("GetCapability : $" + Hex4(Cap));
     std::array<uint8_t, kCapabilitySize> record{};
     WriteCapability({Cap, TWON_DONTCARE16, 0}, record);
-    const bool ok = CVTW_DS(S, DG_CONTROL, DAT_CAPABILITY, MSG_GET, record);
+    const bool ok = S.CVTW_DS(DG_CONTROL, DAT_CAPABILITY, MSG_GET, record);
     LogOutcome("GetCapability", ok, "Ok");
     if (!ok)
         return std::nullopt;
@@ -302,7 +302,7 @@ bool CVTW_GetAcquireFrame(TCVTWainSession& S, TCVDRect& Frame)
 {
     CVTW_Log("GetAcquireFrame");
     std::array<uint8_t, kImageLayoutSize> layout{};
-    const bool ok = CVTW_DS(S, DG_IMAGE, DAT_IMAGELAYOUT, MSG_GET, layout);
+    const bool ok = S.CVTW_DS(DG_IMAGE, DAT_IMAGELAYOUT, MSG_GET, layout);
     if (ok) {
         const TFrame f = ReadImageLayout(layout).value_or(TImageLayout{}).Frame;
         Frame = {f.Left, f.Top, f.Right, f.Bottom};
@@ -318,7 +318,7 @@ void CVTW_SetAcquireFrame(TCVTWainSession& S, double Left, double Top, double Ri
     TImageLayout l;
     l.Frame = {Left, Top, Right, Bottom};
     WriteImageLayout(l, layout);
-    CVTW_DS(S, DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, layout);
+    S.CVTW_DS(DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, layout);
     CVTW_Log("  SetAcquireFrame : end");
 }
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-struct TCVTWainSession;
+class TCVTWainSession;
 
 // A double as TW_FIX32 (the whole part in the low half, the fraction in the high half), rounded half away from
 // zero to 1/65536. A value whose whole part does not fit 16 bits leaves Fix as it was and answers false.

@@ -1,7 +1,7 @@
-// TCVTWainParams: the defaults, copying, the source list and the capabilities read on first use.
+// TCVTWainParams: the defaults, copying, the source list and the capability values kept. What is read from the
+// source manager is read by query sessions (twain_query.cpp).
 #include "io/acquire/twain_params.h"
 
-#include "io/acquire/twain_query.h"
 #include "io/component/io_unit.h"
 #include "io/component/multi_io_link.h"
 #include "platform/base/strings.h"
@@ -113,27 +113,6 @@ void TCVTWainParams::Assign(const TCVTWainParams& Source)
     FAppProductName = Source.FAppProductName;
 }
 
-TCVTWainParams::~TCVTWainParams()
-{
-    // Not through the owner: it may be half destroyed by now, and a proxy it owned went with its window.
-    CVTW_FreeResources(SharedSession, 0);
-}
-
-void TCVTWainParams::FreeResources()
-{
-    CVTW_FreeResources(SharedSession, OwnerWindow());
-    SharedSession = {};
-}
-
-void TCVTWainParams::FillSourceListData()
-{
-    if (FSourceListValid)
-        return;
-    FSourceList.clear();
-    CVTW_GetSourceList(FSourceList, SharedSession, OwnerWindow());
-    FSourceListValid = true;
-}
-
 const std::vector<TCVTWainIdentity>& TCVTWainParams::GetSourceList()
 {
     FillSourceListData();
@@ -165,16 +144,6 @@ bool TCVTWainParams::SelectSourceByName(const std::string& Name)
     return false;
 }
 
-int32_t TCVTWainParams::GetDefaultSource()
-{
-    const std::string name = CVTW_GetDefaultSource(SharedSession, OwnerWindow());
-    FillSourceListData();
-    for (size_t i = 0; i < FSourceList.size(); ++i)
-        if (SameText(ProductName(FSourceList[i]), name))
-            return static_cast<int32_t>(i);
-    return 0;
-}
-
 void TCVTWainParams::SetSelectedSource(int32_t Index)
 {
     if (Index == FSelectedSource)
@@ -182,29 +151,6 @@ void TCVTWainParams::SetSelectedSource(int32_t Index)
     FSelectedSource = Index;
     FCapabilitiesValid = false;
     FillCapabilities();
-}
-
-void TCVTWainParams::FillCapabilities()
-{
-    if (FCapabilitiesValid)
-        return;
-    CVTW_GetCapabilities(*this, SourceCaps, false, SharedSession, OwnerWindow());
-    // Read once whatever the outcome: an absent source is not asked again at every getter.
-    FCapabilitiesValid = true;
-}
-
-bool TCVTWainParams::GetFromScanner()
-{
-    const bool ok = CVTW_GetCapabilities(*this, SourceCaps, false, SharedSession, OwnerWindow());
-    FCapabilitiesValid = true;
-    return ok;
-}
-
-bool TCVTWainParams::Update()
-{
-    const bool ok = CVTW_GetCapabilities(*this, SourceCaps, true, SharedSession, OwnerWindow());
-    FCapabilitiesValid = true;
-    return ok;
 }
 
 void TCVTWainParams::SetAppVersionInfo(const std::string& V)

@@ -4,6 +4,7 @@
 #include "io/acquire/twain_negotiation.h"
 #include "io/acquire/twain_session.h"
 #include "platform/base/movable_blocks.h"
+#include "platform/base/strings.h"
 #include "platform/services/twain/twain_records.h"
 #include "platform/ui/windows/window_enabling.h"
 
@@ -21,17 +22,16 @@ void RunQuery(TCVTWainShared& Shared, HWND Owner, TCVTWainParams* Params,
               const std::function<void(TCVTWainSession&)>& Ask)
 {
     TCVTWainSession s;
-    CVTW_InitSession(s);
     s.OwnerWindow = Owner;
     s.Shared = &Shared;
     s.Params = Params;
-    const HWND proxy = CreateProxyWindow(s);
-    if (CVTW_LoadSourceManager(s) && CVTW_OpenSourceManager(s, proxy)) {
+    const HWND proxy = s.CreateProxyWindow();
+    if (s.CVTW_LoadSourceManager() && s.CVTW_OpenSourceManager(proxy)) {
         Ask(s);
-        CVTW_CloseSourceManager(s, proxy);
-        CVTW_UnloadSourceManager(s, false);
+        s.CVTW_CloseSourceManager(proxy);
+        s.CVTW_UnloadSourceManager(false);
     }
-    DestroyProxyWindow(s, false);
+    s.DestroyProxyWindow(false);
     SetActiveWindow(s.PreviousActiveWindow);
 }
 
@@ -46,7 +46,7 @@ std::string ProductNameOf(const TCVTWainIdentity& Identity)
 std::optional<std::string> AskIdentity(TCVTWainSession& S, uint16_t MSG)
 {
     TCVTWainIdentity id{};
-    if (!CVTW_Mgr(S, DG_CONTROL, DAT_IDENTITY, MSG, id))
+    if (!S.CVTW_Mgr(DG_CONTROL, DAT_IDENTITY, MSG, id))
         return std::nullopt;
     return ProductNameOf(id);
 }
@@ -115,7 +115,7 @@ void CVTW_GetSourceList(std::vector<TCVTWainIdentity>& List, TCVTWainShared& Sha
 {
     List.clear();
     RunQuery(Shared, Owner, nullptr, [&](TCVTWainSession& S) {
-        CVTW_ForEachSource(S, [&](const TCVTWainIdentity& Id) {
+        S.CVTW_ForEachSource([&](const TCVTWainIdentity& Id) {
             if (!ProductNameOf(Id).empty())
                 List.push_back(Id);
             return true;
@@ -146,15 +146,14 @@ bool CVTW_SelectImageSource(std::string& Name, TCVTWainShared& Shared, HWND Owne
 void CVTW_FreeResources(TCVTWainShared& Shared, HWND Owner)
 {
     TCVTWainSession s;
-    CVTW_InitSession(s);
     s.OwnerWindow = Owner;
     s.Shared = &Shared;
     if (Shared.Modeless != nullptr)
         Shared.Modeless->Free();
     if (Shared.Proxy != 0)
-        DestroyProxyWindow(s, true);
+        s.DestroyProxyWindow(true);
     if (Shared.Library)
-        CVTW_UnloadSourceManager(s, true);
+        s.CVTW_UnloadSourceManager(true);
 }
 
 bool CVTW_GetCapabilities(TCVTWainParams& Params, TCVTWSourceCaps& Caps, bool Negotiate, TCVTWainShared& Shared,
@@ -168,7 +167,7 @@ bool CVTW_GetCapabilities(TCVTWainParams& Params, TCVTWSourceCaps& Caps, bool Ne
     bool ok = false;
     RunQuery(Shared, Owner, &Params, [&](TCVTWainSession& S) {
         S.TransferMode = Params.GetFileTransfer() ? 2 : Params.GetBufferedTransfer() ? 1 : 0;
-        if (!CVTW_OpenSource(S))
+        if (!S.CVTW_OpenSource())
             return;
         if (Negotiate)
             CVTW_SetCapabilities(S);
@@ -186,8 +185,64 @@ bool CVTW_GetCapabilities(TCVTWainParams& Params, TCVTWSourceCaps& Caps, bool Ne
             for (TCVList* list : SourceCapsLists(Caps))
                 list->SetChanged(Negotiate ? requested[i++] : TCVListChanges{});
         }
-        CVTW_CloseSource(S);
+        S.CVTW_CloseSource();
         ok = true;
     });
+    return ok;
+}
+
+// The parameters' reads, each run as a query session over their kept source manager.
+
+TCVTWainParams::~TCVTWainParams()
+{
+    // Not through the owner: it may be half destroyed by now, and a proxy it owned went with its window.
+    CVTW_FreeResources(SharedSession, 0);
+}
+
+void TCVTWainParams::FreeResources()
+{
+    CVTW_FreeResources(SharedSession, OwnerWindow());
+    SharedSession = {};
+}
+
+void TCVTWainParams::FillSourceListData()
+{
+    if (FSourceListValid)
+        return;
+    FSourceList.clear();
+    CVTW_GetSourceList(FSourceList, SharedSession, OwnerWindow());
+    FSourceListValid = true;
+}
+
+int32_t TCVTWainParams::GetDefaultSource()
+{
+    const std::string name = CVTW_GetDefaultSource(SharedSession, OwnerWindow());
+    FillSourceListData();
+    for (size_t i = 0; i < FSourceList.size(); ++i)
+        if (SameText(ProductNameOf(FSourceList[i]), name))
+            return static_cast<int32_t>(i);
+    return 0;
+}
+
+void TCVTWainParams::FillCapabilities()
+{
+    if (FCapabilitiesValid)
+        return;
+    CVTW_GetCapabilities(*this, SourceCaps, false, SharedSession, OwnerWindow());
+    // Read once whatever the outcome: an absent source is not asked again at every getter.
+    FCapabilitiesValid = true;
+}
+
+bool TCVTWainParams::GetFromScanner()
+{
+    const bool ok = CVTW_GetCapabilities(*this, SourceCaps, false, SharedSession, OwnerWindow());
+    FCapabilitiesValid = true;
+    return ok;
+}
+
+bool TCVTWainParams::Update()
+{
+    const bool ok = CVTW_GetCapabilities(*this, SourceCaps, true, SharedSession, OwnerWindow());
+    FCapabilitiesValid = true;
     return ok;
 }

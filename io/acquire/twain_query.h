@@ -3,6 +3,10 @@
 // manager. Each loads the source manager into the shared record when it is not there, opens it over the kept proxy
 // window, asks, and closes it again, keeping the manager and the window for the next session; each step is logged.
 // The capability reading can send the requested values first and keeps the requests marked.
+//
+// The parameters' own reads (their source list, default source and capabilities, and the release of their kept
+// source manager) are these sessions and are defined with them (twain_query.cpp): sessions read the parameters,
+// so the parameters' files include no session.
 #pragma once
 
 #include "io/acquire/twain_params.h"

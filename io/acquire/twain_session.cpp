@@ -1,7 +1,6 @@
 #include "io/acquire/twain_session.h"
 
 #include "io/acquire/twain_log.h"
-#include "io/acquire/twain_transfer.h"
 #include "platform/base/flag_scope.h"
 #include "platform/base/movable_blocks.h"
 #include "platform/services/twain/source_manager.h"
@@ -72,74 +71,6 @@ std::string ReturnCodeName(uint16_t Code)
     }
 }
 
-// What went wrong: after a failure, the condition the manager (or the source) reports when asked at once; any
-// other code names itself, since asking after a call that worked would only answer that it worked.
-std::string ResultText(TCVTWainSession& S, std::span<const uint8_t> Destination, uint16_t Code)
-{
-    if (Code != TWRC_FAILURE && Code != TWRC_CHECKSTATUS)
-        return ReturnCodeName(Code);
-    std::array<uint8_t, kStatusSize> status{};
-    uint16_t rc = TWRC_FAILURE;
-    try {
-        rc = S.Entry(S.AppIdentity, Destination, DG_CONTROL, DAT_STATUS, MSG_GET, status);
-    } catch (...) {
-        rc = TWRC_FAILURE;
-    }
-    const std::optional<uint16_t> condition = rc == TWRC_SUCCESS ? ReadStatus(status) : std::nullopt;
-    return condition ? CVTW_ConditionText(*condition) : "Status not available";
-}
-
-bool Call(TCVTWainSession& S, const char* Name, std::span<const uint8_t> Destination, uint32_t DG, uint16_t DAT,
-          uint16_t MSG, std::span<uint8_t> Data)
-{
-    S.ReturnCode = TWRC_FAILURE;
-    if (S.Entry != nullptr) {
-        // The manager and the sources are a device's code: whatever they throw ends the call as a failure.
-        try {
-            S.ReturnCode = S.Entry(S.AppIdentity, Destination, DG, DAT, MSG, Data);
-        } catch (...) {
-        }
-    }
-    if (S.ReturnCode != TWRC_SUCCESS && S.Params != nullptr) {
-        const std::string text = S.Entry != nullptr ? ResultText(S, Destination, S.ReturnCode) : "No source manager";
-        S.Params->LastResultCode = S.ReturnCode;
-        S.Params->LastResultText = text;
-        CVTW_Log(std::string(Name) + " : " + text);
-    }
-    return S.ReturnCode == TWRC_SUCCESS;
-}
-
-void EnableRecordedWindows(TCVTWainSession& S)
-{
-    if (!S.DisabledWindows)
-        return;
-    qm::EnableTaskWindows(*S.DisabledWindows);
-    S.DisabledWindows.reset();
-}
-
-bool ParentCall(TCVTWainSession& S, uint16_t MSG, HWND Window)
-{
-    std::array<uint8_t, kHandleSize> parent{};
-    WriteHandle(Window, parent);
-    return CVTW_Mgr(S, DG_CONTROL, DAT_PARENT, MSG, parent);
-}
-
-bool UserInterfaceCall(TCVTWainSession& S, uint16_t MSG)
-{
-    std::array<uint8_t, kUserInterfaceSize> record{};
-    WriteUserInterface(S.UserInterface, record);
-    return CVTW_DS(S, DG_CONTROL, DAT_USERINTERFACE, MSG, record);
-}
-
-bool PendingXfersCall(TCVTWainSession& S, uint16_t MSG)
-{
-    std::array<uint8_t, kPendingXfersSize> record{};
-    const bool ok = CVTW_DS(S, DG_CONTROL, DAT_PENDINGXFERS, MSG, record);
-    if (ok)
-        S.PendingXfers = ReadPendingXfers(record).value_or(TPendingXfers{});
-    return ok;
-}
-
 std::string ProductNameOf(const TCVTWainIdentity& Identity)
 {
     const std::optional<TIdentity> id = ReadIdentity(Identity);
@@ -148,50 +79,109 @@ std::string ProductNameOf(const TCVTWainIdentity& Identity)
 
 } // namespace
 
-void CVTW_InitSession(TCVTWainSession& S)
+TCVTWainSession::TCVTWainSession() : PreviousActiveWindow(GetActiveWindow())
 {
-    S.State = 1;
-    S.PreviousActiveWindow = GetActiveWindow();
-    S.CloseSourceRequested = false;
-    S.Invert1Bit = false;
-    S.Busy = false;
-    S.NativePixelFormat = false;
-    S.Params = nullptr;
-    S.DisabledWindows.reset();
-    S.AppIdentity.fill(0);
-    WriteIdentity(DefaultAppIdentity(), S.AppIdentity);
+    WriteIdentity(DefaultAppIdentity(), AppIdentity);
 }
 
-void CVTW_SetAppIdentity(TCVTWainSession& S)
+// What went wrong: after a failure, the condition the manager (or the source) reports when asked at once; any
+// other code names itself, since asking after a call that worked would only answer that it worked.
+std::string TCVTWainSession::ResultText(std::span<const uint8_t> Destination, uint16_t Code)
 {
-    if (S.Params == nullptr)
+    if (Code != TWRC_FAILURE && Code != TWRC_CHECKSTATUS)
+        return ReturnCodeName(Code);
+    std::array<uint8_t, kStatusSize> status{};
+    uint16_t rc = TWRC_FAILURE;
+    try {
+        rc = Entry(AppIdentity, Destination, DG_CONTROL, DAT_STATUS, MSG_GET, status);
+    } catch (...) {
+        rc = TWRC_FAILURE;
+    }
+    const std::optional<uint16_t> condition = rc == TWRC_SUCCESS ? ReadStatus(status) : std::nullopt;
+    return condition ? CVTW_ConditionText(*condition) : "Status not available";
+}
+
+bool TCVTWainSession::Call(const char* Name, std::span<const uint8_t> Destination, uint32_t DG, uint16_t DAT,
+                           uint16_t MSG, std::span<uint8_t> Data)
+{
+    ReturnCode = TWRC_FAILURE;
+    if (Entry != nullptr) {
+        // The manager and the sources are a device's code: whatever they throw ends the call as a failure.
+        try {
+            ReturnCode = Entry(AppIdentity, Destination, DG, DAT, MSG, Data);
+        } catch (...) {
+        }
+    }
+    if (ReturnCode != TWRC_SUCCESS && Params != nullptr) {
+        const std::string text = Entry != nullptr ? ResultText(Destination, ReturnCode) : "No source manager";
+        Params->LastResultCode = ReturnCode;
+        Params->LastResultText = text;
+        CVTW_Log(std::string(Name) + " : " + text);
+    }
+    return ReturnCode == TWRC_SUCCESS;
+}
+
+void TCVTWainSession::EnableRecordedWindows()
+{
+    if (!DisabledWindows)
         return;
-    TIdentity app = *ReadIdentity(S.AppIdentity);
-    app.Info = S.Params->GetAppVersionInfo();
-    app.Manufacturer = S.Params->GetAppManufacturer();
-    app.ProductFamily = S.Params->GetAppProductFamily();
-    app.ProductName = S.Params->GetAppProductName();
-    WriteIdentity(app, S.AppIdentity);
+    qm::EnableTaskWindows(*DisabledWindows);
+    DisabledWindows.reset();
 }
 
-bool CVTW_Mgr(TCVTWainSession& S, uint32_t DG, uint16_t DAT, uint16_t MSG, std::span<uint8_t> Data)
+bool TCVTWainSession::ParentCall(uint16_t MSG, HWND Window)
 {
-    return Call(S, "CVTW_Mgr", {}, DG, DAT, MSG, Data);
+    std::array<uint8_t, kHandleSize> parent{};
+    WriteHandle(Window, parent);
+    return CVTW_Mgr(DG_CONTROL, DAT_PARENT, MSG, parent);
 }
 
-bool CVTW_DS(TCVTWainSession& S, uint32_t DG, uint16_t DAT, uint16_t MSG, std::span<uint8_t> Data)
+bool TCVTWainSession::UserInterfaceCall(uint16_t MSG)
 {
-    return Call(S, "CVTW_DS", S.SourceIdentity, DG, DAT, MSG, Data);
+    std::array<uint8_t, kUserInterfaceSize> record{};
+    WriteUserInterface(UserInterface, record);
+    return CVTW_DS(DG_CONTROL, DAT_USERINTERFACE, MSG, record);
 }
 
-bool CVTW_LoadSourceManager(TCVTWainSession& S)
+bool TCVTWainSession::PendingXfersCall(uint16_t MSG)
+{
+    std::array<uint8_t, kPendingXfersSize> record{};
+    const bool ok = CVTW_DS(DG_CONTROL, DAT_PENDINGXFERS, MSG, record);
+    if (ok)
+        PendingXfers = ReadPendingXfers(record).value_or(TPendingXfers{});
+    return ok;
+}
+
+void TCVTWainSession::CVTW_SetAppIdentity()
+{
+    if (Params == nullptr)
+        return;
+    TIdentity app = *ReadIdentity(AppIdentity);
+    app.Info = Params->GetAppVersionInfo();
+    app.Manufacturer = Params->GetAppManufacturer();
+    app.ProductFamily = Params->GetAppProductFamily();
+    app.ProductName = Params->GetAppProductName();
+    WriteIdentity(app, AppIdentity);
+}
+
+bool TCVTWainSession::CVTW_Mgr(uint32_t DG, uint16_t DAT, uint16_t MSG, std::span<uint8_t> Data)
+{
+    return Call("CVTW_Mgr", {}, DG, DAT, MSG, Data);
+}
+
+bool TCVTWainSession::CVTW_DS(uint32_t DG, uint16_t DAT, uint16_t MSG, std::span<uint8_t> Data)
+{
+    return Call("CVTW_DS", SourceIdentity, DG, DAT, MSG, Data);
+}
+
+bool TCVTWainSession::CVTW_LoadSourceManager()
 {
     CVTW_Log("CVTW_LoadSourceManager");
-    if (S.State >= 2 || (S.Shared != nullptr && S.Shared->Library)) {
-        if (S.State < 2) {
-            S.Library = true;
-            S.Entry = S.Shared->Entry;
-            S.State = 2;
+    if (State >= 2 || (Shared != nullptr && Shared->Library)) {
+        if (State < 2) {
+            Library = true;
+            Entry = Shared->Entry;
+            State = 2;
         }
         CVTW_Log("  CVTW_LoadSourceManager : already loaded");
         return true;
@@ -201,181 +191,181 @@ bool CVTW_LoadSourceManager(TCVTWainSession& S)
     if (!SourceManagerInstalled())
         return false;
     CVTW_Log("  CVTW_LoadSourceManager : Load OK");
-    S.Library = true;
-    S.Entry = &DSM_Entry;
-    S.State = 2;
-    if (S.Shared != nullptr) {
-        S.Shared->Library = true;
-        S.Shared->Entry = S.Entry;
+    Library = true;
+    Entry = &DSM_Entry;
+    State = 2;
+    if (Shared != nullptr) {
+        Shared->Library = true;
+        Shared->Entry = Entry;
     }
     return true;
 }
 
-bool CVTW_UnloadSourceManager(TCVTWainSession& S, bool Forced)
+bool TCVTWainSession::CVTW_UnloadSourceManager(bool Forced)
 {
     CVTW_Log("CVTW_UnloadSourceManager");
-    if (Forced && S.Shared != nullptr && S.Shared->Library) {
-        S.Shared->Library = false;
-        S.Shared->Entry = nullptr;
-        S.Library = false;
-        S.Entry = nullptr;
-        S.State = 1;
+    if (Forced && Shared != nullptr && Shared->Library) {
+        Shared->Library = false;
+        Shared->Entry = nullptr;
+        Library = false;
+        Entry = nullptr;
+        State = 1;
         CVTW_Log("  CVTW_UnloadSourceManager : Unload OK");
-    } else if (S.State == 2) {
-        S.Library = false;
-        S.Entry = nullptr;
-        S.State = 1;
+    } else if (State == 2) {
+        Library = false;
+        Entry = nullptr;
+        State = 1;
         CVTW_Log("  CVTW_UnloadSourceManager not Unloaded, for future uses");
     }
-    return S.State == 1;
+    return State == 1;
 }
 
-HWND CreateProxyWindow(TCVTWainSession& S)
+HWND TCVTWainSession::CreateProxyWindow()
 {
     CVTW_Log("CreateProxyWindow");
-    if (S.Shared != nullptr && IsWindow(S.Shared->Proxy)) {
+    if (Shared != nullptr && IsWindow(Shared->Proxy)) {
         CVTW_Log("  CreateProxyWindow : already created");
-        return S.Shared->Proxy;
+        return Shared->Proxy;
     }
-    const HWND proxy = CreateHiddenWindow("Acquire Proxy", S.OwnerWindow);
+    const HWND proxy = CreateHiddenWindow("Acquire Proxy", OwnerWindow);
     Application()->ProcessMessages();
-    if (S.Shared != nullptr)
-        S.Shared->Proxy = proxy;
+    if (Shared != nullptr)
+        Shared->Proxy = proxy;
     CVTW_Log("  CreateProxyWindow : created");
     return proxy;
 }
 
-void DestroyProxyWindow(TCVTWainSession& S, bool Forced)
+void TCVTWainSession::DestroyProxyWindow(bool Forced)
 {
     CVTW_Log("DestroyProxyWindow");
     if (!Forced) {
         CVTW_Log("  DestroyProxyWindow : not destroyed, for future uses");
         return;
     }
-    if (S.Shared != nullptr) {
-        if (IsWindow(S.Shared->Proxy))
-            DestroyHiddenWindow(S.Shared->Proxy);
-        S.Shared->Proxy = 0;
+    if (Shared != nullptr) {
+        if (IsWindow(Shared->Proxy))
+            DestroyHiddenWindow(Shared->Proxy);
+        Shared->Proxy = 0;
     }
     CVTW_Log("  DestroyProxyWindow : destroyed");
 }
 
-bool CVTW_OpenSourceManager(TCVTWainSession& S, HWND Window)
+bool TCVTWainSession::CVTW_OpenSourceManager(HWND Window)
 {
     CVTW_Log("CVTW_OpenSourceManager");
-    S.ParentWindow = Window;
-    if (ParentCall(S, MSG_OPENDSM, Window))
-        S.State = 3;
-    return LogOutcome("CVTW_OpenSourceManager", S.State == 3);
+    ParentWindow = Window;
+    if (ParentCall(MSG_OPENDSM, Window))
+        State = 3;
+    return LogOutcome("CVTW_OpenSourceManager", State == 3);
 }
 
-bool CVTW_CloseSourceManager(TCVTWainSession& S, HWND Window)
+bool TCVTWainSession::CVTW_CloseSourceManager(HWND Window)
 {
     CVTW_Log("CVTW_CloseSourceManager");
-    CVTW_EmptyMessageQueue(S);
-    S.ReturnCode = TWRC_SUCCESS;
-    if (S.State == 3 && ParentCall(S, MSG_CLOSEDSM, Window))
-        S.State = 2;
-    return LogOutcome("CVTW_CloseSourceManager", S.State <= 2);
+    CVTW_EmptyMessageQueue();
+    ReturnCode = TWRC_SUCCESS;
+    if (State == 3 && ParentCall(MSG_CLOSEDSM, Window))
+        State = 2;
+    return LogOutcome("CVTW_CloseSourceManager", State <= 2);
 }
 
-void CVTW_ForEachSource(TCVTWainSession& S, const std::function<bool(const TCVTWainIdentity&)>& Visit)
+void TCVTWainSession::CVTW_ForEachSource(const std::function<bool(const TCVTWainIdentity&)>& Visit)
 {
     uint16_t msg = MSG_GETFIRST;
     for (int32_t i = 0; i < kMaxSourcesWalked; ++i, msg = MSG_GETNEXT) {
         TCVTWainIdentity id{};
-        if (!CVTW_Mgr(S, DG_CONTROL, DAT_IDENTITY, msg, id) || !Visit(id))
+        if (!CVTW_Mgr(DG_CONTROL, DAT_IDENTITY, msg, id) || !Visit(id))
             return;
     }
 }
 
-bool CVTW_OpenSource(TCVTWainSession& S)
+bool TCVTWainSession::CVTW_OpenSource()
 {
     CVTW_Log("CVTW_OpenSource");
-    if (S.State != 3) {
+    if (State != 3) {
         CVTW_Log("  CVTW_OpenSource : already loaded");
         return false;
     }
     // The caller has read the source list: reading it now would need the manager this session holds open.
-    const std::string name = S.Params != nullptr && S.Params->GetSourceListValid()
-                                 ? S.Params->GetSourceName(S.Params->GetSelectedSource())
+    const std::string name = Params != nullptr && Params->GetSourceListValid()
+                                 ? Params->GetSourceName(Params->GetSelectedSource())
                                  : std::string();
     // No name, or a name no installed source carries any more: the zero-filled identity opens the default source.
-    S.SourceIdentity.fill(0);
+    SourceIdentity.fill(0);
     if (!name.empty())
-        CVTW_ForEachSource(S, [&](const TCVTWainIdentity& Id) {
+        CVTW_ForEachSource([&](const TCVTWainIdentity& Id) {
             if (ProductNameOf(Id) != name)
                 return true;
-            S.SourceIdentity = Id;
+            SourceIdentity = Id;
             return false;
         });
-    if (CVTW_Mgr(S, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, S.SourceIdentity))
-        S.State = 4;
-    return LogOutcome("CVTW_OpenSource", S.State == 4);
+    if (CVTW_Mgr(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, SourceIdentity))
+        State = 4;
+    return LogOutcome("CVTW_OpenSource", State == 4);
 }
 
-bool CVTW_CloseSource(TCVTWainSession& S)
+bool TCVTWainSession::CVTW_CloseSource()
 {
     CVTW_Log("CVTW_CloseSource");
-    S.Stop = true;
-    S.ReturnCode = TWRC_SUCCESS;
-    if (S.State == 5)
-        CVTW_DisableSource(S);
-    if (S.State == 4 && CVTW_Mgr(S, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, S.SourceIdentity))
-        S.State = 3;
-    return LogOutcome("CVTW_CloseSource", S.State <= 3);
+    Stop = true;
+    ReturnCode = TWRC_SUCCESS;
+    if (State == 5)
+        CVTW_DisableSource();
+    if (State == 4 && CVTW_Mgr(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, SourceIdentity))
+        State = 3;
+    return LogOutcome("CVTW_CloseSource", State <= 3);
 }
 
-bool CVTW_EnableSource(TCVTWainSession& S, HWND Window)
+bool TCVTWainSession::CVTW_EnableSource(HWND Window)
 {
     CVTW_Log("CVTW_EnableSource");
-    if (S.State != 4) {
+    if (State != 4) {
         CVTW_Log("  CVTW_EnableSource : already enabled");
         return false;
     }
-    S.UserInterface.ShowUI = S.HideDialog ? 0 : 0xFFFF;
-    S.UserInterface.hParent = Window;
-    S.UserInterface.ModalUI = S.Modal ? 0xFFFF : 0;
-    CVTW_Log("  CVTW_EnableSource : ShowUI=" + std::to_string(static_cast<int16_t>(S.UserInterface.ShowUI)) +
+    UserInterface.ShowUI = HideDialog ? 0 : 0xFFFF;
+    UserInterface.hParent = Window;
+    UserInterface.ModalUI = Modal ? 0xFFFF : 0;
+    CVTW_Log("  CVTW_EnableSource : ShowUI=" + std::to_string(static_cast<int16_t>(UserInterface.ShowUI)) +
              " hParent=" + std::to_string(static_cast<int32_t>(Window)) +
-             " ModalUI=" + std::to_string(static_cast<int16_t>(S.UserInterface.ModalUI)));
+             " ModalUI=" + std::to_string(static_cast<int16_t>(UserInterface.ModalUI)));
     // The user works only with the source's dialog while the source is enabled.
-    EnableRecordedWindows(S);
-    S.DisabledWindows = qm::DisableTaskWindows(0);
+    EnableRecordedWindows();
+    DisabledWindows = qm::DisableTaskWindows(0);
     // A source may enable with a changed setting; any other answer, known or not, leaves it at 4.
-    UserInterfaceCall(S, MSG_ENABLEDS);
-    if (S.ReturnCode == TWRC_SUCCESS || S.ReturnCode == TWRC_CHECKSTATUS)
-        S.State = 5;
-    return LogOutcome("CVTW_EnableSource", S.State == 5);
+    UserInterfaceCall(MSG_ENABLEDS);
+    if (ReturnCode == TWRC_SUCCESS || ReturnCode == TWRC_CHECKSTATUS)
+        State = 5;
+    return LogOutcome("CVTW_EnableSource", State == 5);
 }
 
-bool CVTW_DisableSource(TCVTWainSession& S)
+bool TCVTWainSession::CVTW_DisableSource()
 {
     CVTW_Log("CVTW_DisableSource");
-    S.Stop = true;
-    if (S.State == 5 && UserInterfaceCall(S, MSG_DISABLEDS))
-        S.State = 4;
-    EnableRecordedWindows(S);
-    CVTW_EmptyMessageQueue(S);
-    return LogOutcome("CVTW_DisableSource", S.State <= 4);
+    Stop = true;
+    if (State == 5 && UserInterfaceCall(MSG_DISABLEDS))
+        State = 4;
+    EnableRecordedWindows();
+    CVTW_EmptyMessageQueue();
+    return LogOutcome("CVTW_DisableSource", State <= 4);
 }
 
-bool CVTW_AbortAllPendingXfers(TCVTWainSession& S)
+bool TCVTWainSession::CVTW_AbortAllPendingXfers()
 {
     CVTW_Log("CVTW_AbortAllPendingXfers");
-    S.Stop = true;
-    if (S.State == 7 && PendingXfersCall(S, MSG_ENDXFER))
-        S.State = S.PendingXfers.Count != 0 ? 6 : 5;
-    if (S.State == 6 && PendingXfersCall(S, MSG_RESET))
-        S.State = 5;
-    CVTW_EmptyMessageQueue(S);
-    return LogOutcome("CVTW_AbortAllPendingXfers", S.State <= 5);
+    Stop = true;
+    if (State == 7 && PendingXfersCall(MSG_ENDXFER))
+        State = PendingXfers.Count != 0 ? 6 : 5;
+    if (State == 6 && PendingXfersCall(MSG_RESET))
+        State = 5;
+    CVTW_EmptyMessageQueue();
+    return LogOutcome("CVTW_AbortAllPendingXfers", State <= 5);
 }
 
-bool CVTW_MessageHook(TCVTWainSession& S, const TMsg& Msg)
+bool TCVTWainSession::CVTW_MessageHook(const TMsg& Msg)
 {
     CVTW_Log("CVTW_MessageHook");
-    if (S.State < 5)
+    if (State < 5)
         return false;
     CVTW_Log("CVTW_MessageHook : state>=5");
     TWindowMessage message;
@@ -391,47 +381,45 @@ bool CVTW_MessageHook(TCVTWainSession& S, const TMsg& Msg)
     }
     std::array<uint8_t, kEventSize> record{};
     WriteEvent({block, MSG_NULL}, record);
-    CVTW_DS(S, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, record);
+    CVTW_DS(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, record);
     FreeBlock(block);
     const uint16_t twMessage = ReadEvent(record).value_or(TEvent{}).TWMessage;
     CVTW_Log("CVTW_MessageHook : event.msg=$" + Hex4(twMessage));
-    const bool sourceEvent = S.ReturnCode == TWRC_DSEVENT;
+    const bool sourceEvent = ReturnCode == TWRC_DSEVENT;
     switch (twMessage) {
     case MSG_NULL:
         CVTW_Log("  CVTW_MessageHook : MSG_NULL");
         break;
     case MSG_XFERREADY:
         // A second ready event while a transfer is handled starts nothing: the source already had its answer.
-        if (S.Busy)
+        if (Busy)
             break;
         {
             // Lowered however the transfer ends: a page callback that throws must not stop every later page.
-            const qm::TFlagScope busy(S.Busy);
-            S.State = 6;
-            if (S.Multi)
-                CVTW_XferReadyMulti(S);
-            else
-                CVTW_XferReady(S);
-            if (S.CloseSourceRequested)
-                CVTW_DisableSource(S);
+            const qm::TFlagScope busy(Busy);
+            State = 6;
+            if (XferReady != nullptr)
+                XferReady(*this);
+            if (CloseSourceRequested)
+                CVTW_DisableSource();
         }
         CVTW_Log("  CVTW_MessageHook : processed MSG_XFERREADY");
         break;
     case MSG_CLOSEDSREQ:
         CVTW_Log("  CVTW_MessageHook : processed MSG_CLOSEDSREQ");
-        CVTW_DisableSource(S);
-        if (!S.Modal)
-            S.ReleaseRequested = true;
+        CVTW_DisableSource();
+        if (!Modal)
+            ReleaseRequested = true;
         break;
     default:
         break;
     }
-    if (S.Modal)
+    if (Modal)
         CVTW_Log("CVTW_MessageHook : end");
     return sourceEvent;
 }
 
-void CVTW_EmptyMessageQueue(TCVTWainSession& S)
+void TCVTWainSession::CVTW_EmptyMessageQueue()
 {
     CVTW_Log("CVTW_EmptyMessageQueue");
     TMsg msg;
@@ -441,28 +429,28 @@ void CVTW_EmptyMessageQueue(TCVTWainSession& S)
             PostQuitMessage(static_cast<int32_t>(msg.wParam));
             break;
         }
-        if (!CVTW_MessageHook(S, msg))
+        if (!CVTW_MessageHook(msg))
             DispatchMessage(msg);
     }
     CVTW_Log("  CVTW_EmptyMessageQueue : end");
 }
 
-void CVTW_ModalEventLoop(TCVTWainSession& S)
+void TCVTWainSession::CVTW_ModalEventLoop()
 {
     CVTW_Log("CVTW_ModalEventLoop");
-    S.Stop = false;
+    Stop = false;
     TMsg msg;
-    while (S.State > 4 && !S.Transferred && !S.Stop) {
+    while (State > 4 && !Transferred && !Stop) {
         if (!GetMessage(msg, 0))
             break;
         CVTW_Log("CVTW_ModalEventLoop : event.msg=$" + Hex4(msg.message));
         // The loop stands in for the application's: a handler's exception must not end the acquisition.
         try {
-            if (!CVTW_MessageHook(S, msg))
+            if (!CVTW_MessageHook(msg))
                 DispatchMessage(msg);
         } catch (...) {
         }
     }
-    S.Stop = false;
+    Stop = false;
     CVTW_Log("CVTW_ModalEventLoop : end");
 }

@@ -1,7 +1,12 @@
-// One TWAIN session from the application's side: the record that walks the protocol's states, the calls into the
+// One TWAIN session from the application's side: its state, the protocol's states it walks, the calls into the
 // source manager, and the steps that load, open, enable, disable and close the manager and the source, with the
 // message handling that carries the source's events. Every step writes its lines to the TWAIN log. Sessions run
 // on the user-interface thread.
+//
+// The session's parts are written over this class and it knows none of them: the capability negotiation
+// (twain_negotiation.h), the transfers (twain_transfer.h, reached through the ready handler an acquisition sets),
+// the modal acquisition (twain_acquire.h), the modeless one in its proxy window (twain_modeless.h) and the
+// sessions that only ask something (twain_query.h).
 #pragma once
 
 #include "io/acquire/twain_params.h"
@@ -22,8 +27,50 @@ struct TProgressRec;
 // Called once per page of a multi-page acquisition; the callee may point Parameters at the page's own parameters.
 using TCVTWainPageCallBack = std::function<void(TCVBitmap& Page, TIOParamsVals*& Parameters)>;
 
-struct TCVTWainSession
+class TCVTWainSession
 {
+public:
+    // A fresh session in state 1: the window active now is made active again at its end, and the program
+    // announces its default identity.
+    TCVTWainSession();
+    TCVTWainSession(const TCVTWainSession&) = delete;
+    TCVTWainSession& operator=(const TCVTWainSession&) = delete;
+
+    // The identity the parameters give the program (modal and modeless acquisitions only).
+    void CVTW_SetAppIdentity();
+
+    // A call to the manager itself, and one to the session's source; true when it returned TWRC_SUCCESS. No
+    // exception leaves them. Any other code is recorded in the parameters and logged.
+    bool CVTW_Mgr(uint32_t DG, uint16_t DAT, uint16_t MSG, std::span<uint8_t> Data);
+    bool CVTW_DS(uint32_t DG, uint16_t DAT, uint16_t MSG, std::span<uint8_t> Data);
+
+    // The steps; each that changes the state answers whether it reached the state it aims at.
+    bool CVTW_LoadSourceManager();
+    bool CVTW_UnloadSourceManager(bool Forced);
+    HWND CreateProxyWindow();
+    void DestroyProxyWindow(bool Forced);
+    bool CVTW_OpenSourceManager(HWND Window);
+    bool CVTW_CloseSourceManager(HWND Window);
+    bool CVTW_OpenSource();
+    bool CVTW_CloseSource();
+    bool CVTW_EnableSource(HWND Window);
+    bool CVTW_DisableSource();
+    bool CVTW_AbortAllPendingXfers();
+
+    // Hands a message to the enabled source; true when it was the source's. The source's events are acted on
+    // here: a page ready goes to the ready handler, a close request disables the source.
+    bool CVTW_MessageHook(const TMsg& Msg);
+    // Handles every message queued for the thread now; a WM_QUIT ends it and is queued again.
+    void CVTW_EmptyMessageQueue();
+    // Handles messages while the source is enabled, until a page is transferred, the session is stopped or a
+    // WM_QUIT arrives.
+    void CVTW_ModalEventLoop();
+
+    // Walks the installed sources, each into a fresh zero-filled identity, while Visit answers true. The walk ends
+    // at the end of the list and at the first call that fails, and a manager that never ends its list is not
+    // followed further than any real one lists.
+    void CVTW_ForEachSource(const std::function<bool(const TCVTWainIdentity&)>& Visit);
+
     // 1 before the session, 2 manager loaded, 3 manager open, 4 source open, 5 enabled, 6 transfer ready,
     // 7 transferring.
     int32_t State = 1;
@@ -36,7 +83,9 @@ struct TCVTWainSession
     qm::twain::TUserInterface UserInterface;
     bool HideDialog = false;
     qm::twain::TPendingXfers PendingXfers; // the answer of the last end of transfer
-    bool Multi = false;                    // every pending page through the page callback
+    // What a page the source reports ready starts: the acquisition's transfer (one page, or every pending page
+    // through the page callback). None in a session that only asks something.
+    void (*XferReady)(TCVTWainSession& S) = nullptr;
     TCVTWainPageCallBack PageCallBack;
     bool CloseSourceRequested = false; // disable the source once the current transfer is handled
     TCVTWainParams* Params = nullptr;
@@ -60,39 +109,13 @@ struct TCVTWainSession
     // message that asked is handled, never while a step of the session is still running.
     bool ReleaseRequested = false;
     std::optional<qm::TTaskWindowList> DisabledWindows;
+
+private:
+    bool Call(const char* Name, std::span<const uint8_t> Destination, uint32_t DG, uint16_t DAT, uint16_t MSG,
+              std::span<uint8_t> Data);
+    std::string ResultText(std::span<const uint8_t> Destination, uint16_t Code);
+    void EnableRecordedWindows();
+    bool ParentCall(uint16_t MSG, HWND Window);
+    bool UserInterfaceCall(uint16_t MSG);
+    bool PendingXfersCall(uint16_t MSG);
 };
-
-void CVTW_InitSession(TCVTWainSession& S);
-// The identity the parameters give the program (modal and modeless acquisitions only).
-void CVTW_SetAppIdentity(TCVTWainSession& S);
-
-// A call to the manager itself, and one to the session's source; true when it returned TWRC_SUCCESS. No exception
-// leaves them. Any other code is recorded in the parameters and logged.
-bool CVTW_Mgr(TCVTWainSession& S, uint32_t DG, uint16_t DAT, uint16_t MSG, std::span<uint8_t> Data);
-bool CVTW_DS(TCVTWainSession& S, uint32_t DG, uint16_t DAT, uint16_t MSG, std::span<uint8_t> Data);
-
-// The steps; each that changes the state answers whether it reached the state it aims at.
-bool CVTW_LoadSourceManager(TCVTWainSession& S);
-bool CVTW_UnloadSourceManager(TCVTWainSession& S, bool Forced);
-HWND CreateProxyWindow(TCVTWainSession& S);
-void DestroyProxyWindow(TCVTWainSession& S, bool Forced);
-bool CVTW_OpenSourceManager(TCVTWainSession& S, HWND Window);
-bool CVTW_CloseSourceManager(TCVTWainSession& S, HWND Window);
-bool CVTW_OpenSource(TCVTWainSession& S);
-bool CVTW_CloseSource(TCVTWainSession& S);
-bool CVTW_EnableSource(TCVTWainSession& S, HWND Window);
-bool CVTW_DisableSource(TCVTWainSession& S);
-bool CVTW_AbortAllPendingXfers(TCVTWainSession& S);
-
-// Hands a message to the enabled source; true when it was the source's. The source's events are acted on here.
-bool CVTW_MessageHook(TCVTWainSession& S, const TMsg& Msg);
-// Handles every message queued for the thread now; a WM_QUIT ends it and is queued again.
-void CVTW_EmptyMessageQueue(TCVTWainSession& S);
-// Handles messages while the source is enabled, until a page is transferred, the session is stopped or a WM_QUIT
-// arrives.
-void CVTW_ModalEventLoop(TCVTWainSession& S);
-
-// Walks the installed sources, each into a fresh zero-filled identity, while Visit answers true. The walk ends at
-// the end of the list and at the first call that fails, and a manager that never ends its list is not followed
-// further than any real one lists.
-void CVTW_ForEachSource(TCVTWainSession& S, const std::function<bool(const TCVTWainIdentity&)>& Visit);

@@ -112,8 +112,8 @@ bool ImageInfo(TCVTWainSession& S, const std::string& Name, bool Multi, TCVBitma
     CVTW_Log(Name + ".ImageInfo");
     T.Collect = false;
     std::array<uint8_t, kImageInfoSize> record{};
-    if (!CVTW_DS(S, DG_IMAGE, DAT_IMAGEINFO, MSG_GET, record)) {
-        CVTW_AbortAllPendingXfers(S);
+    if (!S.CVTW_DS(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, record)) {
+        S.CVTW_AbortAllPendingXfers();
         CVTW_Log(Name + ".ImageInfo : not available!");
         return false;
     }
@@ -129,7 +129,7 @@ bool ImageInfo(TCVTWainSession& S, const std::string& Name, bool Multi, TCVBitma
             return true;
         }
         if (i.ImageWidth == 0 || i.ImageLength == 0) {
-            CVTW_AbortAllPendingXfers(S);
+            S.CVTW_AbortAllPendingXfers();
             return false;
         }
         const bool bilevel = Multi || S.IOParams == nullptr
@@ -139,7 +139,7 @@ bool ImageInfo(TCVTWainSession& S, const std::string& Name, bool Multi, TCVBitma
         // A depth no bitmap keeps as it comes, or no strip is copied at, cannot be taken: the page is dropped with
         // the rest.
         if (!format || (S.TransferMode == 1 && !StripDepth(i.BitsPerPixel))) {
-            CVTW_AbortAllPendingXfers(S);
+            S.CVTW_AbortAllPendingXfers();
             return false;
         }
         if (Bitmap != nullptr && (Multi || Bitmap->GetWidth() != i.ImageWidth || Bitmap->GetHeight() != i.ImageLength ||
@@ -147,7 +147,7 @@ bool ImageInfo(TCVTWainSession& S, const std::string& Name, bool Multi, TCVBitma
             Bitmap->Allocate(i.ImageWidth, i.ImageLength, *format);
     } catch (...) {
         CVTW_Log("  " + Name + ".ImageInfo : exception!");
-        CVTW_AbortAllPendingXfers(S);
+        S.CVTW_AbortAllPendingXfers();
         return false;
     }
     CVTW_Log("  " + Name + ".ImageInfo : end");
@@ -179,7 +179,7 @@ void NativeTransfer(TCVTWainSession& S, TCVBitmap* Bitmap, const std::string& Na
 {
     CVTW_Log("  " + Name + " : Native transfer mode");
     std::array<uint8_t, kHandleSize> handle{};
-    CVTW_DS(S, DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, handle);
+    S.CVTW_DS(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, handle);
     switch (S.ReturnCode) {
     case TWRC_FAILURE:
         Failed(S, Name);
@@ -211,15 +211,15 @@ void FileTransfer(TCVTWainSession& S, TCVBitmap* Bitmap, const std::string& Name
 {
     CVTW_Log("  " + Name + " : File transfer mode");
     std::array<uint8_t, kSetupFileXferSize> record{};
-    CVTW_DS(S, DG_CONTROL, DAT_SETUPFILEXFER, MSG_GET, record);
+    S.CVTW_DS(DG_CONTROL, DAT_SETUPFILEXFER, MSG_GET, record);
     TSetupFileXfer setup = ReadSetupFileXfer(record).value_or(TSetupFileXfer{});
     setup.FileName = CVTW_MakeTransferFileName();
     if (setup.Format != TWFF_TIFF && setup.Format != TWFF_BMP && setup.Format != TWFF_JFIF && setup.Format != TWFF_PNG)
         setup.Format = TWFF_BMP;
     setup.VRefNum = 0;
     WriteSetupFileXfer(setup, record);
-    CVTW_DS(S, DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, record);
-    CVTW_DS(S, DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, {});
+    S.CVTW_DS(DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, record);
+    S.CVTW_DS(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, {});
     switch (S.ReturnCode) {
     case TWRC_FAILURE:
         Failed(S, Name);
@@ -248,7 +248,7 @@ void FileTransfer(TCVTWainSession& S, TCVBitmap* Bitmap, const std::string& Name
 void EndTransfer(TCVTWainSession& S)
 {
     std::array<uint8_t, kPendingXfersSize> record{};
-    if (!CVTW_DS(S, DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, record))
+    if (!S.CVTW_DS(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, record))
         return;
     S.PendingXfers = ReadPendingXfers(record).value_or(TPendingXfers{});
     S.State = S.PendingXfers.Count != 0 ? 6 : 5;
@@ -313,7 +313,7 @@ void BufferedTransfer(TCVTWainSession& S, TCVBitmap* Bitmap, const std::string& 
     CVTW_Log("  " + Name + " : buffered transfer mode");
     std::vector<TCollectedStrip> collected;
     std::array<uint8_t, kSetupMemXferSize> setupRecord{};
-    const bool setupOk = CVTW_DS(S, DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, setupRecord);
+    const bool setupOk = S.CVTW_DS(DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, setupRecord);
     CVTW_Log("  " + Name + (setupOk ? " : DAT_SETUPMEMXFER Ok" : " : DAT_SETUPMEMXFER FAILED!"));
     const TSetupMemXfer setup = ReadSetupMemXfer(setupRecord).value_or(TSetupMemXfer{});
     const TTransferBuffer buffer(setup.Preferred, S.Params == nullptr || S.Params->GetUseMemoryHandle());
@@ -325,7 +325,7 @@ void BufferedTransfer(TCVTWainSession& S, TCVBitmap* Bitmap, const std::string& 
         buffer.Prepare(strip);
         std::array<uint8_t, kImageMemXferSize> record{};
         WriteImageMemXfer(strip, record);
-        const bool ok = CVTW_DS(S, DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, record);
+        const bool ok = S.CVTW_DS(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, record);
         CVTW_Log("  " + Name + (ok ? " : DAT_IMAGEMEMXFER Ok" : " : DAT_IMAGEMEMXFER FAILED! (image terminated?)"));
         strip = ReadImageMemXfer(record).value_or(strip);
         // A page of a multi transfer starts at its first row, wherever the source counts from.
@@ -525,7 +525,7 @@ void CVTW_XferReady(TCVTWainSession& S)
     TransferOne(S, S.TargetBitmap, "CVTW_XferReady", false, t);
     // One page is all a single acquisition takes: whatever else the source holds is dropped.
     S.Stop = true;
-    CVTW_AbortAllPendingXfers(S);
+    S.CVTW_AbortAllPendingXfers();
     CVTW_Log("  CVTW_XferReady : end");
 }
 
@@ -537,7 +537,7 @@ void CVTW_XferReadyMulti(TCVTWainSession& S)
     for (;;) {
         CVTW_Log("  CVTW_XferReadyMulti : getting another image");
         if (S.Progress != nullptr && qm::IsAborted(*S.Progress)) {
-            CVTW_AbortAllPendingXfers(S);
+            S.CVTW_AbortAllPendingXfers();
             return;
         }
         TPageTransfer t;
@@ -564,7 +564,7 @@ void CVTW_XferReadyMulti(TCVTWainSession& S)
         }
         // Closed from the callback: no later page is wanted, and the parameters may be gone with their caller.
         if (S.ReleaseRequested) {
-            CVTW_AbortAllPendingXfers(S);
+            S.CVTW_AbortAllPendingXfers();
             CVTW_Log("  CVTW_XferReadyMulti : closed");
             return;
         }
@@ -576,7 +576,7 @@ void CVTW_XferReadyMulti(TCVTWainSession& S)
             EndTransfer(S);
         if (S.State != 6 || failures >= kMaxFailuresInARow) {
             S.Stop = true;
-            CVTW_AbortAllPendingXfers(S);
+            S.CVTW_AbortAllPendingXfers();
             CVTW_Log("  CVTW_XferReadyMulti : end");
             return;
         }

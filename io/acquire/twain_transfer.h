@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-struct TCVTWainSession;
+class TCVTWainSession;
 class TCVBitmap;
 
 void CVTW_XferReady(TCVTWainSession& S);

@@ -44,7 +44,7 @@ class TCVWia;
 class TStream;
 class TMemoryStream;
 class TCorvaneIO;
-struct TCVTWainSession;
+class TCVTWainSession;
 
 // The layouts SaveToText writes a picture in.
 enum TCVTextFormat : uint8_t

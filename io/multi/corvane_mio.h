@@ -27,7 +27,7 @@
 
 class TCanvas;
 class TCVWia;
-struct TCVTWainSession;
+class TCVTWainSession;
 class TCorvaneIO;
 class TCorvaneMView;
 class TStream;

@@ -7,6 +7,7 @@
 #include "io/acquire/twain_acquire.h"
 #include "io/acquire/twain_modeless.h"
 #include "io/acquire/twain_query.h"
+#include "io/acquire/twain_transfer.h"
 #include "io/component/io_unit.h"
 #include "io/scanned_page_compare.h"
 #include "platform/base/strings.h"
@@ -457,13 +458,12 @@ TEST_F(TwainSession, QuerySessionsLogTheirStepsAndKeepTheManagerAndTheWindow)
 TEST_F(TwainSession, QuitMessagesAreLeftForTheirLoopWhileDrainingButEndTheModalLoop)
 {
     TCVTWainSession s;
-    CVTW_InitSession(s);
     TComponentPtr<TWinControl> window = MakeComponent<TWinControl>(nullptr);
     const HWND h = window->GetHandle();
     PostMessage(h, WM_USER, 1, 0);
     PostQuitMessage(7);
     PostMessage(h, WM_USER, 2, 0);
-    CVTW_EmptyMessageQueue(s);
+    s.CVTW_EmptyMessageQueue();
     TMsg msg;
     ASSERT_TRUE(PeekMessage(msg, 0, PM_REMOVE));
     EXPECT_EQ(msg.wParam, 2u) << "draining ends at the quit";
@@ -486,8 +486,8 @@ TEST_F(TwainSession, AReadyEventDuringATransferStartsNoSecondOne)
 {
     UseSeam();
     TCVTWainSession s;
-    CVTW_InitSession(s);
     s.Entry = &SeamEntry;
+    s.XferReady = &CVTW_XferReady;
     s.State = 5;
     s.Busy = true;
     s.Modal = true;
@@ -502,7 +502,7 @@ TEST_F(TwainSession, AReadyEventDuringATransferStartsNoSecondOne)
         return TWRC_FAILURE;
     };
     ClearLog();
-    EXPECT_TRUE(CVTW_MessageHook(s, TMsg{1, kSourceEventMessage, 0, MSG_XFERREADY})) << "still the source's event";
+    EXPECT_TRUE(s.CVTW_MessageHook(TMsg{1, kSourceEventMessage, 0, MSG_XFERREADY})) << "still the source's event";
     EXPECT_EQ(transfers, 0);
     EXPECT_EQ(s.State, 5);
     EXPECT_EQ(LogLines(), (std::vector<std::string>{"CVTW_MessageHook", "CVTW_MessageHook : state>=5",
