@@ -14,11 +14,6 @@ namespace {
 
 constexpr size_t kAppStringLength = 32;
 
-std::string ProductName(const TCVTWainIdentity& Identity)
-{
-    return qm::twain::ReadIdentity(Identity)->ProductName;
-}
-
 } // namespace
 
 std::array<TCVList*, 12> SourceCapsLists(TCVTWSourceCaps& C)
@@ -130,14 +125,14 @@ std::string TCVTWainParams::GetSourceName(int32_t Index)
     FillSourceListData();
     if (Index < 0 || Index >= static_cast<int32_t>(FSourceList.size()))
         return {};
-    return ProductName(FSourceList[static_cast<size_t>(Index)]);
+    return qm::twain::ReadProductName(FSourceList[static_cast<size_t>(Index)]);
 }
 
 bool TCVTWainParams::SelectSourceByName(const std::string& Name)
 {
     FillSourceListData();
     for (size_t i = 0; i < FSourceList.size(); ++i)
-        if (LowerCase(ProductName(FSourceList[i])).starts_with(LowerCase(Name))) {
+        if (LowerCase(qm::twain::ReadProductName(FSourceList[i])).starts_with(LowerCase(Name))) {
             SetSelectedSource(static_cast<int32_t>(i));
             return true;
         }

@@ -35,12 +35,6 @@ void RunQuery(TCVTWainShared& Shared, HWND Owner, TCVTWainParams* Params,
     SetActiveWindow(s.PreviousActiveWindow);
 }
 
-std::string ProductNameOf(const TCVTWainIdentity& Identity)
-{
-    const std::optional<TIdentity> id = ReadIdentity(Identity);
-    return id ? id->ProductName : std::string();
-}
-
 // The product name the manager answers an identity request with; none when the call failed (or was cancelled),
 // whatever the manager left in the record.
 std::optional<std::string> AskIdentity(TCVTWainSession& S, uint16_t MSG)
@@ -48,7 +42,7 @@ std::optional<std::string> AskIdentity(TCVTWainSession& S, uint16_t MSG)
     TCVTWainIdentity id{};
     if (!S.CVTW_Mgr(DG_CONTROL, DAT_IDENTITY, MSG, id))
         return std::nullopt;
-    return ProductNameOf(id);
+    return ReadProductName(id);
 }
 
 double Fix32Or(TCVTWainSession& S, uint16_t Cap, double Fallback)
@@ -116,7 +110,7 @@ void CVTW_GetSourceList(std::vector<TCVTWainIdentity>& List, TCVTWainShared& Sha
     List.clear();
     RunQuery(Shared, Owner, nullptr, [&](TCVTWainSession& S) {
         S.CVTW_ForEachSource([&](const TCVTWainIdentity& Id) {
-            if (!ProductNameOf(Id).empty())
+            if (!ReadProductName(Id).empty())
                 List.push_back(Id);
             return true;
         });
@@ -219,7 +213,7 @@ int32_t TCVTWainParams::GetDefaultSource()
     const std::string name = CVTW_GetDefaultSource(SharedSession, OwnerWindow());
     FillSourceListData();
     for (size_t i = 0; i < FSourceList.size(); ++i)
-        if (SameText(ProductNameOf(FSourceList[i]), name))
+        if (SameText(ReadProductName(FSourceList[i]), name))
             return static_cast<int32_t>(i);
     return 0;
 }

@@ -71,12 +71,6 @@ std::string ReturnCodeName(uint16_t Code)
     }
 }
 
-std::string ProductNameOf(const TCVTWainIdentity& Identity)
-{
-    const std::optional<TIdentity> id = ReadIdentity(Identity);
-    return id ? id->ProductName : std::string();
-}
-
 } // namespace
 
 TCVTWainSession::TCVTWainSession() : PreviousActiveWindow(GetActiveWindow())
@@ -294,7 +288,7 @@ bool TCVTWainSession::CVTW_OpenSource()
     SourceIdentity.fill(0);
     if (!name.empty())
         CVTW_ForEachSource([&](const TCVTWainIdentity& Id) {
-            if (ProductNameOf(Id) != name)
+            if (ReadProductName(Id) != name)
                 return true;
             SourceIdentity = Id;
             return false;

@@ -140,6 +140,12 @@ std::optional<TIdentity> ReadIdentity(std::span<const uint8_t> Bytes)
     return Finish(r, std::move(i));
 }
 
+std::string ReadProductName(std::span<const uint8_t> Bytes)
+{
+    const std::optional<TIdentity> id = ReadIdentity(Bytes);
+    return id ? id->ProductName : std::string();
+}
+
 bool WriteIdentity(const TIdentity& I, std::span<uint8_t> Bytes)
 {
     RecordWriter w;

@@ -37,6 +37,8 @@ struct TIdentity
     std::string ProductName;
 };
 std::optional<TIdentity> ReadIdentity(std::span<const uint8_t> Bytes);
+// The identity's product name; empty when the record cannot be read.
+std::string ReadProductName(std::span<const uint8_t> Bytes);
 // Strings are cut to 33 characters and zero-filled to their 34 bytes.
 bool WriteIdentity(const TIdentity& Identity, std::span<uint8_t> Bytes);
 
