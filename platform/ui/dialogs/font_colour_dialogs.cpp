@@ -7,6 +7,7 @@
 #include <QColorDialog>
 #include <QFont>
 #include <QFontDialog>
+#include <QFontInfo>
 
 #include <cmath>
 #include <optional>
@@ -15,7 +16,11 @@ bool TFontDialog::Execute()
 {
     if (const std::optional<TModalResult> answer = qm::AnswerModally(*this))
         return *answer == mrOk;
-    QFontDialog dialog(qm::QtFontStyled(FFont, QString::fromStdString(FFont.GetName())));
+    QFont shown = qm::QtFontStyled(FFont, QString::fromStdString(FFont.GetName()));
+    // The dialog preselects its style by name, and a face whose upright style is not called "Regular" (DejaVu's
+    // "Book") would open on another style, an italic one, that Return then takes: name the face's own style.
+    shown.setStyleName(QFontInfo(shown).styleName());
+    QFontDialog dialog(shown);
     if (qm::RunModalDialog(dialog) != QDialog::Accepted)
         return false;
     const QFont chosen = dialog.selectedFont();

@@ -4,6 +4,7 @@
 // word of each page uncut in the language of the word table whose words are widest. ctest runs these on a screen of
 // 1024 x 700, with and without a window manager (QM_TEST_SCREEN, QM_TEST_WINDOW_MANAGER).
 #include "../print/print_forms_test_support.h"
+#include "../../vector/text/text_test_support.h"
 
 #include "core/words/words.h"
 #include "dialogs/files/save_picture_dialog.h"
@@ -14,6 +15,7 @@
 #include "io/component/corvane_io.h"
 #include "io/multi/corvane_mio.h"
 #include "platform/gfx/font.h"
+#include "platform/services/media_pages/media_property_dialog.h"
 #include "platform/ui/controls/group_box.h"
 #include "platform/ui/controls/page_control.h"
 #include "platform/ui/controls/std_controls.h"
@@ -35,7 +37,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,6 +59,9 @@
 
 namespace qm::test {
 namespace {
+
+// The colour the colour dialogs' tests pick: the same in Qt's order and the program's.
+constexpr TColor kGreen = 0x00FF00;
 
 bool NoDisplay(std::string& Why)
 {
@@ -232,6 +239,10 @@ struct TDialogCheck
     std::function<void(TCustomForm&)> Close = nullptr;
     // The program's own panels placed into a dialog of the toolkit, their words judged as a form's.
     std::function<std::vector<TWinControl*>()> Panels = nullptr;
+    // What the user picks before the key, so that Open's answer can tell whether the pick was taken.
+    std::function<void(QWidget&)> Choose = nullptr;
+    // The window the dialog opens over: the main window when none.
+    QWidget* Over = nullptr;
 };
 
 class DialogsOnScreen : public testing::Test
@@ -255,13 +266,13 @@ protected:
     // answer.
     bool Run(const TDialogCheck& Dialog, uint32_t Key)
     {
-        QWidget* owner = Owner->GetWindow()->FrameWidget();
+        QWidget* owner = Dialog.Over != nullptr ? Dialog.Over : Owner->GetWindow()->FrameWidget();
         owner->activateWindow();
         static_cast<void>(QTest::qWaitForWindowActive(owner));
         bool seen = false;
         QTimer::singleShot(0, [&] {
             QWidget* frame = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return (frame = QApplication::activeModalWidget()) != nullptr; }, 5000))
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (frame = QApplication::activeModalWidget()) != nullptr && frame != owner; }, 5000))
                 << Dialog.Name;
             ASSERT_TRUE(QTest::qWaitForWindowExposed(frame)) << Dialog.Name;
             EXPECT_TRUE(QTest::qWaitForWindowActive(frame)) << Dialog.Name << " is the active window";
@@ -280,6 +291,8 @@ protected:
                 }
                 ExpectToolkitWordsUncut(*frame, own, Dialog.Name);
             }
+            if (Dialog.Choose)
+                Dialog.Choose(*frame);
             frame->activateWindow();
             static_cast<void>(QTest::qWaitForWindowActive(frame));
             EXPECT_TRUE(PressXKey(Key));
@@ -408,6 +421,95 @@ TEST_F(DialogsOnScreen, TheFilterFileDialogs)
         Check({.Name = save ? "the filter save dialog" : "the filter load dialog",
                .Open = [&] { return dialog->Execute(); }});
     }
+}
+
+// The colour dialog the save-parameters dialog opens for the background of a picture without a palette: the colour
+// picked there reaches the background panel only when Return confirms it.
+TEST_F(DialogsOnScreen, TheSaveParametersColourDialog)
+{
+    TCVBitmap picture;
+    picture.Allocate(120, 90, cv24RGB);
+    const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(Owner.get());
+    io->SetAttachedCVBitmap(&picture);
+    io->SetMsgLanguage(Language);
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        TfIOPreviews* form = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (form = dynamic_cast<TfIOPreviews*>(ModalForm())) != nullptr; }, 5000));
+        QWidget* frame = form->GetWindow()->FrameWidget();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        form->ComboBox10->SelectItem(2); // full colour: no palette to pick from
+        Check({.Name = "the save-parameters colour dialog",
+               .Open =
+                   [&] {
+                       form->Panel1->SetColor(clWhite);
+                       form->Panel1Click();
+                       return form->Panel1->GetColor() == kGreen;
+                   },
+               .Choose = [](QWidget& Frame) { dynamic_cast<QColorDialog&>(Frame).setCurrentColor(QColor(0, 255, 0)); },
+               .Over = frame});
+        checked = true;
+        form->SetModalResult(mrCancel);
+    });
+    EXPECT_FALSE(io->DoPreviews({ppPNG}));
+    EXPECT_TRUE(checked);
+}
+
+// The vector text input's font (Ctrl+F) and background colour (Ctrl+G) dialogs over a text control in the main
+// window; what is picked there reaches the text only when Return confirms it.
+TEST_F(DialogsOnScreen, TheTextInputsFontAndColourDialogs)
+{
+    const auto pressed = [&](uint16_t Key) {
+        TComponentPtr<TCVTextControl> text = MakeTextControl("ab");
+        text->SetParent(Owner.get());
+        text->SetBounds(10, 10, 200, 40);
+        Press(*text, VK_RIGHT, TShiftState{ssShift});
+        Press(*text, Key, TShiftState{ssCtrl});
+        return text->GetCurrentFormat();
+    };
+    // A larger size picked; the style the dialog shows is the text's own, upright and not bold.
+    Check({.Name = "the text input's font dialog",
+           .Open =
+               [&] {
+                   const TCVCharInfo format = pressed('F');
+                   return format.FontHeight == -16 && !format.FontStyle.Contains(fsItalic) &&
+                          !format.FontStyle.Contains(fsBold);
+               },
+           .Choose =
+               [](QWidget& Frame) {
+                   auto& dialog = dynamic_cast<QFontDialog&>(Frame);
+                   QFont larger = dialog.currentFont();
+                   larger.setPixelSize(16);
+                   dialog.setCurrentFont(larger);
+               }});
+    Check({.Name = "the text input's colour dialog",
+           .Open = [&] { return pressed('G').BackColor == kGreen; },
+           .Choose = [](QWidget& Frame) { dynamic_cast<QColorDialog&>(Frame).setCurrentColor(QColor(0, 255, 0)); }});
+}
+
+// The property pages of a capture device, with an editor of every kind and a long choice.
+TEST_F(DialogsOnScreen, TheMediaPropertyPages)
+{
+    using qm::media::TMediaProperty;
+    const auto property = [](const char* Name, TMediaProperty::TKind Kind, double Value) {
+        TMediaProperty made;
+        made.Name = Name;
+        made.Kind = Kind;
+        made.Maximum = 255;
+        made.Value = Value;
+        return made;
+    };
+    std::vector<TMediaProperty> properties = {
+        property("brightness", TMediaProperty::Integer, 128),
+        property("white_balance_temperature_auto", TMediaProperty::Boolean, 1),
+        property("gamma", TMediaProperty::Number, 1.5),
+        property("power_line_frequency", TMediaProperty::Choice, 1),
+        property("device-name", TMediaProperty::String, 0),
+    };
+    properties[3].Choices = {"Disabled", "50 Hz", "60 Hz", "Auto"};
+    properties[4].Text = "USB 2.0 Camera: HD 720P Webcam";
+    qm::TMediaPropertyDialog pages("USB 2.0 Camera: HD 720P Webcam", properties);
+    Check({.Name = "the media property pages", .Open = [&] { return pages.Execute(); }});
 }
 
 TEST_F(DialogsOnScreen, TheVideoCompressorDialog)
