@@ -3,8 +3,8 @@
 // shows where it lies is the dialog's own picture), takes Return and Escape as its buttons say, and shows every
 // word of each page uncut in the language of the word table whose words are widest. ctest runs these on a screen of
 // 1024 x 700, with and without a window manager (QM_TEST_SCREEN, QM_TEST_WINDOW_MANAGER).
-#include "../print/print_forms_test_support.h"
 #include "../../vector/text/text_test_support.h"
+#include "../print/print_forms_test_support.h"
 
 #include "core/words/words.h"
 #include "dialogs/files/save_picture_dialog.h"
@@ -272,7 +272,8 @@ protected:
         bool seen = false;
         QTimer::singleShot(0, [&] {
             QWidget* frame = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return (frame = QApplication::activeModalWidget()) != nullptr && frame != owner; }, 5000))
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return (frame = QApplication::activeModalWidget()) != nullptr && frame != owner; }, 5000))
                 << Dialog.Name;
             ASSERT_TRUE(QTest::qWaitForWindowExposed(frame)) << Dialog.Name;
             EXPECT_TRUE(QTest::qWaitForWindowActive(frame)) << Dialog.Name << " is the active window";
@@ -435,7 +436,8 @@ TEST_F(DialogsOnScreen, TheSaveParametersColourDialog)
     bool checked = false;
     QTimer::singleShot(0, [&] {
         TfIOPreviews* form = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (form = dynamic_cast<TfIOPreviews*>(ModalForm())) != nullptr; }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return (form = dynamic_cast<TfIOPreviews*>(ModalForm())) != nullptr; }, 5000));
         QWidget* frame = form->GetWindow()->FrameWidget();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
         form->ComboBox10->SelectItem(2); // full colour: no palette to pick from
