@@ -63,6 +63,11 @@ namespace {
 // The colour the colour dialogs' tests pick: the same in Qt's order and the program's.
 constexpr TColor kGreen = 0x00FF00;
 
+void PickGreen(QWidget& ColourDialog)
+{
+    dynamic_cast<QColorDialog&>(ColourDialog).setCurrentColor(QColor(0, 255, 0));
+}
+
 bool NoDisplay(std::string& Why)
 {
     const TVirtualDisplay* display = RunDisplay();
@@ -448,7 +453,7 @@ TEST_F(DialogsOnScreen, TheSaveParametersColourDialog)
                        form->Panel1Click();
                        return form->Panel1->GetColor() == kGreen;
                    },
-               .Choose = [](QWidget& Frame) { dynamic_cast<QColorDialog&>(Frame).setCurrentColor(QColor(0, 255, 0)); },
+               .Choose = PickGreen,
                .Over = frame});
         checked = true;
         form->SetModalResult(mrCancel);
@@ -486,7 +491,7 @@ TEST_F(DialogsOnScreen, TheTextInputsFontAndColourDialogs)
                }});
     Check({.Name = "the text input's colour dialog",
            .Open = [&] { return pressed('G').BackColor == kGreen; },
-           .Choose = [](QWidget& Frame) { dynamic_cast<QColorDialog&>(Frame).setCurrentColor(QColor(0, 255, 0)); }});
+           .Choose = PickGreen});
 }
 
 // The property pages of a capture device, with an editor of every kind and a long choice.
