@@ -1,12 +1,16 @@
 # Checks that the sources the fuzz build compiles also compile with clang at that build's warning level: GCC
 # builds the suite, clang the fuzz targets, and an error only clang reports (a missing override, a hidden
 # overload, a C++20 rule clang 14 lacks) would otherwise show only when someone builds the fuzz targets.
-# Run as: cmake -DSOURCE_DIR=<root> -DBUILD_DIR=<build tree> [-DCLANG=<clang++>] [-DJOBS=<n>] -P check_clang.cmake
+# Run as: cmake -DSOURCE_DIR=<root> -DBUILD_DIR=<build tree> [-DCLANG=<clang++>] [-DJOBS=<n>]
+#               [-DSHARD=<i> -DSHARDS=<n>] [-DLAUNCHER=<launcher words joined by |>] -P check_clang.cmake
 # The sources and their include paths, definitions and warning options come from the build's compile database;
 # tests/ and bench/ are left out (the fuzz build compiles neither), and so is whatever lies outside SOURCE_DIR or in
-# its build/ folder. Each source is parsed and checked (-fsyntax-only), JOBS clang processes side by side (3); a
-# warning option clang does not know (GCC's own) is passed over. It names every source that fails, with clang's
-# error lines; tests/check_clang_selftest.cmake shows it finding a planted one.
+# its build/ folder. A source compiled into several targets with the same options is checked once. Each source is
+# parsed and checked (-fsyntax-only) by a clang process of its own, JOBS side by side (1), so that the compiler
+# cache the build uses (LAUNCHER) answers for a source it checked before; a warning option clang does not know
+# (GCC's own) is passed over. SHARD of SHARDS checks every SHARDS-th source from the SHARD-th (0-based), so that
+# ctest spreads the check over the cores. It names every source that fails, with clang's error lines;
+# tests/check_clang_selftest.cmake shows it finding a planted one.
 
 file(REAL_PATH "${SOURCE_DIR}" SOURCE_DIR)
 if(NOT CLANG)
@@ -17,8 +21,13 @@ if(NOT CLANG OR NOT EXISTS "${CLANG}")
                       "scripts/install-deps.sh (the Debian package clang).")
 endif()
 if(NOT JOBS)
-  set(JOBS 3)
+  set(JOBS 1)
 endif()
+if(NOT SHARDS)
+  set(SHARD 0)
+  set(SHARDS 1)
+endif()
+string(REPLACE "|" ";" launcher "${LAUNCHER}")
 set(database "${BUILD_DIR}/compile_commands.json")
 if(NOT EXISTS "${database}")
   message(FATAL_ERROR "No compile database at ${database}: configure the build with CMAKE_EXPORT_COMPILE_COMMANDS")
@@ -46,8 +55,8 @@ endfunction()
 # CMake writes each entry's keys one a line, "command" before "file"; the values are JSON strings.
 file(STRINGS "${database}" lines REGEX "^[ \t]*\"(command|file)\"[ \t]*:")
 set(command "")
-set(groups "")
 set(count 0)
+set(checked 0)
 foreach(line IN LISTS lines)
   if(line MATCHES "^[ \t]*\"command\"[ \t]*:[ \t]*\"(.*)\",?[ \t]*$")
     set(command "${CMAKE_MATCH_1}")
@@ -67,57 +76,36 @@ foreach(line IN LISTS lines)
   if(relative MATCHES "^(build|tests|bench)/")
     continue()
   endif()
-  # Sources compiled with the same options share a group, and a clang process may take several of them.
   qm_clang_options("${command}" options)
-  string(MD5 key "${options}")
-  if(NOT DEFINED "QM_GROUP_${key}")
-    set("QM_GROUP_${key}" "")
-    set("QM_OPTIONS_${key}" "${options}")
-    list(APPEND groups ${key})
+  string(MD5 key "${path}${options}")
+  if(DEFINED "QM_SEEN_${key}")
+    continue()
   endif()
-  list(APPEND "QM_GROUP_${key}" "${path}")
+  set("QM_SEEN_${key}" ON)
+  math(EXPR mine "${count} % ${SHARDS}")
   math(EXPR count "${count} + 1")
+  if(NOT mine EQUAL SHARD)
+    continue()
+  endif()
+  set("QM_SOURCE_${checked}" ${options} "${path}")
+  math(EXPR checked "${checked} + 1")
 endforeach()
 if(count EQUAL 0)
   message(FATAL_ERROR "The compile database names no source under ${SOURCE_DIR}: nothing was checked.")
 endif()
 
-# Batches of at most 20 sources of one group, run JOBS at a time (the commands of one execute_process run side by
-# side). Their messages share one stream; each error line names its file.
-set(batches "")
-set(index 0)
-foreach(key IN LISTS groups)
-  set(batch "")
-  foreach(path IN LISTS "QM_GROUP_${key}")
-    list(APPEND batch "${path}")
-    list(LENGTH batch size)
-    if(size EQUAL 20)
-      set("QM_BATCH_${index}" ${QM_OPTIONS_${key}} ${batch})
-      list(APPEND batches ${index})
-      math(EXPR index "${index} + 1")
-      set(batch "")
-    endif()
-  endforeach()
-  if(batch)
-    set("QM_BATCH_${index}" ${QM_OPTIONS_${key}} ${batch})
-    list(APPEND batches ${index})
-    math(EXPR index "${index} + 1")
-  endif()
-endforeach()
-
 set(errors "")
 set(failed_runs 0)
-list(LENGTH batches batch_count)
 set(first 0)
-while(first LESS batch_count)
+while(first LESS checked)
   set(commands "")
   math(EXPR last "${first} + ${JOBS} - 1")
-  if(last GREATER_EQUAL batch_count)
-    math(EXPR last "${batch_count} - 1")
+  if(last GREATER_EQUAL checked)
+    math(EXPR last "${checked} - 1")
   endif()
-  foreach(b RANGE ${first} ${last})
-    list(GET batches ${b} id)
-    list(APPEND commands COMMAND ${CLANG} -fsyntax-only -Wno-unknown-warning-option ${QM_BATCH_${id}})
+  foreach(index RANGE ${first} ${last})
+    list(APPEND commands COMMAND ${launcher} ${CLANG} -fsyntax-only -Wno-unknown-warning-option
+         ${QM_SOURCE_${index}})
   endforeach()
   execute_process(${commands} WORKING_DIRECTORY "${BUILD_DIR}" RESULTS_VARIABLE results OUTPUT_VARIABLE out
                   ERROR_VARIABLE err)
@@ -131,23 +119,32 @@ while(first LESS batch_count)
 endwhile()
 
 # The error lines (and the include lines before them), with the paths below SOURCE_DIR made relative, and the files
-# the errors name.
+# the errors name. The compiler cache hands clang the paths relative to the build tree.
+cmake_path(RELATIVE_PATH SOURCE_DIR BASE_DIRECTORY "${BUILD_DIR}" OUTPUT_VARIABLE up)
+function(qm_short_paths text out)
+  string(REPLACE "${SOURCE_DIR}/" "" text "${text}")
+  if(up AND NOT up STREQUAL ".")
+    string(REPLACE "${up}/" "" text "${text}")
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
 string(REPLACE "\n" ";" error_lines "${errors}")
 set(reported "")
 set(named "")
 foreach(line IN LISTS error_lines)
   # An error in a header comes after the lines naming the source that included it.
   if(line MATCHES "^In file included from ")
-    string(REPLACE "${SOURCE_DIR}/" "" line "${line}")
+    qm_short_paths("${line}" line)
     list(APPEND reported "${line}")
     continue()
   endif()
   if(NOT line MATCHES "^([^:]+):[0-9]+:[0-9]+: (fatal )?error: ")
     continue()
   endif()
-  string(REPLACE "${SOURCE_DIR}/" "" line "${line}")
+  set(file "${CMAKE_MATCH_1}")
+  qm_short_paths("${line}" line)
   list(APPEND reported "${line}")
-  string(REPLACE "${SOURCE_DIR}/" "" file "${CMAKE_MATCH_1}")
+  qm_short_paths("${file}" file)
   list(APPEND named "${file}")
 endforeach()
 list(REMOVE_DUPLICATES named)
@@ -163,4 +160,10 @@ if(named OR failed_runs GREATER 0)
 endif()
 execute_process(COMMAND ${CLANG} --version OUTPUT_VARIABLE version)
 string(REGEX MATCH "[^\n]*" version "${version}")
-message(STATUS "clang: all ${count} sources of the fuzz build compile with ${version}")
+if(SHARDS GREATER 1)
+  math(EXPR number "${SHARD} + 1")
+  message(STATUS "clang: all ${checked} sources of share ${number} of ${SHARDS} (${count} in all) of the fuzz build "
+                 "compile with ${version}")
+else()
+  message(STATUS "clang: all ${count} sources of the fuzz build compile with ${version}")
+endif()

@@ -1,7 +1,8 @@
 # Runs the clang check over tests/data/clang, a small tree with a header clang refuses (a missing override that
 # GCC accepts) beside a clean source and broken sources in the folders the check leaves out, through compile
 # databases written into a scratch folder. Fails unless the check names the planted header and nothing else,
-# passes the clean source alone, and says when clang or the database is missing.
+# passes the clean source alone, checks a source named twice once, splits the sources between shares, and says when
+# clang or the database is missing.
 # Run as: cmake -DSOURCE_DIR=<root> -DSCRATCH_DIR=<empty folder to use> -P check_clang_selftest.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/check_selftest_support.cmake)
 set(check "${SOURCE_DIR}/tests/check_clang.cmake")
@@ -31,6 +32,16 @@ qm_expect_check(failures "the planted header" "${result}" "${report}"
 qm_plant_database("${build}" "widgets/clean.cpp;tests/broken.cpp")
 qm_run_check(${check} ${fixture} result report -DBUILD_DIR=${build})
 qm_expect_check(failures "the clean source" "${result}" "${report}" PASSES REPORTS "all 1 sources")
+
+# A source compiled into two targets is checked once, and the shares split the rest: the second share of two holds
+# the clean source only, the first the planted header.
+qm_plant_database("${build}" "widgets/button.cpp;widgets/button.cpp;widgets/clean.cpp")
+qm_run_check(${check} ${fixture} result report -DBUILD_DIR=${build} -DSHARD=1 -DSHARDS=2)
+qm_expect_check(failures "the second share" "${result}" "${report}" PASSES
+  REPORTS "all 1 sources of share 2 of 2 (2 in all)")
+qm_run_check(${check} ${fixture} result report -DBUILD_DIR=${build} -DSHARD=0 -DSHARDS=2)
+qm_expect_check(failures "the first share" "${result}" "${report}"
+  REPORTS "1 files have errors" "widgets/button.h:14" NOT_REPORTS "clean.cpp")
 
 qm_run_check(${check} ${fixture} result report -DBUILD_DIR=${build} -DCLANG=${fixture}/no-such-clang)
 qm_expect_check(failures "without clang" "${result}" "${report}"

@@ -51,6 +51,13 @@ qm_expect("a source left out by the configuration" "${tree}" ON "" "bench/bench_
 qm_plant_tree("${tree}" "${files};bench/bench_b.cpp" "codecs/built.cpp;bench/bench_b.cpp")
 file(WRITE "${tree}/build/sources_left_out.txt" "bench/bench_a.cpp\n")
 qm_expect("an orphan beside a source left out" "${tree}" OFF "codecs/psd/orphan.cpp" "bench/bench_a.cpp")
+# A file the build wrote that includes sources (a batch of test files) compiles those, and only those.
+qm_plant_tree("${tree}" "${files};tests/a_test.cpp;tests/b_test.cpp" "codecs/built.cpp;codecs/psd/orphan.cpp")
+file(WRITE "${tree}/build/batches/tests_0.cpp" "// A batch.\n#include \"tests/a_test.cpp\"\n")
+file(READ "${tree}/build/compile_commands.json" json)
+string(REPLACE "[\n" "[\n{\n  \"directory\": \"${tree}/build\",\n  \"command\": \"c++ -c batches/tests_0.cpp\",\n  \"file\": \"${tree}/build/batches/tests_0.cpp\",\n  \"output\": \"y.o\"\n},\n" json "${json}")
+file(WRITE "${tree}/build/compile_commands.json" "${json}")
+qm_expect("a source only a batch includes" "${tree}" OFF "tests/b_test.cpp" "tests/a_test.cpp")
 
 # In a git checkout: the tracked sources, so a file not yet added is not judged.
 find_program(QM_GIT git)
