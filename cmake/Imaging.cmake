@@ -16,6 +16,7 @@ file(GLOB_RECURSE QM_IMAGING_SOURCES CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/startup/*.cpp)
 if(QM_IMAGING_SOURCES)
   add_library(qm_imaging STATIC ${QM_IMAGING_SOURCES})
+  qm_batch_sources(qm_imaging)
   target_link_libraries(qm_imaging PUBLIC qm_platform_base)
   if(TARGET qm_platform_gfx)
     target_link_libraries(qm_imaging PUBLIC qm_platform_gfx)

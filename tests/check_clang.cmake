@@ -5,12 +5,12 @@
 #               [-DSHARD=<i> -DSHARDS=<n>] [-DLAUNCHER=<launcher words joined by |>] -P check_clang.cmake
 # The sources and their include paths, definitions and warning options come from the build's compile database;
 # tests/ and bench/ are left out (the fuzz build compiles neither), and so is whatever lies outside SOURCE_DIR or in
-# its build/ folder. A source compiled into several targets with the same options is checked once. Each source is
-# parsed and checked (-fsyntax-only) by a clang process of its own, JOBS side by side (1), so that the compiler
-# cache the build uses (LAUNCHER) answers for a source it checked before; a warning option clang does not know
-# (GCC's own) is passed over. SHARD of SHARDS checks every SHARDS-th source from the SHARD-th (0-based), so that
-# ctest spreads the check over the cores. It names every source that fails, with clang's error lines;
-# tests/check_clang_selftest.cmake shows it finding a planted one.
+# its build/ folder; a batch the build wrote stands for the sources it includes. A source compiled into several
+# targets with the same options is checked once. Each source is parsed and checked (-fsyntax-only) by a clang
+# process of its own, JOBS side by side (1), so that the compiler cache the build uses (LAUNCHER) answers for a
+# source it checked before; a warning option clang does not know (GCC's own) is passed over. SHARD of SHARDS checks
+# every SHARDS-th source from the SHARD-th (0-based), so that ctest spreads the check over the cores. It names
+# every source that fails, with clang's error lines; tests/check_clang_selftest.cmake shows it finding a planted one.
 
 file(REAL_PATH "${SOURCE_DIR}" SOURCE_DIR)
 if(NOT CLANG)
@@ -67,28 +67,37 @@ foreach(line IN LISTS lines)
   if(NOT line MATCHES "\"file\"[ \t]*:[ \t]*\"([^\"]+)\"")
     continue()
   endif()
-  cmake_path(SET path NORMALIZE "${CMAKE_MATCH_1}")
-  cmake_path(IS_PREFIX SOURCE_DIR "${path}" NORMALIZE inside)
-  if(NOT inside)
-    continue()
-  endif()
-  cmake_path(RELATIVE_PATH path BASE_DIRECTORY "${SOURCE_DIR}" OUTPUT_VARIABLE relative)
-  if(relative MATCHES "^(build|tests|bench)/")
-    continue()
+  cmake_path(SET entry NORMALIZE "${CMAKE_MATCH_1}")
+  # A file the build wrote that includes sources (a batch) stands for those sources, each checked alone.
+  set(paths "${entry}")
+  cmake_path(IS_PREFIX BUILD_DIR "${entry}" NORMALIZE generated)
+  if(generated AND EXISTS "${entry}")
+    file(STRINGS "${entry}" included REGEX "^#include \"[^\"]+\\.cpp\"")
+    list(TRANSFORM included REPLACE "^#include \"([^\"]+)\"" "${SOURCE_DIR}/\\1")
+    set(paths ${included})
   endif()
   qm_clang_options("${command}" options)
-  string(MD5 key "${path}${options}")
-  if(DEFINED "QM_SEEN_${key}")
-    continue()
-  endif()
-  set("QM_SEEN_${key}" ON)
-  math(EXPR mine "${count} % ${SHARDS}")
-  math(EXPR count "${count} + 1")
-  if(NOT mine EQUAL SHARD)
-    continue()
-  endif()
-  set("QM_SOURCE_${checked}" ${options} "${path}")
-  math(EXPR checked "${checked} + 1")
+  foreach(path IN LISTS paths)
+    cmake_path(IS_PREFIX SOURCE_DIR "${path}" NORMALIZE inside)
+    if(NOT inside)
+      continue()
+    endif()
+    cmake_path(RELATIVE_PATH path BASE_DIRECTORY "${SOURCE_DIR}" OUTPUT_VARIABLE relative)
+    if(relative MATCHES "^(build|tests|bench)/")
+      continue()
+    endif()
+    string(MD5 key "${path}${options}")
+    if(DEFINED "QM_SEEN_${key}")
+      continue()
+    endif()
+    set("QM_SEEN_${key}" ON)
+    math(EXPR mine "${count} % ${SHARDS}")
+    math(EXPR count "${count} + 1")
+    if(mine EQUAL SHARD)
+      set("QM_SOURCE_${checked}" ${options} "${path}")
+      math(EXPR checked "${checked} + 1")
+    endif()
+  endforeach()
 endforeach()
 if(count EQUAL 0)
   message(FATAL_ERROR "The compile database names no source under ${SOURCE_DIR}: nothing was checked.")

@@ -1,0 +1,170 @@
+# Batches: with QM_BATCHED_BUILD (the sanitizer preset) a target compiles its sources eight to a file, a batch the
+# build writes that includes them. Most of a source's compile time went to the headers it shares with its
+# neighbours and to the templates they instantiate, which a batch compiles once: the whole build takes about half
+# the time. The release build compiles every source alone, so a source that leaves out an include it needs, or
+# leans on a neighbour's declarations, fails there.
+# A batch names its sources relative to the checkout, so that its text is the same in every clone and the compiler
+# cache answers for it anywhere.
+
+# The sources that define a helper under a name another source of their target also uses (each in its own
+# anonymous namespace or as a file-local function), or include one: they compile alone.
+set(QM_COMPILED_ALONE
+  codecs/gif/gif_frame_encoder.cpp
+  codecs/ico/ico_reader.cpp
+  codecs/ico/ico_writer.cpp
+  codecs/ico/icon_handles.cpp
+  codecs/jpeg/jpeg_reader.cpp
+  codecs/params/io_params_keys.cpp
+  codecs/params/io_params_stream.cpp
+  codecs/png/png_writer.cpp
+  codecs/pnm/pnm_reader.cpp
+  codecs/pnm/pnm_writer.cpp
+  codecs/psd/psd_layers.cpp
+  codecs/psd/psd_reader.cpp
+  codecs/psd/psd_writer.cpp
+  codecs/tga/tga_reader.cpp
+  codecs/tga/tga_writer.cpp
+  codecs/tiff/tiff_handler_read.cpp
+  codecs/tiff/tiff_handler_write.cpp
+  codecs/tiff/tiff_metadata.cpp
+  codecs/tiff/tiff_pages.cpp
+  codecs/tiff/tiff_reader.cpp
+  codecs/tiff/tiff_writer.cpp
+  core/bitmap/mask_polygon.cpp
+  core/bitmap/raw_block.cpp
+  core/bitmap/virtual_image_store.cpp
+  core/metadata/iptc.cpp
+  core/metadata/marker_list.cpp
+  dialogs/previews/previews_pages_effects.cpp
+  dialogs/previews/previews_pages_filter_equalize.cpp
+  dialogs/print/print_forms.cpp
+  platform/base/lists.cpp
+  platform/base/replacing_file.cpp
+  platform/base/strings.cpp
+  platform/base/temp_file.cpp
+  platform/devices/media/media_graph.cpp
+  platform/devices/media/media_pipeline.cpp
+  processing/analysis/vectorize.cpp
+  processing/component/corvane_proc.cpp
+  processing/component/dialog_params.cpp
+  processing/convert/black_white.cpp
+  processing/convert/colour_reduction.cpp
+  processing/filters/median_filter.cpp
+  processing/filters/morphology_grey.cpp
+  processing/filters/shen_castan.cpp
+  processing/filters/wallis_filter.cpp
+  processing/geometry/interpolating_rotator.cpp
+  processing/geometry/mapping_rotators.cpp
+  processing/geometry/rotation_proc.cpp
+  processing/resample/resample_area.cpp
+  processing/resample/resample_linear.cpp
+  processing/tone/thresholds.cpp
+  processing/tone/tone.cpp
+  processing/tone/tone_proc.cpp
+  render/device_render_stretch.cpp
+  render/render_filtered.cpp
+  render/render_rows.cpp
+  tests/codecs/compression/tiff_lzw_test.cpp
+  tests/codecs/jpeg/jpeg_decompress_calls_test.cpp
+  tests/codecs/jpeg/jpeg_exif_test.cpp
+  tests/codecs/jpeg/jpeg_test.cpp
+  tests/codecs/jpeg/xmp_test.cpp
+  tests/codecs/params/imaging_annot_test.cpp
+  tests/codecs/pcx/pcx_test.cpp
+  tests/codecs/pdf/document_tools_test.cpp
+  tests/codecs/pdf/pdf_objects_test.cpp
+  tests/codecs/pdf/pdf_writer_test.cpp
+  tests/codecs/tiff/tiff_written_tools_test.cpp
+  tests/core/colour/cmyk_profile_test.cpp
+  tests/core/colour/hsv_test.cpp
+  tests/core/metadata/iptc_test.cpp
+  tests/core/metadata/marker_list_test.cpp
+  tests/dialogs/previews/previews_form_test.cpp
+  tests/dialogs/print/print_forms_pdf_test.cpp
+  tests/dialogs/screen/dialogs_on_screen_test.cpp
+  tests/dialogs/screen/previews_lens_screen_test.cpp
+  tests/dialogs/screen/previews_screen_test.cpp
+  tests/dialogs/screen/print_forms_screen_test.cpp
+  tests/io/component/viewer_files_test.cpp
+  tests/platform/media_graph_jpeg_test.cpp
+  tests/platform/ui/printing/printer_job_test.cpp
+  tests/processing/convert/median_cut_quantizer_test.cpp
+  tests/processing/convert/quantizer_test.cpp
+  tests/processing/effects/drawing_effects_test.cpp
+  tests/processing/effects/effects_test.cpp
+  tests/processing/filters/convolution_test.cpp
+  tests/processing/filters/morphology_compare_test.cpp
+  tests/processing/geometry/interpolating_rotator_compare_test.cpp
+  tests/processing/geometry/mapping_rotators_test.cpp
+  tests/processing/geometry/pixel_move_kernels_test.cpp
+  tests/processing/resample/resample_area_compare_test.cpp
+  tests/processing/resample/resample_area_reference.cpp
+  tests/processing/resample/resample_area_test.cpp
+  tests/processing/resample/resample_kernel_compare_test.cpp
+  tests/processing/resample/resample_kernel_test.cpp
+  tests/processing/resample/resample_linear_compare_test.cpp
+  tests/processing/resample/resample_linear_reference.cpp
+  tests/processing/resample/resample_linear_test.cpp
+  tests/processing/tone/tone_proc_test.cpp
+  tests/vector/text/text_editing_test.cpp
+  tests/vector/text/text_layout_test.cpp
+  tests/vector/view/hit_test_test.cpp
+  tests/vector/view/measure_hint_test.cpp
+  tests/vector/view/mouse_edit_test.cpp
+  tests/vector/view/object_render_test.cpp
+  tests/vector/view/object_text_draw_test.cpp
+  tests/vector/view/vect_bitmaps_test.cpp
+  tests/vector/view/vect_polygons_test.cpp
+  tests/view/picture/selection_stream_test.cpp
+  tests/view/picture/view_mouse_test.cpp
+  tests/view/picture/view_outline_test.cpp
+  tests/view/picture/view_paint_test.cpp
+  tests/view/picture/view_scroll_test.cpp
+  tests/view/screen/vector_mouse_screen_test.cpp
+  tests/view/screen/vector_objects_screen_test.cpp
+  tests/view/thumbnails/thumbnail_cell_test.cpp
+  tests/view/thumbnails/thumbnail_text_test.cpp
+  vector/text/text_control.cpp
+  vector/text/text_input.cpp
+  vector/text/text_layout.cpp
+  vector/view/inplace_edit.cpp
+  view/picture/view_mouse.cpp
+  view/picture/view_mouse_layers.cpp)
+
+# Replaces the sources of Target, but for those compiled alone and those outside the checkout, by batches.
+function(qm_batch_sources target)
+  if(NOT QM_BATCHED_BUILD)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  set(kept "")
+  set(text "")
+  set(count 0)
+  set(index 0)
+  list(APPEND sources "")
+  foreach(source IN LISTS sources)
+    if(source)
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE)
+      cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${source}" NORMALIZE inside)
+      file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
+      if(NOT inside OR NOT source MATCHES "\\.cpp$" OR relative IN_LIST QM_COMPILED_ALONE)
+        list(APPEND kept ${source})
+        continue()
+      endif()
+      string(APPEND text "#include \"${relative}\"\n")
+      math(EXPR count "${count} + 1")
+    endif()
+    if(count EQUAL 8 OR (NOT source AND count GREATER 0))
+      set(batch ${CMAKE_BINARY_DIR}/batches/${target}_${index}.cpp)
+      file(CONFIGURE OUTPUT ${batch} CONTENT "// Sources of ${target}, compiled as one.\n${text}" @ONLY)
+      list(APPEND kept ${batch})
+      set(text "")
+      set(count 0)
+      math(EXPR index "${index} + 1")
+    endif()
+  endforeach()
+  set_property(TARGET ${target} PROPERTY SOURCES ${kept})
+  # A class in a source's anonymous namespace used as a base there is right; GCC warns of it only because the batch
+  # includes the source as it would a header.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()
