@@ -5,12 +5,13 @@
 #               [-DSHARD=<i> -DSHARDS=<n>] [-DLAUNCHER=<launcher words joined by |>] -P check_clang.cmake
 # The sources and their include paths, definitions and warning options come from the build's compile database;
 # tests/ and bench/ are left out (the fuzz build compiles neither), and so is whatever lies outside SOURCE_DIR or in
-# its build/ folder; a batch the build wrote stands for the sources it includes. A source compiled into several
-# targets with the same options is checked once. Each source is parsed and checked (-fsyntax-only) by a clang
-# process of its own, JOBS side by side (1), so that the compiler cache the build uses (LAUNCHER) answers for a
-# source it checked before; a warning option clang does not know (GCC's own) is passed over. SHARD of SHARDS checks
-# every SHARDS-th source from the SHARD-th (0-based), so that ctest spreads the check over the cores. It names
-# every source that fails, with clang's error lines; tests/check_clang_selftest.cmake shows it finding a planted one.
+# its build/ folder; a batch the build wrote is checked whole, as the build compiles it. A source compiled into
+# several targets with the same options is checked once. Each source or batch is parsed and checked (-fsyntax-only)
+# by a clang process of its own, JOBS side by side (1), so that the compiler cache the build uses (LAUNCHER) answers
+# for one it checked before; a warning option clang does not know (GCC's own) is passed over. SHARD of SHARDS checks
+# every SHARDS-th source or batch from the SHARD-th (0-based), so that ctest spreads the check over the cores. It
+# names every file with errors, with clang's error lines; tests/check_clang_selftest.cmake shows it finding a
+# planted one.
 
 file(REAL_PATH "${SOURCE_DIR}" SOURCE_DIR)
 if(NOT CLANG)
@@ -55,8 +56,10 @@ endfunction()
 # CMake writes each entry's keys one a line, "command" before "file"; the values are JSON strings.
 file(STRINGS "${database}" lines REGEX "^[ \t]*\"(command|file)\"[ \t]*:")
 set(command "")
+set(files 0)
 set(count 0)
 set(checked 0)
+set(checked_sources 0)
 foreach(line IN LISTS lines)
   if(line MATCHES "^[ \t]*\"command\"[ \t]*:[ \t]*\"(.*)\",?[ \t]*$")
     set(command "${CMAKE_MATCH_1}")
@@ -68,36 +71,45 @@ foreach(line IN LISTS lines)
     continue()
   endif()
   cmake_path(SET entry NORMALIZE "${CMAKE_MATCH_1}")
-  # A file the build wrote that includes sources (a batch) stands for those sources, each checked alone.
-  set(paths "${entry}")
-  cmake_path(IS_PREFIX BUILD_DIR "${entry}" NORMALIZE generated)
-  if(generated AND EXISTS "${entry}")
-    file(STRINGS "${entry}" included REGEX "^#include \"[^\"]+\\.cpp\"")
-    list(TRANSFORM included REPLACE "^#include \"([^\"]+)\"" "${SOURCE_DIR}/\\1")
-    set(paths ${included})
+  # A file the build wrote that includes sources (a batch) is checked as the build compiles it, whole: clang then
+  # reads the headers its sources share once.
+  set(sources "${entry}")
+  cmake_path(IS_PREFIX BUILD_DIR "${entry}" NORMALIZE batch)
+  if(batch AND EXISTS "${entry}")
+    file(STRINGS "${entry}" sources REGEX "^#include \"[^\"]+\\.cpp\"")
+    list(TRANSFORM sources REPLACE "^#include \"([^\"]+)\"" "${SOURCE_DIR}/\\1")
   endif()
-  qm_clang_options("${command}" options)
-  foreach(path IN LISTS paths)
+  set(kept "")
+  foreach(path IN LISTS sources)
     cmake_path(IS_PREFIX SOURCE_DIR "${path}" NORMALIZE inside)
-    if(NOT inside)
-      continue()
-    endif()
-    cmake_path(RELATIVE_PATH path BASE_DIRECTORY "${SOURCE_DIR}" OUTPUT_VARIABLE relative)
-    if(relative MATCHES "^(build|tests|bench)/")
-      continue()
-    endif()
-    string(MD5 key "${path}${options}")
-    if(DEFINED "QM_SEEN_${key}")
-      continue()
-    endif()
-    set("QM_SEEN_${key}" ON)
-    math(EXPR mine "${count} % ${SHARDS}")
-    math(EXPR count "${count} + 1")
-    if(mine EQUAL SHARD)
-      set("QM_SOURCE_${checked}" ${options} "${path}")
-      math(EXPR checked "${checked} + 1")
+    if(inside)
+      cmake_path(RELATIVE_PATH path BASE_DIRECTORY "${SOURCE_DIR}" OUTPUT_VARIABLE relative)
+      if(NOT relative MATCHES "^(build|tests|bench)/")
+        list(APPEND kept "${path}")
+      endif()
     endif()
   endforeach()
+  if(NOT kept)
+    continue()
+  endif()
+  if(batch)
+    set(kept "${entry}")
+  endif()
+  list(LENGTH sources size)
+  qm_clang_options("${command}" options)
+  string(MD5 key "${kept}${options}")
+  if(DEFINED "QM_SEEN_${key}")
+    continue()
+  endif()
+  set("QM_SEEN_${key}" ON)
+  math(EXPR mine "${files} % ${SHARDS}")
+  math(EXPR files "${files} + 1")
+  math(EXPR count "${count} + ${size}")
+  if(mine EQUAL SHARD)
+    set("QM_SOURCE_${checked}" ${options} "${kept}")
+    math(EXPR checked "${checked} + 1")
+    math(EXPR checked_sources "${checked_sources} + ${size}")
+  endif()
 endforeach()
 if(count EQUAL 0)
   message(FATAL_ERROR "The compile database names no source under ${SOURCE_DIR}: nothing was checked.")
@@ -171,7 +183,7 @@ execute_process(COMMAND ${CLANG} --version OUTPUT_VARIABLE version)
 string(REGEX MATCH "[^\n]*" version "${version}")
 if(SHARDS GREATER 1)
   math(EXPR number "${SHARD} + 1")
-  message(STATUS "clang: all ${checked} sources of share ${number} of ${SHARDS} (${count} in all) of the fuzz build "
+  message(STATUS "clang: all ${checked_sources} sources of share ${number} of ${SHARDS} (${count} in all) of the fuzz build "
                  "compile with ${version}")
 else()
   message(STATUS "clang: all ${count} sources of the fuzz build compile with ${version}")

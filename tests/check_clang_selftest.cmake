@@ -2,7 +2,7 @@
 # GCC accepts) beside a clean source and broken sources in the folders the check leaves out, through compile
 # databases written into a scratch folder. Fails unless the check names the planted header and nothing else,
 # passes the clean source alone, checks a source named twice once, splits the sources between shares, finds the
-# sources a batch includes, and says when clang or the database is missing.
+# planted header through a batch, and says when clang or the database is missing.
 # Run as: cmake -DSOURCE_DIR=<root> -DSCRATCH_DIR=<empty folder to use> -P check_clang_selftest.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/check_selftest_support.cmake)
 set(check "${SOURCE_DIR}/tests/check_clang.cmake")
@@ -43,15 +43,14 @@ qm_run_check(${check} ${fixture} result report -DBUILD_DIR=${build} -DSHARD=0 -D
 qm_expect_check(failures "the first share" "${result}" "${report}"
   REPORTS "1 files have errors" "widgets/button.h:14" NOT_REPORTS "clean.cpp")
 
-# A batch the build wrote stands for the sources it includes: the planted header is found through it.
+# A batch the build wrote is checked whole: the planted header is found through it.
 qm_plant_database("${build}" "widgets/clean.cpp")
 file(WRITE "${build}/batches/widgets_0.cpp" "#include \"widgets/button.cpp\"\n#include \"widgets/clean.cpp\"\n")
 file(READ "${build}/compile_commands.json" json)
 string(REPLACE "${fixture}/widgets/clean.cpp" "${build}/batches/widgets_0.cpp" json "${json}")
 file(WRITE "${build}/compile_commands.json" "${json}")
 qm_run_check(${check} ${fixture} result report -DBUILD_DIR=${build})
-qm_expect_check(failures "a batch" "${result}" "${report}" REPORTS "1 files have errors" "widgets/button.h:14"
-  NOT_REPORTS "batches/")
+qm_expect_check(failures "a batch" "${result}" "${report}" REPORTS "1 files have errors" "widgets/button.h:14")
 
 qm_run_check(${check} ${fixture} result report -DBUILD_DIR=${build} -DCLANG=${fixture}/no-such-clang)
 qm_expect_check(failures "without clang" "${result}" "${report}"
