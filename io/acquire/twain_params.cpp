@@ -1,7 +1,8 @@
-// TCVTWainParams: the defaults, copying, the source list and the capability values kept. What is read from the
-// source manager is read by query sessions (twain_query.cpp).
+// TCVTWainParams: the defaults, copying, the source list and the capability values kept, and the reads of them
+// from the source manager, each a query session (twain_query.h).
 #include "io/acquire/twain_params.h"
 
+#include "io/acquire/twain_query.h"
 #include "io/component/io_unit.h"
 #include "io/component/multi_io_link.h"
 #include "platform/base/strings.h"
@@ -217,4 +218,60 @@ void TCVTWainParams::SetAcquireFrame(int32_t Index, double V)
     default:
         break;
     }
+}
+
+// The parameters' reads, each run as a query session over their kept source manager.
+
+TCVTWainParams::~TCVTWainParams()
+{
+    // Not through the owner: it may be half destroyed by now, and a proxy it owned went with its window.
+    CVTW_FreeResources(SharedSession, 0);
+}
+
+void TCVTWainParams::FreeResources()
+{
+    CVTW_FreeResources(SharedSession, OwnerWindow());
+    SharedSession = {};
+}
+
+void TCVTWainParams::FillSourceListData()
+{
+    if (FSourceListValid)
+        return;
+    FSourceList.clear();
+    CVTW_GetSourceList(FSourceList, SharedSession, OwnerWindow());
+    FSourceListValid = true;
+}
+
+int32_t TCVTWainParams::GetDefaultSource()
+{
+    const std::string name = CVTW_GetDefaultSource(SharedSession, OwnerWindow());
+    FillSourceListData();
+    for (size_t i = 0; i < FSourceList.size(); ++i)
+        if (SameText(ReadProductName(FSourceList[i]), name))
+            return static_cast<int32_t>(i);
+    return 0;
+}
+
+void TCVTWainParams::FillCapabilities()
+{
+    if (FCapabilitiesValid)
+        return;
+    CVTW_GetCapabilities(*this, SourceCaps, false, SharedSession, OwnerWindow());
+    // Read once whatever the outcome: an absent source is not asked again at every getter.
+    FCapabilitiesValid = true;
+}
+
+bool TCVTWainParams::GetFromScanner()
+{
+    const bool ok = CVTW_GetCapabilities(*this, SourceCaps, false, SharedSession, OwnerWindow());
+    FCapabilitiesValid = true;
+    return ok;
+}
+
+bool TCVTWainParams::Update()
+{
+    const bool ok = CVTW_GetCapabilities(*this, SourceCaps, true, SharedSession, OwnerWindow());
+    FCapabilitiesValid = true;
+    return ok;
 }
