@@ -1,0 +1,213 @@
+# What the compile checks share (check_clang.cmake, check_alone.cmake): the sources read from the build's compile
+# database, each compiled with -fsyntax-only by a process of its own through the build's compiler cache, and the
+# files with errors named with the compiler's error lines. include() it from a check after setting:
+#   QM_CHECK_COMPILER  the compiler to run
+#   QM_CHECK_FLAGS     options added to each compile line's own
+#   QM_CHECK_BATCHES   WHOLE: a batch the build wrote is checked as the build compiles it, and every other source
+#                      too; ALONE: each source a batch includes is checked alone, and a source the build compiles
+#                      alone is passed over (the build has checked it)
+#   QM_CHECK_LEFT_OUT  a regular expression of the paths (relative to SOURCE_DIR) left out; build/ always is
+# and the variables the check takes on its command line: SOURCE_DIR, BUILD_DIR, JOBS (1), SHARD and SHARDS (every
+# SHARDS-th source from the SHARD-th, 0-based, so that ctest spreads a check over the cores), LAUNCHER (the compiler
+# cache's words joined by |). qm_compile_check() then leaves the files with errors in QM_CHECK_NAMED, clang's or
+# GCC's error lines in QM_CHECK_REPORTED, the number of runs that failed in QM_CHECK_FAILED_RUNS, and the number of
+# sources checked in this share and in all in QM_CHECK_CHECKED and QM_CHECK_COUNT.
+
+file(REAL_PATH "${SOURCE_DIR}" SOURCE_DIR)
+if(NOT JOBS)
+  set(JOBS 1)
+endif()
+if(NOT SHARDS)
+  set(SHARD 0)
+  set(SHARDS 1)
+endif()
+string(REPLACE "|" ";" QM_CHECK_LAUNCHER "${LAUNCHER}")
+set(QM_CHECK_DATABASE "${BUILD_DIR}/compile_commands.json")
+if(NOT EXISTS "${QM_CHECK_DATABASE}")
+  message(FATAL_ERROR "No compile database at ${QM_CHECK_DATABASE}: configure the build with "
+                      "CMAKE_EXPORT_COMPILE_COMMANDS")
+endif()
+
+# The options of a compile line that decide what a source means and how strictly it is checked.
+function(qm_check_options command out)
+  separate_arguments(words UNIX_COMMAND "${command}")
+  set(kept "")
+  set(take_next OFF)
+  foreach(word IN LISTS words)
+    if(take_next)
+      list(APPEND kept "${word}")
+      set(take_next OFF)
+    elseif(word STREQUAL "-isystem" OR word STREQUAL "-include")
+      list(APPEND kept "${word}")
+      set(take_next ON)
+    elseif(word MATCHES "^-(I|D|U|W|std=|isystem)")
+      list(APPEND kept "${word}")
+    endif()
+  endforeach()
+  set(${out} "${kept}" PARENT_SCOPE)
+endfunction()
+
+# The sources under SOURCE_DIR of a database entry that the check does not leave out.
+function(qm_check_kept paths out)
+  set(kept "")
+  foreach(path IN LISTS paths)
+    cmake_path(IS_PREFIX SOURCE_DIR "${path}" NORMALIZE inside)
+    if(inside)
+      cmake_path(RELATIVE_PATH path BASE_DIRECTORY "${SOURCE_DIR}" OUTPUT_VARIABLE relative)
+      if(NOT relative MATCHES "^build/" AND NOT (QM_CHECK_LEFT_OUT AND relative MATCHES "${QM_CHECK_LEFT_OUT}"))
+        list(APPEND kept "${path}")
+      endif()
+    endif()
+  endforeach()
+  set(${out} "${kept}" PARENT_SCOPE)
+endfunction()
+
+# Notes one compile of Files (a source, or a batch standing for Size sources) with Options, once for each set of
+# files and options: a source compiled into several targets with the same options is checked once. A macro: it
+# counts in its caller's variables.
+macro(qm_check_note files size options)
+  string(MD5 key "${files}${options}")
+  if(NOT DEFINED "QM_SEEN_${key}")
+    set("QM_SEEN_${key}" ON)
+    math(EXPR mine "${units} % ${SHARDS}")
+    math(EXPR units "${units} + 1")
+    math(EXPR QM_CHECK_COUNT "${QM_CHECK_COUNT} + ${size}")
+    if(mine EQUAL SHARD)
+      set("QM_SOURCE_${listed}" ${options} "${files}")
+      math(EXPR listed "${listed} + 1")
+      math(EXPR QM_CHECK_CHECKED "${QM_CHECK_CHECKED} + ${size}")
+    endif()
+  endif()
+endmacro()
+
+# Runs the check; see the top of this file for what it leaves.
+macro(qm_compile_check)
+  # CMake writes each entry's keys one a line, "command" before "file"; the values are JSON strings.
+  file(STRINGS "${QM_CHECK_DATABASE}" lines REGEX "^[ \t]*\"(command|file)\"[ \t]*:")
+  set(command "")
+  set(units 0)
+  set(listed 0)
+  set(QM_CHECK_COUNT 0)
+  set(QM_CHECK_CHECKED 0)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[ \t]*\"command\"[ \t]*:[ \t]*\"(.*)\",?[ \t]*$")
+      set(command "${CMAKE_MATCH_1}")
+      string(REPLACE "\\\"" "\"" command "${command}")
+      string(REPLACE "\\\\" "\\" command "${command}")
+      continue()
+    endif()
+    if(NOT line MATCHES "\"file\"[ \t]*:[ \t]*\"([^\"]+)\"")
+      continue()
+    endif()
+    cmake_path(SET entry NORMALIZE "${CMAKE_MATCH_1}")
+    qm_check_options("${command}" options)
+    cmake_path(IS_PREFIX BUILD_DIR "${entry}" NORMALIZE batch)
+    if(NOT batch OR NOT EXISTS "${entry}")
+      qm_check_kept("${entry}" kept)
+      if(kept AND QM_CHECK_BATCHES STREQUAL "WHOLE")
+        qm_check_note("${kept}" 1 "${options}")
+      endif()
+      continue()
+    endif()
+    # A file the build wrote that includes sources (a batch).
+    file(STRINGS "${entry}" sources REGEX "^#include \"[^\"]+\\.cpp\"")
+    list(TRANSFORM sources REPLACE "^#include \"([^\"]+)\"" "${SOURCE_DIR}/\\1")
+    qm_check_kept("${sources}" kept)
+    if(NOT kept)
+      continue()
+    endif()
+    if(QM_CHECK_BATCHES STREQUAL "WHOLE")
+      # Checked as the build compiles it: the headers its sources share are read once.
+      list(LENGTH sources size)
+      qm_check_note("${entry}" ${size} "${options}")
+    else()
+      foreach(source IN LISTS kept)
+        qm_check_note("${source}" 1 "${options}")
+      endforeach()
+    endif()
+  endforeach()
+  if(QM_CHECK_COUNT EQUAL 0)
+    message(FATAL_ERROR "The compile database names no source under ${SOURCE_DIR} to check: nothing was checked.")
+  endif()
+
+  set(errors "")
+  set(QM_CHECK_FAILED_RUNS 0)
+  set(first 0)
+  while(first LESS listed)
+    set(commands "")
+    math(EXPR last "${first} + ${JOBS} - 1")
+    if(last GREATER_EQUAL listed)
+      math(EXPR last "${listed} - 1")
+    endif()
+    foreach(index RANGE ${first} ${last})
+      list(APPEND commands COMMAND ${QM_CHECK_LAUNCHER} ${QM_CHECK_COMPILER} -fsyntax-only ${QM_CHECK_FLAGS}
+           ${QM_SOURCE_${index}})
+    endforeach()
+    execute_process(${commands} WORKING_DIRECTORY "${BUILD_DIR}" RESULTS_VARIABLE results OUTPUT_VARIABLE out
+                    ERROR_VARIABLE err)
+    foreach(result IN LISTS results)
+      if(NOT result EQUAL 0)
+        math(EXPR QM_CHECK_FAILED_RUNS "${QM_CHECK_FAILED_RUNS} + 1")
+      endif()
+    endforeach()
+    string(APPEND errors "${err}")
+    math(EXPR first "${last} + 1")
+  endwhile()
+  set(QM_CHECK_ERRORS "${errors}")
+
+  # The error lines (and the include lines before them), with the paths below SOURCE_DIR made relative, and the
+  # files the errors name. The compiler cache hands the compiler the paths relative to the build tree.
+  cmake_path(RELATIVE_PATH SOURCE_DIR BASE_DIRECTORY "${BUILD_DIR}" OUTPUT_VARIABLE up)
+  string(REPLACE "\n" ";" error_lines "${errors}")
+  set(QM_CHECK_REPORTED "")
+  set(QM_CHECK_NAMED "")
+  foreach(line IN LISTS error_lines)
+    # An error in a header comes after the lines naming the source that included it.
+    if(line MATCHES "^In file included from ")
+      qm_check_short_paths("${line}" line)
+      list(APPEND QM_CHECK_REPORTED "${line}")
+      continue()
+    endif()
+    if(NOT line MATCHES "^([^:]+):[0-9]+:[0-9]+: (fatal )?error: ")
+      continue()
+    endif()
+    set(file "${CMAKE_MATCH_1}")
+    qm_check_short_paths("${line}" line)
+    list(APPEND QM_CHECK_REPORTED "${line}")
+    qm_check_short_paths("${file}" file)
+    list(APPEND QM_CHECK_NAMED "${file}")
+  endforeach()
+  list(REMOVE_DUPLICATES QM_CHECK_NAMED)
+endmacro()
+
+function(qm_check_short_paths text out)
+  string(REPLACE "${SOURCE_DIR}/" "" text "${text}")
+  if(up AND NOT up STREQUAL ".")
+    string(REPLACE "${up}/" "" text "${text}")
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Ends the check: fails naming the files with errors and the error lines under Heading ("<n> files <Heading>:"),
+# or says which compiler accepted them all.
+function(qm_check_verdict heading passed)
+  if(QM_CHECK_NAMED OR QM_CHECK_FAILED_RUNS GREATER 0)
+    if(NOT QM_CHECK_NAMED)
+      message(FATAL_ERROR "${QM_CHECK_COMPILER} failed without an error line (${QM_CHECK_FAILED_RUNS} runs):\n"
+                          "${QM_CHECK_ERRORS}")
+    endif()
+    list(LENGTH QM_CHECK_NAMED bad)
+    list(JOIN QM_CHECK_NAMED "\n  " names)
+    list(JOIN QM_CHECK_REPORTED "\n  " text)
+    message(FATAL_ERROR "${bad} files ${heading}:\n  ${names}\nThe compiler's errors:\n  ${text}\n")
+  endif()
+  execute_process(COMMAND ${QM_CHECK_COMPILER} --version OUTPUT_VARIABLE version)
+  string(REGEX MATCH "[^\n]*" version "${version}")
+  if(SHARDS GREATER 1)
+    math(EXPR number "${SHARD} + 1")
+    message(STATUS "all ${QM_CHECK_CHECKED} sources of share ${number} of ${SHARDS} (${QM_CHECK_COUNT} in all) "
+                   "${passed} ${version}")
+  else()
+    message(STATUS "all ${QM_CHECK_COUNT} sources ${passed} ${version}")
+  endif()
+endfunction()
