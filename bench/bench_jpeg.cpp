@@ -89,7 +89,8 @@ void BM_DecodeCodec(benchmark::State& State)
         std::atomic<bool> aborting{false};
         TProgressRec progress;
         progress.AbortFlag = &aborting;
-        ReadJPegStream(&file, nullptr, bitmap, params, progress, false, false, true, false, true, true, -1, false);
+        ReadJPegStream(&file, nullptr, bitmap, params, progress,
+                       {.LoadMetadata = true, .DropAppliedICC = true, .ReadICC = true});
         if (aborting)
             State.SkipWithError("decode failed");
         benchmark::DoNotOptimize(bitmap.GetScanLine(0));

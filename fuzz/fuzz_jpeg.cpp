@@ -32,8 +32,15 @@ bool Read(const std::vector<uint8_t>& bytes, TCVBitmap& Bitmap, const TReadMode&
 {
     return qm::fuzz::ReadWhole(bytes, [&](TStream& stream, TIOParamsVals& params, TProgressRec& progress) {
         params.JPEG_Scale = Mode.Scale;
-        ReadJPegStream(&stream, nullptr, Bitmap, params, progress, Mode.Preview, Mode.RawYCbCr, true, true, true, true,
-                       Mode.MaxLines, Mode.Native);
+        ReadJPegStream(&stream, nullptr, Bitmap, params, progress,
+                       {.Preview = Mode.Preview,
+                        .RawYCbCr = Mode.RawYCbCr,
+                        .LoadMetadata = true,
+                        .InvertCMYK = true,
+                        .DropAppliedICC = true,
+                        .ReadICC = true,
+                        .MaxLines = Mode.MaxLines,
+                        .NativePixelFormat = Mode.Native});
     });
 }
 

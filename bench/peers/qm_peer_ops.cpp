@@ -295,7 +295,8 @@ double DecodeJpeg(TTarget Target, const std::string& Input, const std::string& O
     return Decode(
         "the JPEG reader",
         [](TStream& file, TCVBitmap& picture, TIOParamsVals& params, TProgressRec& progress) {
-            ReadJPegStream(&file, nullptr, picture, params, progress, false, false, true, false, true, true, -1, false);
+            ReadJPegStream(&file, nullptr, picture, params, progress,
+                           {.LoadMetadata = true, .DropAppliedICC = true, .ReadICC = true});
         },
         TSource::File, Target, Input, Output);
 }

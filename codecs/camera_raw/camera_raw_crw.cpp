@@ -45,7 +45,7 @@ bool ReadJpegAt(TStream* Stream, int64_t Position, bool Preview, TCVBitmap& Bitm
     std::atomic<bool> aborted{false};
     TProgressRec progress;
     progress.AbortFlag = &aborted;
-    ReadJPegStream(Stream, nullptr, Bitmap, Params, progress, Preview, false, false, false, true, false, -1, false);
+    ReadJPegStream(Stream, nullptr, Bitmap, Params, progress, {.Preview = Preview, .DropAppliedICC = true});
     return !aborted;
 }
 

@@ -284,7 +284,7 @@ void DecodeBaselineJpeg(const std::vector<uint8_t>& Data, const TImageAttributes
 {
     TCVMemStream stream(Data.data(), static_cast<int32_t>(std::min<size_t>(Data.size(), INT32_MAX)));
     TIOParamsVals params(nullptr);
-    ReadJPegStream(&stream, nullptr, Bitmap, params, Progress, false, false, false, false, false, false, -1, true);
+    ReadJPegStream(&stream, nullptr, Bitmap, params, Progress, {.NativePixelFormat = true});
     // A frame of another size than the data set gives is refused, as a lossless one is.
     if (Bitmap.GetWidth() != A.Columns || Bitmap.GetHeight() != A.Rows)
         SetAborted(Progress);

@@ -10,18 +10,26 @@ class TStream;
 class TCVBitmap;
 class TIOParamsVals;
 
+// How ReadJPegStream reads: each field is off (MaxLines: all rows) unless a caller names it.
+struct TJpegReadOptions
+{
+    bool Preview = false;           // the parameters only (Width and Height become the image size)
+    bool RawYCbCr = false;          // the components unconverted
+    bool LoadMetadata = false;      // IPTC, EXIF and XMP from the kept markers
+    bool InvertCMYK = false;        // 255 minus each CMYK sample before it becomes RGB
+    bool DropAppliedICC = false;    // when colour management used the embedded profile, forget its transform and
+                                    // the APP2 markers
+    bool ReadICC = false;           // gather the embedded profile first
+    int32_t MaxLines = -1;          // rows to decode, -1 for all
+    bool NativePixelFormat = false; // grey and CMYK files keep cv8g / cvCMYK instead of becoming cv24RGB
+};
+
 // Reads the JPEG that starts at, or within 150 bytes after, the stream's position (TablesStream, when given and
-// not Stream, holds abbreviated tables read first). Returns the rows decoded (0 for a preview or a failure).
-// Preview: the parameters only (Width and Height become the image size). RawYCbCr: the components unconverted.
-// LoadMetadata: IPTC, EXIF and XMP from the kept markers. InvertCMYK: 255 minus each CMYK sample before it
-// becomes RGB. DropAppliedICC: when colour management used the embedded profile, forget its transform and the
-// APP2 markers. ReadICC: gather the embedded profile first. MaxLines: rows to decode, -1 for all.
-// NativePixelFormat: grey and CMYK files keep cv8g / cvCMYK instead of becoming cv24RGB.
-// Failure (no JPEG start, damaged data, a picture the stream cannot back, fewer rows than MaxLines) sets the
-// abort flag; the parameters and markers keep what was read and the bitmap what was decoded.
+// not Stream, holds abbreviated tables read first), as Options say. Returns the rows decoded (0 for a preview or a
+// failure). Failure (no JPEG start, damaged data, a picture the stream cannot back, fewer rows than MaxLines) sets
+// the abort flag; the parameters and markers keep what was read and the bitmap what was decoded.
 int32_t ReadJPegStream(TStream* Stream, TStream* TablesStream, TCVBitmap& Bitmap, TIOParamsVals& Params,
-                       TProgressRec& Progress, bool Preview, bool RawYCbCr, bool LoadMetadata, bool InvertCMYK,
-                       bool DropAppliedICC, bool ReadICC, int32_t MaxLines, bool NativePixelFormat);
+                       TProgressRec& Progress, const TJpegReadOptions& Options);
 
 // Writes Bitmap (converted to cv24RGB first when it is not) at the stream's position with the JPEG_ options and
 // the markers of JPEG_MarkerList. A zero-sized bitmap or a short write sets the abort flag; an error of the

@@ -34,19 +34,6 @@ struct TDecoder
     TJpegErrorManager Err;
 };
 
-// The flags of one read, as the caller gave them.
-struct TReadOptions
-{
-    bool Preview = false;
-    bool RawYCbCr = false;
-    bool LoadMetadata = false;
-    bool InvertCMYK = false;
-    bool DropAppliedICC = false;
-    bool ReadICC = false;
-    int32_t MaxLines = -1;
-    bool NativePixelFormat = false;
-};
-
 // What one read shares between its steps.
 struct TReadState
 {
@@ -55,7 +42,7 @@ struct TReadState
     TIOParamsVals* Params = nullptr;
     TProgressRec* Progress = nullptr;
     std::atomic<bool>* Abort = nullptr;
-    TReadOptions Options;
+    TJpegReadOptions Options;
     int64_t DataBytes = 0;      // from the JPEG start to the stream's end
     bool ColourManaged = false; // the input profile converts RGB and CMYK rows
     J_COLOR_SPACE FileSpace = JCS_UNKNOWN;
@@ -402,7 +389,7 @@ void LoadMetadata(TIOParamsVals& Params, TCVBitmap& Bitmap)
 }
 
 int32_t ReadBody(TStream* Stream, TStream* TablesStream, TCVBitmap& Bitmap, TIOParamsVals& Params,
-                 TProgressRec& Progress, const TReadOptions& Options)
+                 TProgressRec& Progress, const TJpegReadOptions& Options)
 {
     std::atomic<bool> ownFlag{false};
     TReadState state;
@@ -523,13 +510,10 @@ void CVGetJpegICC(TStream* Stream, TIOParamsVals& Params)
 }
 
 int32_t ReadJPegStream(TStream* Stream, TStream* TablesStream, TCVBitmap& Bitmap, TIOParamsVals& Params,
-                       TProgressRec& Progress, bool Preview, bool RawYCbCr, bool LoadMetadata, bool InvertCMYK,
-                       bool DropAppliedICC, bool ReadICC, int32_t MaxLines, bool NativePixelFormat)
+                       TProgressRec& Progress, const TJpegReadOptions& Options)
 {
-    TReadOptions options{Preview,        RawYCbCr, LoadMetadata, InvertCMYK,
-                         DropAppliedICC, ReadICC,  MaxLines,     NativePixelFormat};
     if (!Params.GetJPEG_GetExifThumbnail())
-        return ReadBody(Stream, TablesStream, Bitmap, Params, Progress, options);
+        return ReadBody(Stream, TablesStream, Bitmap, Params, Progress, Options);
 
     // The EXIF thumbnail instead of the picture: the markers first, then the picture only when there is none.
     if (Params.EXIF_Bitmap)
@@ -538,7 +522,7 @@ int32_t ReadJPegStream(TStream* Stream, TStream* TablesStream, TCVBitmap& Bitmap
     const int32_t width = Params.Width;
     const int32_t height = Params.Height;
     const int64_t start = Stream->GetPosition();
-    TReadOptions probe = options;
+    TJpegReadOptions probe = Options;
     probe.Preview = true;
     probe.LoadMetadata = true;
     probe.ReadICC = false;
@@ -554,5 +538,5 @@ int32_t ReadJPegStream(TStream* Stream, TStream* TablesStream, TCVBitmap& Bitmap
     }
     Params.Width = width;
     Params.Height = height;
-    return ReadBody(Stream, TablesStream, Bitmap, Params, Progress, options);
+    return ReadBody(Stream, TablesStream, Bitmap, Params, Progress, Options);
 }

@@ -29,8 +29,7 @@ void ReadThumbnail(const std::vector<uint8_t>& Data, TCVBitmap* Bitmap, TIOParam
     progress.AbortFlag = &failed;
     if (!Params.EXIF_Bitmap)
         Params.EXIF_Bitmap = std::make_unique<TCVBitmap>();
-    ReadJPegStream(&jpeg, nullptr, *Params.EXIF_Bitmap, jpegParams, progress, false, false, false, false, false, false,
-                   -1, false);
+    ReadJPegStream(&jpeg, nullptr, *Params.EXIF_Bitmap, jpegParams, progress, {});
     // A thumbnail that does not decode is no picture: the merged picture is read instead.
     if (Params.GetGetThumbnail() && Bitmap != nullptr && !failed && !Params.EXIF_Bitmap->IsEmpty()) {
         Bitmap->Assign(Params.EXIF_Bitmap.get());

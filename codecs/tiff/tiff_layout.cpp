@@ -499,8 +499,8 @@ private:
         inner.AbortFlag = Progress.AbortFlag;
         TCVBitmap piece;
         try {
-            ReadJPegStream(&strip, hasTables ? &tables : nullptr, piece, p, inner, false, raw, false, true, false, true,
-                           -1, false);
+            ReadJPegStream(&strip, hasTables ? &tables : nullptr, piece, p, inner,
+                           {.RawYCbCr = raw, .InvertCMYK = true, .ReadICC = true});
         } catch (...) {
             qm::SetAborted(Progress);
         }

@@ -127,8 +127,9 @@ void ReadStrips(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TProgressR
         LimitFrameHeight(data, V.RowsPerStrip);
         TCVMemStream strip(data.data(), static_cast<int32_t>(data.size()));
         TCVBitmap piece;
-        const int32_t rows = ReadJPegStream(&strip, nullptr, piece, own, strips < 2 ? Progress : quiet, false, false,
-                                            false, false, true, false, V.RowsPerStrip, own.IsNativePixelFormat);
+        const int32_t rows = ReadJPegStream(
+            &strip, nullptr, piece, own, strips < 2 ? Progress : quiet,
+            {.DropAppliedICC = true, .MaxLines = V.RowsPerStrip, .NativePixelFormat = own.IsNativePixelFormat});
         // A strip decoded more than half way counts as read: the decoder completes the rest with its own fill.
         if (rows > V.RowsPerStrip / 2 && qm::IsAborted(Progress))
             Progress.AbortFlag->store(false);
@@ -168,8 +169,8 @@ void ReadOneStream(const TTIFFEnv& Env, TTIFFVars& V, TCVBitmap& Bitmap, TProgre
     AppendAt(Env, offset, length, data);
     TCVMemStream jpeg(data.data(), static_cast<int32_t>(data.size()));
     TIOParamsVals own(nullptr);
-    ReadJPegStream(&jpeg, nullptr, Bitmap, own, Progress, false, false, false, false, true, true, -1,
-                   own.IsNativePixelFormat);
+    ReadJPegStream(&jpeg, nullptr, Bitmap, own, Progress,
+                   {.DropAppliedICC = true, .ReadICC = true, .NativePixelFormat = own.IsNativePixelFormat});
     // The page is as large as the picture its stream holds, whatever its tags said.
     if (!Bitmap.IsEmpty()) {
         V.Params->Width = Bitmap.GetWidth();

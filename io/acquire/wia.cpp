@@ -525,7 +525,7 @@ bool TCVWia::GetPage(const qm::wia::TDataCallbackHeader& Header, const uint8_t* 
                       alpha, true);
     } else if (Header.Format == qm::wia::FormatJpeg()) {
         whole = true;
-        ReadJPegStream(&stream, nullptr, page, params, progress, false, false, false, false, false, false, -1, false);
+        ReadJPegStream(&stream, nullptr, page, params, progress, {});
     } else {
         return false;
     }

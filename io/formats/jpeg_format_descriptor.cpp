@@ -20,8 +20,12 @@ namespace {
 
 void JPEGRead(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress, bool Preview)
 {
-    ReadJPegStream(Stream, nullptr, *Bitmap, IOParams, Progress, Preview, false, true, false, true, true, -1,
-                   IOParams.IsNativePixelFormat);
+    ReadJPegStream(Stream, nullptr, *Bitmap, IOParams, Progress,
+                   {.Preview = Preview,
+                    .LoadMetadata = true,
+                    .DropAppliedICC = true,
+                    .ReadICC = true,
+                    .NativePixelFormat = IOParams.IsNativePixelFormat});
 }
 
 void JPEGWrite(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress)

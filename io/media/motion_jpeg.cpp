@@ -20,7 +20,7 @@ bool DecodeMotionJpegFrame(const uint8_t* Data, size_t Size, TCVBitmap& Picture)
     TProgressRec progress;
     progress.AbortFlag = &aborting;
     TCVBitmap decoded;
-    ReadJPegStream(&stream, nullptr, decoded, scratch, progress, false, false, false, false, true, false, -1, false);
+    ReadJPegStream(&stream, nullptr, decoded, scratch, progress, {.DropAppliedICC = true});
     if (aborting || decoded.GetPixelFormat() != cv24RGB)
         return false;
     Picture.Assign(&decoded);

@@ -60,7 +60,7 @@ std::unique_ptr<TCVBitmap> DecodeJpeg(const TBytes& Bytes)
     auto bitmap = std::make_unique<TCVBitmap>();
     TIOParamsVals params(nullptr);
     TProgressRec progress;
-    ReadJPegStream(&stream, nullptr, *bitmap, params, progress, false, false, false, false, true, false, -1, false);
+    ReadJPegStream(&stream, nullptr, *bitmap, params, progress, {.DropAppliedICC = true});
     return bitmap;
 }
 

@@ -54,8 +54,7 @@ TEST(ExifBuffer, FieldsMakeOnePageAndAThumbnailASecondInOldStyleJpeg)
     TCVMemStream jpeg(tiff.data() + at, static_cast<int32_t>(length));
     TCVBitmap decoded;
     TCodecCall read;
-    ReadJPegStream(&jpeg, nullptr, decoded, read.Params, read.Progress, false, false, false, false, false, false, -1,
-                   false);
+    ReadJPegStream(&jpeg, nullptr, decoded, read.Params, read.Progress, {});
     EXPECT_FALSE(read.Aborting.load());
     EXPECT_EQ(decoded.GetWidth(), 24);
     EXPECT_EQ(decoded.GetHeight(), 16);

@@ -627,7 +627,8 @@ TEST(JpegDamaged, AStreamWithoutAbortFlagStillFailsQuietly)
     TProgressRec progress;
     TMemoryStream s;
     Put(s, "\xFF\xD8\xFF\xD9");
-    EXPECT_EQ(ReadJPegStream(&s, nullptr, bitmap, params, progress, false, false, true, false, true, true, -1, false),
+    EXPECT_EQ(ReadJPegStream(&s, nullptr, bitmap, params, progress,
+                             {.LoadMetadata = true, .DropAppliedICC = true, .ReadICC = true}),
               0);
 }
 

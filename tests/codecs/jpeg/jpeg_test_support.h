@@ -64,8 +64,15 @@ struct TLoad
 
     bool From(TStream& Stream, const TReadFlags& F = {}, TStream* Tables = nullptr)
     {
-        Rows = ReadJPegStream(&Stream, Tables, Bitmap, Params, Progress, F.Preview, F.RawYCbCr, F.LoadMetadata,
-                              F.InvertCMYK, F.DropAppliedICC, F.ReadICC, F.MaxLines, F.Native);
+        Rows = ReadJPegStream(&Stream, Tables, Bitmap, Params, Progress,
+                              {.Preview = F.Preview,
+                               .RawYCbCr = F.RawYCbCr,
+                               .LoadMetadata = F.LoadMetadata,
+                               .InvertCMYK = F.InvertCMYK,
+                               .DropAppliedICC = F.DropAppliedICC,
+                               .ReadICC = F.ReadICC,
+                               .MaxLines = F.MaxLines,
+                               .NativePixelFormat = F.Native});
         return !Aborting;
     }
     bool FromBytes(const std::string& Data, const TReadFlags& F = {})
