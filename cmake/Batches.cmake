@@ -6,8 +6,9 @@
 # A batch names its sources relative to the checkout, so that its text is the same in every clone and the compiler
 # cache answers for it anywhere.
 
-# The sources that define a helper under a name another source of their target also uses (each in its own
-# anonymous namespace or as a file-local function), or include one: they compile alone.
+# The sources that define a helper under a name another source of their target and folder also uses (each in its
+# own anonymous namespace or as a file-local function), or include one: they compile alone. tests/check_batch_names.py
+# (the `batch_names` test) fails for any such name among the sources batched, wherever today's batches put them.
 set(QM_COMPILED_ALONE
   codecs/gif/gif_frame_encoder.cpp
   codecs/ico/ico_reader.cpp
@@ -131,27 +132,27 @@ set(QM_COMPILED_ALONE
   view/picture/view_mouse.cpp
   view/picture/view_mouse_layers.cpp)
 
-# Writes the batch of the sources gathered in `text` and starts the next (a macro: it works on its caller's
-# variables).
-macro(qm_write_batch)
-  set(batch ${CMAKE_BINARY_DIR}/batches/${target}_${index}.cpp)
-  file(CONFIGURE OUTPUT ${batch} CONTENT "// Sources of ${target}, compiled as one.\n${text}" @ONLY)
+# Writes the batch of the sources gathered for one folder of the target (key) and starts its next: the batches are
+# numbered per folder, so that a source added to one folder moves that folder's batches only, and the compiler
+# cache still answers for every other. A macro: it works on its caller's variables.
+macro(qm_write_batch key)
+  set(batch ${CMAKE_BINARY_DIR}/batches/${target}_${key}_${index_${key}}.cpp)
+  file(CONFIGURE OUTPUT ${batch} CONTENT "// Sources of ${target}, compiled as one.\n${text_${key}}" @ONLY)
   list(APPEND kept ${batch})
-  set(text "")
-  set(count 0)
-  math(EXPR index "${index} + 1")
+  set(text_${key} "")
+  set(count_${key} 0)
+  math(EXPR index_${key} "${index_${key}} + 1")
 endmacro()
 
-# Replaces the sources of Target, but for those compiled alone and those outside the checkout, by batches.
+# Replaces the sources of Target, but for those compiled alone and those outside the checkout, by batches of up to
+# eight sources of one folder each.
 function(qm_batch_sources target)
   if(NOT QM_BATCHED_BUILD)
     return()
   endif()
   get_target_property(sources ${target} SOURCES)
   set(kept "")
-  set(text "")
-  set(count 0)
-  set(index 0)
+  set(keys "")
   foreach(source IN LISTS sources)
     cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE)
     cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${source}" NORMALIZE inside)
@@ -160,15 +161,28 @@ function(qm_batch_sources target)
       list(APPEND kept ${source})
       continue()
     endif()
-    string(APPEND text "#include \"${relative}\"\n")
-    math(EXPR count "${count} + 1")
-    if(count EQUAL 8)
-      qm_write_batch()
+    # The folder is the first two levels of the path (codecs/tiff, tests/codecs): a deeper folder holds too few
+    # sources to fill a batch.
+    cmake_path(GET relative PARENT_PATH folder)
+    string(REGEX MATCH "^[^/]+(/[^/]+)?" folder "${folder}")
+    string(MAKE_C_IDENTIFIER "${folder}" key)
+    if(NOT key IN_LIST keys)
+      list(APPEND keys ${key})
+      set(text_${key} "")
+      set(count_${key} 0)
+      set(index_${key} 0)
+    endif()
+    string(APPEND text_${key} "#include \"${relative}\"\n")
+    math(EXPR count_${key} "${count_${key}} + 1")
+    if(count_${key} EQUAL 8)
+      qm_write_batch(${key})
     endif()
   endforeach()
-  if(count GREATER 0)
-    qm_write_batch()
-  endif()
+  foreach(key IN LISTS keys)
+    if(count_${key} GREATER 0)
+      qm_write_batch(${key})
+    endif()
+  endforeach()
   set_property(TARGET ${target} PROPERTY SOURCES ${kept})
   # A class in a source's anonymous namespace used as a base there is right; GCC warns of it only because the batch
   # includes the source as it would a header.

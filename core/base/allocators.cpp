@@ -209,3 +209,6 @@ uint64_t CVGetMemory(bool Available)
         return 0;
     return Available ? status->AvailPhys : status->TotalPhys;
 }
+
+// The batch this file may be compiled in goes on after it.
+#undef QM_ASAN

@@ -98,3 +98,6 @@ void TGreyWeights::LevelGreys(const TRGB* In, uint8_t* Out, int32_t Count) const
 }
 
 } // namespace qm
+
+// The batch this file may be compiled in goes on after it.
+#undef QM_GREY_AVX2

@@ -50,7 +50,7 @@ void GIFBackground(TCorvaneIO& IO)
     IO.SetReBackground(TRGB2TColor(params.GIF_Transparent ? params.GIF_TranspColor : params.GIF_Background));
 }
 
-constexpr std::array<TCVSignature, 1> kSignatures = {{
+constexpr std::array<TCVSignature, 1> kGifSignatures = {{
     {13, 13, [](const uint8_t* head) { return std::memcmp(head, "GIF", 3) == 0; }},
 }};
 
@@ -66,7 +66,7 @@ constinit const TCVFormatDescriptor kGIFFormat{
     .CanWrite = true,
     .Read = &GIFRead,
     .Write = &GIFWrite,
-    .Signatures = kSignatures,
+    .Signatures = kGifSignatures,
     .Routes = kRasterRoutes,
     .SaveExtensions = "gif",
     // The frames' resolutions are checked as they are composed (the reader step), and the view is not told.

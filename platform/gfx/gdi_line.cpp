@@ -8,12 +8,12 @@
 namespace {
 
 // Steps and offsets span up to 2^32 each, so their products need more than 64 bits.
-using Wide = __int128;
+using Int128 = __int128;
 
 // Floor of a / b for b > 0.
-Wide FloorDiv(Wide a, Wide b)
+Int128 FloorDiv(Int128 a, Int128 b)
 {
-    const Wide q = a / b;
+    const Int128 q = a / b;
     return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
@@ -22,7 +22,7 @@ Wide FloorDiv(Wide a, Wide b)
 // = m0 - floor((n - 2 t d) / 2n).
 int64_t MinorAt(int64_t m0, int64_t d, int64_t t, int64_t n)
 {
-    return m0 - static_cast<int64_t>(FloorDiv(n - 2 * static_cast<Wide>(t) * d, 2 * static_cast<Wide>(n)));
+    return m0 - static_cast<int64_t>(FloorDiv(n - 2 * static_cast<Int128>(t) * d, 2 * static_cast<Int128>(n)));
 }
 
 } // namespace

@@ -134,8 +134,8 @@ std::optional<std::vector<TPointD>> Points(const TRecord& r, size_t at, size_t c
 }
 
 // A DIB of a record from At: the header with its colour table, and the bits after them.
-bool PlayDIB(TPlayer& player, const TRecord& r, size_t at, int32_t xSrc, int32_t ySrc, int32_t srcW, int32_t srcH,
-             TPointD a, TPointD b, uint32_t rop)
+bool PlayWmfDIB(TPlayer& player, const TRecord& r, size_t at, int32_t xSrc, int32_t ySrc, int32_t srcW, int32_t srcH,
+                TPointD a, TPointD b, uint32_t rop)
 {
     if (!r.Has(at, 40))
         return false;
@@ -351,8 +351,8 @@ bool PlayRecord(TPlayer& p, uint16_t function, const TRecord& r)
         if (!need(22))
             return false;
         const TPointD at = Pt(r, 24, 26), size = Pt(r, 20, 22);
-        return PlayDIB(p, r, 28, r.I16(18), r.I16(16), r.I16(14), r.I16(12), at, {at.X + size.X, at.Y + size.Y},
-                       r.U32(6));
+        return PlayWmfDIB(p, r, 28, r.I16(18), r.I16(16), r.I16(14), r.I16(12), at, {at.X + size.X, at.Y + size.Y},
+                          r.U32(6));
     }
     case META_DIBSTRETCHBLT: {
         if (!need(20))
@@ -360,8 +360,8 @@ bool PlayRecord(TPlayer& p, uint16_t function, const TRecord& r)
         if (r.Size() <= 28 + 2)
             return true; // the form without a bitmap fills with the brush, which this player leaves out
         const TPointD at = Pt(r, 22, 24), size = Pt(r, 18, 20);
-        return PlayDIB(p, r, 26, r.I16(16), r.I16(14), r.I16(12), r.I16(10), at, {at.X + size.X, at.Y + size.Y},
-                       r.U32(6));
+        return PlayWmfDIB(p, r, 26, r.I16(16), r.I16(14), r.I16(12), r.I16(10), at, {at.X + size.X, at.Y + size.Y},
+                          r.U32(6));
     }
     case META_DIBBITBLT: {
         if (!need(16))
@@ -369,8 +369,8 @@ bool PlayRecord(TPlayer& p, uint16_t function, const TRecord& r)
         if (r.Size() <= 24 + 2)
             return true;
         const TPointD at = Pt(r, 18, 20), size = Pt(r, 14, 16);
-        return PlayDIB(p, r, 22, r.I16(12), r.I16(10), r.I16(16), r.I16(14), at, {at.X + size.X, at.Y + size.Y},
-                       r.U32(6));
+        return PlayWmfDIB(p, r, 22, r.I16(12), r.I16(10), r.I16(16), r.I16(14), at, {at.X + size.X, at.Y + size.Y},
+                          r.U32(6));
     }
     case META_CREATEPENINDIRECT:
         if (!need(10))

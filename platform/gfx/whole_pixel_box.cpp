@@ -24,11 +24,11 @@ struct TSpan
 
 // Beyond this Qt's fixed-point geometry, and the painter's own bounds, behave otherwise; the table covers boxes
 // near the surface.
-constexpr float kLargest = 1 << 20;
+constexpr float kLargestBoxEdge = 1 << 20;
 
-std::optional<int64_t> Whole(float v)
+std::optional<int64_t> WholeCoordinate(float v)
 {
-    if (!(std::fabs(v) <= kLargest) || v != std::floor(v))
+    if (!(std::fabs(v) <= kLargestBoxEdge) || v != std::floor(v))
         return std::nullopt;
     return static_cast<int64_t>(v);
 }
@@ -78,7 +78,8 @@ bool OutlineWholePixelBox(const TPixelSurface& Surface, const TSmoothPen& Pen, f
                           float Height)
 {
     const float penWidth = std::max(1.0f, Pen.Width);
-    const std::optional<int64_t> x = Whole(X), y = Whole(Y), w = Whole(Width), h = Whole(Height), pw = Whole(penWidth);
+    const std::optional<int64_t> x = WholeCoordinate(X), y = WholeCoordinate(Y), w = WholeCoordinate(Width),
+                                 h = WholeCoordinate(Height), pw = WholeCoordinate(penWidth);
     if (!x || !y || !w || !h || !pw || *w < 0 || *h < 0 || *pw > 8 || Pen.DashStyle != dsSolid ||
         !SquareCorners(Pen.LineJoin, *pw, *w == 0 || *h == 0))
         return false;
@@ -118,7 +119,8 @@ bool OutlineWholePixelBox(const TPixelSurface& Surface, const TSmoothPen& Pen, f
 bool FillWholePixelBox(const TPixelSurface& Surface, const TSmoothBrush& Brush, float X, float Y, float Width,
                        float Height)
 {
-    const std::optional<int64_t> x = Whole(X), y = Whole(Y), w = Whole(Width), h = Whole(Height);
+    const std::optional<int64_t> x = WholeCoordinate(X), y = WholeCoordinate(Y), w = WholeCoordinate(Width),
+                                 h = WholeCoordinate(Height);
     if (!x || !y || !w || !h || *w < 0 || *h < 0 || Brush.Hatched)
         return false;
     if (!Surface.IsEmpty())

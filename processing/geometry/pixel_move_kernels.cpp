@@ -416,3 +416,6 @@ void AllowVectorPixelMoves(bool allowed)
 }
 
 } // namespace qm
+
+// The batch this file may be compiled in goes on after it.
+#undef QM_PIXEL_MOVE_VECTORS

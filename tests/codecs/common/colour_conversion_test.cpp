@@ -16,7 +16,7 @@
 namespace {
 
 using namespace qm::test;
-using Bytes = std::vector<uint8_t>;
+using TChannelBytes = std::vector<uint8_t>;
 
 // Sets colour management on or off for a test and restores it after.
 struct CMSSwitch
@@ -28,17 +28,18 @@ struct CMSSwitch
     bool Saved;
 };
 
-constexpr uint8_t kUntouched = 0xEE;
+constexpr uint8_t kUnwritten = 0xEE;
 
-// The output of one call over a run of Count pixels, in an output buffer that starts as kUntouched.
-Bytes Convert(const Bytes& input, TCVColorSpace in, TCVColorSpace out, int32_t count, TIOParamsVals* params = nullptr)
+// The output of one call over a run of Count pixels, in an output buffer that starts as kUnwritten.
+TChannelBytes Convert(const TChannelBytes& input, TCVColorSpace in, TCVColorSpace out, int32_t count,
+                      TIOParamsVals* params = nullptr)
 {
-    Bytes output(static_cast<size_t>(std::max(count, 1) * qm::ColorSpacePixelBytes(out)), kUntouched);
+    TChannelBytes output(static_cast<size_t>(std::max(count, 1) * qm::ColorSpacePixelBytes(out)), kUnwritten);
     CVDefaultConvertColorFunction(input.data(), in, output.data(), out, count, params);
     return output;
 }
 
-Bytes Bgr(const TRGB& c)
+TChannelBytes Bgr(const TRGB& c)
 {
     return {c.b, c.g, c.r};
 }
@@ -49,8 +50,8 @@ struct FixedCase
     TCVColorSpace In;
     TCVColorSpace Out;
     int32_t Count;
-    Bytes Input;
-    Bytes Expected;
+    TChannelBytes Input;
+    TChannelBytes Expected;
 };
 
 TEST(ColourConversion, FixedConversionsByPair)
@@ -91,7 +92,7 @@ TEST(ColourConversion, FixedConversionsByPair)
          {0xFF, 0xAB, 0x12}},
     };
     for (const FixedCase& c : cases) {
-        const Bytes input = c.Input;
+        const TChannelBytes input = c.Input;
         EXPECT_EQ(Convert(input, c.In, c.Out, c.Count), c.Expected) << c.Name;
         EXPECT_EQ(input, c.Input) << c.Name << ": the input run stays as it was";
     }
@@ -99,13 +100,13 @@ TEST(ColourConversion, FixedConversionsByPair)
 
 TEST(ColourConversion, LabAndYCbCrFollowTheSingleColourFormulas)
 {
-    const Bytes colours{0, 0, 0, 255, 255, 255, 30, 140, 220, 250, 10, 90};
+    const TChannelBytes colours{0, 0, 0, 255, 255, 255, 30, 140, 220, 250, 10, 90};
     for (size_t i = 0; i < colours.size(); i += 3) {
-        const Bytes pixel(colours.begin() + static_cast<std::ptrdiff_t>(i),
-                          colours.begin() + static_cast<std::ptrdiff_t>(i + 3));
+        const TChannelBytes pixel(colours.begin() + static_cast<std::ptrdiff_t>(i),
+                                  colours.begin() + static_cast<std::ptrdiff_t>(i + 3));
         const TRGB rgb{pixel[0], pixel[1], pixel[2]};
         const TCIELab lab = CVRGB2CIELAB(rgb);
-        EXPECT_EQ(Convert(pixel, cvcmsBGR, cvcmsCIELab, 1), (Bytes{lab.l, uint8_t(lab.a), uint8_t(lab.b)}));
+        EXPECT_EQ(Convert(pixel, cvcmsBGR, cvcmsCIELab, 1), (TChannelBytes{lab.l, uint8_t(lab.a), uint8_t(lab.b)}));
         // The same bytes read as a TCIELab pixel and as Y, Cb, Cr.
         const TCIELab asLab{pixel[0], int8_t(pixel[1]), int8_t(pixel[2])};
         EXPECT_EQ(Convert(pixel, cvcmsCIELab, cvcmsBGR, 1), Bgr(CVCIELAB2RGB(asLab)));
@@ -126,8 +127,8 @@ TEST(ColourConversion, RunsConvertOntoThemselvesWhenPixelsDoNotGrow)
                  {cvcmsCMYK, cvcmsBGR}, {cvcmsCMYK6, cvcmsBGR}, {cvcmsYCBCR, cvcmsBGR}};
     constexpr int32_t pixels = 9;
     for (const auto& c : cases) {
-        Bytes run = Ramp(pixels, qm::ColorSpacePixelBytes(c.In));
-        const Bytes apart = Convert(run, c.In, c.Out, pixels);
+        TChannelBytes run = Ramp(pixels, qm::ColorSpacePixelBytes(c.In));
+        const TChannelBytes apart = Convert(run, c.In, c.Out, pixels);
         CVDefaultConvertColorFunction(run.data(), c.In, run.data(), c.Out, pixels, nullptr);
         run.resize(apart.size());
         EXPECT_EQ(run, apart) << int(c.In) << " to " << int(c.Out);
@@ -136,7 +137,7 @@ TEST(ColourConversion, RunsConvertOntoThemselvesWhenPixelsDoNotGrow)
 
 TEST(ColourConversion, UnlistedPairsAndEmptyRunsWriteNothing)
 {
-    const Bytes input(24, 100);
+    const TChannelBytes input(24, 100);
     const struct
     {
         TCVColorSpace In;
@@ -147,8 +148,8 @@ TEST(ColourConversion, UnlistedPairsAndEmptyRunsWriteNothing)
         {cvcmsYCBCR, cvcmsCMYK, 1}, {cvcmsCMYK, cvcmsCMYK, 1},  {cvcmsRGB, cvcmsBGR, 0},   {cvcmsRGB, cvcmsBGR, -3},
     };
     for (const auto& c : cases) {
-        const Bytes out = Convert(input, c.In, c.Out, c.Count);
-        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint8_t b) { return b == kUntouched; }))
+        const TChannelBytes out = Convert(input, c.In, c.Out, c.Count);
+        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint8_t b) { return b == kUnwritten; }))
             << int(c.In) << " to " << int(c.Out) << ", " << c.Count << " pixels";
     }
 }
@@ -177,7 +178,7 @@ TEST(ColourConversion, ProfilePathMatchesLittleCMS)
     constexpr int32_t pixels = 40;
     {
         ProfiledParams p(cmyk.get(), nullptr);
-        const Bytes run = Ramp(pixels, 4);
+        const TChannelBytes run = Ramp(pixels, 4);
         EXPECT_EQ(Convert(run, cvcmsCMYK, cvcmsBGR, pixels, &p.Params),
                   Reference(cmyk.get(), kCMYK, srgb.get(), kBGR, run, pixels));
         // The transform stays with the picture's profile for the next row.
@@ -185,7 +186,7 @@ TEST(ColourConversion, ProfilePathMatchesLittleCMS)
     }
     {
         ProfiledParams p(lab.get(), nullptr);
-        const Bytes run = Ramp(pixels, 3);
+        const TChannelBytes run = Ramp(pixels, 3);
         EXPECT_EQ(Convert(run, cvcmsCIELab, cvcmsBGR, pixels, &p.Params),
                   Reference(lab.get(), kLab, srgb.get(), kBGR, run, pixels));
     }
@@ -193,7 +194,7 @@ TEST(ColourConversion, ProfilePathMatchesLittleCMS)
     const LcmsProfile grey = Stored<LcmsGrey>();
     {
         ProfiledParams p(grey.get(), nullptr);
-        const Bytes run = Ramp(pixels, 1);
+        const TChannelBytes run = Ramp(pixels, 1);
         EXPECT_EQ(Convert(run, cvcmsGray8, cvcmsBGR, pixels, &p.Params),
                   Reference(grey.get(), kGrey, srgb.get(), kBGR, run, pixels));
     }
@@ -201,7 +202,7 @@ TEST(ColourConversion, ProfilePathMatchesLittleCMS)
     for (const RunLayout* layout : {&kRGB48, &kRGB48SE}) {
         SCOPED_TRACE(layout->Code);
         ProfiledParams p(linear.get(), nullptr);
-        const Bytes run = Ramp(pixels, 6);
+        const TChannelBytes run = Ramp(pixels, 6);
         EXPECT_EQ(Convert(run, static_cast<TCVColorSpace>(layout->Code), cvcmsBGR, pixels, &p.Params),
                   Reference(linear.get(), *layout, srgb.get(), kBGR, run, pixels));
     }
@@ -215,10 +216,10 @@ TEST(ColourConversion, PictureProfileIsTheInputOneUnlessOnlyTheDefaultWorks)
     const LcmsProfile srgb = LcmsSrgb();
     const std::vector<uint8_t> empty;
     constexpr int32_t pixels = 20;
-    const Bytes run = Ramp(pixels, 3);
-    const Bytes fromLinear = Reference(linear.get(), kRGB, srgb.get(), kBGR, run, pixels);
-    const Bytes fromSrgb = Reference(storedSrgb.get(), kRGB, srgb.get(), kBGR, run, pixels);
-    const Bytes fixed = Convert(run, cvcmsRGB, cvcmsBGR, pixels);
+    const TChannelBytes run = Ramp(pixels, 3);
+    const TChannelBytes fromLinear = Reference(linear.get(), kRGB, srgb.get(), kBGR, run, pixels);
+    const TChannelBytes fromSrgb = Reference(storedSrgb.get(), kRGB, srgb.get(), kBGR, run, pixels);
+    const TChannelBytes fixed = Convert(run, cvcmsRGB, cvcmsBGR, pixels);
     ASSERT_NE(fromLinear, fromSrgb);
     ASSERT_NE(fromLinear, fixed);
 
@@ -247,8 +248,8 @@ TEST(ColourConversion, FormulasRunWhenTheProfilesCannotConvert)
     const LcmsProfile linear = Stored<LcmsLinearRgb>();
     const LcmsProfile grey = Stored<LcmsGrey>();
     constexpr int32_t pixels = 10;
-    const Bytes run = Ramp(pixels, 3);
-    const Bytes fixed = Convert(run, cvcmsRGB, cvcmsBGR, pixels);
+    const TChannelBytes run = Ramp(pixels, 3);
+    const TChannelBytes fixed = Convert(run, cvcmsRGB, cvcmsBGR, pixels);
     {
         const CMSSwitch cms(false);
         ProfiledParams p(linear.get(), nullptr);
@@ -258,8 +259,8 @@ TEST(ColourConversion, FormulasRunWhenTheProfilesCannotConvert)
     const CMSSwitch cms(true);
     {
         ProfiledParams p(linear.get(), nullptr);
-        const Bytes scratch(static_cast<size_t>(pixels) * 4);
-        Bytes out(scratch.size());
+        const TChannelBytes scratch(static_cast<size_t>(pixels) * 4);
+        TChannelBytes out(scratch.size());
         // A transform made and released marks the profile as applied already.
         ASSERT_TRUE(
             p.Params.InputICC->Transform(p.Params.GetOutputICC(), cvcmsRGB, cvcmsBGR, 0, 0, run.data(), out.data(), 1));
@@ -286,15 +287,15 @@ TEST(ColourConversion, CMYKComesBackFromRGBThroughTheBuiltInProfile)
     const ProfileSwitch on(true);
     // CMYK as the built-in profile separates colours from the lighter three quarters of the sRGB cube (each channel
     // 64..255, where the profile tells the inks apart), taken to RGB and separated again.
-    Bytes rgb;
+    TChannelBytes rgb;
     for (int b = 64; b < 256; b += 24)
         for (int g = 64; g < 256; g += 24)
             for (int r = 64; r < 256; r += 24)
                 rgb.insert(rgb.end(), {uint8_t(b), uint8_t(g), uint8_t(r)});
     const auto pixels = static_cast<int32_t>(rgb.size() / 3);
-    const Bytes cmyk = Convert(rgb, cvcmsBGR, cvcmsCMYK, pixels);
-    const Bytes shown = Convert(cmyk, cvcmsCMYK, cvcmsBGR, pixels);
-    const Bytes again = Convert(shown, cvcmsBGR, cvcmsCMYK, pixels);
+    const TChannelBytes cmyk = Convert(rgb, cvcmsBGR, cvcmsCMYK, pixels);
+    const TChannelBytes shown = Convert(cmyk, cvcmsCMYK, cvcmsBGR, pixels);
+    const TChannelBytes again = Convert(shown, cvcmsBGR, cvcmsCMYK, pixels);
 
     int worst = 0;
     double sum = 0;

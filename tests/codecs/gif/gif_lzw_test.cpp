@@ -159,7 +159,7 @@ struct TRoundTrip
     bool Interlaced;
 };
 
-const TRoundTrip kRoundTrips[] = {
+const TRoundTrip kGifLzwRoundTrips[] = {
     {"one pixel", TPattern::Flat, 1, 1, 1, false},
     {"two rows interlaced", TPattern::Random, 5, 2, 2, true},
     {"bilevel random", TPattern::Random, 37, 19, 1, false},
@@ -190,7 +190,7 @@ TEST_P(GifLzwRoundTrip, BothEncodersDecodeToTheSameIndicesAndLeaveTheStreamAfter
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GifLzwRoundTrip, testing::ValuesIn(kRoundTrips),
+INSTANTIATE_TEST_SUITE_P(Cases, GifLzwRoundTrip, testing::ValuesIn(kGifLzwRoundTrips),
                          [](const testing::TestParamInfo<TRoundTrip>& info) {
                              std::string name = info.param.Name;
                              for (char& ch : name)

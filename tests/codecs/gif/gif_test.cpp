@@ -29,7 +29,7 @@ struct TReadCase
     bool Aborted;
 };
 
-const TReadCase kReadCases[] = {
+const TReadCase kGifReadCases[] = {
     {"transparent.gif", 0, 9, 7, cv24RGB, 1, true, false},
     {"interlaced.gif", 0, 13, 11, cv24RGB, 1, false, false},
     {"no_control.gif", 0, 13, 11, cv24RGB, 1, false, false},
@@ -76,7 +76,7 @@ TEST_P(GifRead, GivesTheFrameImageMagickReads)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, GifRead, testing::ValuesIn(kReadCases),
+INSTANTIATE_TEST_SUITE_P(Files, GifRead, testing::ValuesIn(kGifReadCases),
                          [](const testing::TestParamInfo<TReadCase>& info) {
                              std::string name = info.param.File;
                              name = name.substr(0, name.find('.')) + "_" + std::to_string(info.param.Index);

@@ -477,7 +477,7 @@ TEST(J2K, MoreTilesThanTheCodeStreamCanOpenAreRefusedFromTheHeader)
 
 // ---------------------------------------------------------------------------------------------- writing
 
-enum class TPicture
+enum class TJ2kPicture
 {
     Grey,
     OneBit,
@@ -485,16 +485,16 @@ enum class TPicture
     RGBA
 };
 
-void MakePicture(TCVBitmap& Bitmap, TPicture Kind)
+void MakePicture(TCVBitmap& Bitmap, TJ2kPicture Kind)
 {
     switch (Kind) {
-    case TPicture::OneBit:
+    case TJ2kPicture::OneBit:
         ASSERT_TRUE(Bitmap.Allocate(21, 9, cv1g));
         for (int32_t y = 0; y < 9; ++y)
             for (int32_t x = 0; x < 21; ++x)
                 Bitmap.SetPixels_cv1g(x, y, (x * y + x) % 3 == 0);
         break;
-    case TPicture::Grey:
+    case TJ2kPicture::Grey:
         Paint(Bitmap, 23, 17, false);
         for (int32_t y = 0; y < 17; ++y)
             for (int32_t x = 0; x < 23; ++x) {
@@ -502,10 +502,10 @@ void MakePicture(TCVBitmap& Bitmap, TPicture Kind)
                 p[1] = p[2] = p[0];
             }
         break;
-    case TPicture::RGB:
+    case TJ2kPicture::RGB:
         Paint(Bitmap, 37, 29, false);
         break;
-    case TPicture::RGBA:
+    case TJ2kPicture::RGBA:
         Paint(Bitmap, 37, 29, true);
         break;
     }
@@ -513,13 +513,13 @@ void MakePicture(TCVBitmap& Bitmap, TPicture Kind)
 
 TEST(J2K, LosslessRoundTripsThroughBothContainersKeepEveryByte)
 {
-    for (const TPicture kind : {TPicture::Grey, TPicture::OneBit, TPicture::RGB, TPicture::RGBA}) {
+    for (const TJ2kPicture kind : {TJ2kPicture::Grey, TJ2kPicture::OneBit, TJ2kPicture::RGB, TJ2kPicture::RGBA}) {
         for (const int32_t format : {kJ2KWriteJP2, kJ2KWriteCodeStream}) {
             SCOPED_TRACE(testing::Message() << int(kind) << " container " << format);
             TCVBitmap picture;
             MakePicture(picture, kind);
             TSave save;
-            save.Params.J2000_ColorSpace = kind == TPicture::Grey ? ioJ2000_GRAYLEV : ioJ2000_RGB;
+            save.Params.J2000_ColorSpace = kind == TJ2kPicture::Grey ? ioJ2000_GRAYLEV : ioJ2000_RGB;
             ASSERT_TRUE(save.Write(picture, format));
             const std::string bytes = save.Bytes();
             TMemoryStream probe;
@@ -527,20 +527,20 @@ TEST(J2K, LosslessRoundTripsThroughBothContainersKeepEveryByte)
             probe.SetPosition(0);
             EXPECT_EQ(J2KTryStreamJP2(&probe), format == kJ2KWriteJP2);
             EXPECT_EQ(J2KTryStreamJ2K(&probe), format == kJ2KWriteCodeStream);
-            if (kind == TPicture::OneBit) {
+            if (kind == TJ2kPicture::OneBit) {
                 EXPECT_EQ(save.Params.BitsPerSample, 1);
                 EXPECT_EQ(save.Params.J2000_ColorSpace, ioJ2000_GRAYLEV);
             }
             // The opacity component's channel definition.
             if (format == kJ2KWriteJP2) {
-                EXPECT_EQ(bytes.find("cdef") != std::string::npos, kind == TPicture::RGBA);
+                EXPECT_EQ(bytes.find("cdef") != std::string::npos, kind == TJ2kPicture::RGBA);
             }
 
             TLoad load;
             ASSERT_TRUE(load.FromBytes(bytes));
             EXPECT_TRUE(SamePixels(load.Bitmap, picture));
-            ASSERT_EQ(load.Bitmap.GetHasAlphaChannel(), kind == TPicture::RGBA);
-            for (int32_t y = 0; kind == TPicture::RGBA && y < picture.GetHeight(); ++y)
+            ASSERT_EQ(load.Bitmap.GetHasAlphaChannel(), kind == TJ2kPicture::RGBA);
+            for (int32_t y = 0; kind == TJ2kPicture::RGBA && y < picture.GetHeight(); ++y)
                 ASSERT_EQ(std::memcmp(load.Bitmap.GetAlphaChannel()->GetScanLine(y),
                                       picture.GetAlphaChannel()->GetScanLine(y), size_t(picture.GetWidth())),
                           0);
@@ -630,16 +630,16 @@ TEST(J2K, WriterRefusesWhatItCannotWrite)
 TEST(J2K, GrokDecodesWrittenFilesToOurPixels)
 {
     qm::test::TScratchFolder folder;
-    for (const TPicture kind : {TPicture::Grey, TPicture::RGB}) {
+    for (const TJ2kPicture kind : {TJ2kPicture::Grey, TJ2kPicture::RGB}) {
         for (const int32_t format : {kJ2KWriteJP2, kJ2KWriteCodeStream}) {
             SCOPED_TRACE(testing::Message() << int(kind) << " container " << format);
             TCVBitmap picture;
             MakePicture(picture, kind);
             TSave save;
-            save.Params.J2000_ColorSpace = kind == TPicture::Grey ? ioJ2000_GRAYLEV : ioJ2000_RGB;
+            save.Params.J2000_ColorSpace = kind == TJ2kPicture::Grey ? ioJ2000_GRAYLEV : ioJ2000_RGB;
             ASSERT_TRUE(save.Write(picture, format));
             const std::string in = folder.Prefix() + (format == kJ2KWriteJP2 ? "out.jp2" : "out.j2k");
-            const std::string out = folder.Prefix() + (kind == TPicture::Grey ? "out.pgm" : "out.ppm");
+            const std::string out = folder.Prefix() + (kind == TJ2kPicture::Grey ? "out.pgm" : "out.ppm");
             std::ofstream(in, std::ios::binary) << save.Bytes();
             const std::string command = "grk_decompress -i '" + in + "' -o '" + out + "' >/dev/null 2>&1";
             ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -659,7 +659,7 @@ TEST(J2K, GrokDecodesTheOpacityComponentAsAlpha)
 {
     qm::test::TScratchFolder folder;
     TCVBitmap picture;
-    MakePicture(picture, TPicture::RGBA);
+    MakePicture(picture, TJ2kPicture::RGBA);
     TSave save;
     ASSERT_TRUE(save.Write(picture, kJ2KWriteJP2));
     const std::string in = folder.Prefix() + "alpha.jp2";

@@ -223,7 +223,7 @@ TEST(JpegTransform, CutEntropyDataStillGivesAWholePicture)
 }
 
 // Takes nothing: every write is short.
-class TFullStream : public TStream
+class TJpegTransformFullStream : public TStream
 {
 public:
     int32_t Read(void*, int32_t) override { return 0; }
@@ -235,7 +235,7 @@ TEST(JpegTransform, AShortWriteSetsTheAbortFlag)
 {
     const TBytes input = JpegToolsFixture("c420-100x60.jpg");
     TCVMemStream in(input.data(), static_cast<int32_t>(input.size()));
-    TFullStream out;
+    TJpegTransformFullStream out;
     std::atomic<bool> aborting{false};
     TProgressRec progress;
     progress.AbortFlag = &aborting;

@@ -30,19 +30,19 @@
 
 namespace {
 
-const std::string kData = qm::test::TestDataDir() + "/png/";
+const std::string kPngData = qm::test::TestDataDir() + "/png/";
 
 // ------------------------------------------------------------------------------------------------ helpers
 
 // One load: the bitmap, the parameters and the abort flag it reports through.
-struct TLoad
+struct TPngLoad
 {
     TCVBitmap Bitmap;
     TIOParamsVals Params{nullptr};
     std::atomic<bool> Aborting{false};
     TProgressRec Progress;
 
-    TLoad() { Progress.AbortFlag = &Aborting; }
+    TPngLoad() { Progress.AbortFlag = &Aborting; }
 
     bool From(TStream& Stream, bool Native = false, bool Preview = false)
     {
@@ -53,17 +53,17 @@ struct TLoad
     bool FromFile(const std::string& Name, bool Native = false, bool Preview = false)
     {
         TMemoryStream file;
-        file.LoadFromFile(kData + Name);
+        file.LoadFromFile(kPngData + Name);
         return From(file, Native, Preview);
     }
 };
 
-std::string Bytes(TMemoryStream& s)
+std::string PngBytes(TMemoryStream& s)
 {
     return std::string(reinterpret_cast<const char*>(s.GetMemory()), static_cast<size_t>(s.GetSize()));
 }
 
-void Put(TMemoryStream& s, const std::string& bytes)
+void PngPut(TMemoryStream& s, const std::string& bytes)
 {
     s.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
@@ -110,7 +110,7 @@ std::string ReadWhole(const std::string& path)
 // The fixture's decode by ImageMagick, made with the fixture (MAKE.txt).
 TToolPixels ToolDecodeOf(const std::string& png, int32_t width)
 {
-    const std::string base = kData + png.substr(0, png.size() - 4);
+    const std::string base = kPngData + png.substr(0, png.size() - 4);
     const std::string wide = ReadWhole(base + ".rgba16");
     return wide.empty() ? FromRaw(ReadWhole(base + ".rgba"), width, false) : FromRaw(wide, width, true);
 }
@@ -188,7 +188,7 @@ uint32_t BigEndian32(const std::string& s, size_t at)
 }
 
 // Two pictures of one format hold the same pixels (1-bit rows by their pixels only) and the same palette.
-testing::AssertionResult SamePixels(TCVBitmap& a, TCVBitmap& b)
+testing::AssertionResult PngSamePixels(TCVBitmap& a, TCVBitmap& b)
 {
     const int32_t width = a.GetWidth();
     for (int32_t y = 0; y < a.GetHeight(); ++y) {
@@ -207,25 +207,25 @@ testing::AssertionResult SamePixels(TCVBitmap& a, TCVBitmap& b)
     return testing::AssertionSuccess();
 }
 
-struct TSave
+struct TPngSave
 {
     TIOParamsVals Params{nullptr};
     std::atomic<bool> Aborting{false};
     TProgressRec Progress;
     TMemoryStream Out;
 
-    TSave() { Progress.AbortFlag = &Aborting; }
+    TPngSave() { Progress.AbortFlag = &Aborting; }
 
     std::string Write(TCVBitmap& b, TCVMask* mask = nullptr)
     {
         WritePNGStream(&Out, b, Params, Progress, mask);
-        return Bytes(Out);
+        return PngBytes(Out);
     }
 };
 
 // ------------------------------------------------------------------------------------------------ reading
 
-struct ReadCase
+struct PngReadCase
 {
     const char* File;
     TCVPixelFormat Format; // cvnull: the file is damaged and the read must fail
@@ -237,7 +237,7 @@ struct ReadCase
 
 // Decoded without IsNativePixelFormat. Where the reader differs from ImageMagick by rule: 16-bit samples keep
 // their high byte (the tool's decode is compared 16 bits wide, by its high byte).
-const ReadCase kReadCases[] = {
+const PngReadCase kPngReadCases[] = {
     {"grey1.png", cv1g, 19, 11, 1, 1},
     {"grey2.png", cv24RGB, 19, 11, 2, 1},
     {"grey4.png", cv24RGB, 19, 11, 4, 1},
@@ -281,9 +281,9 @@ const ReadCase kReadCases[] = {
 
 TEST(PngRead, FilesOfOtherToolsDecodeAsTheToolsDecodeThem)
 {
-    for (const ReadCase& c : kReadCases) {
+    for (const PngReadCase& c : kPngReadCases) {
         SCOPED_TRACE(c.File);
-        TLoad load;
+        TPngLoad load;
         const bool read = load.FromFile(c.File);
         if (c.Format == cvnull) {
             EXPECT_FALSE(read);
@@ -320,7 +320,7 @@ TEST(PngRead, NativeReadsKeepIndicesAndFullSamples)
 {
     for (const NativeCase& c : kNativeCases) {
         SCOPED_TRACE(c.File);
-        TLoad load;
+        TPngLoad load;
         ASSERT_TRUE(load.FromFile(c.File, true));
         TCVBitmap& b = load.Bitmap;
         ASSERT_EQ(b.GetPixelFormat(), c.Format);
@@ -352,7 +352,7 @@ TEST(PngRead, NativeReadsKeepIndicesAndFullSamples)
 
 TEST(PngRead, ParametersOfTheFile)
 {
-    TLoad meta;
+    TPngLoad meta;
     ASSERT_TRUE(meta.FromFile("meta.png"));
     EXPECT_EQ(meta.Params.GetDpiX(), 300); // 11811 pixels per metre
     EXPECT_EQ(meta.Params.GetDpiY(), 300);
@@ -372,13 +372,13 @@ TEST(PngRead, ParametersOfTheFile)
     EXPECT_FALSE(meta.Params.PNG_Interlaced);
     EXPECT_TRUE(meta.Params.ColorMap.empty());
 
-    TLoad dpi72;
+    TPngLoad dpi72;
     ASSERT_TRUE(dpi72.FromFile("phys72.png"));
     EXPECT_EQ(dpi72.Params.GetDpiX(), 72); // 2835 pixels per metre
 
     // Without pHYs, or with a pHYs that is only an aspect ratio, the default resolution.
     for (const char* file : {"rgb8.png", "phys-aspect.png"}) {
-        TLoad load;
+        TPngLoad load;
         load.Params.PNG_TextKeys.Add("stale");
         ASSERT_TRUE(load.FromFile(file));
         EXPECT_EQ(load.Params.GetDpiX(), gDefaultDPIX) << file;
@@ -386,10 +386,10 @@ TEST(PngRead, ParametersOfTheFile)
         EXPECT_EQ(load.Params.PNG_TextKeys.GetCount(), 0) << file;
     }
 
-    TLoad palette;
+    TPngLoad palette;
     ASSERT_TRUE(palette.FromFile("pal4.png"));
     EXPECT_EQ(palette.Params.GetColorMapCount(), 15);
-    TLoad interlaced;
+    TPngLoad interlaced;
     ASSERT_TRUE(interlaced.FromFile("pal1-adam7.png"));
     EXPECT_TRUE(interlaced.Params.PNG_Interlaced);
     EXPECT_EQ(interlaced.Params.GetColorMapCount(), 2);
@@ -397,7 +397,7 @@ TEST(PngRead, ParametersOfTheFile)
 
 TEST(PngRead, PreviewFillsParametersOnly)
 {
-    TLoad load;
+    TPngLoad load;
     ASSERT_TRUE(load.Bitmap.Allocate(3, 2, cv8g));
     ASSERT_TRUE(load.FromFile("pal8-trns.png", false, true));
     EXPECT_EQ(load.Params.Width, 19);
@@ -410,12 +410,12 @@ TEST(PngRead, PreviewFillsParametersOnly)
 TEST(PngRead, DamagedFilesKeepWhatWasFilled)
 {
     // The header was read before the size was refused.
-    TLoad huge;
+    TPngLoad huge;
     EXPECT_FALSE(huge.FromFile("bad-huge.png"));
     EXPECT_EQ(huge.Params.Width, 30000);
     EXPECT_TRUE(huge.Bitmap.IsEmpty());
     // A file read into a bitmap with an alpha channel leaves none behind when it has no alpha itself.
-    TLoad load;
+    TPngLoad load;
     ASSERT_TRUE(load.FromFile("rgba8.png"));
     ASSERT_TRUE(load.FromFile("rgb8.png"));
     EXPECT_FALSE(load.Bitmap.GetHasAlphaChannel());
@@ -428,14 +428,14 @@ TEST(PngRead, WideRowsFromLittleDataRead)
     TCVBitmap wide(1000000, 1, cv8g);
     ASSERT_FALSE(wide.IsEmpty());
     std::memset(wide.GetScanLine(0), 0, 1000000);
-    TSave save;
+    TPngSave save;
     save.Params.SamplesPerPixel = 1;
     save.Params.BitsPerSample = 8;
     save.Params.PNG_Compression = 9;
     const std::string png = save.Write(wide);
     EXPECT_LT(png.size(), 1200u);
     save.Out.SetPosition(0);
-    TLoad load;
+    TPngLoad load;
     ASSERT_TRUE(load.From(save.Out));
     EXPECT_EQ(load.Bitmap.GetPixelFormat(), cv24RGB);
     EXPECT_EQ(load.Bitmap.GetWidth(), 1000000);
@@ -446,8 +446,8 @@ TEST(PngRead, IndicesPastAShortPaletteAreBlack)
 {
     // pal1.png with its palette cut to entry 0: the pixels of index 1 have no colour and read as black, as the
     // library's own palette expansion gives them (ImageMagick shows entry 0 there instead).
-    TLoad whole;
-    TLoad cut;
+    TPngLoad whole;
+    TPngLoad cut;
     ASSERT_TRUE(whole.FromFile("pal1.png"));
     ASSERT_TRUE(cut.FromFile("short-plte.png"));
     int indexOne = 0;
@@ -464,7 +464,7 @@ TEST(PngRead, IndicesPastAShortPaletteAreBlack)
 TEST(PngRead, ProgressPerRowAndPassAndTheAbortFlag)
 {
     // Over the seven passes: 77 rows, each raising its changed value, the last 100.
-    TLoad load;
+    TPngLoad load;
     std::vector<int32_t> seen;
     load.Progress.OnProgress = [&](TObject*, int32_t percent) { seen.push_back(percent); };
     ASSERT_TRUE(load.FromFile("rgba8-adam7.png"));
@@ -474,7 +474,7 @@ TEST(PngRead, ProgressPerRowAndPassAndTheAbortFlag)
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
 
     // A listener that stops the load after the third row: the rows so far stay, the rest is not read.
-    TLoad stopped;
+    TPngLoad stopped;
     int calls = 0;
     stopped.Progress.OnProgress = [&](TObject*, int32_t) {
         if (++calls == 3)
@@ -482,7 +482,7 @@ TEST(PngRead, ProgressPerRowAndPassAndTheAbortFlag)
     };
     EXPECT_FALSE(stopped.FromFile("rgb8.png"));
     EXPECT_EQ(calls, 3);
-    TLoad whole;
+    TPngLoad whole;
     ASSERT_TRUE(whole.FromFile("rgb8.png"));
     EXPECT_EQ(std::memcmp(stopped.Bitmap.GetScanLine(2), whole.Bitmap.GetScanLine(2), 19 * 3), 0);
 }
@@ -490,12 +490,12 @@ TEST(PngRead, ProgressPerRowAndPassAndTheAbortFlag)
 TEST(PngRead, ReadingStartsAtTheStreamPositionAndStopsAfterTheFile)
 {
     TMemoryStream file;
-    file.LoadFromFile(kData + "grey8.png");
-    const std::string png = Bytes(file);
+    file.LoadFromFile(kPngData + "grey8.png");
+    const std::string png = PngBytes(file);
     TMemoryStream s;
-    Put(s, "prefix" + png + "after");
+    PngPut(s, "prefix" + png + "after");
     s.SetPosition(6);
-    TLoad load;
+    TPngLoad load;
     ASSERT_TRUE(load.From(s));
     EXPECT_EQ(s.GetPosition(), static_cast<int64_t>(6 + png.size()));
 }
@@ -504,7 +504,7 @@ TEST(PngRead, ReadingStartsAtTheStreamPositionAndStopsAfterTheFile)
 // the bitmap held before the load.
 TEST(PngRead, BilevelRowsHoldNothingPastTheirPixels)
 {
-    TLoad load;
+    TPngLoad load;
     qm::test::AllocateDirty(load.Bitmap, 19, 11, cv1g);
     ASSERT_TRUE(load.FromFile("grey1.png"));
     ASSERT_EQ(load.Bitmap.GetPixelFormat(), cv1g);
@@ -528,7 +528,7 @@ TEST(PngSignature, FourBytesTestedAndThePositionKept)
     };
     for (const Case& c : cases) {
         TMemoryStream s;
-        Put(s, "ab" + c.bytes);
+        PngPut(s, "ab" + c.bytes);
         s.SetPosition(2);
         EXPECT_EQ(IsPNGStream(&s), c.png) << c.bytes.size();
         EXPECT_EQ(s.GetPosition(), 2);
@@ -618,7 +618,7 @@ struct WriteCase
 };
 
 // Each writable pixel format, and the layouts the parameters choose.
-const WriteCase kWriteCases[] = {
+const WriteCase kPngWriteCases[] = {
     {"cv1g as 1-bit grey", cv1g, false, 1, 1, kNoMask, false, 0, 1, cv1g},
     {"cv8g as 8-bit grey", cv8g, false, 1, 8, kNoMask, false, 0, 8, cv8g},
     {"cv16g as 16-bit grey, full samples", cv16g, false, 1, 16, kNoMask, false, 0, 16, cv16g},
@@ -647,11 +647,11 @@ std::unique_ptr<TCVBitmap> ExpectedColours(TCVBitmap& source)
 
 TEST(PngWrite, EveryPixelFormatReadsBackHereAndInImageMagick)
 {
-    for (const WriteCase& c : kWriteCases) {
+    for (const WriteCase& c : kPngWriteCases) {
         SCOPED_TRACE(c.Name);
         auto source = Picture(c.Source, c.Grey);
         const auto mask = Mask(c.MaskKind);
-        TSave save;
+        TPngSave save;
         save.Params.SamplesPerPixel = c.SamplesPerPixel;
         save.Params.BitsPerSample = c.BitsPerSample;
         save.Params.PNG_Interlaced = c.Interlaced;
@@ -667,19 +667,19 @@ TEST(PngWrite, EveryPixelFormatReadsBackHereAndInImageMagick)
         // Byte for byte through a native read.
         if (c.NativeRead != cvnull) {
             TMemoryStream in;
-            Put(in, png);
+            PngPut(in, png);
             in.SetPosition(0);
-            TLoad load;
+            TPngLoad load;
             ASSERT_TRUE(load.From(in, true));
             ASSERT_EQ(load.Bitmap.GetPixelFormat(), c.NativeRead);
-            EXPECT_TRUE(SamePixels(load.Bitmap, *source));
+            EXPECT_TRUE(PngSamePixels(load.Bitmap, *source));
         }
 
         // As colours and alpha, here and in ImageMagick.
         TMemoryStream in;
-        Put(in, png);
+        PngPut(in, png);
         in.SetPosition(0);
-        TLoad load;
+        TPngLoad load;
         ASSERT_TRUE(load.From(in));
         const TToolPixels tool = ToolDecode(png, kW);
         ASSERT_TRUE(SameAsTool(load.Bitmap, tool, true));
@@ -708,7 +708,7 @@ TEST(PngWrite, EveryPixelFormatReadsBackHereAndInImageMagick)
 TEST(PngWrite, ResolutionTextBackgroundAndDepth)
 {
     auto picture = Picture(cv24RGB);
-    TSave save;
+    TPngSave save;
     save.Params.SetDpiX(72);
     save.Params.SetDpiY(300);
     for (const char* key : {"k1", "k2", "k3", "k4", "k5"})
@@ -731,14 +731,14 @@ TEST(PngWrite, ResolutionTextBackgroundAndDepth)
     EXPECT_EQ(bkgd->Body, std::string("\0\3\0\2\0\1", 6)); // red, green, blue
 
     save.Out.SetPosition(0);
-    TLoad load;
+    TPngLoad load;
     ASSERT_TRUE(load.From(save.Out));
     EXPECT_EQ(load.Params.GetDpiX(), 72);
     EXPECT_EQ(load.Params.GetDpiY(), 300);
     EXPECT_EQ(load.Params.PNG_TextValues.GetStrings(2), "v3");
 
     // A depth the format lacks becomes 8 bits, in the parameters too.
-    TSave four;
+    TPngSave four;
     four.Params.SamplesPerPixel = 1;
     four.Params.BitsPerSample = 4;
     const auto written = Chunks(four.Write(*picture));
@@ -751,7 +751,7 @@ TEST(PngWrite, PaletteBackgroundIsAnEntryOfThePalette)
     // The background colour is none of the picture's colours (the quantiser knows no index for it): it gets
     // the nearest palette entry, the picture's colour at (22, 8), not an entry past the picture's colours.
     auto picture = Picture(cv24RGB);
-    TSave save;
+    TPngSave save;
     save.Params.SamplesPerPixel = 1;
     save.Params.BitsPerSample = 8;
     save.Params.PNG_Background = TRGB{243, 232, 112}; // blue, green, red
@@ -776,7 +776,7 @@ TEST(PngWrite, RowFiltersAsAsked)
     } rows[] = {{ioPNG_FILTER_NONE, 0}, {ioPNG_FILTER_SUB, 1}, {ioPNG_FILTER_PAETH, 4}};
     auto picture = Picture(cv24RGB);
     for (const auto& row : rows) {
-        TSave save;
+        TPngSave save;
         save.Params.PNG_Filter = row.filter;
         std::string data;
         for (const TChunk& c : Chunks(save.Write(*picture)))
@@ -795,12 +795,12 @@ TEST(PngWrite, TwoColoursBecomeOneBitDarkerClear)
     for (int32_t y = 0; y < kH; ++y)
         for (int32_t x = 0; x < kW; ++x)
             picture.SetPixels_cv24RGB(x, y, x < 7 ? TRGB{0, 200, 255} : TRGB{120, 0, 0}); // orange, dark blue
-    TSave save;
+    TPngSave save;
     save.Params.SamplesPerPixel = 1;
     save.Params.BitsPerSample = 1;
     save.Write(picture);
     save.Out.SetPosition(0);
-    TLoad load;
+    TPngLoad load;
     ASSERT_TRUE(load.From(save.Out));
     ASSERT_EQ(load.Bitmap.GetPixelFormat(), cv1g);
     EXPECT_TRUE(load.Bitmap.GetPixels_cv1g(0, 0));
@@ -821,7 +821,7 @@ TEST(PngWrite, BilevelRowsSaveTheSameWhateverTheirPadding)
                 for (int32_t x = 0; x < kW; ++x)
                     picture.SetPixels_cv1g(x, y, (x * y + x) % 3 == 0);
             }
-            TSave save;
+            TPngSave save;
             save.Params.SamplesPerPixel = 1;
             save.Params.BitsPerSample = 1;
             save.Params.PNG_Interlaced = interlaced;
@@ -836,7 +836,7 @@ TEST(PngWrite, FailuresRaiseOrSetTheAbortFlag)
 {
     // A colour palette of 16 bits does not exist.
     auto colour = Picture(cv24RGB);
-    TSave save;
+    TPngSave save;
     save.Params.SamplesPerPixel = 1;
     save.Params.BitsPerSample = 16;
     try {
@@ -862,7 +862,7 @@ TEST(PngWrite, FailuresRaiseOrSetTheAbortFlag)
 TEST(PngWrite, ProgressAfterEveryRowOfEveryPass)
 {
     auto picture = Picture(cv24RGB);
-    TSave save;
+    TPngSave save;
     save.Params.PNG_Interlaced = true;
     std::vector<int32_t> seen;
     save.Progress.OnProgress = [&](TObject*, int32_t percent) { seen.push_back(percent); };

@@ -21,7 +21,7 @@ using qm::test::TBytes;
 using qm::test::TCoding;
 using qm::test::TRows;
 
-const std::string kData = qm::test::TestDataDir() + "/tiff_codecs/";
+const std::string kTiffCodecsToolsData = qm::test::TestDataDir() + "/tiff_codecs/";
 
 // The coding a TIFF page's compression and options name.
 TCoding CodingOf(const qm::test::TMiniTiff& Tiff)
@@ -38,8 +38,8 @@ TEST(TiffCodecTools, FaxStripsFromLibtiffDecodeToItsRows)
     for (const char* name :
          {"text-g3", "text-g3-2d", "text-g4", "text-g3-fill", "dither-g3", "dither-g3-2d", "dither-g3-2d-fill",
           "dither-g3-2d-lsb", "dither-g4", "dither-g4-lsb", "narrow-g3", "narrow-g3-2d", "narrow-g4"}) {
-        const auto tiff = qm::test::ReadMiniTiff(qm::test::ReadFileBytes(kData + name + ".tif"));
-        const auto reference = qm::test::ReadNetpbm(qm::test::ReadFileBytes(kData + name + ".ref.pnm"));
+        const auto tiff = qm::test::ReadMiniTiff(qm::test::ReadFileBytes(kTiffCodecsToolsData + name + ".tif"));
+        const auto reference = qm::test::ReadNetpbm(qm::test::ReadFileBytes(kTiffCodecsToolsData + name + ".ref.pnm"));
         ASSERT_EQ(tiff.Strips.size(), 1U) << name;
         ASSERT_EQ(tiff.Width, reference.Width) << name;
         const TRows rows =
@@ -51,8 +51,8 @@ TEST(TiffCodecTools, FaxStripsFromLibtiffDecodeToItsRows)
 TEST(TiffCodecTools, LzwStripsFromLibtiffDecodeToItsRows)
 {
     for (const char* name : {"dither-lzw", "ramp-lzw", "ramp-lzw-lsb"}) {
-        const auto tiff = qm::test::ReadMiniTiff(qm::test::ReadFileBytes(kData + name + ".tif"));
-        const auto reference = qm::test::ReadNetpbm(qm::test::ReadFileBytes(kData + name + ".ref.pnm"));
+        const auto tiff = qm::test::ReadMiniTiff(qm::test::ReadFileBytes(kTiffCodecsToolsData + name + ".tif"));
+        const auto reference = qm::test::ReadNetpbm(qm::test::ReadFileBytes(kTiffCodecsToolsData + name + ".ref.pnm"));
         ASSERT_EQ(tiff.Strips.size(), 1U) << name;
         const int32_t rowLength = (tiff.Width * tiff.BitsPerSample + 7) / 8;
         const TBytes rows =

@@ -209,3 +209,6 @@ TEST(Allocators, GetMemoryReportsTotalOrAvailableIn64Bits)
     EXPECT_GT(CVGetMemory(false), 0u);
     EXPECT_LE(CVGetMemory(true), CVGetMemory(false));
 }
+
+// The batch this file may be compiled in goes on after it.
+#undef QM_TEST_ASAN

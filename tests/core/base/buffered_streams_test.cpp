@@ -10,6 +10,7 @@
 #include "core/base/buffered_streams.h"
 #include "core/base/streams.h"
 #include "platform/base/exceptions.h"
+#include "support/stream_bytes.h"
 
 namespace {
 
@@ -19,19 +20,6 @@ std::vector<uint8_t> Pattern(size_t n)
     for (size_t i = 0; i < n; ++i)
         v[i] = static_cast<uint8_t>(i * 7 + i / 251);
     return v;
-}
-
-std::unique_ptr<TMemoryStream> StreamOf(const std::vector<uint8_t>& bytes)
-{
-    auto s = std::make_unique<TMemoryStream>();
-    s->WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
-    s->SetPosition(0);
-    return s;
-}
-
-std::vector<uint8_t> Contents(TMemoryStream& s)
-{
-    return std::vector<uint8_t>(s.GetMemory(), s.GetMemory() + s.GetSize());
 }
 
 // A stream that claims more bytes than it holds, as a file cut short by someone else does.
@@ -67,8 +55,8 @@ class BufferedReadSizes : public testing::TestWithParam<int32_t>
 TEST_P(BufferedReadSizes, DeliversTheSameBytesAsDirectReads)
 {
     const auto bytes = Pattern(1000);
-    auto direct = StreamOf(bytes);
-    auto under = StreamOf(bytes);
+    auto direct = qm::test::MemoryStreamOf(bytes);
+    auto under = qm::test::MemoryStreamOf(bytes);
     TCVBufferedReadStream buffered(under.get(), GetParam(), false);
 
     int32_t size = 1;
@@ -91,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(BufferSizes, BufferedReadSizes, testing::Values(0, 1, 7
 
 TEST(BufferedReadStream, StopsAtTheEndOfTheStream)
 {
-    auto under = StreamOf(Pattern(10));
+    auto under = qm::test::MemoryStreamOf(Pattern(10));
     TCVBufferedReadStream s(under.get(), 8192, false);
     std::vector<uint8_t> buf(100);
     EXPECT_EQ(s.Read(buf.data(), 100), 10);
@@ -103,7 +91,7 @@ TEST(BufferedReadStream, StopsAtTheEndOfTheStream)
 TEST(BufferedReadStream, SeeksWithinAndOutsideTheBuffer)
 {
     const auto bytes = Pattern(100);
-    auto under = StreamOf(bytes);
+    auto under = qm::test::MemoryStreamOf(bytes);
     TCVBufferedReadStream s(under.get(), 16, false);
     struct Step
     {
@@ -130,7 +118,7 @@ TEST(BufferedReadStream, SeeksWithinAndOutsideTheBuffer)
 
 TEST(BufferedReadStream, ReadsNothingBeforeTheStartOrPastTheEnd)
 {
-    auto under = StreamOf(Pattern(100));
+    auto under = qm::test::MemoryStreamOf(Pattern(100));
     TCVBufferedReadStream s(under.get(), 16, false);
     uint8_t buf[4] = {};
     EXPECT_EQ(s.Seek(-10, soBeginning), -10);
@@ -144,7 +132,7 @@ TEST(BufferedReadStream, ReadsNothingBeforeTheStartOrPastTheEnd)
 TEST(BufferedReadStream, RelativeStreamStartsAtTheUnderlyingPosition)
 {
     const auto bytes = Pattern(1500);
-    auto under = StreamOf(bytes);
+    auto under = qm::test::MemoryStreamOf(bytes);
     under->SetPosition(1000);
     TCVBufferedReadStream s(under.get(), 64, true);
     EXPECT_EQ(s.GetPosition(), 0);
@@ -162,7 +150,7 @@ TEST(BufferedReadStream, RelativeStreamStartsAtTheUnderlyingPosition)
 
 TEST(BufferedReadStream, SizeIsTakenAtConstruction)
 {
-    auto under = StreamOf(Pattern(100));
+    auto under = qm::test::MemoryStreamOf(Pattern(100));
     TCVBufferedReadStream s(under.get(), 16, false);
     EXPECT_EQ(s.Seek(-26, soEnd), 74);
     EXPECT_EQ(s.GetSize(), 100);
@@ -217,7 +205,7 @@ TEST(BufferedReadStream, PassesReadsOfABufferOrMoreStraightThrough)
 
 TEST(BufferedReadStream, RefusesToWrite)
 {
-    auto under = StreamOf(Pattern(10));
+    auto under = qm::test::MemoryStreamOf(Pattern(10));
     TCVBufferedReadStream s(under.get(), 16, false);
     const uint8_t b = 1;
     try {
@@ -247,7 +235,7 @@ TEST_P(BufferedWriteSizes, WritesTheSameBytesAsDirectWrites)
             at += static_cast<size_t>(n);
         }
     }
-    EXPECT_EQ(Contents(under), bytes);
+    EXPECT_EQ(qm::test::StreamBytes(under), bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(BufferSizes, BufferedWriteSizes, testing::Values(0, 1, 7, 64, 1000, 8192));
@@ -260,7 +248,7 @@ TEST(BufferedWriteStream, SeekWritesOutPendingBytes)
     ASSERT_EQ(s.Write(bytes.data(), 10), 10);
     EXPECT_EQ(under.GetSize(), 0);
     EXPECT_EQ(s.Seek(0, soCurrent), 10);
-    EXPECT_EQ(Contents(under), bytes);
+    EXPECT_EQ(qm::test::StreamBytes(under), bytes);
     // Seeking back and writing overwrites in the underlying stream.
     EXPECT_EQ(s.Seek(2, soBeginning), 2);
     const uint8_t x = 0xAB;
@@ -278,7 +266,7 @@ TEST(BufferedWriteStream, DestructionWritesOutPendingBytes)
         ASSERT_EQ(s.Write(bytes.data(), 5), 5);
         EXPECT_EQ(under.GetSize(), 0);
     }
-    EXPECT_EQ(Contents(under), bytes);
+    EXPECT_EQ(qm::test::StreamBytes(under), bytes);
 }
 
 TEST(BufferedWriteStream, RefusesToRead)

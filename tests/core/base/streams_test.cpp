@@ -13,23 +13,11 @@
 #include "platform/base/exceptions.h"
 #include "platform/base/lists.h"
 #include "support/scratch_folder.h"
+#include "support/stream_bytes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<uint8_t> Contents(TMemoryStream& s)
-{
-    return std::vector<uint8_t>(s.GetMemory(), s.GetMemory() + s.GetSize());
-}
-
-std::unique_ptr<TMemoryStream> StreamOf(const std::vector<uint8_t>& bytes)
-{
-    auto s = std::make_unique<TMemoryStream>();
-    s->WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
-    s->SetPosition(0);
-    return s;
-}
 
 // ---------------------------------------------------------------------------------------------- files
 
@@ -203,7 +191,7 @@ TEST(StreamStrings, LayoutsAreLengthThenBytes)
         0, 0, 0, 0,                                // the empty string: only its length
         3, 0, 0, 0, 'A', 0,   0xE9, 0, 0xAC, 0x20, // three UTF-16LE code units: 4 + 6 bytes
     };
-    EXPECT_EQ(Contents(s), expected);
+    EXPECT_EQ(qm::test::StreamBytes(s), expected);
 
     s.SetPosition(0);
     std::string a = "old", b = "old";
@@ -254,7 +242,7 @@ const DamagedCase kDamaged[] = {
 TEST(StreamStrings, DamagedLengthsRaiseAndKeepTheTarget)
 {
     for (const auto& c : kDamaged) {
-        auto s = StreamOf(c.bytes);
+        auto s = qm::test::MemoryStreamOf(c.bytes);
         std::string t = "kept";
         EXPECT_THROW(LoadStringFromStream(s.get(), t), EReadError) << c.what;
         EXPECT_EQ(t, "kept") << c.what;
@@ -269,14 +257,14 @@ TEST(StreamStrings, DamagedLengthsRaiseAndKeepTheTarget)
 TEST(StreamStrings, DamagedListCountRaisesAndKeepsTheList)
 {
     // Count 0x7FFFFFFF, then one good string and nothing more.
-    auto s = StreamOf({0xFF, 0xFF, 0xFF, 0x7F, 1, 0, 0, 0, 'x'});
+    auto s = qm::test::MemoryStreamOf({0xFF, 0xFF, 0xFF, 0x7F, 1, 0, 0, 0, 'x'});
     TStringList list;
     list.Add("kept");
     EXPECT_THROW(LoadStringListFromStream(s.get(), &list), EReadError);
     ASSERT_EQ(list.GetCount(), 1);
     EXPECT_EQ(list.GetStrings(0), "kept");
 
-    auto negative = StreamOf({0xFE, 0xFF, 0xFF, 0xFF});
+    auto negative = qm::test::MemoryStreamOf({0xFE, 0xFF, 0xFF, 0xFF});
     EXPECT_THROW(LoadStringListFromStream(negative.get(), &list), EReadError);
     EXPECT_EQ(list.GetCount(), 1);
 }

@@ -27,13 +27,13 @@ TRGB ColourOf(Yuv s)
 }
 
 // A picture of Height rows of Width TRGB pixels that the converter writes into; counts the rows it was asked for.
-struct Picture
+struct TFramePicture
 {
     int32_t Width, Height;
     std::vector<TRGB> Pixels;
     int32_t RowsAsked = 0;
 
-    Picture(int32_t width, int32_t height)
+    TFramePicture(int32_t width, int32_t height)
         : Width(width), Height(height), Pixels(static_cast<size_t>(width * height), TRGB{1, 2, 3})
     {
     }
@@ -47,7 +47,7 @@ struct Picture
     TRGB At(int32_t x, int32_t y) const { return Pixels.at(static_cast<size_t>(y * Width + x)); }
 };
 
-bool Convert(TYUVLayout layout, const std::vector<uint8_t>& frame, Picture& picture, bool topDown = true)
+bool Convert(TYUVLayout layout, const std::vector<uint8_t>& frame, TFramePicture& picture, bool topDown = true)
 {
     return qm::ConvertYUVFrame(layout, frame, picture.Width, picture.Height, topDown, picture.Sink());
 }
@@ -128,7 +128,7 @@ std::vector<PackedCase> PackedCases()
 TEST(PackedFrames, EachLayoutTakesItsSamplesFromTheStatedBytes)
 {
     for (const PackedCase& c : PackedCases()) {
-        Picture picture(static_cast<int32_t>(c.pixels.size()), 1);
+        TFramePicture picture(static_cast<int32_t>(c.pixels.size()), 1);
         ASSERT_TRUE(Convert(c.layout, c.frame, picture)) << c.name;
         for (size_t x = 0; x < c.pixels.size(); ++x)
             ExpectColour(picture.At(static_cast<int32_t>(x), 0), ColourOf(c.pixels[x]),
@@ -138,7 +138,7 @@ TEST(PackedFrames, EachLayoutTakesItsSamplesFromTheStatedBytes)
 
 TEST(PackedFrames, YUY2PairGivesTwoEqualReddishPixels)
 {
-    Picture picture(2, 1);
+    TFramePicture picture(2, 1);
     ASSERT_TRUE(Convert(qm::yuvYUY2, {81, 90, 81, 240}, picture));
     ExpectColour(picture.At(0, 0), CreateRGB(254, 0, 0), "left");
     ExpectColour(picture.At(1, 0), CreateRGB(254, 0, 0), "right");
@@ -150,7 +150,7 @@ TEST(PackedFrames, GroupsFollowEachOtherAcrossRowsAndTheFlagChoosesTheFirstRow)
     const std::vector<uint8_t> frame{16, 128, 16, 128, 235, 128, 235, 128, 128, 128, 128, 128, 16, 128, 16, 128};
     const TRGB black = CreateRGB(0, 0, 0), white = CreateRGB(255, 255, 255), grey = CreateRGB(130, 130, 130);
     for (const bool topDown : {true, false}) {
-        Picture picture(4, 2);
+        TFramePicture picture(4, 2);
         ASSERT_TRUE(Convert(qm::yuvYUY2, frame, picture, topDown));
         const int32_t first = topDown ? 0 : 1;
         const int32_t second = 1 - first;
@@ -195,7 +195,7 @@ TEST(PlanarFrames, ChromaRowsAdvanceEveryFactorRowsFromTheRightPlanes)
         frame.insert(frame.end(), secondPlane.begin(), secondPlane.end());
 
         for (const bool topDown : {true, false}) {
-            Picture picture(c.width, c.height);
+            TFramePicture picture(c.width, c.height);
             ASSERT_TRUE(Convert(c.layout, frame, picture, topDown)) << c.name;
             for (int32_t y = 0; y < c.height; ++y)
                 for (int32_t x = 0; x < c.width; ++x) {
@@ -215,7 +215,7 @@ TEST(PlanarFrames, FourByFourYV12UsesTwoChromaSamplesPerRowPair)
     std::vector<uint8_t> frame(16, 128);
     for (uint8_t b : {100, 110, 120, 130, 140, 150, 160, 170})
         frame.push_back(b);
-    Picture picture(4, 4);
+    TFramePicture picture(4, 4);
     ASSERT_TRUE(Convert(qm::yuvYV12, frame, picture));
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 4; ++x) {
@@ -288,13 +288,13 @@ TEST(FrameSizes, ShortFramesAndOddWidthsWriteNothing)
         {"CLJR empty frame", qm::yuvCLJR, 4, 1, 0},
     };
     for (const Row& row : rows) {
-        Picture picture(row.w, row.h);
+        TFramePicture picture(row.w, row.h);
         const std::vector<uint8_t> frame(row.bytes, 128);
         EXPECT_FALSE(Convert(row.layout, frame, picture)) << row.what;
         EXPECT_EQ(picture.RowsAsked, 0) << row.what;
     }
     // Bytes beyond what the size needs are ignored.
-    Picture picture(2, 1);
+    TFramePicture picture(2, 1);
     EXPECT_TRUE(Convert(qm::yuvYUY2, {16, 128, 16, 128, 99, 99}, picture));
 }
 

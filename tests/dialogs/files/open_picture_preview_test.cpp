@@ -37,7 +37,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using TDialogPtr = std::unique_ptr<TOpenCorvaneDialog, void (*)(TOpenCorvaneDialog*)>;
+using TOpenPicturePreviewDialogPtr = std::unique_ptr<TOpenCorvaneDialog, void (*)(TOpenCorvaneDialog*)>;
 
 std::string Data(const std::string& Folder, const std::string& Name)
 {
@@ -56,7 +56,7 @@ protected:
     {
         auto* dialog = TComponent::Create<TOpenCorvaneDialog>(nullptr);
         dialog->SetMsgLanguage(msEnglish);
-        Dialog = TDialogPtr(dialog, [](TOpenCorvaneDialog* d) { d->Free(); });
+        Dialog = TOpenPicturePreviewDialogPtr(dialog, [](TOpenCorvaneDialog* d) { d->Free(); });
         Dialog->OnSelectionChange = [this](TObject*) { ++Selections; };
     }
 
@@ -144,7 +144,7 @@ protected:
     }
 
     qm::test::TScratchFolder Folder;
-    TDialogPtr Dialog{nullptr, nullptr};
+    TOpenPicturePreviewDialogPtr Dialog{nullptr, nullptr};
     int Selections = 0;
     std::vector<TLoad> Loads;
     std::function<void(TCustomForm&)> OnForm;

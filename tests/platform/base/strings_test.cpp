@@ -13,11 +13,11 @@
 namespace {
 
 // Restores the global format settings a test changes.
-class SettingsGuard
+class StringsSettingsGuard
 {
 public:
-    SettingsGuard() : FSaved(FormatSettings) {}
-    ~SettingsGuard() { FormatSettings = FSaved; }
+    StringsSettingsGuard() : FSaved(FormatSettings) {}
+    ~StringsSettingsGuard() { FormatSettings = FSaved; }
 
 private:
     TFormatSettings FSaved;
@@ -267,7 +267,7 @@ TEST(Floats, TryStrToFloatSyntax)
 
 TEST(Floats, TheDecimalSeparatorComesFromFormatSettings)
 {
-    SettingsGuard guard;
+    StringsSettingsGuard guard;
     FormatSettings.DecimalSeparator = ',';
     FormatSettings.ThousandSeparator = '.';
     EXPECT_EQ(FloatToStr(1.5), "1,5");

@@ -20,8 +20,8 @@ using qm::test::TWmfBuilder;
 
 namespace {
 
-constexpr TColor kPaper = 0xF0F0F0;
-constexpr TColor kRed = 0x0000FF;
+constexpr TColor kMetafilePaper = 0xF0F0F0;
+constexpr TColor kMetafileRed = 0x0000FF;
 constexpr TColor kBlue = 0xFF0000;
 
 // Windows metafile functions.
@@ -62,14 +62,14 @@ uint32_t F(float v)
 }
 
 // A 24-bit sheet of paper with a canvas.
-class Sheet
+class MetafileSheet
 {
 public:
-    Sheet(int32_t w, int32_t h)
+    MetafileSheet(int32_t w, int32_t h)
     {
         FBitmap.SetPixelFormat(pf24bit);
         FBitmap.SetSize(w, h);
-        Canvas().GetBrush()->SetColor(kPaper);
+        Canvas().GetBrush()->SetColor(kMetafilePaper);
         Canvas().FillRect(Rect(0, 0, w, h));
     }
     TCanvas& Canvas() { return *FBitmap.GetCanvas(); }
@@ -86,7 +86,7 @@ public:
         TRect box{INT32_MAX, INT32_MAX, -1, -1};
         for (int32_t y = 0; y < FBitmap.GetHeight(); ++y)
             for (int32_t x = 0; x < FBitmap.GetWidth(); ++x)
-                if (At(x, y) != kPaper)
+                if (At(x, y) != kMetafilePaper)
                     box = {std::min(box.Left, x), std::min(box.Top, y), std::max(box.Right, x),
                            std::max(box.Bottom, y)};
         return box;
@@ -114,7 +114,7 @@ TEmfBuilder RedEmf(int32_t Frame = 2540)
 {
     TEmfBuilder emf(Frame, Frame);
     emf.Record(EMR_SELECTOBJECT, {kNullPen})
-        .Record(EMR_CREATEBRUSHINDIRECT, {1, 0, kRed, 0})
+        .Record(EMR_CREATEBRUSHINDIRECT, {1, 0, kMetafileRed, 0})
         .Record(EMR_SELECTOBJECT, {1});
     return emf;
 }
@@ -171,17 +171,17 @@ TEST(Metafile, BytesThatAreNoMetafileAreRefused)
 
 TEST(MetafilePlayer, AWindowsMetafilesBoxIsStretchedOntoTheDestination)
 {
-    Sheet sheet(60, 60);
+    MetafileSheet sheet(60, 60);
     // The rectangle (20, 20)-(60, 60) of 100 x 100 units, drawn into 50 x 50 pixels at (5, 5): pixels 15 to 35,
     // less the far column and row, and one more of each without a pen.
     sheet.Play(RedWmf().Record(META_RECTANGLE, {60, 60, 20, 20}).Bytes(), Rect(5, 5, 55, 55));
     EXPECT_EQ(sheet.Touched(), (TRect{15, 15, 33, 33}));
-    EXPECT_EQ(sheet.At(20, 20), kRed);
+    EXPECT_EQ(sheet.At(20, 20), kMetafileRed);
 }
 
 TEST(MetafilePlayer, EnhancedMetafilesFollowTheMappingModeAndTheWorldTransform)
 {
-    Sheet sheet(100, 100);
+    MetafileSheet sheet(100, 100);
     // 100 x 100 logical units onto 48 x 48 reference pixels, then scaled by 2 and moved by (10, 0) in the world:
     // the rectangle (0, 0)-(20, 20) covers world (10, 0)-(50, 40), pixels 4.8 .. 24 by 0 .. 19.2.
     sheet.Play(RedEmf()
@@ -227,7 +227,7 @@ TEST(MetafilePlayer, ATurningTransformDrawsBoxesAndCurvesAsPolygons)
                     bytes.push_back(static_cast<uint8_t>(v >> (8 * k)));
             return bytes;
         }());
-        Sheet sheet(100, 100);
+        MetafileSheet sheet(100, 100);
         sheet.Play(emf.Bytes(), Rect(0, 0, 96, 96));
         const TRect touched = sheet.Touched();
         // The box 20 wide and 40 high lies 40 wide and 20 high at (56, 0).
@@ -235,13 +235,13 @@ TEST(MetafilePlayer, ATurningTransformDrawsBoxesAndCurvesAsPolygons)
         EXPECT_LE(touched.Right, 96) << c.What;
         EXPECT_GE(touched.Top, 0) << c.What;
         EXPECT_LE(touched.Bottom, 21) << c.What;
-        EXPECT_EQ(sheet.At(84, 15), kRed) << c.What; // (15, 12) before the turn: inside all three
+        EXPECT_EQ(sheet.At(84, 15), kMetafileRed) << c.What; // (15, 12) before the turn: inside all three
     }
 }
 
 TEST(MetafilePlayer, ADamagedRecordEndsThePlaybackAndKeepsWhatWasDrawn)
 {
-    Sheet wmf(50, 50);
+    MetafileSheet wmf(50, 50);
     wmf.Play(RedWmf()
                  .Record(META_RECTANGLE, {20, 20, 0, 0})
                  .Raw({0xFFFF, 0x00FF, META_RECTANGLE, 100, 100, 50, 50}) // longer than the file
@@ -251,7 +251,7 @@ TEST(MetafilePlayer, ADamagedRecordEndsThePlaybackAndKeepsWhatWasDrawn)
     EXPECT_EQ(wmf.Touched(), (TRect{0, 0, 8, 8}));
 
     // A bitmap whose bits lie past its record ends an enhanced metafile the same way.
-    Sheet emf(96, 96);
+    MetafileSheet emf(96, 96);
     emf.Play(RedEmf()
                  .Record(EMR_RECTANGLE, {0, 0, 10, 10})
                  .Record(EMR_STRETCHDIBITS, {0,  0,    0,  0, 40,       40, 0,  0,  2, 2, 80,
@@ -265,7 +265,7 @@ TEST(MetafilePlayer, ADamagedRecordEndsThePlaybackAndKeepsWhatWasDrawn)
 
 TEST(MetafilePlayer, ObjectIndicesOutsideTheTableAreIgnored)
 {
-    Sheet sheet(50, 50);
+    MetafileSheet sheet(50, 50);
     TWmfBuilder wmf = RedWmf();
     wmf.Objects(2)
         .Record(META_CREATEBRUSHINDIRECT, {0, 0, 0x00FF, 0}) // the table is full: not created
@@ -273,9 +273,9 @@ TEST(MetafilePlayer, ObjectIndicesOutsideTheTableAreIgnored)
         .Record(META_SELECTOBJECT, {0xFFFF})
         .Record(META_RECTANGLE, {20, 20, 0, 0});
     sheet.Play(wmf.Bytes(), Rect(0, 0, 50, 50));
-    EXPECT_EQ(sheet.At(5, 5), kRed);
+    EXPECT_EQ(sheet.At(5, 5), kMetafileRed);
 
-    Sheet emf(96, 96);
+    MetafileSheet emf(96, 96);
     emf.Play(RedEmf()
                  .Handles(2)
                  .Record(EMR_CREATEBRUSHINDIRECT, {7, 0, kBlue, 0})
@@ -284,12 +284,12 @@ TEST(MetafilePlayer, ObjectIndicesOutsideTheTableAreIgnored)
                  .Record(EMR_RECTANGLE, {0, 0, 10, 10})
                  .Bytes(),
              Rect(0, 0, 96, 96));
-    EXPECT_EQ(emf.At(5, 5), kRed);
+    EXPECT_EQ(emf.At(5, 5), kMetafileRed);
 }
 
 TEST(MetafilePlayer, ClippingLimitsDrawingAndARestoredStateTakesItsClipBack)
 {
-    Sheet sheet(50, 50);
+    MetafileSheet sheet(50, 50);
     sheet.Play(RedWmf()
                    .Record(META_SAVEDC, {})
                    .Record(META_INTERSECTCLIPRECT, {40, 40, 20, 20})
@@ -298,17 +298,17 @@ TEST(MetafilePlayer, ClippingLimitsDrawingAndARestoredStateTakesItsClipBack)
                    .Record(META_RECTANGLE, {10, 10, 0, 0})
                    .Bytes(),
                Rect(0, 0, 50, 50));
-    EXPECT_EQ(sheet.At(15, 15), kRed);
-    EXPECT_EQ(sheet.At(25, 25), kPaper); // clipped away
-    EXPECT_EQ(sheet.At(2, 2), kRed);     // drawn after the restore
-    EXPECT_EQ(sheet.At(8, 8), kPaper);
+    EXPECT_EQ(sheet.At(15, 15), kMetafileRed);
+    EXPECT_EQ(sheet.At(25, 25), kMetafilePaper); // clipped away
+    EXPECT_EQ(sheet.At(2, 2), kMetafileRed);     // drawn after the restore
+    EXPECT_EQ(sheet.At(8, 8), kMetafilePaper);
     // The caller's clip region is the canvas's again afterwards: none.
     EXPECT_EQ(sheet.Canvas().GetClipRegion(), nullptr);
 }
 
 TEST(MetafilePlayer, BitmapsAreStretchedIntoTheirRectangle)
 {
-    Sheet sheet(96, 96);
+    MetafileSheet sheet(96, 96);
     // 2 x 2 pixels, bottom row first: blue, green; red, white.
     sheet.Play(TEmfBuilder(2540, 2540)
                    .Record(EMR_STRETCHDIBITS,
@@ -317,24 +317,24 @@ TEST(MetafilePlayer, BitmapsAreStretchedIntoTheirRectangle)
                             0,  16,  0,  0, 0,        0,  0x000000FF, 0x000000FF, 0xFFFF0000, 0x0000FFFF})
                    .Bytes(),
                Rect(0, 0, 96, 96));
-    EXPECT_EQ(sheet.At(10, 10), kRed);
+    EXPECT_EQ(sheet.At(10, 10), kMetafileRed);
     EXPECT_EQ(sheet.At(30, 10), 0xFFFFFF);
     EXPECT_EQ(sheet.At(10, 30), kBlue);
     EXPECT_EQ(sheet.At(30, 30), 0x00FF00);
-    EXPECT_EQ(sheet.At(45, 45), kPaper);
+    EXPECT_EQ(sheet.At(45, 45), kMetafilePaper);
 }
 
 TEST(MetafilePlayer, HugeCoordinatesStayOnTheCanvas)
 {
-    Sheet sheet(40, 40);
+    MetafileSheet sheet(40, 40);
     sheet.Play(RedEmf().Record(EMR_RECTANGLE, {0x80000001, 0x80000001, 0x7FFFFFFF, 0x7FFFFFFF}).Bytes(),
                Rect(0, 0, 40, 40));
-    EXPECT_EQ(sheet.At(0, 0), kRed);
-    EXPECT_EQ(sheet.At(39, 39), kRed);
+    EXPECT_EQ(sheet.At(0, 0), kMetafileRed);
+    EXPECT_EQ(sheet.At(39, 39), kMetafileRed);
     // A destination far larger than the canvas.
-    Sheet far(40, 40);
+    MetafileSheet far(40, 40);
     far.Play(RedEmf().Record(EMR_RECTANGLE, {0, 0, 96, 96}).Bytes(), Rect(-2000000000, 0, 2000000000, 40));
-    EXPECT_EQ(far.At(20, 20), kRed);
+    EXPECT_EQ(far.At(20, 20), kMetafileRed);
 }
 
 // An enhanced metafile writing Text in blue at (X, Y) (its cell's top-left corner) on a transparent background,
@@ -390,7 +390,7 @@ std::vector<uint8_t> TextMetafile(int32_t X, int32_t Y, const std::u16string& Te
 
 TEST(MetafilePlayer, TextIsWrittenInTheTextColourAtItsReferencePoint)
 {
-    Sheet sheet(96, 96);
+    MetafileSheet sheet(96, 96);
     sheet.Play(TextMetafile(20, 20, u"Hi"), Rect(0, 0, 96, 96));
     const TRect touched = sheet.Touched();
     ASSERT_NE(touched.Left, INT32_MAX) << "no text drawn";
@@ -404,13 +404,13 @@ TEST(MetafilePlayer, TextIsWrittenInTheTextColourAtItsReferencePoint)
         for (int32_t x = touched.Left; x <= touched.Right; ++x) {
             const TColor c = sheet.At(x, y);
             blue += c == kBlue;
-            other += c != kBlue && c != kPaper;
+            other += c != kBlue && c != kMetafilePaper;
         }
     EXPECT_GT(blue, 20);
     EXPECT_EQ(other, 0); // no smoothing, and a transparent background
 
     // Aligned by the baseline instead, capitals stand on the row above it.
-    Sheet baseline(96, 96);
+    MetafileSheet baseline(96, 96);
     baseline.Play(TextMetafile(20, 60, u"HE", 24), Rect(0, 0, 96, 96));
     EXPECT_NEAR(baseline.Touched().Bottom, 59, 1);
     EXPECT_LT(baseline.Touched().Top, 50);
@@ -420,9 +420,9 @@ TEST(MetafilePlayer, ALineReachingFarPastTheCanvasShowsItsLettersWhereTheWholeLi
 {
     // Only the letters near the canvas are laid out; they land where the whole line, drawn at once, puts them.
     const std::u16string line = std::u16string(60, u'M') + u"Hi there";
-    Sheet played(96, 40);
+    MetafileSheet played(96, 40);
     played.Play(TextMetafile(-1000, 10, line), Rect(0, 0, 96, 96));
-    Sheet whole(96, 40);
+    MetafileSheet whole(96, 40);
     TFont font;
     font.SetName("DejaVu Sans");
     font.SetHeight(-20);
@@ -463,7 +463,7 @@ TEST(MetafilePlayer, FlatteningCurvesStopsAtItsBudget)
 TEST(MetafilePlayer, APathKeepsNoMorePointsOrFiguresThanItsLimits)
 {
     using namespace qm::metafile;
-    Sheet sheet(8, 8);
+    MetafileSheet sheet(8, 8);
     const auto points = [](const TPath& path) {
         size_t total = 0;
         for (const auto& f : path.Figures)
@@ -527,14 +527,22 @@ TEST(MetafilePlayer, AClipRegionPastTheSpanLimitLeavesTheClipAsItWas)
         TColor Even, Odd, Between;
     } cases[] = {
         // The first region, within the limit, clips; the union with the second would pass it.
-        {"a union past the limit is not taken", {evens(RGN_COPY), odds(RGN_OR)}, kRed, kPaper, kPaper},
-        {"one record past the limit is not taken", {StripRegion(-kSide, 4, 2 * kStrips, RGN_COPY)}, kRed, kRed, kRed},
+        {"a union past the limit is not taken",
+         {evens(RGN_COPY), odds(RGN_OR)},
+         kMetafileRed,
+         kMetafilePaper,
+         kMetafilePaper},
+        {"one record past the limit is not taken",
+         {StripRegion(-kSide, 4, 2 * kStrips, RGN_COPY)},
+         kMetafileRed,
+         kMetafileRed,
+         kMetafileRed},
     };
     for (const auto& c : cases) {
         TEmfBuilder emf = RedEmf(kSide * 2540 / 96);
         for (const auto& r : c.Regions)
             emf.RawBytes(r);
-        Sheet sheet(kSide, kSide);
+        MetafileSheet sheet(kSide, kSide);
         sheet.Play(emf.Record(EMR_RECTANGLE, {0, 0, kSide, kSide}).Bytes(), Rect(0, 0, kSide, kSide));
         EXPECT_EQ(sheet.At(400, 800), c.Even) << c.Name;
         EXPECT_EQ(sheet.At(404, 800), c.Odd) << c.Name;

@@ -22,7 +22,7 @@ using qm::TSmoothBrush;
 using qm::TSmoothPainter;
 using qm::TSmoothPen;
 
-constexpr qm::TArgb kInk = MakeArgb(255, 200, 30, 90);
+constexpr qm::TArgb kWholePixelBoxInk = MakeArgb(255, 200, 30, 90);
 
 // Two identical surfaces of seeded noise, one drawn on with the shortcut and one through Qt only.
 class Twins
@@ -69,12 +69,13 @@ private:
 constexpr std::array<std::array<int32_t, 2>, 6> kOrigins{{{3, 2}, {-7, -4}, {0, 0}, {13, 9}, {-2, 11}, {16, -3}}};
 
 // Opacities cycled through the table (five against six origins, so each meets every origin).
-constexpr std::array<qm::TArgb, 5> kInks{kInk, MakeArgb(128, 200, 30, 90), MakeArgb(77, 13, 250, 140),
-                                         MakeArgb(0, 200, 30, 90), MakeArgb(254, 255, 0, 1)};
+constexpr std::array<qm::TArgb, 5> kWholePixelBoxInks{kWholePixelBoxInk, MakeArgb(128, 200, 30, 90),
+                                                      MakeArgb(77, 13, 250, 140), MakeArgb(0, 200, 30, 90),
+                                                      MakeArgb(254, 255, 0, 1)};
 
 constexpr std::array<int32_t, 6> kSomeSizes{0, 1, 2, 3, 9, 20};
 
-constexpr std::array<qm::TLineJoin, 4> kJoins{qm::ljMiter, qm::ljBevel, qm::ljRound, qm::ljMiterClipped};
+constexpr std::array<qm::TLineJoin, 4> kWholePixelBoxJoins{qm::ljMiter, qm::ljBevel, qm::ljRound, qm::ljMiterClipped};
 
 } // namespace
 
@@ -85,13 +86,14 @@ TEST(WholePixelBox, OutlinesMatchQtForEveryWidthJoinSizeAndPosition)
     const qm::TPixelSurface probe{nullptr, 0, twins.Surface().Width, twins.Surface().Height};
     size_t n = 0;
     for (int32_t pw = 1; pw <= 8; ++pw)
-        for (qm::TLineJoin join : kJoins)
+        for (qm::TLineJoin join : kWholePixelBoxJoins)
             for (int32_t a = 0; a <= 20; ++a)
                 for (int32_t b : kSomeSizes)
                     for (bool swap : {false, true}) {
                         const int32_t w = swap ? b : a, h = swap ? a : b;
                         const auto [x, y] = kOrigins[n % kOrigins.size()];
-                        const TSmoothPen pen{kInks[n++ % kInks.size()], static_cast<float>(pw), qm::dsSolid, join};
+                        const TSmoothPen pen{kWholePixelBoxInks[n++ % kWholePixelBoxInks.size()],
+                                             static_cast<float>(pw), qm::dsSolid, join};
                         // Outlines left to Qt are Qt's either way (the last test checks which are left).
                         if (!qm::OutlineWholePixelBox(probe, pen, x, y, w, h))
                             continue;
@@ -109,7 +111,7 @@ TEST(WholePixelBox, FillsMatchQtForEverySizeAndPosition)
     for (int32_t w = 0; w <= 20; ++w)
         for (int32_t h = 0; h <= 20; ++h) {
             const auto [x, y] = kOrigins[n % kOrigins.size()];
-            const TSmoothBrush brush{kInks[n++ % kInks.size()]};
+            const TSmoothBrush brush{kWholePixelBoxInks[n++ % kWholePixelBoxInks.size()]};
             twins.Both([&](TSmoothPainter& p) { p.FillRectangle(brush, x, y, w, h); });
             ASSERT_TRUE(twins.Same()) << "box " << x << "," << y << " " << w << "x" << h;
         }
@@ -128,8 +130,8 @@ TEST(WholePixelBox, EveryLayoutStoresTheSamePixelsAsQt)
             Twins twins(format, bottomUp, 20, 14);
             size_t n = 0;
             for (const Box& b : kBoxes) {
-                const TSmoothPen pen{kInks[n++ % kInks.size()], static_cast<float>(b.Pen)};
-                const TSmoothBrush brush{kInks[n % kInks.size()]};
+                const TSmoothPen pen{kWholePixelBoxInks[n++ % kWholePixelBoxInks.size()], static_cast<float>(b.Pen)};
+                const TSmoothBrush brush{kWholePixelBoxInks[n % kWholePixelBoxInks.size()]};
                 twins.Both([&](TSmoothPainter& p) { p.DrawRectangle(pen, b.X, b.Y, b.W, b.H); });
                 ASSERT_TRUE(twins.Same()) << "format " << int{format} << (bottomUp ? " bottom-up" : "") << " outline "
                                           << b.X << "," << b.Y << " " << b.W << "x" << b.H << " pen " << b.Pen;
@@ -146,40 +148,42 @@ TEST(WholePixelBox, TakesSquareCornersAndLeavesEverythingElseToQt)
     const qm::TPixelSurface& s = twins.Surface();
     // Left to Qt, with the surface untouched.
     const TSmoothPen declined[] = {
-        {kInk, 3, qm::dsSolid, qm::ljRound},
-        {kInk, 2, qm::dsSolid, qm::ljBevel},
-        {kInk, 2, qm::dsDash},
-        {kInk, 1.5f},
-        {kInk, 9},
+        {kWholePixelBoxInk, 3, qm::dsSolid, qm::ljRound},
+        {kWholePixelBoxInk, 2, qm::dsSolid, qm::ljBevel},
+        {kWholePixelBoxInk, 2, qm::dsDash},
+        {kWholePixelBoxInk, 1.5f},
+        {kWholePixelBoxInk, 9},
     };
     for (const TSmoothPen& pen : declined)
         EXPECT_FALSE(qm::OutlineWholePixelBox(s, pen, 2, 3, 9, 7)) << pen.Width << " " << pen.LineJoin;
     EXPECT_FALSE(qm::OutlineWholePixelBox(s, {MakeArgb(128, 200, 30, 90), 1}, 2, 3, 1, 7))
         << "a translucent thin outline meeting itself";
-    EXPECT_FALSE(qm::OutlineWholePixelBox(s, {kInk, 2}, 2.5f, 3, 9, 7));
-    EXPECT_FALSE(qm::OutlineWholePixelBox(s, {kInk, 2}, 2, 3, 9.25f, 7));
-    EXPECT_FALSE(qm::OutlineWholePixelBox(s, {kInk, 2}, 2e7f, 3, 9, 7)) << "beyond the sizes held against Qt";
-    EXPECT_FALSE(qm::FillWholePixelBox(s, TSmoothBrush{kInk, true, qm::hsCross, kInk}, 2, 3, 9, 7));
-    EXPECT_FALSE(qm::FillWholePixelBox(s, TSmoothBrush{kInk}, 2, 3.5f, 9, 7));
+    EXPECT_FALSE(qm::OutlineWholePixelBox(s, {kWholePixelBoxInk, 2}, 2.5f, 3, 9, 7));
+    EXPECT_FALSE(qm::OutlineWholePixelBox(s, {kWholePixelBoxInk, 2}, 2, 3, 9.25f, 7));
+    EXPECT_FALSE(qm::OutlineWholePixelBox(s, {kWholePixelBoxInk, 2}, 2e7f, 3, 9, 7))
+        << "beyond the sizes held against Qt";
+    EXPECT_FALSE(
+        qm::FillWholePixelBox(s, TSmoothBrush{kWholePixelBoxInk, true, qm::hsCross, kWholePixelBoxInk}, 2, 3, 9, 7));
+    EXPECT_FALSE(qm::FillWholePixelBox(s, TSmoothBrush{kWholePixelBoxInk}, 2, 3.5f, 9, 7));
     EXPECT_TRUE(twins.Untouched());
 
     // Taken: what the tables above hold against Qt.
     for (int32_t pw = 1; pw <= 8; ++pw) {
-        EXPECT_TRUE(qm::OutlineWholePixelBox(s, {kInk, static_cast<float>(pw)}, 2, 3, 9, 7)) << pw;
-        EXPECT_TRUE(
-            qm::OutlineWholePixelBox(s, {kInk, static_cast<float>(pw), qm::dsSolid, qm::ljMiterClipped}, 2, 3, 9, 7))
+        EXPECT_TRUE(qm::OutlineWholePixelBox(s, {kWholePixelBoxInk, static_cast<float>(pw)}, 2, 3, 9, 7)) << pw;
+        EXPECT_TRUE(qm::OutlineWholePixelBox(
+            s, {kWholePixelBoxInk, static_cast<float>(pw), qm::dsSolid, qm::ljMiterClipped}, 2, 3, 9, 7))
             << pw;
     }
-    EXPECT_TRUE(qm::OutlineWholePixelBox(s, {kInk, 2, qm::dsSolid, qm::ljRound}, 2, 3, 9, 7));
-    EXPECT_TRUE(qm::OutlineWholePixelBox(s, {kInk, 1, qm::dsSolid, qm::ljBevel}, 2, 3, 9, 7));
-    EXPECT_TRUE(qm::OutlineWholePixelBox(s, {kInk, 0.5f}, 2, 3, 9, 7)) << "thinner pens draw 1 pixel wide";
-    EXPECT_TRUE(qm::FillWholePixelBox(s, TSmoothBrush{kInk}, -4, 3, 9, 7));
+    EXPECT_TRUE(qm::OutlineWholePixelBox(s, {kWholePixelBoxInk, 2, qm::dsSolid, qm::ljRound}, 2, 3, 9, 7));
+    EXPECT_TRUE(qm::OutlineWholePixelBox(s, {kWholePixelBoxInk, 1, qm::dsSolid, qm::ljBevel}, 2, 3, 9, 7));
+    EXPECT_TRUE(qm::OutlineWholePixelBox(s, {kWholePixelBoxInk, 0.5f}, 2, 3, 9, 7)) << "thinner pens draw 1 pixel wide";
+    EXPECT_TRUE(qm::FillWholePixelBox(s, TSmoothBrush{kWholePixelBoxInk}, -4, 3, 9, 7));
 
     // Antialiased boxes always go through Qt.
     twins.SetSmoothingMode(qm::smAntiAlias);
     twins.Both([](TSmoothPainter& p) {
-        p.DrawRectangle({kInk, 2}, 2, 3, 9, 7);
-        p.FillRectangle(TSmoothBrush{kInk}, 4, 5, 5, 3);
+        p.DrawRectangle({kWholePixelBoxInk, 2}, 2, 3, 9, 7);
+        p.FillRectangle(TSmoothBrush{kWholePixelBoxInk}, 4, 5, 5, 3);
     });
     EXPECT_TRUE(twins.Same());
 }

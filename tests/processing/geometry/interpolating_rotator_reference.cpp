@@ -16,7 +16,7 @@
 namespace qm::test::reference {
 namespace {
 
-constexpr int32_t kBorder = 3;
+constexpr int32_t kFrameBorder = 3;
 
 // The picture's channels as read for sampling: positions outside it read the background.
 struct TSampler
@@ -109,11 +109,11 @@ bool Framed(TCVBitmap& picture, TCVBitmap& framed, double fill)
 {
     const int32_t w = picture.GetWidth();
     const int32_t h = picture.GetHeight();
-    if (!framed.Allocate(w + 2 * kBorder, h + 2 * kBorder, picture.GetPixelFormat()))
+    if (!framed.Allocate(w + 2 * kFrameBorder, h + 2 * kFrameBorder, picture.GetPixelFormat()))
         return false;
     picture.CopyPaletteTo(&framed);
     framed.Fill(fill);
-    picture.CopyRectTo(framed, 0, 0, kBorder, kBorder, w, h);
+    picture.CopyRectTo(framed, 0, 0, kFrameBorder, kFrameBorder, w, h);
     return true;
 }
 
@@ -132,13 +132,13 @@ void Rotate(TCVBitmap& picture, double angle, double fill, const std::array<uint
     const int32_t fh = framed.GetHeight();
     const auto rw = static_cast<int32_t>(std::nearbyint(std::abs(s * (fh - 1)) + std::abs(c * (fw - 1))));
     const auto rh = static_cast<int32_t>(std::nearbyint(std::abs(c * (fh - 1)) + std::abs(s * (fw - 1))));
-    if (rw <= 2 * kBorder || rh <= 2 * kBorder)
+    if (rw <= 2 * kFrameBorder || rh <= 2 * kFrameBorder)
         return;
     const int32_t channels = picture.GetBitCount() / 8;
     const TSampler sampler(framed, channels, background);
     // Only the rows and columns inside the border are computed: the rest is dropped at the end.
     TCVBitmap result;
-    if (!result.Allocate(rw - 2 * kBorder, rh - 2 * kBorder, picture.GetPixelFormat()))
+    if (!result.Allocate(rw - 2 * kFrameBorder, rh - 2 * kFrameBorder, picture.GetPixelFormat()))
         return;
     picture.CopyPaletteTo(&result);
     const double csx = (fw - 1) / 2.0;
@@ -146,12 +146,12 @@ void Rotate(TCVBitmap& picture, double angle, double fill, const std::array<uint
     const double cdx = (rw - 1) / 2.0;
     const double cdy = (rh - 1) / 2.0;
     for (int32_t j = 0; j < rh; ++j) {
-        if (j >= kBorder && j < rh - kBorder) {
-            uint8_t* row = result.GetScanLine(j - kBorder);
-            for (int32_t i = kBorder; i < rw - kBorder; ++i) {
+        if (j >= kFrameBorder && j < rh - kFrameBorder) {
+            uint8_t* row = result.GetScanLine(j - kFrameBorder);
+            for (int32_t i = kFrameBorder; i < rw - kFrameBorder; ++i) {
                 const double sx = (i - cdx) * c - (j - cdy) * s + csx;
                 const double sy = (i - cdx) * s + (j - cdy) * c + csy;
-                uint8_t* out = row + static_cast<ptrdiff_t>(i - kBorder) * channels;
+                uint8_t* out = row + static_cast<ptrdiff_t>(i - kFrameBorder) * channels;
                 if (mode == cvrBicubic)
                     Bicubic(sampler, sx, sy, out);
                 else

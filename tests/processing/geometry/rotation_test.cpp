@@ -33,7 +33,7 @@ protected:
     TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(nullptr);
 };
 
-constexpr TColor kBackground = 0x30A0F0;
+constexpr TColor kRotationBackground = 0x30A0F0;
 
 void MakePicture(TCVBitmap& b, TCVPixelFormat format)
 {
@@ -54,19 +54,21 @@ TEST_F(RotationTest, EachFormatAndQualityGoesToItsRotator)
         TCVAntialiasMode Mode;
         TRoutine Expected;
     };
-    const TRGB bg = TColor2TRGB(kBackground);
+    const TRGB bg = TColor2TRGB(kRotationBackground);
     const TCase cases[] = {
-        {"bilinear", cv24RGB, 30, true, cvrBilinear, [](TCVBitmap& b) { _CVQRotate(b, 30, kBackground, cvrBilinear); }},
+        {"bilinear", cv24RGB, 30, true, cvrBilinear,
+         [](TCVBitmap& b) { _CVQRotate(b, 30, kRotationBackground, cvrBilinear); }},
         {"bicubic", cv24RGB, -12.5, true, cvrBicubic,
-         [](TCVBitmap& b) { _CVQRotate(b, -12.5, kBackground, cvrBicubic); }},
+         [](TCVBitmap& b) { _CVQRotate(b, -12.5, kRotationBackground, cvrBicubic); }},
         {"fast shears", cv24RGB, 30, true, cvrFast, [bg](TCVBitmap& b) { _RotateEx(b, 30, true, bg); }},
         {"quarter turn by shears", cv24RGB, 90, true, cvrBicubic, [bg](TCVBitmap& b) { _RotateEx(b, 90, true, bg); }},
         {"1-bit", cv1g, 30, true, cvrBilinear, [bg](TCVBitmap& b) { _RotateEx(b, 30, true, bg); }},
-        {"no anti-aliasing", cv24RGB, 30, false, cvrBilinear, [](TCVBitmap& b) { CVGRotate(b, 30, kBackground); }},
-        {"grey", cv8g, 30, true, cvrBilinear, [](TCVBitmap& b) { CVGRotate(b, 30, kBackground); }},
-        {"16-bit grey", cv16g, 30, true, cvrFast, [](TCVBitmap& b) { CVGRotate(b, 30, kBackground); }},
+        {"no anti-aliasing", cv24RGB, 30, false, cvrBilinear,
+         [](TCVBitmap& b) { CVGRotate(b, 30, kRotationBackground); }},
+        {"grey", cv8g, 30, true, cvrBilinear, [](TCVBitmap& b) { CVGRotate(b, 30, kRotationBackground); }},
+        {"16-bit grey", cv16g, 30, true, cvrFast, [](TCVBitmap& b) { CVGRotate(b, 30, kRotationBackground); }},
     };
-    proc->SetReBackground(kBackground);
+    proc->SetReBackground(kRotationBackground);
     for (const TCase& c : cases) {
         TCVBitmap picture;
         MakePicture(picture, c.Format);

@@ -18,7 +18,7 @@ namespace {
 using qm::test::PixelBytesOf;
 using qm::test::TReportLog;
 
-constexpr TRGB kInk{40, 80, 120};
+constexpr TRGB kColourCastsInk{40, 80, 120};
 constexpr TRGB kPaper{200, 200, 200};
 
 // A cv24RGB picture from rows of text: '#' ink, '+' ink with 5 more red, '.' paper.
@@ -27,7 +27,7 @@ void Draw(TCVBitmap& b, const std::vector<std::string>& rows)
     ASSERT_TRUE(b.Allocate(static_cast<int32_t>(rows[0].size()), static_cast<int32_t>(rows.size()), cv24RGB));
     for (size_t y = 0; y < rows.size(); ++y)
         for (size_t x = 0; x < rows[y].size(); ++x) {
-            TRGB c = rows[y][x] == '.' ? kPaper : kInk;
+            TRGB c = rows[y][x] == '.' ? kPaper : kColourCastsInk;
             if (rows[y][x] == '+')
                 c.r = static_cast<uint8_t>(c.r + 5);
             b.SetPixels_cv24RGB(static_cast<int32_t>(x), static_cast<int32_t>(y), c);

@@ -16,15 +16,16 @@ namespace {
 using qm::test::TFilterRun;
 using qm::test::TPlace;
 
-struct TSize
+struct TEqualisationCompareSize
 {
     int32_t W, H;
 };
 
 // 1 x 1, a single column and row, odd sizes, and heights over several blocks of rows.
-constexpr TSize kSizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {5, 5}, {37, 29}, {13, 230}, {70, 75}};
+constexpr TEqualisationCompareSize kEqualisationCompareSizes[] = {{1, 1}, {1, 9},   {9, 1},    {2, 2},
+                                                                  {5, 5}, {37, 29}, {13, 230}, {70, 75}};
 
-enum class TKind
+enum class TEqualisationCompareKind
 {
     Noise,
     Grey,   // red = green = blue
@@ -32,13 +33,15 @@ enum class TKind
     Banded, // a few levels in wide bands, so the means fall inside, below and above each level's span
 };
 
-void Paint(TCVBitmap& b, const TSize& s, TKind kind, uint32_t seed)
+void EqualisationComparePaint(TCVBitmap& b, const TEqualisationCompareSize& s, TEqualisationCompareKind kind,
+                              uint32_t seed)
 {
-    qm::test::NoisePicture(b, s.W, s.H, seed, kind == TKind::Grey);
-    if (kind == TKind::Flat || kind == TKind::Banded)
+    qm::test::NoisePicture(b, s.W, s.H, seed, kind == TEqualisationCompareKind::Grey);
+    if (kind == TEqualisationCompareKind::Flat || kind == TEqualisationCompareKind::Banded)
         for (int32_t y = 0; y < s.H; ++y)
             for (int32_t x = 0; x < s.W; ++x) {
-                const auto level = static_cast<uint8_t>(kind == TKind::Flat ? 77 : 60 * ((x / 3 + y / 2) % 4) + 20);
+                const auto level =
+                    static_cast<uint8_t>(kind == TEqualisationCompareKind::Flat ? 77 : 60 * ((x / 3 + y / 2) % 4) + 20);
                 b.SetPixels_cv24RGB(x, y, TRGB{level, static_cast<uint8_t>(level + 7), level});
             }
 }
@@ -66,8 +69,9 @@ protected:
 TEST_F(EqualiseCompare, SameBytesAndReportsAsBeforeOnEveryThreadCount)
 {
     uint32_t seed = 5;
-    for (const TSize& s : kSizes)
-        for (const TKind kind : {TKind::Noise, TKind::Grey, TKind::Flat, TKind::Banded}) {
+    for (const TEqualisationCompareSize& s : kEqualisationCompareSizes)
+        for (const TEqualisationCompareKind kind : {TEqualisationCompareKind::Noise, TEqualisationCompareKind::Grey,
+                                                    TEqualisationCompareKind::Flat, TEqualisationCompareKind::Banded}) {
             // The whole picture, an inner rectangle whose neighbourhoods read unchanged pixels around it, one
             // reaching past every side, a single row and a single column.
             const std::array<std::array<int32_t, 4>, 5> rects{{{0, 0, s.W, s.H},
@@ -79,7 +83,7 @@ TEST_F(EqualiseCompare, SameBytesAndReportsAsBeforeOnEveryThreadCount)
                 SCOPED_TRACE(testing::Message() << s.W << "x" << s.H << " kind " << static_cast<int>(kind) << " rect "
                                                 << r[0] << "," << r[1] << "-" << r[2] << "," << r[3]);
                 TCVBitmap source;
-                Paint(source, s, kind, seed++);
+                EqualisationComparePaint(source, s, kind, seed++);
                 Compare(source, r, TPlace::Memory);
             }
         }
@@ -96,7 +100,7 @@ TEST_F(EqualiseCompare, SameBytesInEveryStoragePlaceAndUnderUnusualWeights)
                                             << qm::test::PlaceName(place));
             const qm::test::TGreyWeightsSet set(w);
             TCVBitmap source;
-            Paint(source, {23, 81}, TKind::Noise, 11);
+            EqualisationComparePaint(source, {23, 81}, TEqualisationCompareKind::Noise, 11);
             Compare(source, {2, 1, 20, 80}, place);
         }
 }

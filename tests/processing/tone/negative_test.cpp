@@ -84,7 +84,7 @@ void NegateAt(TCVBitmap& b, int32_t x, int32_t y)
 }
 
 // Every row byte, padding included.
-TBytes RowBytes(TCVBitmap& b)
+TBytes NegativeRowBytes(TCVBitmap& b)
 {
     TBytes bytes;
     for (int32_t y = 0; y < b.GetHeight(); ++y)
@@ -133,10 +133,10 @@ TEST_P(NegativeMatrix, InvertsOnlyTheRectangleAsThePixelReferenceDoes)
             TCVBitmap b;
             FillPicture(b, format);
             _Negative(b, rc.X1, rc.Y1, rc.X2, rc.Y2, nullptr, nullptr);
-            results[mmx] = RowBytes(b);
+            results[mmx] = NegativeRowBytes(b);
         }
         // Padding bytes and everything outside the rectangle are compared too.
-        EXPECT_EQ(results[0], RowBytes(expected)) << rc.Name;
+        EXPECT_EQ(results[0], NegativeRowBytes(expected)) << rc.Name;
         EXPECT_EQ(results[1], results[0]) << rc.Name << ": the eight-byte flag changed the bytes";
     }
 }
@@ -150,10 +150,10 @@ TEST(Negative, TwiceGivesThePictureBack)
     for (const TCVPixelFormat format : {cv1g, cv8g, cv16g, cv24RGB, cv48RGB, cv32RGB}) {
         TCVBitmap b;
         FillPicture(b, format);
-        const TBytes before = RowBytes(b);
+        const TBytes before = NegativeRowBytes(b);
         _Negative(b, 3, 1, 18, 4, nullptr, nullptr);
         _Negative(b, 3, 1, 18, 4, nullptr, nullptr);
-        EXPECT_EQ(RowBytes(b), before) << qm::test::FormatName(format);
+        EXPECT_EQ(NegativeRowBytes(b), before) << qm::test::FormatName(format);
     }
 }
 
@@ -173,7 +173,7 @@ TEST(Negative, OfAPaletteInvertsEveryEntryAndNoPixel)
     for (int32_t i = 0; i < b.GetPaletteLen(); ++i)
         b.SetPalette(i, CreateRGB(static_cast<uint8_t>(i), static_cast<uint8_t>(3 * i), 200));
     qm::test::WritePattern(b, 9);
-    const TBytes pixels = RowBytes(b);
+    const TBytes pixels = NegativeRowBytes(b);
     qm::test::TReportLog log;
     _Negative(b, 2, 0, 3, 1, log.Event(), nullptr); // the rectangle does not limit the palette
     ASSERT_EQ(b.GetPaletteLen(), 256);
@@ -181,7 +181,7 @@ TEST(Negative, OfAPaletteInvertsEveryEntryAndNoPixel)
         ASSERT_TRUE(EqualRGB(b.GetPalette(i),
                              CreateRGB(static_cast<uint8_t>(255 - i), static_cast<uint8_t>(255 - (3 * i) % 256), 55)))
             << i;
-    EXPECT_EQ(RowBytes(b), pixels);
+    EXPECT_EQ(NegativeRowBytes(b), pixels);
     EXPECT_TRUE(log.Values.empty());
 }
 

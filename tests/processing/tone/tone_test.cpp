@@ -22,18 +22,18 @@ namespace {
 constexpr int32_t kMaxInt = std::numeric_limits<int32_t>::max();
 constexpr int32_t kMinInt = std::numeric_limits<int32_t>::min();
 
-struct Rgb
+struct TRgbValue
 {
     int32_t r, g, b;
-    bool operator==(const Rgb&) const = default;
+    bool operator==(const TRgbValue&) const = default;
 };
 
-void PrintTo(const Rgb& c, std::ostream* os)
+void PrintTo(const TRgbValue& c, std::ostream* os)
 {
     *os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
 }
 
-using Rgbs = std::vector<Rgb>;
+using Rgbs = std::vector<TRgbValue>;
 
 // One row of colours, or Rows copies of it.
 void MakePicture(TCVBitmap& b, const Rgbs& colours, int32_t Rows = 1)
@@ -145,7 +145,7 @@ TEST(Tone, HslAndHsvShiftsTurnHueAndDrainSaturationInsideTheRectangle)
     {
         bool Hsl;
         int32_t Hue, Saturation, Third;
-        Rgb In, Out;
+        TRgbValue In, Out;
     } const cases[] = {
         {true, 120, 0, 0, {255, 0, 0}, {0, 255, 0}},        // red turned a third
         {true, -120, 0, 0, {255, 0, 0}, {0, 0, 255}},       // and back the other way
@@ -187,7 +187,7 @@ TEST(Tone, ContrastZeroKeepsEveryLevelAndMinus100FlattensToThePivots)
     EXPECT_EQ(RowOf(b), AllLevels());
 
     _ContrastRGB(b, -100, 40, 128, 250, 0, 0, 256, 1, nullptr, nullptr);
-    EXPECT_EQ(RowOf(b), Rgbs(256, Rgb{40, 128, 250}));
+    EXPECT_EQ(RowOf(b), Rgbs(256, TRgbValue{40, 128, 250}));
 }
 
 TEST(Tone, ContrastFollowsTheFixedPointTableAndNeverWraps)
@@ -262,7 +262,7 @@ TEST(Tone, GammaMapsOnlyTheChosenChannelsThroughTheRoundedPower)
     const Rgbs row = RowOf(b);
     for (int32_t i = 0; i < 256; ++i) {
         const int32_t expected = qm::RoundToInt32(CVPower(i / 255.0, 1 / 2.2) * 255);
-        ASSERT_EQ(row[static_cast<size_t>(i)], (Rgb{expected, 255 - i, i})) << i;
+        ASSERT_EQ(row[static_cast<size_t>(i)], (TRgbValue{expected, 255 - i, i})) << i;
     }
     EXPECT_EQ(row[64].r, 136); // a brighter middle
 
@@ -316,7 +316,7 @@ TEST(Tone, BrightnessContrastSaturationCases)
         // Level 0 reads the contrast table at (B x -1 + 256) / 256: a negative B sends it to the top.
         {"darkest brightness", kMinInt, 0, 256, {{255, 255, 255}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
         // cos(-100 x 0.015708) is 0: every level goes to the pivot 170.
-        {"contrast -100 flattens to 170", 256, -100, 256, Rgbs(4, Rgb{170, 170, 170})},
+        {"contrast -100 flattens to 170", 256, -100, 256, Rgbs(4, TRgbValue{170, 170, 170})},
     };
     for (const Case& c : cases) {
         TCVBitmap b;

@@ -7,6 +7,7 @@
 #include "platform/base/records.h"
 #include "support/command_output.h"
 #include "support/scratch_folder.h"
+#include "support/stream_bytes.h"
 #include "view/view_fixture.h"
 
 #include <gtest/gtest.h>
@@ -20,12 +21,6 @@
 namespace {
 
 using qm::test::TViewOnForm;
-
-std::vector<uint8_t> Bytes(TMemoryStream& s)
-{
-    const auto* p = s.GetMemory();
-    return std::vector<uint8_t>(p, p + s.GetSize());
-}
 
 TMemoryStream& Fill(TMemoryStream& s, const std::vector<uint8_t>& bytes)
 {
@@ -151,7 +146,7 @@ TEST(LayersFile, PngLayersRoundTripAndImageMagickReadsEachCutOutImage)
     a->GetCurrentLayer()->PosX = 2;
     TMemoryStream s;
     a->LayersSaveToStream(&s, 1);
-    const std::vector<uint8_t> file = Bytes(s);
+    const std::vector<uint8_t> file = qm::test::StreamBytes(s);
     EXPECT_EQ(qm::RecordReader(file.data() + 17, 4).ReadI32(), 8) << "a requested 1 is written as 8";
 
     TViewOnForm b(80, 80);
@@ -193,7 +188,7 @@ TEST(LayersFile, OneLayerIsAHeaderOneRecordAndOneImage)
     Pattern(*a->GetCVBitmap(), 5);
     TMemoryStream s;
     a->LayersSaveToStream(&s, -1);
-    const std::vector<uint8_t> file = Bytes(s);
+    const std::vector<uint8_t> file = qm::test::StreamBytes(s);
     qm::RecordReader r(file);
     std::array<uint8_t, 13> magic{};
     r.ReadBytes(magic.data(), magic.size());
@@ -221,7 +216,7 @@ TEST(LayersFile, VersionZeroReadsNothing)
     a->GetCVBitmap()->Allocate(3, 2, cv24RGB);
     TMemoryStream s;
     a->LayersSaveToStream(&s, -1);
-    std::vector<uint8_t> file = Bytes(s);
+    std::vector<uint8_t> file = qm::test::StreamBytes(s);
     file[13] = 0;
     TViewOnForm b(80, 80);
     b->LayersAdd();
@@ -235,7 +230,7 @@ TEST(LayersFile, ADamagedFileReturnsFalseAndLeavesTheViewAsItWas)
     MakeLayers(*a);
     TMemoryStream s;
     a->LayersSaveToStream(&s, -1);
-    const std::vector<uint8_t> good = Bytes(s);
+    const std::vector<uint8_t> good = qm::test::StreamBytes(s);
     const std::vector<int64_t> offsets = ImageOffsets(good, {a->GetLayer(0), a->GetLayer(1), a->GetLayer(2)});
     const size_t record0 = qm::LayerFileRecordBytes(*a->GetLayer(0)).size();
     const size_t nameAt = qm::kLayersFileHeaderSize + record0 + 8 + 38; // layer 1's name length

@@ -181,3 +181,6 @@ TEST(ViewFirstSizeScreen, AThumbnailViewFilledBeforeItShowsLaysOutEveryCell)
 }
 
 } // namespace
+
+// The batch this file may be compiled in goes on after it.
+#undef SKIP_WITHOUT_X_SERVER

@@ -17,7 +17,7 @@
 namespace {
 
 using qm::test::Pixel24;
-using TThumbsOnForm = qm::test::TViewOnForm<TCorvaneMView>;
+using TThumbnailPresetFramesThumbsOnForm = qm::test::TViewOnForm<TCorvaneMView>;
 
 constexpr TColor kWhite = 0xFFFFFF;
 constexpr TColor kYellow = 0x00FFFF;
@@ -68,7 +68,7 @@ void Decode(int32_t Index, TCVBitmap& Frame)
 }
 
 // One red Width x Height picture, not selected, in the film strip tinted to Selected when selected.
-void ShowInFilmStrip(TThumbsOnForm& v, int32_t Width, int32_t Height, TColor Selected)
+void ShowInFilmStrip(TThumbnailPresetFramesThumbsOnForm& v, int32_t Width, int32_t Height, TColor Selected)
 {
     TCVBitmap picture;
     qm::test::FillSolid(picture, Width, Height, kRed);
@@ -79,7 +79,7 @@ void ShowInFilmStrip(TThumbsOnForm& v, int32_t Width, int32_t Height, TColor Sel
 
 TEST(PresetFrames, TheFilmStripFramesCellsOfItsSizeTintedWhenSelected)
 {
-    TThumbsOnForm v(400, 300);
+    TThumbnailPresetFramesThumbsOnForm v(400, 300);
     ShowInFilmStrip(v, 164, 122, kYellow);
     EXPECT_EQ(v->GetThumbWidth(), 112);
     EXPECT_EQ(v->GetThumbHeight(), 100);
@@ -121,7 +121,7 @@ TEST(PresetFrames, TheFilmStripFramesCellsOfItsSizeTintedWhenSelected)
 TEST(PresetFrames, AnIndexOutsideThePresetsChangesNothing)
 {
     for (const int32_t index : {4, -1}) {
-        TThumbsOnForm v(200, 200);
+        TThumbnailPresetFramesThumbsOnForm v(200, 200);
         v->SetPresetThumbnailFrame(index, kWhite, kYellow);
         EXPECT_EQ(v->GetThumbWidth(), 100);
         EXPECT_EQ(v->GetPresetFrame(), nullptr);
@@ -131,7 +131,7 @@ TEST(PresetFrames, AnIndexOutsideThePresetsChangesNothing)
 
 TEST(PresetFrames, AWiderCellStretchesTheFrameButNotTheOpening)
 {
-    TThumbsOnForm v(400, 300);
+    TThumbnailPresetFramesThumbsOnForm v(400, 300);
     ShowInFilmStrip(v, 82, 97, kWhite);
     v->SetThumbWidth(224);
     qm::test::PaintAll(*v);

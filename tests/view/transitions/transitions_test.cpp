@@ -24,9 +24,9 @@ namespace {
 using qm::test::Bitmap24;
 using qm::test::Pixel24;
 
-constexpr TColor kOld = 0x000000;
+constexpr TColor kTransitionsOld = 0x000000;
 
-// The next picture's pixel (x, y): unique for frames up to 256 x 64 and never kOld.
+// The next picture's pixel (x, y): unique for frames up to 256 x 64 and never kTransitionsOld.
 TColor NextColour(int32_t x, int32_t y)
 {
     return static_cast<TColor>(0x800000 | (y << 8) | x);
@@ -36,7 +36,8 @@ TColor NextColour(int32_t x, int32_t y)
 struct Scene
 {
     Scene(int32_t w, int32_t h)
-        : W(w), H(h), Frame(Bitmap24(w, h, kOld)), Next(Bitmap24(w, h, kOld)), Prev(Bitmap24(w, h, kOld))
+        : W(w), H(h), Frame(Bitmap24(w, h, kTransitionsOld)), Next(Bitmap24(w, h, kTransitionsOld)),
+          Prev(Bitmap24(w, h, kTransitionsOld))
     {
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x)
@@ -57,7 +58,7 @@ struct Scene
     {
         for (int32_t y = 0; y < H; ++y)
             for (int32_t x = 0; x < W; ++x) {
-                const TColor want = region.Contains(x, y) ? NextColour(x, y) : kOld;
+                const TColor want = region.Contains(x, y) ? NextColour(x, y) : kTransitionsOld;
                 if (At(x, y) != want)
                     return "pixel " + std::to_string(x) + "," + std::to_string(y);
             }
@@ -167,7 +168,7 @@ TEST(TransitionEffects, AllDrawWithoutFaultAndCoverTheFrameAt100)
             int32_t old = 0;
             for (int32_t y = 0; y < size.cy; ++y)
                 for (int32_t x = 0; x < size.cx; ++x)
-                    old += s.At(x, y) == kOld;
+                    old += s.At(x, y) == kTransitionsOld;
             EXPECT_EQ(old, 0) << e.Name << " " << size.cx << "x" << size.cy;
             if (!seam.count(e.Proc)) {
                 EXPECT_EQ(s.Matches(CreateRectRgn(0, 0, size.cx, size.cy)), "")
@@ -186,11 +187,11 @@ TEST(TransitionEffects, CopyEffectsPlaceAndStretchTheNextPicture)
     slide.Run(&Effect004, 50); // slide in from left: N → (-80, 0, 80, 120)
     EXPECT_EQ(slide.At(0, 7), NextColour(80, 7));
     EXPECT_EQ(slide.At(79, 7), NextColour(159, 7));
-    EXPECT_EQ(slide.At(80, 7), kOld);
+    EXPECT_EQ(slide.At(80, 7), kTransitionsOld);
 
     Scene expand(160, 120);
     expand.Run(&Effect002, 50); // expand from left: N → (0, 0, 80, 120), halving each row
-    EXPECT_EQ(expand.At(80, 5), kOld);
+    EXPECT_EQ(expand.At(80, 5), kTransitionsOld);
     // Under HALFTONE pixel 10 is the mean of next pixels 20 and 21 of the row.
     const TColor mean = expand.At(10, 5);
     EXPECT_EQ(mean & 0xFFFF00, NextColour(20, 5) & 0xFFFF00);
@@ -198,7 +199,7 @@ TEST(TransitionEffects, CopyEffectsPlaceAndStretchTheNextPicture)
 
     Scene push(160, 120);
     push.Run(&Effect129, 50); // push left: the frame's right half moves left, then N[0, 0, 80, 120] on the right
-    EXPECT_EQ(push.At(0, 3), kOld);
+    EXPECT_EQ(push.At(0, 3), kTransitionsOld);
     EXPECT_EQ(push.At(80, 3), NextColour(0, 3));
     push.Run(&Effect129, 50); // a second frame pushes what the first drew
     EXPECT_EQ(push.At(0, 3), NextColour(0, 3));
@@ -970,7 +971,7 @@ TEST(TransitionEffects, UnrollShowsTheRollMirrored)
     EXPECT_EQ(s.At(79, 4), NextColour(79, 4));
     EXPECT_EQ(s.At(80, 4), NextColour(111, 4));
     EXPECT_EQ(s.At(97, 4), NextColour(96, 4));
-    EXPECT_EQ(s.At(98, 4), kOld);
+    EXPECT_EQ(s.At(98, 4), kTransitionsOld);
 }
 
 TEST(TransitionEffects, BarsFillAlternateRowsThenTheRowsBetween)
@@ -1009,12 +1010,12 @@ TEST(TransitionEffects, SweepsOpenAQuarterTowardThreeOrNineOClock)
     Scene cw(160, 120);
     cw.Run(ProcOf(cvttSweepClockwise), 25);
     EXPECT_EQ(cw.At(120, 30), NextColour(120, 30)); // upper right quarter
-    EXPECT_EQ(cw.At(40, 30), kOld);
-    EXPECT_EQ(cw.At(120, 90), kOld);
+    EXPECT_EQ(cw.At(40, 30), kTransitionsOld);
+    EXPECT_EQ(cw.At(120, 90), kTransitionsOld);
     Scene ccw(160, 120);
     ccw.Run(ProcOf(cvttSweepCounterClockwise), 25);
     EXPECT_EQ(ccw.At(40, 30), NextColour(40, 30)); // upper left quarter
-    EXPECT_EQ(ccw.At(120, 30), kOld);
+    EXPECT_EQ(ccw.At(120, 30), kTransitionsOld);
     Scene none(160, 120);
     none.Run(ProcOf(cvttSweepClockwise), 0);
     EXPECT_EQ(none.Matches(qm::TRegion{}), "");
