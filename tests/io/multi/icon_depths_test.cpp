@@ -1,6 +1,6 @@
 // Icon saves keep every picture at its own depth where an icon has one: the entries as icoutils lists them and
-// their pixels as ImageMagick decodes them, for each pixel format, through every call that writes an icon of
-// several pictures.
+// their pixels as ImageMagick decodes them, for each pixel format, through every call that writes an icon at the
+// depth of its pictures.
 #include "core/bitmap/bitmap.h"
 #include "io/component/corvane_io.h"
 #include "io/files/page_files.h"
@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qm::test {
@@ -91,16 +92,18 @@ TBytes EntryPixels(const std::string& Path, size_t Index)
                          "imagemagick");
 }
 
-// An entry point that writes the pictures, each with the layout of its row, into an icon file at Path and
-// answers whether it reported success.
+using TPictures = std::vector<std::unique_ptr<TCVBitmap>>;
+
+// An entry point that writes the pictures, each with the sample layout of its row, as icons in Folder and answers
+// the files written, in the pictures' order (empty when it reported failure).
 struct TIconWriter
 {
     const char* Name;
     bool PictureViews;
-    std::function<bool(const std::vector<std::unique_ptr<TCVBitmap>>& Pictures, const std::string& Path)> Write;
+    std::function<std::vector<std::string>(const TPictures& Pictures, const TTempFolder& Folder)> Write;
 };
 
-bool WriteThroughViews(const std::vector<std::unique_ptr<TCVBitmap>>& Pictures, const std::string& Path)
+std::vector<std::string> WriteThroughViews(const TPictures& Pictures, const TTempFolder& Folder)
 {
     std::vector<TComponentPtr<TCorvaneView>> views;
     std::vector<TCorvaneView*> list;
@@ -121,11 +124,13 @@ bool WriteThroughViews(const std::vector<std::unique_ptr<TCVBitmap>>& Pictures, 
         list.push_back(view.get());
         views.push_back(std::move(view));
     }
-    CVWriteICOImages(Path, list);
-    return true; // it has no way to report
+    const std::string path = Folder.File("views.ico");
+    CVWriteICOImages(path, list);
+    return {path}; // it has no way to report
 }
 
-bool WriteThroughThumbnailView(const std::vector<std::unique_ptr<TCVBitmap>>& Pictures, const std::string& Path)
+// The thumbnail view's pictures, saved to a file or into a stream.
+std::vector<std::string> WriteThroughThumbnailView(const TPictures& Pictures, const TTempFolder& Folder, bool Stream)
 {
     TMioView v;
     for (size_t i = 0; i < Pictures.size(); ++i) {
@@ -135,20 +140,55 @@ bool WriteThroughThumbnailView(const std::vector<std::unique_ptr<TCVBitmap>>& Pi
         v.MIO->GetParams(at)->BitsPerSample = kFormats[i].Bits;
         v.MIO->GetParams(at)->SamplesPerPixel = kFormats[i].Samples;
     }
-    v.MIO->SaveToFile(Path);
-    return !v.MIO->GetAborting() && v.Finishes == 1;
+    const std::string path = Folder.File(Stream ? "stream.ico" : "thumbnails.ico");
+    if (Stream) {
+        TMemoryStream stream;
+        v.MIO->SaveToStreamICO(&stream);
+        Folder.Write("stream.ico", TBytes(stream.GetMemory(), stream.GetMemory() + stream.GetSize()));
+    } else {
+        v.MIO->SaveToFile(path);
+    }
+    if (v.MIO->GetAborting() || v.Finishes != 1)
+        return {};
+    return {path};
+}
+
+// The picture component's icon save, one file a picture, its one size asked at depth 0: the picture's own.
+std::vector<std::string> WriteThroughComponent(const TPictures& Pictures, const TTempFolder& Folder)
+{
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < Pictures.size(); ++i) {
+        const auto io = MakeComponent<TCorvaneIO>(nullptr);
+        io->SetAttachedCVBitmap(Pictures[i].get());
+        TIOParamsVals& params = io->Params();
+        params.BitsPerSample = kFormats[i].Bits;
+        params.SamplesPerPixel = kFormats[i].Samples;
+        params.ICO_Sizes.fill(TSize{0, 0});
+        params.ICO_Sizes[0] = {kSide, kSide};
+        params.ICO_BitCount.fill(0);
+        paths.push_back(Folder.File("picture" + std::to_string(i) + ".ico"));
+        io->SaveToFile(paths.back());
+        io->SetAttachedCVBitmap(nullptr);
+        if (io->GetAborting())
+            return {};
+    }
+    return paths;
 }
 
 const TIconWriter kWriters[] = {
     {"CVWriteICOImages", true, WriteThroughViews},
-    {"TCorvaneMIO::SaveToFile", false, WriteThroughThumbnailView},
+    {"TCorvaneMIO::SaveToFile", false,
+     [](const TPictures& P, const TTempFolder& F) { return WriteThroughThumbnailView(P, F, false); }},
+    {"TCorvaneMIO::SaveToStreamICO", false,
+     [](const TPictures& P, const TTempFolder& F) { return WriteThroughThumbnailView(P, F, true); }},
+    {"TCorvaneIO::SaveToFile", false, WriteThroughComponent},
 };
 
 TEST(IconDepths, EachEntryKeepsItsPicturesDepthAndPixels)
 {
     if (!ToolInstalled("icotool") || !ToolInstalled("convert"))
         GTEST_SKIP() << "icoutils or imagemagick is missing";
-    std::vector<std::unique_ptr<TCVBitmap>> pictures;
+    TPictures pictures;
     for (const TFormatRow& row : kFormats)
         pictures.push_back(Picture(row));
     TTempFolder folder;
@@ -158,12 +198,22 @@ TEST(IconDepths, EachEntryKeepsItsPicturesDepthAndPixels)
         for (const TFormatRow& row : kFormats)
             depths.push_back(std::to_string(kSide) + "x" + std::to_string(kSide) + "/" +
                              std::to_string(writer.PictureViews ? row.InAView : row.Depth));
-        const std::string path = folder.File("depths.ico");
-        ASSERT_TRUE(writer.Write(pictures, path));
-        EXPECT_EQ(IcotoolEntries(path), depths);
+        const std::vector<std::string> files = writer.Write(pictures, folder);
+        ASSERT_FALSE(files.empty()) << "the save reported failure";
+        // Entry i of the pictures: the i-th of one file, or the only one of the i-th file.
+        std::vector<std::string> entries;
+        std::vector<std::pair<std::string, size_t>> where;
+        for (const std::string& file : files) {
+            const std::vector<std::string> listed = IcotoolEntries(file);
+            for (size_t i = 0; i < listed.size(); ++i)
+                where.emplace_back(file, i);
+            entries.insert(entries.end(), listed.begin(), listed.end());
+        }
+        EXPECT_EQ(entries, depths);
+        ASSERT_EQ(where.size(), pictures.size());
         for (size_t i = 0; i < pictures.size(); ++i) {
             SCOPED_TRACE(kFormats[i].Name);
-            EXPECT_EQ(EntryPixels(path, i), Expected(*pictures[i], kFormats[i].Alpha));
+            EXPECT_EQ(EntryPixels(where[i].first, where[i].second), Expected(*pictures[i], kFormats[i].Alpha));
         }
     }
 }
