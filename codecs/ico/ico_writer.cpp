@@ -28,20 +28,6 @@ using namespace qm::ico;
 constexpr TRGB kBlack{0, 0, 0};
 constexpr TRGB kWhite{255, 255, 255};
 
-// True when the picture has an alpha channel with a value below 255: those pixels take index 0.
-bool HasTransparency(TCVBitmap& Bitmap)
-{
-    if (!Bitmap.GetHasAlphaChannel())
-        return false;
-    TCVBitmap& alpha = *Bitmap.GetAlphaChannel();
-    for (int32_t y = 0; y < Bitmap.GetHeight(); ++y) {
-        const uint8_t* row = alpha.GetScanLine(y);
-        if (std::any_of(row, row + Bitmap.GetWidth(), [](uint8_t a) { return a < 255; }))
-            return true;
-    }
-    return false;
-}
-
 // The icon depth of the sample layout the parameters give (the file the picture was read from): 1, 4 or 8 for a
 // single sample of that many bits, 24 and 32 for three and four 8-bit samples; 0 for a layout no icon has.
 int32_t LayoutDepth(const TIOParamsVals& Params)
@@ -118,6 +104,20 @@ TCVBitmap* InFormat(TCVBitmap& Bitmap, int32_t Depth, std::unique_ptr<TCVBitmap>
     if (Owned->IsEmpty() || !Owned->ConvertToPixelFormat(format))
         return nullptr;
     return Owned.get();
+}
+
+// True when the picture has an alpha channel with a value below 255: those pixels take index 0.
+bool HasTransparency(TCVBitmap& Bitmap)
+{
+    if (!Bitmap.GetHasAlphaChannel())
+        return false;
+    TCVBitmap& alpha = *Bitmap.GetAlphaChannel();
+    for (int32_t y = 0; y < Bitmap.GetHeight(); ++y) {
+        const uint8_t* row = alpha.GetScanLine(y);
+        if (std::any_of(row, row + Bitmap.GetWidth(), [](uint8_t a) { return a < 255; }))
+            return true;
+    }
+    return false;
 }
 
 // One directory entry as written.
