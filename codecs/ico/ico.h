@@ -40,8 +40,11 @@ void ICOReadStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, bo
 void CURReadStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, bool Preview, TProgressRec& Progress,
                    std::unique_ptr<TCVMask>& AlphaMask, bool IgnoreAlpha);
 
-// Writes Bitmap resampled to each size, at the depth beside it (1, 4, 8, 24, 32; 0 takes it from BitsPerSample
-// and SamplesPerPixel; any other value 24). Sizes above 256 pixels, which the directory cannot hold, are not
+// Writes Bitmap resampled to each size, at the depth beside it (1, 4, 8, 24, 32; any other value 24). Depth 0 is
+// the picture's own where an icon has it: 1 for cv1g, 8 for cv8g, 32 with its alpha for cv32RGB, and for cv8p and
+// cv24RGB the depth BitsPerSample and SamplesPerPixel give (one sample of 1, 4 or 8 bits, three of 8); every other
+// picture 24 bits, or 32 with its alpha where it has an alpha channel. A colour
+// picture is never written black and white unasked. Sizes above 256 pixels, which the directory cannot hold, are not
 // written. 1-bit pictures keep a two-colour picture's colours in their table (black and white otherwise); 4- and
 // 8-bit pictures with pixels whose alpha is below 255 keep index 0 (black) for them, and take the picture's own
 // colours or grey levels where they fit; the AND mask marks transparent pixels in every depth but 24. The
@@ -57,7 +60,8 @@ struct TICOPicture
     TIOParamsVals* Params = nullptr;
 };
 
-// Writes one picture per entry, at its own size, its depth taken from its parameters as the depth 0 above. A
+// Writes one picture per entry, at its own size and at its own depth (the depth 0 above); the parameters' sample
+// layout is left as it was. A
 // missing or empty picture, or one over 256 pixels a side, which the directory cannot hold, sets the abort flag
 // and nothing is written.
 void ICOWriteStream2(TStream* Stream, std::span<const TICOPicture> Pictures, TProgressRec& Progress);

@@ -28,9 +28,44 @@ using namespace qm::ico;
 constexpr TRGB kBlack{0, 0, 0};
 constexpr TRGB kWhite{255, 255, 255};
 
-// The depth a picture is written at: 1, 4, 8 and 32 as asked, 0 from the parameters' sample layout, anything
-// else 24.
-int32_t ResolveDepth(int32_t Asked, const TIOParamsVals& Params)
+// The icon depth of the sample layout the parameters give (the file the picture was read from): 1, 4 or 8 for a
+// single sample of that many bits, 24 and 32 for three and four 8-bit samples; 0 for a layout no icon has.
+int32_t LayoutDepth(const TIOParamsVals& Params)
+{
+    if (Params.SamplesPerPixel == 1 &&
+        (Params.BitsPerSample == 1 || Params.BitsPerSample == 4 || Params.BitsPerSample == 8))
+        return Params.BitsPerSample;
+    if (Params.BitsPerSample == 8 && (Params.SamplesPerPixel == 3 || Params.SamplesPerPixel == 4))
+        return Params.SamplesPerPixel * 8;
+    return 0;
+}
+
+// The depth a picture keeps when none is asked: its own where an icon has it (cv1g 1 bit, grey 8, cv32RGB 32 with
+// its alpha), the depth a palette or RGB picture was read at where the parameters give one an icon has, and 24
+// otherwise. 32 is kept only where the picture has an alpha channel: four 8-bit samples may as well have been CMYK.
+// A colour picture is never made black and white unasked.
+int32_t OwnDepth(TCVBitmap& Bitmap, const TIOParamsVals& Params)
+{
+    const int32_t withAlpha = Bitmap.GetHasAlphaChannel() ? 32 : 24;
+    const int32_t layout = LayoutDepth(Params);
+    switch (Bitmap.GetPixelFormat()) {
+    case cv1g:
+        return 1;
+    case cv8g:
+        return 8;
+    case cv8p:
+        return layout >= 1 && layout <= 8 ? layout : 8;
+    case cv24RGB:
+        return layout == 32 || layout == 0 ? withAlpha : layout;
+    case cv32RGB:
+        return 32;
+    default:
+        return withAlpha;
+    }
+}
+
+// The depth a picture is written at: 1, 4, 8 and 32 as asked, 0 the picture's own, anything else 24.
+int32_t ResolveDepth(int32_t Asked, TCVBitmap& Bitmap, const TIOParamsVals& Params)
 {
     switch (Asked) {
     case 1:
@@ -39,24 +74,10 @@ int32_t ResolveDepth(int32_t Asked, const TIOParamsVals& Params)
     case 32:
         return Asked;
     case 0:
-        if (Params.BitsPerSample == 8)
-            return Params.SamplesPerPixel == 3 ? 24 : Params.SamplesPerPixel == 4 ? 32 : 8;
-        if (Params.SamplesPerPixel == 1 && (Params.BitsPerSample == 1 || Params.BitsPerSample == 4))
-            return Params.BitsPerSample;
-        return 8;
+        return OwnDepth(Bitmap, Params);
     default:
         return 24;
     }
-}
-
-// A picture not in cv24RGB, and not asked for at a depth of its own, is written from its bits as they are.
-void NoteSourceLayout(const TCVBitmap& Bitmap, TIOParamsVals& Params)
-{
-    if (const_cast<TCVBitmap&>(Bitmap).GetPixelFormat() != cv24RGB) {
-        Params.BitsPerSample = 1;
-        Params.SamplesPerPixel = 1;
-    }
-    Params.ColorMap.clear();
 }
 
 // The picture in the pixel format its depth is written from: cv1g for 1 bit, cv24RGB for the others. A copy is
@@ -327,11 +348,12 @@ void ICOWriteStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, T
         if (Writable(Sizes[i].cx, Sizes[i].cy))
             pictures.emplace_back(Sizes[i], i < BitCounts.size() ? BitCounts[i] : 0);
     TIconFileWriter writer(Stream, Progress, static_cast<int32_t>(pictures.size()));
-    NoteSourceLayout(Bitmap, Params);
+    // ColorMap holds the palettes this writer makes.
+    Params.ColorMap.clear();
     const TResampleFilter filter = Bitmap.GetPixelFormat() == cv1g ? rfNone : rfFastLinear;
     for (size_t i = 0; i < pictures.size() && writer.Next(static_cast<int32_t>(i)); ++i) {
         const auto [size, asked] = pictures[i];
-        const int32_t depth = ResolveDepth(asked, Params);
+        const int32_t depth = ResolveDepth(asked, Bitmap, Params);
         TCVBitmap resampled;
         resampled.Assign(&Bitmap);
         if (resampled.GetWidth() != size.cx || resampled.GetHeight() != size.cy)
@@ -364,8 +386,8 @@ void ICOWriteStream2(TStream* Stream, std::span<const TICOPicture> Pictures, TPr
     for (size_t i = 0; i < pictures.size() && writer.Next(static_cast<int32_t>(i)); ++i) {
         TCVBitmap& bitmap = *pictures[i].Bitmap;
         TIOParamsVals& params = *pictures[i].Params;
-        NoteSourceLayout(bitmap, params);
-        const int32_t depth = ResolveDepth(0, params);
+        params.ColorMap.clear();
+        const int32_t depth = ResolveDepth(0, bitmap, params);
         std::unique_ptr<TCVBitmap> converted;
         std::vector<TRGB> twoColours;
         TCVBitmap* source = InFormat(bitmap, depth, converted, twoColours);

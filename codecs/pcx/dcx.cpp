@@ -123,14 +123,21 @@ int32_t CVDCXCountStream(TStream* Stream)
 void CVDCXReadStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress, bool Preview)
 {
     const TDcxTable table = ReadTable(Stream);
-    if (!IsDcx(Stream, table) || table.Offsets.empty()) {
+    if (!table.Magic || table.Offsets.empty()) {
         qm::SetAborted(Progress);
         return;
     }
     const int32_t last = static_cast<int32_t>(table.Offsets.size()) - 1;
     const int32_t page = std::clamp(Params.DCX_ImageIndex, 0, last);
     Params.SetImageIndex(page);
-    Stream->SetPosition(table.Offsets[static_cast<size_t>(page)]);
+    // Only the page read must be in the stream: a file cut after it (a later page's offset past its end) still
+    // gives the pages it holds.
+    const uint32_t offset = table.Offsets[static_cast<size_t>(page)];
+    if (offset >= Stream->GetSize()) {
+        qm::SetAborted(Progress);
+        return;
+    }
+    Stream->SetPosition(offset);
     ReadPcxStream(Stream, Bitmap, Params, PageLength(table, static_cast<size_t>(page), Stream->GetSize()), Progress,
                   Preview);
 }

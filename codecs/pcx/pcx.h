@@ -34,7 +34,8 @@ void WritePcxStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, T
 bool CVDCXTryStream(TStream* Stream);
 // The number of non-zero table entries after the first four bytes. Puts the position back.
 int32_t CVDCXCountStream(TStream* Stream);
-// Reads page DCX_ImageIndex (limited to the pages there are, and written back). Not a DCX: the abort flag.
+// Reads page DCX_ImageIndex (limited to the pages there are, and written back). No DCX magic, no page, or the page's
+// offset past the stream's end: the abort flag; a later page past the end does not stop an earlier one.
 void CVDCXReadStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress, bool Preview);
 // Inserts the picture as page DCX_ImageIndex (at the end when it equals the page count); an empty stream becomes
 // a one-page DCX. A non-empty stream that is not DCX, an index outside 0 .. the page count, or a failed write sets

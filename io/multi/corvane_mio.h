@@ -75,6 +75,10 @@ public:
     // Loading (corvane_mio_load.cpp) -----------------------------------------------------------------------------
     // Loads go into the attached view at the insertion index: before the selected image, or appended when none
     // is selected. Every load that reaches a reader ends with one finish step; failures set Aborting.
+    // One rule for every multi-image format (TIFF, GIF, ICO, DCX, DICOM, AVI and media files): a page or frame that
+    // cannot be read ends the load with Aborting set; the pages read before it stay in the view, and it adds no
+    // image of its own. A file whose first page cannot be read adds nothing. The one exception is asked for:
+    // with IgnoreTIFFPageErrors a TIFF page that fails keeps what could be read of it and the load goes on.
 
     // By the name: an empty name sets Aborting only; an address goes to LoadFromURL; else the extension picks
     // the multi-image loader, the view's own load of frame 0 for another known format, or the media loader.

@@ -391,6 +391,8 @@ void TCorvaneMIO::LoadFrames(TStream* Stream, const TFrameLoad& Format)
                 if (!bitmap.IsEmpty())
                     KeepFrame(View, index, bitmap, *params, Format.FileType, Format.CheckDPI, kDefaultDelay);
             } else if (FAborting || count < 1) {
+                // A file whose pages cannot be counted has failed too, even where its first page read.
+                FAborting = true;
                 View.DeleteImage(index);
                 break;
             } else {

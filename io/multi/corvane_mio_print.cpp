@@ -185,6 +185,10 @@ void TCorvaneMIO::PrintImages(int32_t Columns, int32_t Rows, double HorizontalSp
             if (DrawBox)
                 DrawCellFrame(*canvas, cell, dpiX, dpiY);
         }
+        // A stop asked for while this image printed ends the print here, before a page it would leave blank.
+        ReportImage(done + 1, count);
+        if (FAborting)
+            break;
         if (++column == Columns) {
             column = 0;
             if (++row == Rows) {
@@ -195,9 +199,6 @@ void TCorvaneMIO::PrintImages(int32_t Columns, int32_t Rows, double HorizontalSp
                 }
             }
         }
-        ReportImage(done + 1, count);
-        if (FAborting)
-            break;
     }
 }
 

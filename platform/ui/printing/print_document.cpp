@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -102,6 +103,16 @@ QPageSize PageSizeOfPaper(int32_t PaperSize)
     default:
         return QPageSize(QPageSize::A4);
     }
+}
+
+bool MarginsFitPaper(const TPageMargins& Margins, int32_t PaperSize, TPrinterOrientation Orientation)
+{
+    const QSizeF portrait = PageSizeOfPaper(PaperSize).size(QPageSize::Millimeter);
+    const QSizeF paper = Orientation == poLandscape ? portrait.transposed() : portrait;
+    const auto fits = [](double Before, double After, double Length) {
+        return std::isfinite(Before) && std::isfinite(After) && Before >= 0 && After >= 0 && Before + After < Length;
+    };
+    return fits(Margins.Left, Margins.Right, paper.width()) && fits(Margins.Top, Margins.Bottom, paper.height());
 }
 
 struct TPrintDocument::TJob
@@ -190,7 +201,8 @@ bool TPrintDocument::StartPage()
 
 bool TPrintDocument::BeginDoc()
 {
-    if (FJob)
+    // Margins that leave no page would print blank pages and report them printed.
+    if (FJob || (FMargins && !MarginsFitPaper(*FMargins, FPaperSize, FOrientation)))
         return false;
     std::unique_ptr<TJob> job(new (std::nothrow) TJob);
     if (!job)

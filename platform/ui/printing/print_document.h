@@ -36,6 +36,10 @@ struct TPageMargins
 // The toolkit's page size of a paper by its DMPAPER number; an unknown number is A4.
 QPageSize PageSizeOfPaper(int32_t PaperSize);
 
+// True when Margins leave some of the paper between them: each finite and not negative, left and right together
+// narrower than the paper as Orientation turns it, top and bottom together lower.
+bool MarginsFitPaper(const TPageMargins& Margins, int32_t PaperSize, TPrinterOrientation Orientation);
+
 // One document at a time. Each page is a white 24-bit bitmap of the page at the job's resolution, drawn on through
 // GetCanvas and sent to the output when the next page starts or the document ends. The page is the paper inside its
 // margins: those chosen (SetMargins), else the device's own (a PDF file has none, so its page is the whole paper; a
@@ -64,11 +68,12 @@ public:
     void SetResolution(int32_t Value) { FResolution = Value < 1 ? 1 : Value; }
     int32_t GetResolution() const { return FResolution; }
 
-    // Opens the output and the first page; false (nothing open) when the output cannot be opened, the page
-    // cannot be had, or a document is already open. A PDF file is written beside any file of its name and takes
-    // its place only when EndDoc succeeds, so an aborted or failed job leaves that file as it was; but a target
-    // that cannot be replaced (a device, a pipe, or an existing file in a folder that takes no new file) is
-    // written directly, and there an aborted or failed job leaves what was written so far.
+    // Opens the output and the first page; false (nothing open) when the margins set leave no page
+    // (MarginsFitPaper), the output cannot be opened, the page cannot be had, or a document is already open. A PDF file
+    // is written beside any file of its name and takes its place only when EndDoc succeeds, so an aborted or failed job
+    // leaves that file as it was; but a target that cannot be replaced (a device, a pipe, or an existing file in a
+    // folder that takes no new file) is written directly, and there an aborted or failed job leaves what was written so
+    // far.
     bool BeginDoc();
     // Sends the page and starts a blank one. A failure shows at EndDoc.
     void NewPage();

@@ -7,6 +7,8 @@
 #include <QPageSetupDialog>
 #include <QPrinter>
 
+#include <optional>
+
 namespace {
 
 // The paper's number, or Keep for one the printer's device mode has no number for.
@@ -24,14 +26,9 @@ int32_t PaperSizeOf(const QPageSize& Size, int32_t Keep)
     }
 }
 
-} // namespace
-
-TPrinterSetupDialog::TPrinterSetupDialog(TComponent* AOwner) : TComponent(AOwner) {}
-
-bool TPrinterSetupDialog::Execute()
+// The toolkit's page-setup dialog on the printer's current settings; a confirmed choice goes into the device mode.
+bool ShowPageSetup()
 {
-    if (const std::optional<TModalResult> answer = qm::AnswerModally(*this))
-        return *answer == mrOk;
     const qm::TPageMargins margins = Printer()->GetPageMargins();
     TDeviceMode& mode = Printer()->DeviceMode();
     QPrinter printer;
@@ -54,4 +51,22 @@ bool TPrinterSetupDialog::Execute()
     if (const qm::TPageMargins m{chosen.left(), chosen.top(), chosen.right(), chosen.bottom()}; m != margins)
         mode.Margins = m;
     return true;
+}
+
+} // namespace
+
+TPrinterSetupDialog::TPrinterSetupDialog(TComponent* AOwner) : TComponent(AOwner) {}
+
+bool TPrinterSetupDialog::Execute()
+{
+    TDeviceMode& mode = Printer()->DeviceMode();
+    const std::optional<qm::TPageMargins> kept = mode.Margins;
+    const std::optional<TModalResult> answer = qm::AnswerModally(*this);
+    const bool confirmed = answer ? *answer == mrOk : ShowPageSetup();
+    // Margins that leave no page are refused here, where they were chosen: the printer keeps those it had.
+    if (mode.Margins && !qm::MarginsFitPaper(*mode.Margins, mode.PaperSize, mode.Orientation)) {
+        mode.Margins = kept;
+        return false;
+    }
+    return confirmed;
 }

@@ -672,6 +672,9 @@ TEST(IcoWrite, OneReadyPicturePerEntryAtItsOwnDepth)
     mono.Fill(0);
     TIOParamsVals colourParams(nullptr);
     TIOParamsVals monoParams(nullptr);
+    // A layout that would make the picture 24 bits: a cv1g picture is 1 bit all the same.
+    monoParams.BitsPerSample = 8;
+    monoParams.SamplesPerPixel = 3;
     const std::vector<TICOPicture> pictures = {{colour.get(), &colourParams}, {&mono, &monoParams}};
     std::atomic<bool> aborting{false};
     TProgressRec progress;
@@ -686,7 +689,7 @@ TEST(IcoWrite, OneReadyPicturePerEntryAtItsOwnDepth)
     EXPECT_EQ(Entry(file, 0).Width, 10);
     EXPECT_EQ(Entry(file, 1).ColourCount, 2);
     EXPECT_EQ(Entry(file, 1).Width, 12);
-    EXPECT_EQ(monoParams.BitsPerSample, 1);
+    EXPECT_EQ(monoParams.BitsPerSample, 8) << "a save leaves the picture's layout as it was";
 }
 
 TEST(IcoTry, TheSignatureTestsTellIconsFromCursorsAndRestoreThePosition)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -152,6 +154,66 @@ TEST(CorvaneMIOLoad, ADamagedTIFFPageEndsTheLoadUnlessPageErrorsAreIgnored)
     EXPECT_FALSE(ignoring.MIO->GetAborting());
     ASSERT_EQ(ignoring.View->GetImageCount(), 3) << "the damaged page keeps its place";
     ExpectSamePicture(*ignoring.Picture(2), *ReadToolPPM(MioFixture("four_page2.ppm")));
+}
+
+// One rule for every multi-image format: a file whose later page or frame cannot be read keeps the pages read before
+// it, as the intact file gives them, beside the images already there, and the load fails. Each row damages a later
+// page of a tools' file: cut inside it, cut where it starts, or (the TIFF) with a width of 0.
+TEST(CorvaneMIOLoad, AnUnreadableLaterPageKeepsThePagesBeforeItAndFails)
+{
+    struct TCase
+    {
+        const char* Name;
+        std::string Intact;
+        std::function<TBytes(TBytes)> Damage;
+        int32_t Kept;
+    };
+    const auto cut = [](int64_t FromEnd) {
+        return [FromEnd](TBytes Bytes) {
+            Bytes.resize(Bytes.size() - static_cast<size_t>(FromEnd));
+            return Bytes;
+        };
+    };
+    // A DCX's table gives the second page's offset after the magic and the first page's.
+    const auto dcxSecondPage = [](const TBytes& Bytes) {
+        return static_cast<size_t>(Bytes[8] | Bytes[9] << 8 | Bytes[10] << 16 | Bytes[11] << 24);
+    };
+    const std::string dicom = TestDataDir() + "/dicom/frames.dcm";
+    for (const TCase& c :
+         {TCase{"tiff", MioFixture("four.tif"), [](TBytes) { return ReadFileBytes(MioFixture("damaged_middle.tif")); },
+                1},
+          TCase{"gif", MioFixture("anim.gif"), cut(6), 2}, TCase{"ico", MioFixture("icons.ico"), cut(600), 2},
+          TCase{"dcx cut where page 2 starts", MioFixture("pages.dcx"),
+                [&](TBytes Bytes) {
+                    Bytes.resize(dcxSecondPage(Bytes));
+                    return Bytes;
+                },
+                1},
+          TCase{"dcx cut inside page 2", MioFixture("pages.dcx"),
+                [&](TBytes Bytes) {
+                    Bytes.resize(dcxSecondPage(Bytes) + 40);
+                    return Bytes;
+                },
+                1},
+          TCase{"dicom", dicom, cut(20), 2}}) {
+        SCOPED_TRACE(c.Name);
+        TPagesFolder folder;
+        const std::string damaged = folder.Write("damaged" + std::filesystem::path(c.Intact).extension().string(),
+                                                 c.Damage(ReadFileBytes(c.Intact)));
+        TMioView intact;
+        intact.MIO->LoadFromFile(c.Intact);
+        ASSERT_FALSE(intact.MIO->GetAborting());
+        TMioView v;
+        v.AddImages(1);
+        v.MIO->LoadFromFile(damaged);
+        EXPECT_TRUE(v.MIO->GetAborting());
+        EXPECT_EQ(v.Finishes, 1);
+        ASSERT_EQ(v.View->GetImageCount(), 1 + c.Kept);
+        EXPECT_EQ(v.MIO->GetParamsCount(), 1 + c.Kept);
+        EXPECT_EQ(v.View->GetImageID(0), 100) << "the image there before stays";
+        for (int32_t i = 0; i < c.Kept; ++i)
+            ExpectSamePicture(*v.Picture(1 + i), *intact.Picture(i));
+    }
 }
 
 // A file cut inside its last frame keeps the frames before it and fails; the images already there are untouched.

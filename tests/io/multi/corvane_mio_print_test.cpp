@@ -107,6 +107,25 @@ TEST(PrintImages, SevenImagesInTwoByThreeCellsFillTwoPagesEachCentredInItsCell)
     }
 }
 
+// Stopped from OnProgress once the sixth image filled the first page: the print ends there, without starting a
+// blank page for the seventh.
+TEST(PrintImages, AStopAtAFullPageStartsNoBlankPage)
+{
+    TPrinterToFile printer(72);
+    TMioView v;
+    AddSquares(v, 7);
+    ASSERT_TRUE(Printer()->BeginDoc());
+    v.AbortAfter = 6;
+    PrintGrid(v, false);
+    EXPECT_TRUE(v.MIO->GetAborting());
+    EXPECT_EQ(v.Finishes, 1);
+    EXPECT_EQ(Printer()->GetPageNumber(), 1);
+    ASSERT_TRUE(Printer()->EndDoc());
+    if (PdfToolsInstalled()) {
+        EXPECT_EQ(PdfPageCount(printer.File()), 1);
+    }
+}
+
 TEST(PrintImages, CaptionsFramesAndShadows)
 {
     TPrinterToFile printer(72);

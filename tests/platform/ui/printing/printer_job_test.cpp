@@ -113,6 +113,23 @@ TEST_F(PrinterJob, TheDeviceModesMarginsLeaveThePageInsideThem)
     ASSERT_TRUE(Printer()->EndDoc());
 }
 
+// Margins set on the device mode past the setup that leave no page: no job starts, rather than one of blank pages
+// that reports them printed, and the file keeps its bytes.
+TEST_F(PrinterJob, MarginsThatLeaveNoPageStartNoJob)
+{
+    WriteFile(File(), "old bytes");
+    Printer()->DeviceMode().PaperSize = DMPAPER_A4;
+    for (const qm::TPageMargins margins : {qm::TPageMargins{1e308, 1e308, 1e308, 1e308},
+                                           qm::TPageMargins{0, 0, 0, 1e308}, qm::TPageMargins{150, 10, 60, 10}}) {
+        SCOPED_TRACE(margins.Left);
+        Printer()->DeviceMode().Margins = margins;
+        EXPECT_FALSE(Printer()->BeginDoc());
+        EXPECT_FALSE(Printer()->GetPrinting());
+        EXPECT_FALSE(Printer()->EndDoc());
+        EXPECT_EQ(ReadFile(File()), "old bytes");
+    }
+}
+
 TEST_F(PrinterJob, AnExistingFileIsReplacedOnlyWhenTheJobEnds)
 {
     WriteFile(File(), "old bytes");
