@@ -37,7 +37,7 @@ bool Same(TRGB A, TRGB B)
 }
 
 // One read through a reader, as the I/O component calls it for a load.
-struct TRead
+struct TIconRead
 {
     TCVBitmap Bitmap;
     TIOParamsVals Params{nullptr};
@@ -45,7 +45,7 @@ struct TRead
     std::atomic<bool> Aborting{false};
     TProgressRec Progress;
 
-    TRead() { Progress.AbortFlag = &Aborting; }
+    TIconRead() { Progress.AbortFlag = &Aborting; }
 
     void Icon(TStream& Stream, bool Preview = false, bool IgnoreAlpha = false)
     {
@@ -96,7 +96,7 @@ enum class TRule
 };
 
 // Our picture against the tool's extraction, by the rule of its depth.
-void ExpectPixels(TRead& R, TRgba& Ref, TRule Rule, TRGB Background)
+void ExpectPixels(TIconRead& R, TRgba& Ref, TRule Rule, TRGB Background)
 {
     ASSERT_EQ(R.Bitmap.GetWidth(), Ref.Bitmap.GetWidth());
     ASSERT_EQ(R.Bitmap.GetHeight(), Ref.Bitmap.GetHeight());
@@ -143,7 +143,7 @@ TEST_P(IcoFixtureTest, LoadsThePixelsIcotoolExtracts)
     const std::string folder = TestDataDir() + "/ico/";
     const TBytes bytes = ReadFileBytes(folder + c.File);
     ASSERT_FALSE(bytes.empty());
-    TRead r;
+    TIconRead r;
     const bool cursor = std::string(c.File).ends_with(".cur");
     if (cursor) {
         r.Params.CUR_ImageIndex = c.Index;
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(IcoRead, ACursorGivesItsHotSpot)
 {
-    TRead r;
+    TIconRead r;
     r.Cursor(ReadFileBytes(TestDataDir() + "/ico/cursor-4bit.cur"));
     EXPECT_FALSE(r.Aborting);
     EXPECT_EQ(r.Params.CUR_XHotSpot, 5);
@@ -188,7 +188,7 @@ TEST(IcoRead, ACursorGivesItsHotSpot)
 
 TEST(IcoRead, AStreamStartingWithBMLoadsAsABitmapFile)
 {
-    TRead r;
+    TIconRead r;
     r.Icon(ReadFileBytes(TestDataDir() + "/bmp/pbm-8bit.bmp"));
     EXPECT_FALSE(r.Aborting);
     EXPECT_EQ(r.Bitmap.GetWidth(), 7);
@@ -262,7 +262,7 @@ TPictureBytes TwoByTwo(uint16_t Depth, const TBytes& Row, uint8_t AndBottom, uin
 TEST(IcoRead, A32BitPictureTakesItsTransparencyFromTheAndMaskOnlyWhenEveryAlphaIsZero)
 {
     const TBytes zeroAlpha = {10, 20, 30, 0, 40, 50, 60, 0};
-    TRead fromMask;
+    TIconRead fromMask;
     fromMask.Icon(BuildFile(1, {TwoByTwo(32, zeroAlpha, 0x80, 0x40)}));
     ASSERT_FALSE(fromMask.Aborting);
     ASSERT_TRUE(fromMask.Alpha);
@@ -273,7 +273,7 @@ TEST(IcoRead, A32BitPictureTakesItsTransparencyFromTheAndMaskOnlyWhenEveryAlphaI
     EXPECT_EQ(fromMask.AlphaAt(1, 0), 0);
     EXPECT_TRUE(Same(fromMask.Bitmap.GetPixels(1, 0), TRGB{40, 50, 60}));
 
-    TRead opaque;
+    TIconRead opaque;
     opaque.Icon(BuildFile(1, {TwoByTwo(32, {10, 20, 30, 255, 40, 50, 60, 255}, 0xC0, 0xC0)}));
     EXPECT_FALSE(opaque.Aborting);
     EXPECT_FALSE(opaque.Alpha) << "an opaque picture has no mask, whatever its AND bits";
@@ -281,7 +281,7 @@ TEST(IcoRead, A32BitPictureTakesItsTransparencyFromTheAndMaskOnlyWhenEveryAlphaI
 
 TEST(IcoRead, A24BitPictureLoadsOpaqueDespiteItsAndMask)
 {
-    TRead r;
+    TIconRead r;
     r.Icon(BuildFile(1, {TwoByTwo(24, {1, 2, 3, 4, 5, 6, 0, 0}, 0xC0, 0xC0)}));
     EXPECT_FALSE(r.Aborting);
     EXPECT_FALSE(r.Alpha);
@@ -293,7 +293,7 @@ TEST(IcoRead, MarkedPixelsOfAPalettePictureTakeTheBackground)
     TPictureBytes p = TwoByTwo(8, {1, 0, 0, 0}, 0x80, 0x00);
     p.Table.assign(256 * 4, 0);
     p.Table[4] = 9; // entry 1: blue 9
-    TRead r;
+    TIconRead r;
     r.Params.ICO_Background = TRGB{1, 2, 3};
     r.Icon(BuildFile(1, {p}));
     EXPECT_FALSE(r.Aborting);
@@ -322,7 +322,7 @@ TEST(IcoRead, OneBitPicturesTakeTheColoursOfTheirTable)
         SCOPED_TRACE(testing::Message() << int(c.Table[0]) << "," << int(c.Table[4]));
         TPictureBytes p = TwoByTwo(1, {0x40, 0, 0, 0}, 0, 0);
         p.Table = c.Table;
-        TRead r;
+        TIconRead r;
         r.Icon(BuildFile(1, {p}));
         ASSERT_FALSE(r.Aborting);
         ASSERT_EQ(r.Bitmap.GetPixelFormat(), c.Format);
@@ -339,7 +339,7 @@ TEST(IcoRead, ACursorIndexPastItsColourTableIsBlack)
     TPictureBytes p = TwoByTwo(4, {0x15, 0, 0, 0}, 0, 0);
     p.ColourCount = 2;
     p.Table = {200, 200, 200, 0, 7, 8, 9, 0};
-    TRead r;
+    TIconRead r;
     r.Cursor(BuildFile(2, {p}));
     EXPECT_FALSE(r.Aborting);
     EXPECT_TRUE(Same(r.Bitmap.GetPixels(0, 0), TRGB{7, 8, 9}));
@@ -349,7 +349,7 @@ TEST(IcoRead, ACursorIndexPastItsColourTableIsBlack)
 
 TEST(IcoRead, APictureWithNoDepthAnywhereFails)
 {
-    TRead r;
+    TIconRead r;
     r.Icon(BuildFile(1, {TwoByTwo(0, {0, 0, 0, 0}, 0, 0)}));
     EXPECT_TRUE(r.Aborting);
 }
@@ -397,7 +397,7 @@ TEST(IcoWrite, ThreePicturesAreListedAndTheLastLoadsWithItsAlpha)
 {
     auto source = Gradient(40, 40, true);
     const TBytes file = Write(*source, {{16, 16}, {32, 32}, {48, 48}}, {4, 8, 32});
-    TRead r;
+    TIconRead r;
     r.Params.ICO_ImageIndex = 2;
     r.Icon(file);
     ASSERT_FALSE(r.Aborting);
@@ -410,7 +410,7 @@ TEST(IcoWrite, ThreePicturesAreListedAndTheLastLoadsWithItsAlpha)
     EXPECT_EQ(r.Bitmap.GetWidth(), 48);
     EXPECT_TRUE(r.Alpha);
 
-    TRead past;
+    TIconRead past;
     past.Params.ICO_ImageIndex = 3;
     past.Icon(file);
     EXPECT_FALSE(past.Aborting);
@@ -424,7 +424,7 @@ TEST(IcoWrite, APictureOf256IsStoredAsZeroListedAndChosen)
     const TBytes file = Write(*source, {{256, 256}, {16, 16}}, {24, 24});
     EXPECT_EQ(Entry(file, 0).Width, 0);
     EXPECT_EQ(Entry(file, 0).Height, 0);
-    TRead r;
+    TIconRead r;
     r.Icon(file);
     ASSERT_FALSE(r.Aborting);
     EXPECT_EQ(r.Params.ICO_Sizes[0], (TSize{256, 256}));
@@ -491,7 +491,7 @@ TEST(IcoWrite, OffsetsCountFromTheIconsFirstByte)
     EXPECT_EQ(Entry(icon, 0).Offset, 22u);
     TCVMemStream stream(file.data(), static_cast<int32_t>(file.size()));
     stream.SetPosition(1000);
-    TRead r;
+    TIconRead r;
     r.Icon(stream);
     EXPECT_FALSE(r.Aborting);
     EXPECT_EQ(r.Bitmap.GetWidth(), 8);
@@ -531,7 +531,7 @@ TEST(IcoWrite, PalettesKeepThePicturesOwnColours)
         const TBytes file = Write(source, {{19, 11}}, {c.Depth});
         const size_t info = Entry(file, 0).Offset;
         EXPECT_EQ(TBytes(file.begin() + info + 24, file.begin() + info + 32), TBytes(8, 0)) << "pels per metre";
-        TRead r;
+        TIconRead r;
         r.Icon(file);
         ASSERT_FALSE(r.Aborting);
         int32_t wrong = 0;
@@ -573,7 +573,7 @@ TEST_P(IcoRoundTripTest, LoadsBackWhatWasWritten)
             for (int32_t x = 0; x < c.Width; ++x)
                 source.SetAlpha(x, y, static_cast<uint8_t>((x * 31 + y) % 256));
     const TBytes file = Write(source, {{c.Width, c.Height}}, {c.Depth});
-    TRead r;
+    TIconRead r;
     r.Icon(file);
     ASSERT_FALSE(r.Aborting);
     ASSERT_EQ(r.Bitmap.GetWidth(), c.Width);
@@ -601,7 +601,7 @@ INSTANTIATE_TEST_SUITE_P(SizesAndDepths, IcoRoundTripTest,
 TEST(IcoWrite, AColourPictureAskedForOneBitAndAOneBitPictureAskedFor8AreConverted)
 {
     auto colour = Gradient(16, 16, false);
-    TRead one;
+    TIconRead one;
     one.Icon(Write(*colour, {{16, 16}}, {1}));
     EXPECT_FALSE(one.Aborting);
     EXPECT_EQ(one.Bitmap.GetPixelFormat(), cv1g);
@@ -609,7 +609,7 @@ TEST(IcoWrite, AColourPictureAskedForOneBitAndAOneBitPictureAskedFor8AreConverte
     TCVBitmap mono(16, 16, cv1g);
     mono.Fill(0);
     mono.SetPixels_cv1g(3, 4, true);
-    TRead eight;
+    TIconRead eight;
     eight.Icon(Write(mono, {{16, 16}}, {8}));
     EXPECT_FALSE(eight.Aborting);
     EXPECT_TRUE(Same(eight.Bitmap.GetPixels(3, 4), kWhite));
@@ -724,7 +724,7 @@ TEST(IcoRead, CutFilesNeverReadPastTheirEnd)
         for (size_t cut = 0; cut < whole.size(); cut += 7) {
             // Its own copy, so that a read past the cut is a read past the allocation.
             const TBytes bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
-            TRead r;
+            TIconRead r;
             if (cursor)
                 r.Cursor(bytes);
             else
@@ -745,14 +745,14 @@ TEST(IcoRead, PixelDataShorterThanTheHeaderSaysFails)
     ASSERT_EQ(cutInMask.size(), 290u);
     const TBytes cutInColours(cutInMask.begin(), cutInMask.begin() + 22 + 40 + 8 + 64);
     for (const TBytes* bytes : {&cutInMask, &cutInColours}) {
-        TRead r;
+        TIconRead r;
         r.Icon(*bytes);
         EXPECT_TRUE(r.Aborting);
     }
     // The whole icon it was cut from loads: the mask's rows are the 128 bytes after the colour rows.
     TBytes whole = cutInMask;
     whole.resize(326, 0);
-    TRead intact;
+    TIconRead intact;
     intact.Icon(whole);
     EXPECT_FALSE(intact.Aborting);
     EXPECT_EQ(intact.Bitmap.GetHeight(), 32);
@@ -774,7 +774,7 @@ TEST(IcoWrite, IcotoolListsAndExtractsOurPixels)
     for (const auto& [index, name, rule] :
          {std::tuple{0, "ours_1_32x32x32.png", TRule::Alpha}, std::tuple{1, "ours_2_16x16x8.png", TRule::Paletted}}) {
         SCOPED_TRACE(name);
-        TRead r;
+        TIconRead r;
         r.Params.ICO_ImageIndex = index;
         r.Icon(file);
         TRgba ref;
