@@ -36,7 +36,7 @@ struct TFormatRow
     int32_t InAView;
 };
 
-const TFormatRow kFormats[] = {
+const TFormatRow kPictureFormats[] = {
     {"palette", cv8p, 8, 1, false, 8, 8},   {"grey", cv8g, 8, 1, false, 8, 8},
     {"grey16", cv16g, 16, 1, false, 24, 8}, {"rgb48", cv48RGB, 16, 3, false, 24, 24},
     {"cmyk", cvCMYK, 8, 4, false, 24, 24},  {"rgba32", cv32RGB, 8, 4, true, 32, 32},
@@ -119,8 +119,8 @@ std::vector<std::string> WriteThroughViews(const TPictures& Pictures, const TTem
             rgb.ConvertToPixelFormat(cv24RGB);
             held->Assign(&rgb);
         }
-        view->GetCorvaneIO()->Params().BitsPerSample = kFormats[i].Bits;
-        view->GetCorvaneIO()->Params().SamplesPerPixel = kFormats[i].Samples;
+        view->GetCorvaneIO()->Params().BitsPerSample = kPictureFormats[i].Bits;
+        view->GetCorvaneIO()->Params().SamplesPerPixel = kPictureFormats[i].Samples;
         list.push_back(view.get());
         views.push_back(std::move(view));
     }
@@ -137,8 +137,8 @@ std::vector<std::string> WriteThroughThumbnailView(const TPictures& Pictures, co
         const auto at = static_cast<int32_t>(i);
         v.View->InsertImageEx(at);
         v.View->SetCVBitmapEx(at, Pictures[i].get());
-        v.MIO->GetParams(at)->BitsPerSample = kFormats[i].Bits;
-        v.MIO->GetParams(at)->SamplesPerPixel = kFormats[i].Samples;
+        v.MIO->GetParams(at)->BitsPerSample = kPictureFormats[i].Bits;
+        v.MIO->GetParams(at)->SamplesPerPixel = kPictureFormats[i].Samples;
     }
     const std::string path = Folder.File(Stream ? "stream.ico" : "thumbnails.ico");
     if (Stream) {
@@ -161,8 +161,8 @@ std::vector<std::string> WriteThroughComponent(const TPictures& Pictures, const 
         const auto io = MakeComponent<TCorvaneIO>(nullptr);
         io->SetAttachedCVBitmap(Pictures[i].get());
         TIOParamsVals& params = io->Params();
-        params.BitsPerSample = kFormats[i].Bits;
-        params.SamplesPerPixel = kFormats[i].Samples;
+        params.BitsPerSample = kPictureFormats[i].Bits;
+        params.SamplesPerPixel = kPictureFormats[i].Samples;
         params.ICO_Sizes.fill(TSize{0, 0});
         params.ICO_Sizes[0] = {kSide, kSide};
         params.ICO_BitCount.fill(0);
@@ -189,13 +189,13 @@ TEST(IconDepths, EachEntryKeepsItsPicturesDepthAndPixels)
     if (!ToolInstalled("icotool") || !ToolInstalled("convert"))
         GTEST_SKIP() << "icoutils or imagemagick is missing";
     TPictures pictures;
-    for (const TFormatRow& row : kFormats)
+    for (const TFormatRow& row : kPictureFormats)
         pictures.push_back(Picture(row));
     TTempFolder folder;
     for (const TIconWriter& writer : kWriters) {
         SCOPED_TRACE(writer.Name);
         std::vector<std::string> depths;
-        for (const TFormatRow& row : kFormats)
+        for (const TFormatRow& row : kPictureFormats)
             depths.push_back(std::to_string(kSide) + "x" + std::to_string(kSide) + "/" +
                              std::to_string(writer.PictureViews ? row.InAView : row.Depth));
         const std::vector<std::string> files = writer.Write(pictures, folder);
@@ -212,8 +212,8 @@ TEST(IconDepths, EachEntryKeepsItsPicturesDepthAndPixels)
         EXPECT_EQ(entries, depths);
         ASSERT_EQ(where.size(), pictures.size());
         for (size_t i = 0; i < pictures.size(); ++i) {
-            SCOPED_TRACE(kFormats[i].Name);
-            EXPECT_EQ(EntryPixels(where[i].first, where[i].second), Expected(*pictures[i], kFormats[i].Alpha));
+            SCOPED_TRACE(kPictureFormats[i].Name);
+            EXPECT_EQ(EntryPixels(where[i].first, where[i].second), Expected(*pictures[i], kPictureFormats[i].Alpha));
         }
     }
 }
