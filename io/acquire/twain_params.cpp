@@ -248,7 +248,7 @@ int32_t TCVTWainParams::GetDefaultSource()
     const std::string name = CVTW_GetDefaultSource(SharedSession, OwnerWindow());
     FillSourceListData();
     for (size_t i = 0; i < FSourceList.size(); ++i)
-        if (SameText(ReadProductName(FSourceList[i]), name))
+        if (SameText(qm::twain::ReadProductName(FSourceList[i]), name))
             return static_cast<int32_t>(i);
     return 0;
 }
