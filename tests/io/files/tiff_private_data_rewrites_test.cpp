@@ -167,13 +167,13 @@ std::vector<TRewrite> PrivateDataRewrites::Rewrites()
     };
 }
 
-// The fixture's copy in a scratch folder rewritten, its result checked against what the tools read before.
-void ExpectCarried(const std::string& Fixture, const TRewrite& Rewrite)
+// The fixture's copy in a scratch folder rewritten, its result checked against what the tools read in the
+// fixture (Before).
+void ExpectCarried(const std::string& Fixture, const std::set<std::string>& Before, const TRewrite& Rewrite)
 {
     SCOPED_TRACE(Fixture + ": " + Rewrite.Name);
     TPagesFolder folder;
     const std::string path = folder.Copy(Fixture);
-    const std::set<std::string> before = WarningLines(path, false);
     const std::optional<std::string> result = Rewrite.Run(path, folder);
     if (Rewrite.LittleEndianOnly && Fixture.find("-mm") != std::string::npos) {
         EXPECT_FALSE(result);
@@ -182,7 +182,7 @@ void ExpectCarried(const std::string& Fixture, const TRewrite& Rewrite)
     }
     ASSERT_TRUE(result);
     for (const std::string& line : WarningLines(*result, Rewrite.PutsJpegPageFirst))
-        EXPECT_TRUE(before.count(line)) << "new: " << line;
+        EXPECT_TRUE(Before.count(line)) << "new: " << line;
     if (Rewrite.KeepsCanonPage) {
         EXPECT_EQ(PrivateFields(*result), kPrivateFields);
     }
@@ -194,14 +194,16 @@ void ExpectCarried(const std::string& Fixture, const TRewrite& Rewrite)
 
 TEST_F(PrivateDataRewrites, EveryRewriteOfALittleEndianFileCarriesWhatItDoesNotUnderstand)
 {
+    const std::set<std::string> before = WarningLines(PagesFixture("private-pages-ii.tif"), false);
     for (const TRewrite& rewrite : Rewrites())
-        ExpectCarried("private-pages-ii.tif", rewrite);
+        ExpectCarried("private-pages-ii.tif", before, rewrite);
 }
 
 TEST_F(PrivateDataRewrites, EveryRewriteOfABigEndianFileCarriesWhatItDoesNotUnderstand)
 {
+    const std::set<std::string> before = WarningLines(PagesFixture("private-pages-mm.tif"), false);
     for (const TRewrite& rewrite : Rewrites())
-        ExpectCarried("private-pages-mm.tif", rewrite);
+        ExpectCarried("private-pages-mm.tif", before, rewrite);
 }
 
 // Two bytes of the fixtures changed: the maker note's first value offset pointed outside the note, so that it is
