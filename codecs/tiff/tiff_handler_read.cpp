@@ -170,7 +170,8 @@ bool TCVTIFFHandler::LoadPage(TStream* Stream, int64_t Position, TReadBudget& Bu
         e.Type = xword(e.Type);
         e.Count = xdword(e.Count);
         bool keep = false;
-        const bool loaded = TIFFIsFollowedSubDirectory(e.Tag) && !TIFFIsUnfollowedPointer(e.Tag, e.Type)
+        const bool directories = TIFFIsFollowedSubDirectory(e.Tag) || TIFFIsDirectoryList(e.Tag);
+        const bool loaded = directories && !TIFFIsUnfollowedPointer(e.Tag, e.Type)
                                 ? LoadSubDirectory(Stream, Budget, e, Depth, keep)
                                 : LoadEntryValues(Stream, Budget, e, keep);
         if (!loaded)
@@ -228,28 +229,47 @@ bool TCVTIFFHandler::LoadEntryValues(TStream* Stream, TReadBudget& Budget, TEntr
     return ReadAt(Stream, offset, E.Values.data(), bytes);
 }
 
-// The directory a followed pointer names, loaded into the entry. A pointer that is not one LONG, or whose
-// directory cannot be read, lies deeper than any file nests them, or was loaded already in this read (a page, a
-// directory on the way to this one, or one another entry named), is dropped (Keep false) with its directory:
-// there is nothing it could be made to point at that is not written already. False when the read's budget is
-// spent.
+// The directories a followed pointer names (one, or one a value for a list of them), loaded into the entry. A
+// pointer that is not of LONG or IFD values, or one of whose directories cannot be read, lies deeper than any
+// file nests them, or was loaded already in this read (a page, a directory on the way to this one, or one another
+// entry named), is dropped (Keep false) with its directories: there is nothing it could be made to point at that
+// is not written already. False when the read's budget is spent.
 bool TCVTIFFHandler::LoadSubDirectory(TStream* Stream, TReadBudget& Budget, TEntry& E, int32_t Depth, bool& Keep) const
 {
     constexpr int32_t kDeepest = 4;
     constexpr uint16_t kIFD = 13;
     Keep = false;
-    if ((E.Type != ttLong && E.Type != kIFD) || E.Count != 1 || Depth >= kDeepest)
+    const bool list = TIFFIsDirectoryList(E.Tag);
+    if ((E.Type != ttLong && E.Type != kIFD) || E.Count == 0 || (E.Count != 1 && !list) || Depth >= kDeepest)
         return true;
-    uint32_t offset = 0;
-    std::memcpy(&offset, E.Field.data(), 4);
-    offset = xdword(offset);
-    if (!Budget.Loaded.insert(offset).second)
-        return true;
-    int64_t next = 0;
-    if (!LoadPage(Stream, offset, Budget, E.SubDirectory, next, Depth + 1)) {
-        E.SubDirectory.clear();
-        // A directory the stream does not hold is dropped; a spent budget ends the read.
-        return !Budget.Spent;
+    std::vector<uint32_t> offsets(1);
+    std::memcpy(offsets.data(), E.Field.data(), 4);
+    if (E.Count > 1) {
+        const int64_t bytes = int64_t{E.Count} * 4;
+        const int64_t at = xdword(offsets[0]);
+        if (at + bytes > Budget.StreamSize)
+            return true;
+        if (!Budget.Take(bytes))
+            return false;
+        offsets.resize(E.Count);
+        if (!ReadAt(Stream, at, offsets.data(), bytes))
+            return true;
+    }
+    for (uint32_t offset : offsets) {
+        offset = xdword(offset);
+        TPage directory;
+        int64_t next = 0;
+        if (!Budget.Loaded.insert(offset).second || !LoadPage(Stream, offset, Budget, directory, next, Depth + 1)) {
+            E.SubDirectories.clear();
+            // A directory the stream does not hold is dropped; a spent budget ends the read.
+            return !Budget.Spent;
+        }
+        E.SubDirectories.push_back(std::move(directory));
+    }
+    // Several positions are written as a block of LONGs, which the write fills.
+    if (E.Count > 1) {
+        E.Type = ttLong;
+        E.Values.assign(size_t{E.Count} * 4, 0);
     }
     E.OwnsSubDirectory = true;
     Keep = true;

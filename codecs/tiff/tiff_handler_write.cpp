@@ -74,8 +74,9 @@ bool TCVTIFFHandler::Movable(const TPage& P) const
         return qm::tiff::MoveMakerNote(note, e.ReadFrom, e.ReadFrom, !FBigEndian);
     };
     return std::all_of(P.begin(), P.end(), [&](const TEntry& e) {
-        return !TIFFIsUnfollowedPointer(e.Tag, e.Type) && !TIFFIsDirectoryList(e.Tag) && noteMovable(e) &&
-               Movable(e.SubDirectory);
+        return !TIFFIsUnfollowedPointer(e.Tag, e.Type) && noteMovable(e) &&
+               std::all_of(e.SubDirectories.begin(), e.SubDirectories.end(),
+                           [this](const TPage& sub) { return Movable(sub); });
     });
 }
 
@@ -138,11 +139,14 @@ bool TCVTIFFHandler::WriteDirectory(TWriteCursor& Out, const TPage& P, bool Last
             }
         }
         if (e.OwnsSubDirectory) {
-            Out.Align();
-            int64_t at = 0;
-            if (!WriteDirectory(Out, e.SubDirectory, true, at))
-                return false;
-            PutLong(field.data(), static_cast<uint32_t>(at));
+            uint8_t* positions = e.SubDirectories.size() > 1 ? values.data() : field.data();
+            for (size_t i = 0; i < e.SubDirectories.size(); ++i) {
+                Out.Align();
+                int64_t at = 0;
+                if (!WriteDirectory(Out, e.SubDirectories[i], true, at))
+                    return false;
+                PutLong(positions + i * 4, static_cast<uint32_t>(at));
+            }
         }
         if (e.ValueBytes() > 4) {
             Out.Align();

@@ -15,6 +15,9 @@
 #include <algorithm>
 #include <cstring>
 #include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace qm::test {
 namespace {
@@ -726,16 +729,67 @@ TEST(TiffHandler, ExifGpsAndInteropDirectoriesMoveWithTheirPage)
     }
 }
 
-// An entry pointing at bytes the editor does not follow (SubIFDs and DNG's extra camera profiles, the global
-// parameters directory, Kodak's KDC directory, private data stored as a pointer, an entry of the directory type
-// of another tag) would point at the wrong bytes once the page moves: nothing is written, and a file keeps every
-// byte. Without that entry the page is written.
+// Lists of directories (SubIFDs, DNG's extra camera profiles), of LONG or IFD values, and Kodak's directory move
+// with their page: each directory, with its strip, where the written entry points.
+TEST(TiffHandler, ListsOfDirectoriesAndKodaksDirectoryMoveWithTheirPage)
+{
+    const uint16_t kIFD = 13;
+    for (bool big : {false, true}) {
+        for (const auto& [tag, type, count] : {std::tuple<uint16_t, uint16_t, uint32_t>{330, ttLong, 2},
+                                               {330, kIFD, 2},
+                                               {330, ttLong, 1},
+                                               {50933, ttLong, 2},
+                                               {33424, ttLong, 1}}) {
+            SCOPED_TRACE(std::string(big ? "MM " : "II ") + std::to_string(tag) + " type " + std::to_string(type) +
+                         " count " + std::to_string(count));
+            TTiffAppender b(big);
+            std::vector<uint32_t> directories;
+            for (uint32_t i = 0; i < count; ++i) {
+                const uint32_t strip = b.Data({static_cast<uint8_t>(10 + i), static_cast<uint8_t>(20 + i)});
+                directories.push_back(b.Directory({{256, ttShort, 1, b.Short(static_cast<uint16_t>(5 + i))},
+                                                   {273, ttLong, 1, b.Long(strip)},
+                                                   {279, ttLong, 1, b.Long(2)}}));
+            }
+            const auto field = count == 1 ? b.Long(directories[0]) : b.Long(b.Data(b.Words(directories, 4)));
+            b.SetFirst(b.Directory({{256, ttShort, 1, b.Short(1)}, {tag, type, count, field}}));
+            TCVTIFFHandler handler;
+            ASSERT_TRUE(ReadBytes(handler, b.Bytes));
+            // A long description moves every block the write makes.
+            handler.SetValue(0, 270, ttAscii, std::string(50, 'x'));
+            const TBytes written = WriteBytes(handler);
+            TCVMemStream stream(written.data(), static_cast<int32_t>(written.size()));
+            TCVTIFTagsReader top(&stream, 0);
+            ASSERT_EQ(top.TagLength(tag), static_cast<int32_t>(count));
+            for (uint32_t i = 0; i < count; ++i) {
+                // The directory the written entry names, read through a copy of the file pointing its own first
+                // page's entry at it alone.
+                const int64_t at = top.GetIntegerIndexed(tag, static_cast<int32_t>(i));
+                ASSERT_NE(at, static_cast<int64_t>(directories[i])) << "the directory moved";
+                TBytes alone = written;
+                alone[4] = alone[5] = alone[6] = alone[7] = 0;
+                const auto first = b.Long(static_cast<uint32_t>(at));
+                std::copy(first.begin(), first.end(), alone.begin() + 4);
+                TCVMemStream subStream(alone.data(), static_cast<int32_t>(alone.size()));
+                TCVTIFTagsReader sub(&subStream, 0);
+                EXPECT_EQ(sub.GetInteger(256), static_cast<int32_t>(5 + i));
+                const int64_t strip = sub.GetInteger(273);
+                ASSERT_GE(strip, 0);
+                ASSERT_LE(strip + 2, static_cast<int64_t>(written.size()));
+                EXPECT_EQ(written[static_cast<size_t>(strip)], 10 + i);
+                EXPECT_EQ(written[static_cast<size_t>(strip) + 1], 20 + i);
+            }
+        }
+    }
+}
+
+// An entry pointing at bytes the editor does not follow (the global parameters directory, Kodak's KDC directory,
+// private data stored as a pointer, an entry of the directory type of another tag) would point at the wrong
+// bytes once the page moves: nothing is written, and a file keeps every byte. Without that entry the page is
+// written.
 TEST(TiffHandler, APagePointingAtBytesTheEditorDoesNotFollowIsNotWritten)
 {
     const uint16_t kIFD = 13;
-    for (const auto& [tag, type] : {std::pair<uint16_t, uint16_t>{330, ttLong},
-                                    {50933, ttLong},
-                                    {400, ttLong},
+    for (const auto& [tag, type] : {std::pair<uint16_t, uint16_t>{400, ttLong},
                                     {65024, ttLong},
                                     {50740, ttLong},
                                     {50000, kIFD}}) {
