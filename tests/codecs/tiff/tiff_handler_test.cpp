@@ -789,10 +789,8 @@ TEST(TiffHandler, ListsOfDirectoriesAndKodaksDirectoryMoveWithTheirPage)
 TEST(TiffHandler, APagePointingAtBytesTheEditorDoesNotFollowIsNotWritten)
 {
     const uint16_t kIFD = 13;
-    for (const auto& [tag, type] : {std::pair<uint16_t, uint16_t>{400, ttLong},
-                                    {65024, ttLong},
-                                    {50740, ttLong},
-                                    {50000, kIFD}}) {
+    for (const auto& [tag, type] :
+         {std::pair<uint16_t, uint16_t>{400, ttLong}, {65024, ttLong}, {50740, ttLong}, {50000, kIFD}}) {
         SCOPED_TRACE(tag);
         TTiffAppender b(false);
         const uint32_t target = b.Directory({{1, ttShort, 1, b.Short(7)}});
