@@ -9,6 +9,7 @@
 #include "io/files/page_files.h"
 #include "io/page_test_support.h"
 #include "platform/base/component.h"
+#include "platform/base/streams.h"
 #include "support/tiff_metadata_tools.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +18,13 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace qm::test {
 namespace {
@@ -91,9 +94,12 @@ struct TRewrite
     bool PutsJpegPageFirst = false;
 };
 
+// A file a rewrite made beside the source: nothing when it was refused (no file, or an empty one a stream was
+// opened for).
 std::optional<std::string> Written(const std::string& Path)
 {
-    return std::filesystem::exists(Path) ? std::optional<std::string>(Path) : std::nullopt;
+    return std::filesystem::exists(Path) && std::filesystem::file_size(Path) > 0 ? std::optional<std::string>(Path)
+                                                                                 : std::nullopt;
 }
 
 class PrivateDataRewrites : public testing::Test
@@ -128,9 +134,20 @@ std::vector<TRewrite> PrivateDataRewrites::Rewrites()
          true},
         {"page 0 deleted", inPlace([](const std::string& Path) { return DeleteTIFFIm(Path, 0) == 1; }), false, true,
          false, false, true},
+        {"pages deleted as a group", inPlace([](const std::string& Path) {
+             const std::array<int32_t, 1> second{1};
+             return DeleteTIFFImGroup(Path, second) == 1;
+         }),
+         true, false, true},
         {"page 1 replaced", inPlace([this](const std::string& Path) {
              IO->Params().SetImageIndex(1);
              return IO->ReplaceFileTIFF(Path) == 2;
+         }),
+         true, false, true, true},
+        {"page 1 replaced in a stream", inPlace([this](const std::string& Path) {
+             IO->Params().SetImageIndex(1);
+             TFileStream file(Path, fmOpenReadWrite);
+             return IO->ReplaceStreamTIFF(&file) == 2;
          }),
          true, false, true, true},
         {"page 0 replaced", inPlace([this](const std::string& Path) {
@@ -150,6 +167,29 @@ std::vector<TRewrite> PrivateDataRewrites::Rewrites()
              return Written(merged);
          },
          true, true, true},
+        {"the file merged with itself through streams",
+         [](const std::string& Path, const TPagesFolder& Folder) {
+             const std::string merged = Folder.File("merged.tif");
+             {
+                 TFileStream source(Path, fmOpenRead);
+                 TFileStream inserted(Path, fmOpenRead);
+                 TFileStream out(merged, fmCreate);
+                 InsertTIFFImageStream(&source, &inserted, &out, 1);
+             }
+             return Written(merged);
+         },
+         true, true, true},
+        {"page 0 extracted through streams",
+         [](const std::string& Path, const TPagesFolder& Folder) {
+             const std::string page = Folder.File("page.tif");
+             {
+                 TFileStream source(Path, fmOpenRead);
+                 TFileStream out(page, fmCreate);
+                 ExtractTIFFImageStream(&source, &out, 0);
+             }
+             return Written(page);
+         },
+         true, false, true},
         {"page 0 extracted",
          [](const std::string& Path, const TPagesFolder& Folder) {
              const std::string page = Folder.File("page.tif");
