@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -251,6 +252,29 @@ TEST_F(PageMethods, ARefusedFileIsLeftAsItWas)
     EXPECT_EQ(IO->ReplaceStreamTIFF(&stream), 0);
     EXPECT_TRUE(IO->GetAborting());
     EXPECT_EQ(StreamBytes(stream), bytes);
+}
+
+// A replacement whose insertion is refused loses no frame: a picture wider than a GIF can hold, and a GIF whose
+// last frame is cut short, keep their three frames, byte for byte.
+TEST_F(PageMethods, AGIFReplacementTheInsertionRefusesKeepsEveryFrame)
+{
+    TPagesFolder folder;
+    const TBytes anim = ReadFileBytes(PagesFixture("anim.gif"));
+    const std::string whole = folder.Write("whole.gif", anim);
+    const std::string cut = folder.Write("cut.gif", TBytes(anim.begin(), anim.end() - 12));
+    const TBytes cutBytes = TTempFolder::Read(cut);
+    const auto wide = std::make_unique<TCVBitmap>(70000, 1, cv24RGB);
+    IO->SetAttachedCVBitmap(wide.get());
+    EXPECT_EQ(IO->ReplaceFileGIF(whole), 0);
+    EXPECT_TRUE(IO->GetAborting());
+    EXPECT_EQ(TTempFolder::Read(whole), anim);
+    EXPECT_EQ(GifsicleInfo(whole).Frames.size(), 3u);
+    IO->SetAttachedCVBitmap(Picture.get());
+    IO->Params().SetImageIndex(1);
+    EXPECT_EQ(IO->ReplaceFileGIF(cut), 0);
+    EXPECT_TRUE(IO->GetAborting());
+    EXPECT_EQ(TTempFolder::Read(cut), cutBytes);
+    EXPECT_EQ(Events.FinishCount(), 2);
 }
 
 // A file that cannot be opened raises out of the method with Aborting set and before any finish step.
