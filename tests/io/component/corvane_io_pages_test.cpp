@@ -7,6 +7,7 @@
 #include "io/page_test_support.h"
 #include "platform/base/component.h"
 #include "platform/base/exceptions.h"
+#include "support/limited_stream.h"
 #include "support/stream_bytes.h"
 
 #include <gtest/gtest.h>
@@ -275,6 +276,20 @@ TEST_F(PageMethods, AGIFReplacementTheInsertionRefusesKeepsEveryFrame)
     EXPECT_TRUE(IO->GetAborting());
     EXPECT_EQ(TTempFolder::Read(cut), cutBytes);
     EXPECT_EQ(Events.FinishCount(), 2);
+}
+
+// A stream edit is built whole before the stream is written: a stream that refuses that one write (a full disk)
+// fails the edit with Aborting set and the finish step run, and the exception reaches the caller.
+TEST_F(PageMethods, AStreamThatRefusesTheFinalWriteFailsTheEdit)
+{
+    const TBytes bytes = ReadFileBytes(PagesFixture("three.tif"));
+    TLimitedStream stream(static_cast<int64_t>(bytes.size()));
+    stream.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    EXPECT_THROW(IO->InsertToStreamTIFF(&stream), EWriteError);
+    EXPECT_TRUE(IO->GetAborting());
+    EXPECT_EQ(Events.FinishCount(), 1);
+    // What the stream holds is what it took: the old bytes, overwritten from the start with the new ones.
+    EXPECT_EQ(stream.GetSize(), static_cast<int64_t>(bytes.size()));
 }
 
 // A file that cannot be opened raises out of the method with Aborting set and before any finish step.

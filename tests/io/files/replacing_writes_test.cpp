@@ -12,6 +12,7 @@
 #include "io/files/page_files.h"
 #include "io/formats/format_descriptor.h"
 #include "io/formats/format_registry.h"
+#include "io/media/direct_show.h"
 #include "io/multi/corvane_mio.h"
 #include "io/print/print_preview_params.h"
 #include "platform/base/component.h"
@@ -19,6 +20,7 @@
 #include "platform/ui/printing/print_document.h"
 #include "support/byte_fixtures.h"
 #include "support/file_size_limit.h"
+#include "support/media_test_backend.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
 #include "vector/view/corvane_vect.h"
@@ -32,6 +34,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -423,6 +426,13 @@ std::vector<TRow> Rows()
                         params.SaveToFile(Target);
                     }),
                     TReports::RaiseOrFalse});
+    rows.push_back({"TCVDirectShow::SaveGraph", ".txt", OlderFile, call([](const std::string& Target) {
+                        const TMediaTestBackend backend;
+                        TCVDirectShow graph;
+                        graph.Connect();
+                        graph.SaveGraph(Target);
+                    }),
+                    TReports::RaiseOrFalse});
     // A plug-in format's save goes through the registry's own frame.
     rows.push_back({"TCorvaneIO::SaveToFile plug-in", ".qpl", OlderFile, [](const std::string& Target, TOutcome& Out) {
                         const TPluginFormat plugin;
@@ -626,9 +636,10 @@ INSTANTIATE_TEST_SUITE_P(EveryEntryPoint, ReplacingWrites, ::testing::ValuesIn(R
 // code base writes a named file (the replacing write and its helpers, a file stream in a writing mode, the
 // standard library's and C's file writers, a memory stream saved to a file), and each line is given to the last
 // definition that starts at the left margin above it. That finds every site that names one of these ways; a
-// file written through a library that opens it by a name it is handed (the media graph's capture file) is not
-// found, and none of those writes over a user's file here. A site without an entry, or an entry without a site,
-// fails the test, so that a new way to write a file gets its row.
+// file that a library opens by a name it is handed (the media graph's capture file, written by GStreamer) is not
+// found. A site without an entry, or an entry without a site, fails the test, so that a new way to write a file
+// gets its row. A new public call that reaches an existing site needs no new site; the built-in formats' saves
+// get their rows from the format table.
 const std::map<std::string, std::vector<std::string>>& SiteRows()
 {
     static const std::map<std::string, std::vector<std::string>> sites = {
@@ -652,6 +663,7 @@ const std::map<std::string, std::vector<std::string>>& SiteRows()
          {"ExtractTIFFImageFile", "InsertTIFFImageFile", "CVWriteICOImages", "CVOptimizeGIF"}},
         {"io/files/page_files.cpp DeleteTIFFPages", {"DeleteTIFFIm", "DeleteTIFFImGroup"}},
         {"io/files/page_files.cpp DeleteDCXIm", {"DeleteDCXIm"}},
+        {"io/media/direct_show.cpp TCVDirectShow::SaveGraph", {"TCVDirectShow::SaveGraph"}},
         {"io/multi/corvane_mio_media.cpp TCorvaneMIO::SaveToFileAVI", {"TCorvaneMIO::SaveToFileAVI"}},
         {"io/multi/corvane_mio_save.cpp TCorvaneMIO::SaveFileWith",
          {"TCorvaneMIO::SaveToFileGIF", "TCorvaneMIO::SaveToFileTIFF", "TCorvaneMIO::SaveToFileICO",
@@ -680,8 +692,6 @@ const std::map<std::string, std::string>& SitesWithoutRow()
         {"io/acquire/wia.cpp KeepTransferBytes",
          "the copy of a transferred page, written through the replacing stream; it reports to no one by design "
          "(a copy that cannot be written loses no page)"},
-        {"io/media/direct_show.cpp TCVDirectShow::SaveGraph",
-         "the media graph's description, written through ReplaceFileContent; it needs a built graph"},
     };
     return sites;
 }
