@@ -721,12 +721,28 @@ constexpr std::array<const char*, 13> kWriteWords = {
     "TReplacingFile", "fmCreate",           "fmOpenWrite",        "fmOpenReadWrite", "ofstream", "fopen", "O_WRONLY",
     "EditFileWhole",  "WriteFileReplacing", "ReplaceFileContent", "SaveToFile",      "QFile",    "O_RDWR"};
 
-std::set<std::string> WriteSitesInSources()
+// The write sites of one source, each as "<File> <definition>".
+void AddWriteSites(const std::string& File, const std::vector<std::string>& Lines, std::set<std::string>& Sites)
 {
     static const std::regex write(
         R"(\bTReplacingFileStream\b|\bTReplacingFile\b|\bfmCreate\b|\bfmOpenWrite\b|\bfmOpenReadWrite\b|)"
         R"(\bofstream\b|\bfopen\s*\(|\bEditFileWhole\b|\bWriteFileReplacing\b|\bReplaceFileContent\b|)"
         R"((\.|->)SaveToFile\s*\(|\bQFile\b|O_WRONLY|O_RDWR)");
+    for (size_t i = 0; i < Lines.size(); ++i) {
+        const std::string& line = Lines[i];
+        const size_t code = line.find_first_not_of(" \t");
+        if (code == std::string::npos || line.compare(code, 2, "//") == 0)
+            continue;
+        // The expression only for lines that name one of its words: the search runs over every source.
+        const bool named = std::any_of(kWriteWords.begin(), kWriteWords.end(),
+                                       [&line](const char* word) { return line.find(word) != std::string::npos; });
+        if (named && std::regex_search(line, write))
+            Sites.insert(File + " " + EnclosingDefinition(Lines, i));
+    }
+}
+
+std::set<std::string> WriteSitesInSources()
+{
     std::set<std::string> sites;
     for (const char* folder : {"io", "codecs", "vector/files", "view", "platform/ui/printing"}) {
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(SourceDir() + "/" + folder)) {
@@ -736,22 +752,48 @@ std::set<std::string> WriteSitesInSources()
             std::vector<std::string> lines;
             for (std::string line; std::getline(in, line);)
                 lines.push_back(line);
-            const std::string file = fs::relative(entry.path(), SourceDir()).generic_string();
-            for (size_t i = 0; i < lines.size(); ++i) {
-                const std::string& line = lines[i];
-                const size_t code = line.find_first_not_of(" \t");
-                if (code == std::string::npos || line.compare(code, 2, "//") == 0)
-                    continue;
-                // The expression only for lines that name one of its words: the search runs over every source.
-                const bool named = std::any_of(kWriteWords.begin(), kWriteWords.end(), [&line](const char* word) {
-                    return line.find(word) != std::string::npos;
-                });
-                if (named && std::regex_search(line, write))
-                    sites.insert(file + " " + EnclosingDefinition(lines, i));
-            }
+            AddWriteSites(fs::relative(entry.path(), SourceDir()).generic_string(), lines, sites);
         }
     }
     return sites;
+}
+
+// The search itself, on a source made for it: each way of writing is found and given to its definition (a
+// member function, a free one whose parameters run over lines, a struct), and comments and reads are not.
+TEST(ReplacingWriteSites, TheSearchFindsEachWayOfWritingInItsDefinition)
+{
+    const std::vector<std::string> source = {
+        "namespace {",
+        "struct TJob",
+        "{",
+        "    std::unique_ptr<qm::TReplacingFileStream> File;",
+        "};",
+        "bool Helper(const std::string& Name,",
+        "            int Mode)",
+        "{",
+        "    // TFileStream file(Name, fmCreate); only a comment",
+        "    auto write = [&] { std::ofstream out(Name); };",
+        "    return true;",
+        "}",
+        "} // namespace",
+        "void TView::SaveAll(const std::string& Name)",
+        "{",
+        "    TFileStream in(Name, fmOpenRead);",
+        "    if (ready)",
+        "        FIO->SaveToFile(Name);",
+        "}",
+        "int32_t Edit(const std::string& Name)",
+        "{",
+        "    return qm::EditFileWhole(Name, [](TMemoryStream&) { return true; });",
+        "}",
+        "void Read(const std::string& Name)",
+        "{",
+        "    TFileStream in(Name, fmOpenRead | fmShareDenyWrite);",
+        "}",
+    };
+    std::set<std::string> sites;
+    AddWriteSites("x.cpp", source, sites);
+    EXPECT_EQ(sites, (std::set<std::string>{"x.cpp TJob", "x.cpp Helper", "x.cpp TView::SaveAll", "x.cpp Edit"}));
 }
 
 TEST(ReplacingWriteSites, EverySiteThatWritesAFileHasItsRows)
