@@ -55,7 +55,7 @@ namespace fs = std::filesystem;
 // How an entry point tells that it failed.
 enum class TReports
 {
-    AbortingAndFinish, // a component's Aborting, after its finish step
+    AbortingAndFinish, // a component's Aborting, after its one finish step
     Aborting,          // a component without a finish step (documents of many pages, AVI files)
     RaiseOrFalse,      // an exception, or a result that says nothing was written
 };
@@ -73,7 +73,7 @@ struct TOutcome
     {
         switch (How) {
         case TReports::AbortingAndFinish:
-            return Aborting && Finishes >= 1;
+            return Aborting && Finishes == 1;
         case TReports::Aborting:
             return Aborting;
         case TReports::RaiseOrFalse:
@@ -487,10 +487,10 @@ protected:
         ASSERT_FALSE(FOld.empty());
     }
 
-    // A fresh folder with the existing file as <Stem><extension>.
-    std::string Place(const TScratchFolder& Folder, const std::string& Stem = "real") const
+    // The existing file, as real<extension> in Folder.
+    std::string Place(const TScratchFolder& Folder) const
     {
-        const std::string path = Folder.Prefix() + Stem + FRow.Extension;
+        const std::string path = Folder.Prefix() + "real" + FRow.Extension;
         WriteFileBytes(path, FOld);
         return path;
     }
