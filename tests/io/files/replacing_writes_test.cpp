@@ -5,6 +5,7 @@
 // succeeds through a symbolic link replaces the file the link names and keeps the link; one on a file with another
 // name leaves that name the old content, whole. A writing call found in the sources without a row here fails the
 // test.
+#include "codecs/gif/gif.h"
 #include "codecs/params/io_params.h"
 #include "codecs/tiff/tiff_handler.h"
 #include "io/component/corvane_io.h"
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <exception>
@@ -253,6 +255,19 @@ std::vector<TRow> Rows()
                     })});
     rows.push_back({"DeleteGIFIm", ".gif", frames,
                     result([](const std::string& Target) { return DeleteGIFIm(Target, 1) > 0; }),
+                    TReports::RaiseOrFalse});
+    rows.push_back({"_InsertGIFIm", ".gif", frames, result([](const std::string& Target) {
+                        TCVBitmap picture;
+                        Paint(picture);
+                        TIOParamsVals params(nullptr);
+                        std::atomic<bool> aborting{false};
+                        TProgressRec progress;
+                        progress.AbortFlag = &aborting;
+                        return _InsertGIFIm(Target, picture, params, progress) > 0;
+                    }),
+                    TReports::RaiseOrFalse});
+    rows.push_back({"_GIFMakeAnimate", ".gif", frames,
+                    call([](const std::string& Target) { _GIFMakeAnimate(Target, 3, 200, 200); }),
                     TReports::RaiseOrFalse});
     rows.push_back({"DeleteTIFFIm", ".tif", pages,
                     result([](const std::string& Target) { return DeleteTIFFIm(Target, 1) == 2; }),
@@ -643,7 +658,7 @@ INSTANTIATE_TEST_SUITE_P(EveryEntryPoint, ReplacingWrites, ::testing::ValuesIn(R
 const std::map<std::string, std::vector<std::string>>& SiteRows()
 {
     static const std::map<std::string, std::vector<std::string>> sites = {
-        {"codecs/gif/gif_edit.cpp WriteWholeFile", {"DeleteGIFIm"}},
+        {"codecs/gif/gif_edit.cpp WriteWholeFile", {"DeleteGIFIm", "_InsertGIFIm", "_GIFMakeAnimate"}},
         {"codecs/params/io_params_stream.cpp TIOParamsVals::SaveToFile", {"TIOParamsVals::SaveToFile"}},
         {"codecs/tiff/tiff_handler_write.cpp TCVTIFFHandler::WriteFile",
          {"TCVTIFFHandler::WriteFile", "TCorvaneVect::SaveObjectsToTIFF"}},
