@@ -4,6 +4,7 @@
 #include "codecs/tiff/tiff_handler.h"
 #include "codecs/tiff/tiff_maker_note.h"
 #include "core/base/streams.h"
+#include "platform/base/replacing_file.h"
 #include "platform/base/streams.h"
 #include "platform/base/temp_file.h"
 
@@ -207,12 +208,13 @@ bool TCVTIFFHandler::SaveTagToFile(int32_t PageIndex, int32_t TagIndex, const st
     const TEntry* e = Entry(PageIndex, TagIndex);
     if (!e)
         return false;
-    TFileStream file(FileName, fmCreate);
-    TWriteCursor out(&file);
-    if (e->OwnsImageData)
-        for (const auto& block : e->Blocks)
-            out.Write(block.data(), static_cast<int64_t>(block.size()));
-    else
-        out.Write(e->ValueData(), e->ValueBytes());
-    return !out.Failed();
+    return qm::WriteFileReplacing(FileName, [e](TStream* file) {
+        TWriteCursor out(file);
+        if (e->OwnsImageData)
+            for (const auto& block : e->Blocks)
+                out.Write(block.data(), static_cast<int64_t>(block.size()));
+        else
+            out.Write(e->ValueData(), e->ValueBytes());
+        return !out.Failed();
+    });
 }
