@@ -50,6 +50,10 @@ bool WriteReplacing(const std::string& FileName, const std::function<bool(TStrea
 
 int32_t DeleteGIFIm(const std::string& FileName, int32_t Index)
 {
+    // A GIF keeps its last frame, as a TIFF keeps its last page: a GIF without one is a file no reader shows.
+    const int32_t frames = _DeleteGIFIm(FileName, -1, false);
+    if (frames == 1 && Index == 0)
+        return frames;
     return _DeleteGIFIm(FileName, Index, true);
 }
 
@@ -94,7 +98,13 @@ int32_t DeleteTIFFImGroup(const std::string& FileName, std::span<const int32_t> 
 
 bool DeleteDCXIm(const std::string& FileName, int32_t Index)
 {
-    return qm::EditFileWhole(FileName, [Index](TMemoryStream& file) { return CVDCXDeleteStream(&file, Index); });
+    return qm::EditFileWhole(FileName, [Index](TMemoryStream& file) {
+        // A DCX keeps its last page, as a TIFF does: a DCX without one is a file no reader opens.
+        if (CVDCXTryStream(&file) && CVDCXCountStream(&file) < 2)
+            return false;
+        file.SetPosition(0);
+        return CVDCXDeleteStream(&file, Index);
+    });
 }
 
 // Counts ---------------------------------------------------------------------------------------------------------

@@ -16,13 +16,14 @@ class TCorvaneView;
 // cannot be replaced (its folder takes no new file) raises EFCreateError, a write that fails raises EWriteError,
 // and in each case the file keeps every byte. A file that is not of the format, or whose chain of pages is damaged
 // or runs in a circle, is left as it was.
+// A GIF, a DCX and a TIFF keep at least one page, since a file without one is a file no reader opens: deleting the
+// last is refused with the file as it was, the GIF's or TIFF's page count returned (0 for a damaged file) and false
+// for the DCX.
 int32_t DeleteGIFIm(const std::string& FileName, int32_t Index);
-// A TIFF keeps at least one page: deleting every page is refused, the file as it was and its page count returned
-// (0 for a damaged file).
 int32_t DeleteTIFFIm(const std::string& FileName, int32_t Index);
 // The pages at Indexes, in any order; indexes past the last page are passed over.
 int32_t DeleteTIFFImGroup(const std::string& FileName, std::span<const int32_t> Indexes);
-// Index is limited to the pages there are. False, with the file as it was, when it is no DCX.
+// Index is limited to the pages there are. False, with the file as it was, when it is no DCX or has one page only.
 bool DeleteDCXIm(const std::string& FileName, int32_t Index);
 
 // Page counts; a file of another format or a damaged one counts 0. EnumGIFIm gives 0 for a file that cannot be

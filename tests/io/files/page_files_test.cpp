@@ -146,6 +146,32 @@ TEST(PageDeletion, TheLastPageOfATIFFIsNotDeleted)
     EXPECT_EQ(TiffinfoSizes(three).size(), 1u);
 }
 
+// A GIF, a DCX or a TIFF keeps its last page: deleting it is refused with the file as it was.
+TEST(PageDeletion, TheLastPageOfAnyMultiPageFileIsNotDeleted)
+{
+    struct TCase
+    {
+        const char* File;
+        std::function<void(const std::string&)> DeleteFirst;
+        std::function<int32_t(const std::string&)> Count;
+    };
+    const TCase cases[] = {
+        {"anim.gif", [](const std::string& Path) { DeleteGIFIm(Path, 0); }, &EnumGIFIm},
+        {"out.dcx", [](const std::string& Path) { DeleteDCXIm(Path, 0); }, &EnumDCXIm},
+        {"three.tif", [](const std::string& Path) { DeleteTIFFIm(Path, 0); }, &EnumTIFFIm},
+    };
+    for (const TCase& c : cases) {
+        TPagesFolder folder;
+        const std::string path = folder.Copy(c.File);
+        for (int32_t i = 0; i < 4 && c.Count(path) > 1; ++i)
+            c.DeleteFirst(path);
+        ASSERT_EQ(c.Count(path), 1) << c.File;
+        const TBytes one = TTempFolder::Read(path);
+        c.DeleteFirst(path);
+        EXPECT_EQ(TTempFolder::Read(path), one) << c.File;
+    }
+}
+
 // A chain of pages that runs back on itself, a cut file, or a file of another format: the edit is refused and
 // the file keeps every byte.
 TEST(PageDeletion, DamagedFilesAreLeftAsTheyWere)
