@@ -7,13 +7,19 @@
 // script's call.
 //
 // The FFI pointers live only in the chunk's upvalues and locals. The debug functions that read or write
-// locals and upvalues are wrapped so that they treat the chunk's functions as if they were the C++ methods,
-// and the ffi, bit and jit modules are opened without a global or an entry among the loaded modules.
+// locals and upvalues, and the one that gives a frame's function, are wrapped so that they treat the chunk's
+// functions as if they were the C++ methods (a frame the chunk runs, or a C function it calls, shows no
+// locals; a function of the chunk is shown as its twin), upvalues of C functions are not shown at all, and
+// the ffi, bit and jit modules are opened without a global or an entry among the loaded modules.
+//
+// The chunk also guards the library functions that call back into the script against recursion through C
+// (see lua_stack_bound.h), whether or not the run is compiled.
 #include "script/lua_image_jit.h"
 
 #include "script/lua_image.h"
 #include "script/lua_image_wrap.h"
 #include "script/lua_process_wrap.h"
+#include "script/lua_stack_bound.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,10 +33,10 @@ static_assert(offsetof(TLuaImageView, ScanPos) == 0 && offsetof(TLuaImageView, O
               offsetof(TLuaImageView, ScanY) == 2 * sizeof(void*) + 20 && sizeof(TLuaImageView) == 40);
 
 constexpr char kChunk[] = R"lua(
-local ffi, bit, jit, M, viewAddress, readHSVAt, writeHSVAt = ...
-local classMetatables = {select(8, ...)}
-local type, select, tonumber, pairs, ipairs, getmetatable, setmetatable =
-  type, select, tonumber, pairs, ipairs, getmetatable, setmetatable
+local compiled, cstackExhausted, callThrough, callCharged, ffi, bit, jit, M, viewAddress, readHSVAt, writeHSVAt = ...
+local classMetatables = {select(12, ...)}
+local type, select, tonumber, pairs, ipairs, getmetatable, setmetatable, error =
+  type, select, tonumber, pairs, ipairs, getmetatable, setmetatable, error
 local tobit, band, rshift, cast = bit.tobit, bit.band, bit.rshift, ffi.cast
 
 ffi.cdef[[
@@ -50,8 +56,9 @@ local inv255 = 1.0 / 255
 -- other object finds nothing. Its metatable also keeps the hidden modules alive: the ffi library's own state
 -- (the metatables of its types) lives only as long as its module table, which nothing else refers to any more.
 local views = setmetatable({}, {__mode = "k", modules = {ffi, bit, jit}})
--- Every function of this chunk, each mapped to the C function the debug library is shown in its place.
-local twins = {}
+-- Every function of this chunk, each mapped to the C function the debug library is shown in its place. Weak:
+-- the guards of coroutine.wrap's functions come and go.
+local twins = setmetatable({}, {__mode = "k"})
 
 local function viewOf(self)
   return views[self]
@@ -171,6 +178,7 @@ for _, f in pairs({viewOf, int, address, hsvAt, bgrAt, luminance, putBGR, putHSV
   hide(f)
 end
 
+if compiled then
 method("GetImageBGR", readByCoordinates(bgrAt))
 method("SetImageBGR", writeByCoordinates(putBGR))
 method("GetImageLuminance", readByCoordinates(luminance))
@@ -214,6 +222,7 @@ method("GetImageSize", function(fallback) return function(...)
   if v then return v.Width, v.Height end
   return fallback(...)
 end end)
+end
 
 -- The constructor makes the wrapper in C++, which checks the handle, then records the wrapper's view.
 local cnew = M.new
@@ -241,17 +250,22 @@ local debug = debug
 local getinfo = debug.getinfo
 
 -- True when the frame at the caller's level (level 1 is the function that called the debug function) runs a
--- function of this chunk. Called from the wrappers below: the caller's level 1 is level 3 here.
+-- function of this chunk, or a C function such a frame called (the ffi's indexing of a pointer, whose
+-- arguments are the pointer). Called from the wrappers below: the caller's level 1 is level 3 here.
 local function hiddenFrame(a, b)
-  local info
+  local info, caller
   if type(a) == "thread" then
     local level = tonumber(b)
-    if level then info = getinfo(a, level, "f") end
+    if not level then return false end
+    info, caller = getinfo(a, level, "fS"), getinfo(a, level + 1, "f")
   else
     local level = tonumber(a)
-    if level then info = getinfo(level + 2, "f") end
+    if not level then return false end
+    info, caller = getinfo(level + 2, "fS"), getinfo(level + 3, "f")
   end
-  return info ~= nil and twins[info.func] ~= nil
+  if info == nil then return false end
+  if twins[info.func] ~= nil then return true end
+  return info.what == "C" and caller ~= nil and twins[caller.func] ~= nil
 end
 
 local function guardFrames(name)
@@ -277,11 +291,42 @@ local function guardFunction(name)
   end, original)
 end
 
-hide(hiddenFrame) hide(guardFrames) hide(twin) hide(guardFunction)
+-- Upvalues of C functions are the libraries' and the runner's own (the function a guard below stands for, the
+-- coroutine behind a function of coroutine.wrap): LuaJIT would show them, PUC Lua never does.
+local function guardUpvalues(name)
+  local original = debug[name]
+  debug[name] = hide(function(...)
+    local f = ...
+    local shown = twins[f] or f
+    if type(shown) == "function" and getinfo(shown, "S").what == "C" then return end
+    return original(...)
+  end, original)
+end
+
+-- getinfo at a level counts from its caller, one level below this wrapper's; a thread's levels are its own. A
+-- function of the chunk, in a frame or asked about, is shown as its twin.
+local function guardInfo()
+  local original = getinfo
+  debug.getinfo = hide(function(...)
+    local a = ...
+    local info
+    if type(a) == "thread" or type(a) == "function" then
+      info = original(...)
+    elseif tonumber(a) then
+      info = original(tonumber(a) + 1, select(2, ...))
+    else
+      return original(...)
+    end
+    if type(info) == "table" and twins[info.func] then info.func = twins[info.func] end
+    return info
+  end, original)
+end
+
+hide(hiddenFrame) hide(guardFrames) hide(twin) hide(guardFunction) hide(guardUpvalues) hide(guardInfo)
 guardFrames("getlocal")
 guardFrames("setlocal")
-guardFunction("getupvalue")
-guardFunction("setupvalue")
+guardUpvalues("getupvalue")
+guardUpvalues("setupvalue")
 guardFunction("upvalueid")
 local upvaluejoin = debug.upvaluejoin
 if upvaluejoin then
@@ -290,6 +335,85 @@ if upvaluejoin then
     if twins[f1] or twins[f2] then return upvaluejoin(twin(f1), n1, twin(f2), select(4, ...)) end
     return upvaluejoin(...)
   end, upvaluejoin)
+end
+guardInfo()
+
+-- Raises the C stack overflow at the script's innermost line: the first frame from the guard's caller on that
+-- runs no function of this chunk and is at a line.
+local function overflow()
+  for level = 3, math.huge do
+    local info = getinfo(level, "Slf")
+    if info == nil then break end
+    if info.currentline > 0 and twins[info.func] == nil then
+      error(info.short_src .. ":" .. info.currentline .. ": C stack overflow", 0)
+    end
+  end
+  error("C stack overflow", 0)
+end
+
+-- The library function f behind a guard. The tail call leaves no frame of the guard behind, so f's own error
+-- texts name the script's call and line as before.
+local function guard(f)
+  return hide(function(...)
+    if cstackExhausted() then overflow() end
+    return f(...)
+  end, f)
+end
+
+local function guardEach(library, names)
+  if type(library) ~= "table" then return end
+  for _, name in ipairs(names) do
+    if type(library[name]) == "function" then library[name] = guard(library[name]) end
+  end
+end
+
+hide(overflow) hide(guard) hide(guardEach)
+local globals = getfenv(1)
+guardEach(globals, {"print", "load", "loadstring", "dofile", "collectgarbage"})
+guardEach(string, {"gsub", "format"})
+guardEach(table, {"sort", "foreach", "foreachi"})
+guardEach(os, {"time"})
+
+-- A coroutine resumed inside another takes next to no C stack under LuaJIT (but a stack of its own, in
+-- memory): each is resumed through a C frame charged with about the stack a library function's round takes,
+-- so that nesting them meets the bound after a hundred or so, about where PUC Lua's count ends them.
+-- coroutine.wrap's functions resume the same way: its own functions are made over coroutine.create and resume,
+-- with the texts they raise (an error in the coroutine, its end) as the library words them, at the caller's line.
+local resume, create = coroutine.resume, coroutine.create
+if resume then
+  coroutine.resume = hide(function(...)
+    if type((...)) ~= "thread" then return resume(...) end
+    if cstackExhausted() then overflow() end
+    return callCharged(resume, ...)
+  end, resume)
+end
+local wrap = coroutine.wrap
+local function wrapped(ok, ...)
+  if ok then return ... end
+  local e = ...
+  error(e, type(e) == "string" and 2 or 0)
+end
+if wrap and resume and create then
+  coroutine.wrap = hide(function(...)
+    if type((...)) ~= "function" then return wrap(...) end
+    local co = create((...))
+    return hide(function(...)
+      if cstackExhausted() then overflow() end
+      return wrapped(callCharged(resume, co, ...))
+    end, wrap)
+  end, wrap)
+end
+hide(wrapped)
+-- tostring hands an object's __tostring on by a tail call: a __tostring that asks tostring of the same object
+-- would run on for ever, taking no stack at all. Its guard calls it from C, so that each round takes C stack
+-- and meets the bound. (Called without a value it raises its own error, which names the script's call.)
+local tostr = globals.tostring
+if tostr then
+  globals.tostring = hide(function(...)
+    if select("#", ...) == 0 then return tostr(...) end
+    if cstackExhausted() then overflow() end
+    return callThrough(tostr, ...)
+  end, tostr)
 end
 )lua";
 
@@ -318,6 +442,24 @@ int ViewOf(lua_State* L)
     return 1;
 }
 
+// Calls its first argument with the others and returns what it returns: from C, so that each call through it
+// takes C stack.
+int CallThrough(lua_State* L)
+{
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// CallThrough with a frame charged with kCharge bytes of stack.
+int CallCharged(lua_State* L)
+{
+    constexpr size_t kCharge = 4096;
+    volatile char charge[kCharge];
+    charge[0] = 0;
+    charge[kCharge - 1] = charge[0];
+    return CallThrough(L);
+}
+
 // Opens a library and leaves its table on the stack, with no trace of it where a script could find it: no
 // global and no entry among the loaded modules. Extra names are entries the library adds besides its own.
 void OpenPrivately(lua_State* L, lua_CFunction Open, const char* Name, const char* Extra1 = nullptr,
@@ -340,7 +482,7 @@ void OpenPrivately(lua_State* L, lua_CFunction Open, const char* Name, const cha
 
 } // namespace
 
-void InstallCompiledImageMethods(lua_State* L)
+void InstallLuaJitChunk(lua_State* L, const qm::TLuaStackBound& StackBound, bool Compiled)
 {
     if (luaL_loadbuffer(L, kChunk, sizeof(kChunk) - 1, "=TLuaImageWrap") != 0)
         lua_error(L);
@@ -348,11 +490,20 @@ void InstallCompiledImageMethods(lua_State* L)
     OpenPrivately(L, luaopen_bit, LUA_BITLIBNAME);
     // Opening the jit library is what switches the compiler on.
     OpenPrivately(L, luaopen_jit, LUA_JITLIBNAME, "jit.util", "jit.opt");
+    // The chunk's first four arguments go below the three modules.
+    lua_pushboolean(L, Compiled ? 1 : 0);
+    lua_insert(L, -4);
+    qm::PushStackBoundCheck(L, StackBound);
+    lua_insert(L, -4);
+    lua_pushcfunction(L, CallThrough);
+    lua_insert(L, -4);
+    lua_pushcfunction(L, CallCharged);
+    lua_insert(L, -4);
     lua_getfield(L, LUA_GLOBALSINDEX, TLuaImageWrap::kClassName);
     lua_pushcfunction(L, ViewOf);
     lua_pushlightuserdata(L, reinterpret_cast<void*>(&ReadHSVAt));
     lua_pushlightuserdata(L, reinterpret_cast<void*>(&WriteHSVAt));
     for (const char* name : {TLuaImageWrap::kClassName, TLuaProcessWrap::kClassName})
         luaL_getmetatable(L, name);
-    lua_call(L, 9, 0);
+    lua_call(L, 13, 0);
 }
