@@ -322,9 +322,41 @@ local function guardInfo()
   end, original)
 end
 
+-- A frame's temporaries run up to the stack's top, where slots of calls that have returned keep their values: a
+-- hook in the script's frame would find the pointers the methods used there. So getlocal shows no pointer (no
+-- script has one of its own: the ffi module is the chunk's). A call that would raise (a level past the stack,
+-- an argument of the wrong type) is left to the library by a tail call, so that its text names the script's
+-- call; the others are made from here, one level deeper.
+local function visible(name, value, ...)
+  if type(value) == "cdata" then return nil end
+  return name, value, ...
+end
+
+local function guardLocals()
+  local getlocal = debug.getlocal
+  debug.getlocal = hide(function(...)
+    if hiddenFrame(...) then return nil end
+    local a, b, c = ...
+    if type(a) == "thread" then
+      local level, index = tonumber(b), tonumber(c)
+      if select("#", ...) == 3 and level and index and getinfo(a, level, "f") then
+        return visible(getlocal(a, level, index))
+      end
+    else
+      local level, index = tonumber(a), tonumber(b)
+      if select("#", ...) == 2 and level and level >= 1 and index and getinfo(level + 1, "f") then
+        return visible(getlocal(level + 1, index))
+      end
+    end
+    return getlocal(...)
+  end, getlocal)
+end
+
 hide(hiddenFrame) hide(guardFrames) hide(twin) hide(guardFunction) hide(guardUpvalues) hide(guardInfo)
+hide(visible) hide(guardLocals)
 guardFrames("getlocal")
 guardFrames("setlocal")
+guardLocals()
 guardUpvalues("getupvalue")
 guardUpvalues("setupvalue")
 guardFunction("upvalueid")

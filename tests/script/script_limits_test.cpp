@@ -1,50 +1,13 @@
-// The bounds of a run: recursion through the libraries' C functions, the memory of the Lua state, and what the
-// debug library shows of the runner's own functions. Each case ends as an ordinary script error, in process and
-// in the worker's process, which then runs the next script as before.
+// The bounds of a run in process: recursion through the libraries' C functions, the memory of the Lua state, and
+// what the debug library shows of the runner's own functions. Each case ends as an ordinary script error (the
+// worker's tests run them in its process as well).
 #include "script_test_util.h"
-
-#include "script/script_worker.h"
-
-#include <chrono>
 
 using namespace qm::test;
 
 namespace {
 
-// A script that recurses through a library function, and the text its run must fail with.
-struct TRecursion
-{
-    const char* Name;
-    const char* Script;
-    // The error text: the recursion's line, then the library's words.
-    const char* Text;
-};
-
-// The recursion sits on line 2 of each script; its text names that line (PUC Lua's coroutine.wrap puts the
-// line before the text once for every coroutine the error passes through, hence the search from the end).
-const TRecursion kRecursions[] = {
-    {"gsub", "local function f()\n  string.gsub('a', 'a', f)\nend\nf()", "\"]:2: C stack overflow"},
-    {"gsub_method", "local function f()\n  local s = ('a'):gsub('a', f) return s\nend\nf()", "\"]:2: C stack overflow"},
-    {"coroutine_wrap", "local function f()\n  coroutine.wrap(f)()\nend\nf()", "\"]:2: C stack overflow"},
-    {"coroutine_resume", "local function f()\n  assert(coroutine.resume(coroutine.create(f)))\nend\nf()",
-     "\"]:2: C stack overflow"},
-    {"sort", "local function f()\n  table.sort({1, 2, 3}, function() f() return false end)\nend\nf()",
-     "\"]:2: C stack overflow"},
-    {"print", "local t = setmetatable({}, {__tostring = function(t)\n  print(t) return '' end})\nprint(t)",
-     "\"]:2: C stack overflow"},
-    {"tostring",
-     "local t = setmetatable({}, {__tostring = function(t)\n  local s = tostring(t) return s end})\n"
-     "local s = tostring(t)",
-     "\"]:2: C stack overflow"},
-    // LuaJIT ends a tail call's frame: the text names the line the recursion started from.
-    {"tostring_tail",
-     "local t = setmetatable({}, {__tostring = function(t)\n  return tostring(t) end})\nlocal s = tostring(t)",
-     ": C stack overflow"},
-    {"os_time", "local t = setmetatable({}, {__index = function(t)\n  local v = os.time(t) return v end})\nos.time(t)",
-     "\"]:2: C stack overflow"},
-};
-
-class ScriptRecursion : public ScriptTest, public testing::WithParamInterface<TRecursion>
+class ScriptRecursion : public ScriptTest, public testing::WithParamInterface<TScriptRecursion>
 {
 };
 
@@ -52,10 +15,99 @@ TEST_P(ScriptRecursion, EndsAsAnErrorAtTheScriptsLine)
 {
     const std::string text = RunError(GetParam().Script);
     EXPECT_NE(text.rfind("[string \"local ", 0), std::string::npos) << text;
-    EXPECT_TRUE(text.ends_with(GetParam().Text)) << text;
+    EXPECT_TRUE(text.ends_with(RecursionText(GetParam(), 0))) << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(, ScriptRecursion, testing::ValuesIn(kRecursions),
-                         [](const testing::TestParamInfo<TRecursion>& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(, ScriptRecursion, testing::ValuesIn(kScriptRecursions),
+                         [](const testing::TestParamInfo<TScriptRecursion>& info) { return info.param.Name; });
+
+} // namespace
+
+namespace {
+
+// Past its budget a run fails with the libraries' words and the next run goes as any; a script that runs out
+// inside pcall goes on from there with what it let go, and runs out again if it keeps everything.
+TEST_F(ScriptTest, AScriptPastItsMemoryBudgetFailsWithNotEnoughMemory)
+{
+    FScripter.MemoryBudget = kSmallMemoryBudget;
+    EXPECT_EQ(RunError(kMemoryHog), "not enough memory");
+    RunOk(std::string(kObjects) + R"(
+        local t = {}
+        local ok, e = pcall(function() for i = 1, 1e6 do t[i] = string.rep('x', 2^20) .. i end end)
+        assert(not ok and e == 'not enough memory', tostring(e))
+        t = nil
+        collectgarbage()
+        img:SetImageBGR(1, 1, 9, 8, 7)
+        assert(#string.rep('y', 2^22) == 2^22))");
+    EXPECT_EQ(PixelAt(*FOutput, 1, 1), (TRGB{9, 8, 7}));
+    EXPECT_EQ(RunError(R"(local t = {}
+        for round = 1, 3 do
+          pcall(function() for i = 1, 1e6 do t[#t + 1] = string.rep('x', 2^20) .. i end end)
+        end
+        for i = 1, 100 do t[#t + 1] = string.rep('x', 2^20) .. i end)"),
+              "not enough memory");
+
+    FScripter.MemoryBudget = 4096;
+    EXPECT_EQ(RunError("local x = 1"), "Not enough memory to start the script");
+    FScripter.MemoryBudget = TLuaScripter::kDefaultMemoryBudget;
+    RunOk("assert(#string.rep('x', 2^24) == 2^24)");
+}
+
+// The debug library shows a script no function of the runner's that hands out a picture's pointer, nor a pointer
+// among the locals of any frame, whatever a hook sees while the methods run (in the LuaJIT build the per-pixel
+// methods are Lua code over such pointers). A hook that called what it found could change the picture's recorded
+// size and write far outside it. The script's own frames read as before.
+TEST_F(ScriptTest, HooksReachNoPointerNorAFunctionThatHandsOneOut)
+{
+    RunOk(std::string(kObjects) + R"(
+        local own = debug.getinfo(1, 'S').source
+        local seen, found, pointers = {}, {}, {}
+        local function hook()
+          for level = 2, 8 do
+            local info = debug.getinfo(level, 'fS')
+            if not info then break end
+            if info.source ~= own and not seen[info.func] then
+              seen[info.func] = true
+              found[#found + 1] = info.func
+            end
+            for i = 1, 20 do
+              local name, v = debug.getlocal(level, i)
+              if name == nil then break end
+              if type(v) == 'cdata' then pointers[#pointers + 1] = name end
+            end
+          end
+        end
+        for _, mask in ipairs({'c', 'r', 'l', ''}) do
+          do
+            debug.sethook(hook, mask, 1)
+            img:SetImageBGR(1, 1, 1, 2, 3)
+            img:GetImageBGR(1, 1)
+            img:GetImageLuminance(2, 2)
+            img:ResetScan()
+            img:SetScanBGR(4, 5, 6)
+            img:SetScanHSV(4, 5, 6)
+            img:GetScanHSV()
+            img:ScanNext()
+            img:SetImageHSV(0, 0, 1, 2, 3)
+            img:GetImageSize()
+            TLuaImageWrap(inputImage)
+            debug.sethook()
+          end
+        end
+        assert(#pointers == 0, 'pointers among the locals: ' .. table.concat(pointers, ', '))
+        assert(#found > 0)
+        for _, f in ipairs(found) do
+          for _, args in ipairs({{img}, {img, 1, 1}, {img, 1, 1, 2, 3, 4}}) do
+            local results = {pcall(f, unpack(args))}
+            for i = 2, #results do assert(type(results[i]) ~= 'cdata', 'a function handed out a pointer') end
+          end
+        end
+        local w, h = img:GetImageSize()
+        assert(w == 10 and h == 5)
+        local function me() return debug.getinfo(1, 'f').func, debug.getinfo(2, 'S').source end
+        local f, source = me()
+        assert(f == me and source == own)
+        assert(debug.getinfo(1, 'S').source == own and debug.getinfo(1, 'l').currentline > 0))");
+}
 
 } // namespace
