@@ -3,6 +3,8 @@
 // worker's tests run them in its process as well).
 #include "script_test_util.h"
 
+#include <functional>
+
 using namespace qm::test;
 
 namespace {
@@ -11,11 +13,16 @@ class ScriptRecursion : public ScriptTest, public testing::WithParamInterface<TS
 {
 };
 
+// Compiled (LuaJIT's compiler on) and interpreted (a run with a stop query) alike.
 TEST_P(ScriptRecursion, EndsAsAnErrorAtTheScriptsLine)
 {
-    const std::string text = RunError(GetParam().Script);
-    EXPECT_NE(text.rfind("[string \"local ", 0), std::string::npos) << text;
-    EXPECT_TRUE(text.ends_with(RecursionText(GetParam(), 0))) << text;
+    for (const bool interpreted : {false, true}) {
+        SCOPED_TRACE(interpreted ? "interpreted" : "compiled");
+        FScripter.StopQuery = interpreted ? std::function<bool()>([] { return false; }) : nullptr;
+        const std::string text = RunError(GetParam().Script);
+        EXPECT_NE(text.rfind("[string \"local ", 0), std::string::npos) << text;
+        EXPECT_TRUE(text.ends_with(RecursionText(GetParam(), 0))) << text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, ScriptRecursion, testing::ValuesIn(kScriptRecursions),
