@@ -64,12 +64,13 @@ void PushStackBoundCheck(lua_State* L, const TLuaStackBound& Bound)
 
 int AddScriptPosition(lua_State* L)
 {
-    if (lua_type(L, 1) != LUA_TSTRING || std::strcmp(lua_tostring(L, 1), kCStackOverflowText) != 0)
+    const char* text = lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : nullptr;
+    if (text == nullptr || (std::strcmp(text, kCStackOverflowText) != 0 && std::strcmp(text, kStackOverflowText) != 0))
         return 1;
     lua_Debug frame;
     for (int level = 1; lua_getstack(L, level, &frame) != 0; ++level)
         if (lua_getinfo(L, "Sl", &frame) != 0 && frame.currentline > 0) {
-            lua_pushfstring(L, "%s:%d: %s", frame.short_src, frame.currentline, kCStackOverflowText);
+            lua_pushfstring(L, "%s:%d: %s", frame.short_src, frame.currentline, text);
             return 1;
         }
     return 1;

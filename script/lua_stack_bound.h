@@ -18,6 +18,8 @@ namespace qm {
 
 // The error text of a run that went past its C stack bound (the one PUC Lua words the end of its own count with).
 inline constexpr const char* kCStackOverflowText = "C stack overflow";
+// The libraries' text for the end of the Lua stack, which LuaJIT's compiled code raises without a place.
+inline constexpr const char* kStackOverflowText = "stack overflow";
 
 // How deep into the C stack a run's guarded calls may go: Budget bytes below the frame that made the bound, or
 // less where the thread's stack ends sooner (a margin is kept for the deepest round between two guards).
@@ -41,7 +43,8 @@ private:
 void PushStackBoundCheck(lua_State* L, const TLuaStackBound& Bound);
 
 // The run's message handler: a text that is exactly kCStackOverflowText (PUC Lua's own, raised inside a library
-// function) gets the script's innermost line put before it; every other error value stays as it is.
+// function) or kStackOverflowText gets the script's innermost line put before it; every other error value stays
+// as it is.
 int AddScriptPosition(lua_State* L);
 
 } // namespace qm

@@ -25,6 +25,16 @@ TEST_P(ScriptRecursion, EndsAsAnErrorAtTheScriptsLine)
     }
 }
 
+// Recursion in Lua alone ends at the end of the Lua stack, as before the run had a message handler. (Where
+// LuaJIT's compiled code meets that end, the line it names depends on what it compiled.)
+TEST_F(ScriptTest, LuaStackOverflowStaysAnError)
+{
+    for (int run = 0; run < 4; ++run) {
+        const std::string text = RunError("local function f()\n  return 1 + f()\nend\nf()");
+        EXPECT_TRUE(text.ends_with("stack overflow")) << text;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(, ScriptRecursion, testing::ValuesIn(kScriptRecursions),
                          [](const testing::TestParamInfo<TScriptRecursion>& info) { return info.param.Name; });
 
