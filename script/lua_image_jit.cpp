@@ -56,9 +56,13 @@ local inv255 = 1.0 / 255
 -- other object finds nothing. Its metatable also keeps the hidden modules alive: the ffi library's own state
 -- (the metatables of its types) lives only as long as its module table, which nothing else refers to any more.
 local views = setmetatable({}, {__mode = "k", modules = {ffi, bit, jit}})
--- Every function of this chunk, each mapped to the C function the debug library is shown in its place. Weak:
--- the guards of coroutine.wrap's functions come and go.
-local twins = setmetatable({}, {__mode = "k"})
+-- Every function of this chunk, each mapped to the C function the debug library is shown in its place.
+local twins = {}
+-- The guards of library functions (see the end), and each guarded library function mapped to its guard: a frame
+-- that runs the library function (the guard hands on to it by a tail call) shows the guard, so that no script
+-- gets hold of it unguarded. Weak: the guards of coroutine.wrap's functions come and go.
+local guards = setmetatable({}, {__mode = "k"})
+local shownAs = setmetatable({}, {__mode = "k"})
 
 local function viewOf(self)
   return views[self]
@@ -264,8 +268,13 @@ local function hiddenFrame(a, b)
     info, caller = getinfo(level + 2, "fS"), getinfo(level + 3, "f")
   end
   if info == nil then return false end
-  if twins[info.func] ~= nil then return true end
-  return info.what == "C" and caller ~= nil and twins[caller.func] ~= nil
+  if twins[info.func] ~= nil or guards[info.func] then return true end
+  return info.what == "C" and caller ~= nil and (twins[caller.func] ~= nil or guards[caller.func] ~= nil)
+end
+
+-- What the debug library shows in place of f.
+local function shown(f)
+  return shownAs[f] or twins[f] or f
 end
 
 local function guardFrames(name)
@@ -276,8 +285,9 @@ local function guardFrames(name)
   end, original)
 end
 
+-- A guard's twin for the upvalue functions is any C function: it has none to show.
 local function twin(f)
-  return twins[f] or f
+  return twins[f] or (guards[f] and type) or f
 end
 
 -- Arguments are passed on as they came (their count included) unless one of them must be replaced.
@@ -286,7 +296,7 @@ local function guardFunction(name)
   if original == nil then return end
   debug[name] = hide(function(...)
     local f = ...
-    if twins[f] then return original(twins[f], select(2, ...)) end
+    if twins[f] or guards[f] then return original(twin(f), select(2, ...)) end
     return original(...)
   end, original)
 end
@@ -297,8 +307,8 @@ local function guardUpvalues(name)
   local original = debug[name]
   debug[name] = hide(function(...)
     local f = ...
-    local shown = twins[f] or f
-    if type(shown) == "function" and getinfo(shown, "S").what == "C" then return end
+    if twins[f] or guards[f] then return end
+    if type(f) == "function" and getinfo(f, "S").what == "C" then return end
     return original(...)
   end, original)
 end
@@ -317,7 +327,7 @@ local function guardInfo()
     else
       return original(...)
     end
-    if type(info) == "table" and twins[info.func] then info.func = twins[info.func] end
+    if type(info) == "table" and info.func ~= nil then info.func = shown(info.func) end
     return info
   end, original)
 end
@@ -329,7 +339,7 @@ end
 -- call; the others are made from here, one level deeper.
 local function visible(name, value, ...)
   if type(value) == "cdata" then return nil end
-  return name, value, ...
+  return name, shown(value), ...
 end
 
 local function guardLocals()
@@ -352,7 +362,7 @@ local function guardLocals()
   end, getlocal)
 end
 
-hide(hiddenFrame) hide(guardFrames) hide(twin) hide(guardFunction) hide(guardUpvalues) hide(guardInfo)
+hide(hiddenFrame) hide(shown) hide(guardFrames) hide(twin) hide(guardFunction) hide(guardUpvalues) hide(guardInfo)
 hide(visible) hide(guardLocals)
 guardFrames("getlocal")
 guardFrames("setlocal")
@@ -364,7 +374,9 @@ local upvaluejoin = debug.upvaluejoin
 if upvaluejoin then
   debug.upvaluejoin = hide(function(...)
     local f1, n1, f2 = ...
-    if twins[f1] or twins[f2] then return upvaluejoin(twin(f1), n1, twin(f2), select(4, ...)) end
+    if twins[f1] or twins[f2] or guards[f1] or guards[f2] then
+      return upvaluejoin(twin(f1), n1, twin(f2), select(4, ...))
+    end
     return upvaluejoin(...)
   end, upvaluejoin)
 end
@@ -376,17 +388,24 @@ local function overflow()
   for level = 3, math.huge do
     local info = getinfo(level, "Slf")
     if info == nil then break end
-    if info.currentline > 0 and twins[info.func] == nil then
+    if info.currentline > 0 and twins[info.func] == nil and guards[info.func] == nil then
       error(info.short_src .. ":" .. info.currentline .. ": C stack overflow", 0)
     end
   end
   error("C stack overflow", 0)
 end
 
+-- Records g as the guard of original (if any).
+local function guarded(g, original)
+  guards[g] = true
+  if original then shownAs[original] = g end
+  return g
+end
+
 -- The library function f behind a guard. The tail call leaves no frame of the guard behind, so f's own error
 -- texts name the script's call and line as before.
 local function guard(f)
-  return hide(function(...)
+  return guarded(function(...)
     if cstackExhausted() then overflow() end
     return f(...)
   end, f)
@@ -399,7 +418,7 @@ local function guardEach(library, names)
   end
 end
 
-hide(overflow) hide(guard) hide(guardEach)
+hide(overflow) hide(guarded) hide(guard) hide(guardEach)
 local globals = getfenv(1)
 guardEach(globals, {"print", "load", "loadstring", "dofile", "collectgarbage"})
 guardEach(string, {"gsub", "format"})
@@ -413,7 +432,7 @@ guardEach(os, {"time"})
 -- with the texts they raise (an error in the coroutine, its end) as the library words them, at the caller's line.
 local resume, create = coroutine.resume, coroutine.create
 if resume then
-  coroutine.resume = hide(function(...)
+  coroutine.resume = guarded(function(...)
     if type((...)) ~= "thread" then return resume(...) end
     if cstackExhausted() then overflow() end
     return callCharged(resume, ...)
@@ -426,13 +445,13 @@ local function wrapped(ok, ...)
   error(e, type(e) == "string" and 2 or 0)
 end
 if wrap and resume and create then
-  coroutine.wrap = hide(function(...)
+  coroutine.wrap = guarded(function(...)
     if type((...)) ~= "function" then return wrap(...) end
     local co = create((...))
-    return hide(function(...)
+    return guarded(function(...)
       if cstackExhausted() then overflow() end
       return wrapped(callCharged(resume, co, ...))
-    end, wrap)
+    end)
   end, wrap)
 end
 hide(wrapped)
@@ -441,7 +460,7 @@ hide(wrapped)
 -- and meets the bound. (Called without a value it raises its own error, which names the script's call.)
 local tostr = globals.tostring
 if tostr then
-  globals.tostring = hide(function(...)
+  globals.tostring = guarded(function(...)
     if select("#", ...) == 0 then return tostr(...) end
     if cstackExhausted() then overflow() end
     return callThrough(tostr, ...)
@@ -475,9 +494,14 @@ int ViewOf(lua_State* L)
 }
 
 // Calls its first argument with the others and returns what it returns: from C, so that each call through it
-// takes C stack.
+// takes C stack. A frame shows the function to a script, which could call it directly: a little past the run's
+// bound (upvalue 1; the guards that call it meet the bound first) it raises instead.
 int CallThrough(lua_State* L)
 {
+    constexpr size_t kBeyond = size_t{32} << 10;
+    const auto* bound = static_cast<const qm::TLuaStackBound*>(lua_touserdata(L, lua_upvalueindex(1)));
+    if (bound->Exhausted(kBeyond))
+        return luaL_error(L, "%s", qm::kCStackOverflowText);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
     return lua_gettop(L);
 }
@@ -527,10 +551,11 @@ void InstallLuaJitChunk(lua_State* L, const qm::TLuaStackBound& StackBound, bool
     lua_insert(L, -4);
     qm::PushStackBoundCheck(L, StackBound);
     lua_insert(L, -4);
-    lua_pushcfunction(L, CallThrough);
-    lua_insert(L, -4);
-    lua_pushcfunction(L, CallCharged);
-    lua_insert(L, -4);
+    for (const lua_CFunction call : {CallThrough, CallCharged}) {
+        lua_pushlightuserdata(L, const_cast<qm::TLuaStackBound*>(&StackBound));
+        lua_pushcclosure(L, call, 1);
+        lua_insert(L, -4);
+    }
     lua_getfield(L, LUA_GLOBALSINDEX, TLuaImageWrap::kClassName);
     lua_pushcfunction(L, ViewOf);
     lua_pushlightuserdata(L, reinterpret_cast<void*>(&ReadHSVAt));

@@ -51,9 +51,9 @@ TLuaStackBound::TLuaStackBound(size_t Budget) noexcept
         FLowest = std::max(FLowest, std::min(here, bottom + kMargin));
 }
 
-bool TLuaStackBound::Exhausted() const noexcept
+bool TLuaStackBound::Exhausted(size_t Beyond) const noexcept
 {
-    return FrameAddress() < FLowest;
+    return FrameAddress() + Beyond < FLowest;
 }
 
 void PushStackBoundCheck(lua_State* L, const TLuaStackBound& Bound)

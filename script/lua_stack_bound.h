@@ -28,8 +28,8 @@ class TLuaStackBound
 public:
     explicit TLuaStackBound(size_t Budget = kDefaultBudget) noexcept;
 
-    // Whether the caller's frame lies past the bound.
-    bool Exhausted() const noexcept;
+    // Whether the caller's frame lies past the bound, or Beyond bytes past it.
+    bool Exhausted(size_t Beyond = 0) const noexcept;
 
     // What a run may take: well inside the smallest thread stack a caller gives, and about what PUC Lua's count
     // of two hundred C calls takes of it.

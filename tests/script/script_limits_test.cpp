@@ -35,6 +35,33 @@ TEST_F(ScriptTest, LuaStackOverflowStaysAnError)
     }
 }
 
+// A frame shows a script the C functions it runs: where a guard stands for a library function, the guard. So
+// whatever function a callback finds on its frames, a recursion through it (in each shape the libraries call
+// back) ends as an error too.
+TEST_F(ScriptTest, NoFrameHandsOutALibraryFunctionUnguarded)
+{
+    RunOk(R"(
+        local found = {}
+        local function note()
+          for level = 2, 6 do
+            local info = debug.getinfo(level, 'fS')
+            if info and info.what == 'C' then found[info.func] = true end
+          end
+        end
+        string.gsub('a', 'a', function() note() end)
+        table.sort({2, 1, 3}, function(a, b) note() return a < b end)
+        local s = tostring(setmetatable({}, {__tostring = function() note() return 'x' end}))
+        coroutine.wrap(function() note() end)()
+        assert(coroutine.resume(coroutine.create(function() note() end)))
+        os.time(setmetatable({}, {__index = function() note() return 1 end}))
+        for f in pairs(found) do
+          local function viaText() f('a', 'a', viaText) end
+          local function viaTable() f({1, 2, 3}, function() viaTable() return false end) end
+          local function viaCall() f(viaCall) end
+          for _, r in ipairs({viaText, viaTable, viaCall}) do pcall(r) end
+        end)");
+}
+
 INSTANTIATE_TEST_SUITE_P(, ScriptRecursion, testing::ValuesIn(kScriptRecursions),
                          [](const testing::TestParamInfo<TScriptRecursion>& info) { return info.param.Name; });
 
