@@ -1,13 +1,29 @@
 // TLuaMemoryBudget: the counting allocator.
 #include "script/lua_memory_budget.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace qm {
 
+namespace {
+
+// What the libraries' own states do on an error outside any protected call: say so before the process ends.
+int Panic(lua_State* L)
+{
+    const char* text = lua_tostring(L, -1);
+    std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n", text != nullptr ? text : "?");
+    return 0;
+}
+
+} // namespace
+
 lua_State* TLuaMemoryBudget::NewState() noexcept
 {
-    return lua_newstate(Allocate, this);
+    lua_State* L = lua_newstate(Allocate, this);
+    if (L != nullptr)
+        lua_atpanic(L, Panic);
+    return L;
 }
 
 // The libraries' allocator contract: a block of OldSize bytes (none when Block is null) becomes one of NewSize
