@@ -8,6 +8,8 @@
 #include "fuzz_support.h"
 #include "script/lua_scripter.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace {
