@@ -12,6 +12,8 @@ bool TCorvaneProc::AutoZeruzIrhance1(int32_t WorkWidth, int32_t SlopeAngle, int3
 
 bool TCorvaneProc::AutoSharp(int32_t Intensity, double Rate)
 {
+    if (!ParametersFit("AutoSharp", Intensity, Rate))
+        return false;
     return RunInFrame(kAutoEnhanceFormats, "AutoSharp", [=](TCVFrameArea& Area) {
         CVAutoSharp(Area.Bitmap, Intensity, Rate, Area.Progress.OnProgress, Area.Progress.Sender);
     });
@@ -20,6 +22,8 @@ bool TCorvaneProc::AutoSharp(int32_t Intensity, double Rate)
 bool TCorvaneProc::AutoZeruzIrhance2(int32_t ScalesCount, int32_t ScaleMode, double Dynamic, int32_t MaxScale,
                                      bool LuminanceOnly)
 {
+    if (!ParametersFit("AutoZeruzIrhance2", ScalesCount, ScaleMode, Dynamic, MaxScale))
+        return false;
     return RunInFrame(kAutoEnhanceFormats, "AutoZeruzIrhance2", [=](TCVFrameArea& Area) {
         CVRetinex(Area.Bitmap, ScalesCount, ScaleMode, qm::ToSingle(Dynamic), MaxScale, LuminanceOnly,
                   Area.Progress.OnProgress, Area.Progress.Sender);
@@ -28,6 +32,8 @@ bool TCorvaneProc::AutoZeruzIrhance2(int32_t ScalesCount, int32_t ScaleMode, dou
 
 bool TCorvaneProc::AutoZeruzIrhance3(double Gamma, int32_t Saturation)
 {
+    if (!ParametersFit("AutoZeruzIrhance3", Gamma, Saturation))
+        return false;
     return RunInFrame(kAutoEnhanceFormats, "AutoZeruzIrhance3", [=](TCVFrameArea& Area) {
         CVLuminanceEnhancement(Area.Bitmap, Gamma, Saturation, Area.Progress.OnProgress, Area.Progress.Sender);
     });
