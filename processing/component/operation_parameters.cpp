@@ -96,6 +96,20 @@ double PenMarkerWork(const TCVPictureExtent&, std::span<const double> v)
     return 13 * rings * (rings + 1);
 }
 
+// A square window slid over the picture: each pixel reads a line of it, which reaches no further than the
+// picture's longer side.
+double WindowWork(const TCVPictureExtent& Picture, std::span<const double> v)
+{
+    const double side = static_cast<double>(std::max(Picture.Width, Picture.Height));
+    return PicturePixels(Picture) * std::min(Positive(v[0]), side);
+}
+
+// The median's window slides along each row: every step takes out one column of it and adds another.
+double MedianWork(const TCVPictureExtent& Picture, std::span<const double> v)
+{
+    return 2 * PicturePixels(Picture) * std::min(Positive(v[1]), static_cast<double>(Picture.Height));
+}
+
 // A new picture of the given width and height.
 double AreaWork(double Width, double Height)
 {
@@ -166,7 +180,7 @@ const std::vector<TOperationRow>& OperationRows()
         {"AutoZeruzIrhance2", {kAnyFinite, kAnyFinite, kAnyFinite, kAnyFinite}, RetinexWork},
         {"AutoZeruzIrhance3", {kAnyFinite, kAnyFinite}},
         {"Blur", {kAnyFinite}},
-        {"Closing", {kWindowSide}},
+        {"Closing", {kWindowSide}, WindowWork},
         {"Colorize", {kAnyFinite, kAnyFinite, kAnyFinite}},
         {"Contrast2", {kAnyFinite}},
         {"Crop", {kPixelCoordinate, kPixelCoordinate, kPixelCoordinate, kPixelCoordinate}, CropWork},
@@ -176,10 +190,12 @@ const std::vector<TOperationRow>& OperationRows()
         {"ImageResize", {kPixelCoordinate, kPixelCoordinate, kAnyFinite}, ImageResizeWork},
         {"Lens", {kPixelCoordinate, kPixelCoordinate, kPixelCoordinate, kPixelCoordinate, kAnyFinite}},
         {"MakeTile", {kPixelCoordinate, kPixelCoordinate}, MakeTileWork},
-        {"Maximum", {kWindowSide}},
-        {"MedianFilter", {kWindowSide, kWindowSide, kScaledInteger, kScaledInteger, kScaledInteger, kScaledInteger}},
-        {"Minimum", {kWindowSide}},
-        {"Opening", {kWindowSide}},
+        {"Maximum", {kWindowSide}, WindowWork},
+        {"MedianFilter",
+         {kWindowSide, kWindowSide, kScaledInteger, kScaledInteger, kScaledInteger, kScaledInteger},
+         MedianWork},
+        {"Minimum", {kWindowSide}, WindowWork},
+        {"Opening", {kWindowSide}, WindowWork},
         {"PaintPenMarker", {kAnyFinite, kAnyFinite, kAnyFinite, kAnyFinite}, PenMarkerWork},
         {"RadialStretch", std::vector<TParamRange>(12, kAnyFinite)},
         {"Resample", {kPixelCoordinate, kPixelCoordinate}, ResampledWork},

@@ -591,6 +591,11 @@ TEST(OperationParameterTable, WorkIsWeighedAgainstThePicture)
     EXPECT_FALSE(qm::OperationParametersFit("SkewDetectionFine", fine, large));
     const std::array<double, 3> coarse{0, 0.1, 20};
     EXPECT_TRUE(qm::OperationParametersFit("SkewDetectionFine", coarse, small));
+    // A window is weighed by what it covers of the picture: any window on a small picture, a wide one not on a
+    // large one.
+    const std::array<double, 1> window{30000};
+    EXPECT_TRUE(qm::OperationParametersFit("Maximum", window, small));
+    EXPECT_FALSE(qm::OperationParametersFit("Maximum", window, large));
     // A row is written with its operation: unknown names and a wrong count are refused.
     EXPECT_FALSE(qm::OperationParametersFit("NoSuchOperation", ordinary, small));
     EXPECT_FALSE(qm::OperationParametersFit("RoundImage", coarse, small));
