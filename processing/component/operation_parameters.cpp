@@ -4,7 +4,6 @@
 #include "processing/component/operation_parameters.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -55,10 +54,13 @@ double Positive(double Value)
 
 // Work of the rows ------------------------------------------------------------------------------------------------
 
-// The two corner curves: a point, and a corner block cleared, per unit of the two widths.
-double RoundImageWork(const TCVPictureExtent&, std::span<const double> v)
+// The two corner curves: per unit of the two widths a point, and the block from the picture's corner to it
+// cleared, as large as the widths or the picture.
+double RoundImageWork(const TCVPictureExtent& Picture, std::span<const double> v)
 {
-    return 2 * (Positive(v[0]) + Positive(v[1]));
+    const double block = std::min(Positive(v[0]), static_cast<double>(Picture.Width)) *
+                         std::min(Positive(v[1]), static_cast<double>(Picture.Height));
+    return 2 * (Positive(v[0]) + Positive(v[1])) * (block + 1);
 }
 
 // Every scale blurs each colour plane once, and keeps a scale in memory.
@@ -141,11 +143,11 @@ double ResampledWork(const TCVPictureExtent& Picture, std::span<const double> v)
     const double h = static_cast<double>(Picture.Height);
     double width = side(v[0], w);
     double height = side(v[1], h);
-    if (v[0] < 0 && h > 0)
+    if (v[0] == -1 && h > 0)
         width = height * w / h;
-    if (v[1] < 0 && w > 0)
+    if (v[1] == -1 && w > 0)
         height = width * h / w;
-    return AreaWork(width, height);
+    return AreaWork(std::max(width, 1.0), std::max(height, 1.0));
 }
 
 // The copy the Fourier transform is built from: the picture itself when both sides are negative, else stretched

@@ -34,8 +34,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
 
-// The extremes every argument is tried with; integers take the finite ones.
-const std::array<double, 8> kExtremes{0, -1, kIntMin, kIntMax, 1e9, kNaN, kInf, -kInf};
+// The extremes every argument is tried with; integers take the finite ones but the tiny step.
+const std::array<double, 9> kExtremes{0, -1, kIntMin, kIntMax, 1e9, 1e-300, kNaN, kInf, -kInf};
 
 // The arguments of one call: slot k holds Values[k]. An integer argument takes the value saturated to 32 bits
 // (a NaN as 0), the way a caller converting a script's number would have to.
@@ -554,8 +554,8 @@ TEST_F(OperationParametersTest, ExtremeArgumentsEndAndFailCleanly)
             for (size_t k = 0; k < arity; ++k) {
                 TArgs args = ordinary;
                 args.Values[k] = extreme;
-                if (row.Kinds[k] == 'i' && !std::isfinite(extreme))
-                    continue; // the same integer as a finite extreme
+                if (row.Kinds[k] == 'i' && (!std::isfinite(extreme) || extreme == 1e-300))
+                    continue; // the same integer as another extreme
                 Probe(row, args, {cv24RGB, 16, 12});
                 Probe(row, args, {cv1g, 16, 12});
                 Probe(row, args, nextKind());
@@ -576,29 +576,69 @@ TEST_F(OperationParametersTest, FineSkewOfAThinStripWorksAtItsOwnSize)
     EXPECT_LE(std::abs(angle), 2.5);
 }
 
-// Work that follows an argument is weighed against the picture: the same argument that a large picture allows is
-// refused on a small one.
-TEST(OperationParameterTable, WorkIsWeighedAgainstThePicture)
+// The rows on their own: the arguments that asked for gigabytes or hours, or overflowed, are refused on the
+// picture they were tried on, and ordinary settings pass, on small pictures and large ones.
+struct TRowCase
+{
+    const char* Operation;
+    std::vector<double> Values;
+    qm::TCVPictureExtent Picture;
+    bool Fits;
+};
+
+TEST(OperationParameterTable, RowsRefuseWhatThePictureCannotAfford)
 {
     const qm::TCVPictureExtent small{16, 12};
-    const qm::TCVPictureExtent large{20000, 20000};
-    const std::array<double, 2> round{300000000, 4};
-    EXPECT_FALSE(qm::OperationParametersFit("RoundImage", round, small));
-    EXPECT_TRUE(qm::OperationParametersFit("RoundImage", round, large));
-    const std::array<double, 2> ordinary{20, 20};
-    EXPECT_TRUE(qm::OperationParametersFit("RoundImage", ordinary, small));
-    const std::array<double, 3> fine{0, 1e-300, 5};
-    EXPECT_FALSE(qm::OperationParametersFit("SkewDetectionFine", fine, large));
-    const std::array<double, 3> coarse{0, 0.1, 20};
-    EXPECT_TRUE(qm::OperationParametersFit("SkewDetectionFine", coarse, small));
-    // A window is weighed by what it covers of the picture: any window on a small picture, a wide one not on a
-    // large one.
-    const std::array<double, 1> window{30000};
-    EXPECT_TRUE(qm::OperationParametersFit("Maximum", window, small));
-    EXPECT_FALSE(qm::OperationParametersFit("Maximum", window, large));
-    // A row is written with its operation: unknown names and a wrong count are refused.
-    EXPECT_FALSE(qm::OperationParametersFit("NoSuchOperation", ordinary, small));
-    EXPECT_FALSE(qm::OperationParametersFit("RoundImage", coarse, small));
+    const qm::TCVPictureExtent strip{1, 200};
+    const qm::TCVPictureExtent photo{4000, 3000};
+    const std::vector<TRowCase> cases{
+        {"RoundImage", {1e9, 4}, small, false},
+        {"RoundImage", {20, 20}, small, true},
+        {"RoundImage", {300, 300}, photo, true},
+        {"AutoZeruzIrhance2", {1e9, 0, 1.2, 240}, small, false},
+        {"AutoZeruzIrhance2", {3, 2, 1.2, 240}, small, true},
+        {"AutoZeruzIrhance2", {8, 2, 1.2, 240}, photo, true},
+        {"AutoZeruzIrhance2", {3, 2, kNaN, 240}, photo, false},
+        {"SkewDetectionFine", {0, 1e-300, 5}, photo, false},
+        {"SkewDetectionFine", {0, 0.5, 100000}, small, false},
+        {"SkewDetectionFine", {0, 0.5, 5}, strip, true},
+        {"SkewDetectionFine", {0, 0.1, 20}, photo, true},
+        {"PaintPenMarker", {5, 5, 100000, 10}, small, false},
+        {"PaintPenMarker", {5, 5, 40, 10}, small, true},
+        {"SkewDetection", {100000, 20, 0.5}, small, false},
+        {"SkewDetection", {1000, 20, 0.5}, small, true},
+        {"Maximum", {100000}, small, false},
+        {"Maximum", {30000}, small, true}, // it reaches no further than the picture
+        {"Maximum", {30000}, photo, false},
+        {"Minimum", {15}, photo, true},
+        {"Crop", {kIntMin, 0, 5, 5}, small, false},
+        {"Crop", {-2, -2, 20, 20}, small, true},
+        {"MedianFilter", {3, 3, kIntMin, 0, 0, 0}, small, false},
+        {"MedianFilter", {5, 5, 50, 1, 50, 50}, photo, true},
+        {"WallisFilter", {50, 50, 50, 1e9, 1, 50, 50}, small, false},
+        {"WallisFilter", {50, 50, 50, 50, 1, 50, kIntMin}, small, false},
+        {"WallisFilter", {50, 50, 50, 50, 1, 50, 50}, small, true},
+        {"ImageResize", {4000, 3000, 255}, small, true},
+        {"ImageResize", {100000, 100000, 255}, small, false},
+        {"MakeTile", {1000000, 1000000}, small, false},
+        {"Resample", {-1, 600}, small, true},
+        {"Resample", {kIntMin + 1, 3}, small, false},
+        {"FTCreateImage", {kIntMax, 3}, small, false},
+        {"Lens", {0, 0, 8, 8, kInf}, small, false},
+        {"Colorize", {10, 50, kNaN}, small, false},
+        {"EdgeDetect_ShenCastan", {0.99, 3, 7, 0}, small, false},
+        {"EdgeDetect_ShenCastan", {0.99, 0.9, 7, 0}, small, true},
+        // A row is written with its operation: unknown names and a wrong count are refused.
+        {"NoSuchOperation", {1}, small, false},
+        {"RoundImage", {1, 2, 3}, small, false},
+    };
+    for (const TRowCase& c : cases) {
+        std::ostringstream values;
+        for (const double v : c.Values)
+            values << v << " ";
+        EXPECT_EQ(qm::OperationParametersFit(c.Operation, c.Values, c.Picture), c.Fits)
+            << c.Operation << " " << values.str() << "on " << c.Picture.Width << " x " << c.Picture.Height;
+    }
 }
 
 } // namespace
