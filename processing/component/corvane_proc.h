@@ -98,7 +98,8 @@ public:
     void SetUndoLimit(int32_t Value);
 
     // The failure flag. Every operation clears it as it starts (MakeConsistentBitmap) and sets it when it cannot
-    // run (no picture, a format it cannot have), cannot allocate what it needs, or is stopped: a routine that
+    // run (no picture, a format it cannot have, arguments it cannot use or that ask for more work than the picture
+    // allows, see ParametersFit), cannot allocate what it needs, or is stopped: a routine that
     // throws or that stops through its progress record, which points at this flag. A caller may set it, from
     // OnProgress for example, to stop a routine that checks its progress record.
     bool GetAborting() const { return FAborting.load(); }

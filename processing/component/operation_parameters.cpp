@@ -29,7 +29,8 @@ constexpr TParamRange kPixelCoordinate{-(1 << 29), 1 << 29};
 constexpr TParamRange kWindowSide{0, 32767};
 // Shares and factors from 0 to 1.
 constexpr TParamRange kUnitInterval{0, 1};
-// Angles in degrees.
+// Angles in degrees: a thousand turns either way, far past any use, and still exact to a small fraction of a
+// degree.
 constexpr TParamRange kAngle{-360000, 360000};
 
 using TWorkOf = double (*)(const TCVPictureExtent& Picture, std::span<const double> Values);

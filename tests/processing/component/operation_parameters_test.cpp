@@ -66,14 +66,21 @@ struct TProbeKit
 
 using TProbeCall = std::function<void(TCorvaneProc&, const TArgs&, TProbeKit&)>;
 
+// What a row needs beside its call.
+enum class TRowNote : uint8_t
+{
+    None,
+    NonFiniteDoesNothing, // non-finite doubles leave the picture as it is by design, and are not refused
+    NeedsHistory,         // works on undo and redo entries, saved before the call
+};
+
 // One operation: its name as declared, its argument kinds ('i' integer, 'd' double), and the call.
 struct TProbeRow
 {
     const char* Method;
     const char* Kinds;
     TProbeCall Call;
-    // Non-finite doubles do nothing here by design and are not refused.
-    bool NonFiniteIsNoOp = false;
+    TRowNote Note = TRowNote::None;
 };
 
 const TCVChannels kAllChannels{cvcRed, cvcGreen, cvcBlue};
@@ -271,8 +278,10 @@ std::vector<TProbeRow> ProbeRows()
         {"CutTransparentBorder", "", [](P& p, A, K) { p.CutTransparentBorder(); }},
         {"ImageResize", "iii", [](P& p, A a, K) { p.ImageResize(a.I(0), a.I(1), cvhCenter, cvvBottom, a.I(2)); }},
         {"MakeTile", "ii", [](P& p, A a, K) { p.MakeTile(a.I(0), a.I(1)); }},
-        {"Rotate", "di", [](P& p, A a, K) { p.Rotate(a.D(0), true, Kind<TCVAntialiasMode>(1), a.I(1)); }, true},
-        {"RotateAndCrop", "d", [](P& p, A a, K) { p.RotateAndCrop(a.D(0), false, Kind<TCVAntialiasMode>(0)); }, true},
+        {"Rotate", "di", [](P& p, A a, K) { p.Rotate(a.D(0), true, Kind<TCVAntialiasMode>(1), a.I(1)); },
+         TRowNote::NonFiniteDoesNothing},
+        {"RotateAndCrop", "d", [](P& p, A a, K) { p.RotateAndCrop(a.D(0), false, Kind<TCVAntialiasMode>(0)); },
+         TRowNote::NonFiniteDoesNothing},
         {"WriteHiddenData", "i",
          [](P& p, A a, K k) { p.WriteHiddenData(k.Bytes.data(), std::min<int32_t>(a.I(0), k.Bytes.size())); }},
         {"ReadHiddenData", "i",
@@ -295,11 +304,18 @@ std::vector<TProbeRow> ProbeRows()
          [](P& p, A a, K) { p.EdgeDetect_ShenCastan(a.D(0), a.D(1), a.I(2), a.I(3), true); }},
         {"EdgeDetect_Sobel", "", [](P& p, A, K) { p.EdgeDetect_Sobel(); }},
         {"Deinterlace", "", [](P& p, A, K) { p.Deinterlace(Kind<TCVDeinterlaceMode>(1)); }},
-        {"UndoRect", "iiii",
-         [](P& p, A a, K) {
-             p.SaveUndo(cvuImage);
-             p.UndoRect(a.I(0), a.I(1), a.I(2), a.I(3));
-         }},
+        {"UndoRect", "iiii", [](P& p, A a, K) { p.UndoRect(a.I(0), a.I(1), a.I(2), a.I(3)); }, TRowNote::NeedsHistory},
+        {"Undo", "", [](P& p, A, K) { p.Undo(true); }, TRowNote::NeedsHistory},
+        {"UndoAt", "i", [](P& p, A a, K) { p.UndoAt(a.I(0), true); }, TRowNote::NeedsHistory},
+        {"Redo", "", [](P& p, A, K) { p.Redo(); }, TRowNote::NeedsHistory},
+        {"RedoAt", "i", [](P& p, A a, K) { p.RedoAt(a.I(0)); }, TRowNote::NeedsHistory},
+        {"ClearUndoAt", "i", [](P& p, A a, K) { p.ClearUndoAt(a.I(0)); }, TRowNote::NeedsHistory},
+        {"UndoPeekAt", "i", [](P& p, A a, K) { p.UndoPeekAt(a.I(0)); }, TRowNote::NeedsHistory},
+        {"RedoPeekAt", "i", [](P& p, A a, K) { p.RedoPeekAt(a.I(0)); }, TRowNote::NeedsHistory},
+        {"GetUndoCaptions", "i", [](P& p, A a, K) { p.GetUndoCaptions(a.I(0)); }, TRowNote::NeedsHistory},
+        {"SetUndoCaptions", "i", [](P& p, A a, K) { p.SetUndoCaptions(a.I(0), "renamed"); }, TRowNote::NeedsHistory},
+        {"GetRedoCaptions", "i", [](P& p, A a, K) { p.GetRedoCaptions(a.I(0)); }, TRowNote::NeedsHistory},
+        {"SetUndoLimit", "i", [](P& p, A a, K) { p.SetUndoLimit(a.I(0)); }, TRowNote::NeedsHistory},
     };
 }
 
@@ -334,7 +350,6 @@ const std::set<std::string> kNotOperations{"TCorvaneProc",
                                            "GetUndoLocation",
                                            "SetUndoLocation",
                                            "GetUndoLimit",
-                                           "SetUndoLimit",
                                            "GetAborting",
                                            "SetAborting",
                                            "BeginImageProcessing",
@@ -361,24 +376,14 @@ const std::set<std::string> kNotOperations{"TCorvaneProc",
                                            "SaveRedo",
                                            "SaveUndoCaptioned",
                                            "SaveRedoCaptioned",
-                                           "Undo",
-                                           "UndoAt",
-                                           "Redo",
-                                           "RedoAt",
                                            "ClearUndo",
                                            "ClearRedo",
                                            "ClearAllUndo",
                                            "ClearAllRedo",
-                                           "ClearUndoAt",
-                                           "UndoPeekAt",
-                                           "RedoPeekAt",
                                            "GetUndoCount",
                                            "GetRedoCount",
                                            "GetCanUndo",
-                                           "GetCanRedo",
-                                           "GetUndoCaptions",
-                                           "SetUndoCaptions",
-                                           "GetRedoCaptions"};
+                                           "GetCanRedo"};
 
 // The names of the public methods declared in the component's header: the class's public section with comments
 // and inline bodies taken out, each declaration's first name followed by a parenthesis.
@@ -474,8 +479,15 @@ protected:
         MakePicture(Picture, Kind.Format, Kind.Width, Kind.Height);
         Proc->SetAttachedCVBitmap(&Picture);
         Proc->ClearAllUndo();
+        Proc->ClearAllRedo();
         Proc->SetAborting(false);
         MakePicture(Kit.Other, cv24RGB, 16, 12);
+        if (Row.Note == TRowNote::NeedsHistory) {
+            Proc->SetUndoLimit(3);
+            Proc->SaveUndoCaptioned("first", cvuImage);
+            Proc->SaveUndoCaptioned("second", cvuImage);
+            Proc->SaveRedoCaptioned("again", cvuImage);
+        }
         const TPictureState before = StateOf(*Proc);
         const auto start = std::chrono::steady_clock::now();
         bool threw = false;
@@ -489,12 +501,12 @@ protected:
         // A hang detector, far above what any call on these small pictures takes.
         EXPECT_LT(seconds, 10.0) << Describe(Row, Args, Kind);
         const bool failed = threw || Proc->GetAborting();
-        // UndoRect's row saves the entry it restores from.
-        if (failed && std::string_view(Row.Method) != "UndoRect") {
+        if (failed) {
             EXPECT_TRUE(StateOf(*Proc) == before) << "failed and changed the picture: " << Describe(Row, Args, Kind);
         }
         for (size_t i = 0; i < Args.Values.size(); ++i) {
-            if (Row.Kinds[i] == 'd' && !std::isfinite(Args.D(i)) && !Row.NonFiniteIsNoOp && !Picture.IsEmpty()) {
+            if (Row.Kinds[i] == 'd' && !std::isfinite(Args.D(i)) && Row.Note != TRowNote::NonFiniteDoesNothing &&
+                !Picture.IsEmpty()) {
                 EXPECT_TRUE(failed && StateOf(*Proc) == before)
                     << "took a non-finite argument: " << Describe(Row, Args, Kind);
             }
