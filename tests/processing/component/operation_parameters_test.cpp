@@ -501,6 +501,8 @@ protected:
         // A hang detector, far above what any call on these small pictures takes.
         EXPECT_LT(seconds, 10.0) << Describe(Row, Args, Kind);
         const bool failed = threw || Proc->GetAborting();
+        if (!failed)
+            Succeeded.insert(Row.Method);
         if (failed) {
             EXPECT_TRUE(StateOf(*Proc) == before) << "failed and changed the picture: " << Describe(Row, Args, Kind);
         }
@@ -517,6 +519,7 @@ protected:
     TProbeKit Kit;
     TComponentPtr<TCorvaneProc> Proc = MakeComponent<TCorvaneProc>(nullptr);
     int32_t Calls = 0;
+    std::set<std::string> Succeeded;
 };
 
 TEST_F(OperationParametersTest, EveryPublicMethodIsProbedOrNamedAsNoOperation)
@@ -575,6 +578,9 @@ TEST_F(OperationParametersTest, ExtremeArgumentsEndAndFailCleanly)
         }
     }
     EXPECT_GT(Calls, 1000);
+    // An operation checked under a name its row does not have would refuse every call.
+    for (const std::string_view name : qm::OperationsWithParameterRows())
+        EXPECT_TRUE(Succeeded.contains(std::string(name))) << name << " never ran";
 }
 
 // The fine skew search of a thin strip works on the strip at its own size (a 256-wide copy of a 1 x 200 strip
