@@ -58,6 +58,8 @@ namespace {
 std::optional<std::vector<TRect>> SeparateInFrame(TCorvaneProc& Proc, int32_t Magnification, bool MergeIntersecting,
                                                   bool UseColorRange, TRGB Lower, TRGB Upper)
 {
+    if (!Proc.ParametersFit("SeparateObjects", Magnification))
+        return std::nullopt;
     std::vector<TRect> objects;
     const bool ran = Proc.RunAnalysis({}, [&](TCVFrameArea& Area) {
         objects = CVSeparateObjects(Area.Bitmap, MergeIntersecting, Magnification, UseColorRange, Lower, Upper);

@@ -113,6 +113,34 @@ double MedianWork(const TCVPictureExtent& Picture, std::span<const double> v)
     return 2 * PicturePixels(Picture) * std::min(Positive(v[1]), static_cast<double>(Picture.Height));
 }
 
+// A window of WinSize around every pixel, read pixel by pixel, as much of it as lies in the picture.
+double LocalWindowWork(const TCVPictureExtent& Picture, std::span<const double> v)
+{
+    const double side = Positive(v[0]);
+    return PicturePixels(Picture) * std::min(side, static_cast<double>(Picture.Width)) *
+           std::min(side, static_cast<double>(Picture.Height));
+}
+
+// The contrast step compares every pixel of the picture reduced to about WorkWidth columns with every other;
+// the tone curves then read 3 rows of 2 LUTRadius + 1 reduced pixels for every pixel.
+double AceWork(const TCVPictureExtent& Picture, std::span<const double> v)
+{
+    const double width = static_cast<double>(Picture.Width);
+    const double height = static_cast<double>(Picture.Height);
+    if (v[0] <= 0 || width <= 0)
+        return 0;
+    const double k = std::max(1.0, std::floor(width / v[0]));
+    const double reduced = std::max(1.0, std::floor(width / k)) * std::max(1.0, std::floor(height / k));
+    const double reach = std::min(2 * Positive(v[3]) + 1, std::max(1.0, std::floor(width / k)));
+    return reduced * reduced + 9 * PicturePixels(Picture) * reach;
+}
+
+// The object outlines are traced on the picture magnified Magnification times each way.
+double MagnifiedWork(const TCVPictureExtent& Picture, std::span<const double> v)
+{
+    return Positive(v[0]) * Positive(v[0]) * PicturePixels(Picture);
+}
+
 // A new picture of the given width and height.
 double AreaWork(double Width, double Height)
 {
@@ -179,6 +207,7 @@ const std::vector<TOperationRow>& OperationRows()
         {"AdjustLumSatHistogram", {kAnyFinite, kAnyFinite}},
         {"AddInnerShadow", {kAnyFinite, kPixelCoordinate, kPixelCoordinate}, ShadowWork},
         {"AddSoftShadow", {kAnyFinite, kPixelCoordinate, kPixelCoordinate, kAnyFinite}, ShadowWork},
+        {"AutoZeruzIrhance1", {kAnyFinite, kAnyFinite, kAnyFinite, kAnyFinite}, AceWork},
         {"AutoSharp", {kAnyFinite, kAnyFinite}},
         {"AutoZeruzIrhance2", {kAnyFinite, kAnyFinite, kAnyFinite, kAnyFinite}, RetinexWork},
         {"AutoZeruzIrhance3", {kAnyFinite, kAnyFinite}},
@@ -186,6 +215,7 @@ const std::vector<TOperationRow>& OperationRows()
         {"Closing", {kWindowSide}, WindowWork},
         {"Colorize", {kAnyFinite, kAnyFinite, kAnyFinite}},
         {"Contrast2", {kAnyFinite}},
+        {"ConvertToBWLocalThreshold", {kAnyFinite, kAnyFinite}, LocalWindowWork},
         {"Crop", {kPixelCoordinate, kPixelCoordinate, kPixelCoordinate, kPixelCoordinate}, CropWork},
         {"EdgeDetect_ShenCastan", {kAnyFinite, kUnitInterval, kWindowSide, kAnyFinite}},
         {"FTCreateImage", {kPixelCoordinate, kPixelCoordinate}, FourierCopyWork},
@@ -204,6 +234,7 @@ const std::vector<TOperationRow>& OperationRows()
         {"Resample", {kPixelCoordinate, kPixelCoordinate}, ResampledWork},
         {"ResampleTo", {kPixelCoordinate, kPixelCoordinate}, ResampledWork},
         {"RoundImage", {kAnyFinite, kAnyFinite}, RoundImageWork},
+        {"SeparateObjects", {kAnyFinite}, MagnifiedWork},
         {"SkewDetection", {kAnyFinite, kAnyFinite, kAnyFinite}, SkewDetectionWork},
         {"SkewDetectionFine", {kAngle, kAnyFinite, kAnyFinite}, SkewDetectionFineWork},
         {"WallisFilter",
@@ -224,12 +255,12 @@ bool WithinRange(double Value, const TParamRange& Range)
 namespace qm {
 
 // Ordinary settings on a small picture stay far below the floor; the factor lets a large picture take the
-// settings that scale with it (a median window, a fine skew search) without letting one argument ask for
-// gigabytes or hours.
+// settings that scale with it (a local threshold window of 64 read pixel by pixel, a fine skew search) without
+// letting one argument ask for gigabytes or hours.
 double WorkBudget(const TCVPictureExtent& Picture)
 {
     constexpr double kFloor = double{1 << 26};
-    constexpr double kPerPixel = 1024;
+    constexpr double kPerPixel = 4096;
     return std::max(kFloor, kPerPixel * PicturePixels(Picture));
 }
 

@@ -5,6 +5,8 @@
 
 bool TCorvaneProc::AutoZeruzIrhance1(int32_t WorkWidth, int32_t SlopeAngle, int32_t Limit, int32_t LUTRadius)
 {
+    if (!ParametersFit("AutoZeruzIrhance1", WorkWidth, SlopeAngle, Limit, LUTRadius))
+        return false;
     return RunInFrame(kAutoEnhanceFormats, "AutoZeruzIrhance1", [=](TCVFrameArea& Area) {
         CVACE(Area.Bitmap, WorkWidth, SlopeAngle, Limit, LUTRadius, Area.Progress.OnProgress, Area.Progress.Sender);
     });

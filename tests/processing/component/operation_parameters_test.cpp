@@ -17,14 +17,18 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <regex>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -122,7 +126,7 @@ std::vector<TProbeRow> ProbeRows()
         {"ConvertToBWThreshold", "i", [](P& p, A a, K) { p.ConvertToBWThreshold(a.I(0)); }},
         {"ConvertToBW_FloydSteinberg", "", [](P& p, A, K) { p.ConvertToBW_FloydSteinberg(); }},
         {"ConvertToBWLocalThreshold", "ii",
-         [](P& p, A a, K) { p.ConvertToBWLocalThreshold(a.I(0), Kind<TCVThreshMode>(0), a.I(1)); }},
+         [](P& p, A a, K) { p.ConvertToBWLocalThreshold(a.I(0), cvtMedian, a.I(1)); }},
         {"ConvertTo", "i", [](P& p, A a, K) { p.ConvertTo(a.I(0), Kind<TCVDitherMethod>(1)); }},
         {"ConvertToPalette", "i",
          [](P& p, A a, K k) { p.ConvertToPalette(a.I(0), k.Palette, Kind<TCVDitherMethod>(0)); }},
@@ -609,6 +613,8 @@ TEST(OperationParameterTable, RowsRefuseWhatThePictureCannotAfford)
     const qm::TCVPictureExtent small{16, 12};
     const qm::TCVPictureExtent strip{1, 200};
     const qm::TCVPictureExtent photo{4000, 3000};
+    const qm::TCVPictureExtent page{2480, 3508};
+    const qm::TCVPictureExtent huge{20000, 15000};
     const std::vector<TRowCase> cases{
         {"RoundImage", {1e9, 4}, small, false},
         {"RoundImage", {20, 20}, small, true},
@@ -627,8 +633,15 @@ TEST(OperationParameterTable, RowsRefuseWhatThePictureCannotAfford)
         {"SkewDetection", {1000, 20, 0.5}, small, true},
         {"Maximum", {100000}, small, false},
         {"Maximum", {30000}, small, true}, // it reaches no further than the picture
-        {"Maximum", {30000}, photo, false},
+        {"Maximum", {30000}, huge, false},
         {"Minimum", {15}, photo, true},
+        {"ConvertToBWLocalThreshold", {51, 0}, page, true},
+        {"ConvertToBWLocalThreshold", {kIntMax, 0}, page, false},
+        {"ConvertToBWLocalThreshold", {kIntMax, 0}, small, true}, // the window reaches no further than the picture
+        {"AutoZeruzIrhance1", {100, 45, 50, 4}, photo, true},
+        {"AutoZeruzIrhance1", {4000, 45, 50, 4}, photo, false}, // every pixel against every other
+        {"SeparateObjects", {4}, page, true},
+        {"SeparateObjects", {100000}, small, false},
         {"Crop", {kIntMin, 0, 5, 5}, small, false},
         {"Crop", {-2, -2, 20, 20}, small, true},
         {"MedianFilter", {3, 3, kIntMin, 0, 0, 0}, small, false},
