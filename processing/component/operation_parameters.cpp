@@ -113,12 +113,22 @@ double MedianWork(const TCVPictureExtent& Picture, std::span<const double> v)
     return 2 * PicturePixels(Picture) * std::min(Positive(v[1]), static_cast<double>(Picture.Height));
 }
 
-// A window of WinSize around every pixel, read pixel by pixel, as much of it as lies in the picture.
-double LocalWindowWork(const TCVPictureExtent& Picture, std::span<const double> v)
+// A square window of Side around every pixel, read pixel by pixel, as much of it as lies in the picture.
+double WindowAreaWork(const TCVPictureExtent& Picture, double Side)
 {
-    const double side = Positive(v[0]);
-    return PicturePixels(Picture) * std::min(side, static_cast<double>(Picture.Width)) *
-           std::min(side, static_cast<double>(Picture.Height));
+    return PicturePixels(Picture) * std::min(Positive(Side), static_cast<double>(Picture.Width)) *
+           std::min(Positive(Side), static_cast<double>(Picture.Height));
+}
+
+double LocalThresholdWork(const TCVPictureExtent& Picture, std::span<const double> v)
+{
+    return WindowAreaWork(Picture, v[0]);
+}
+
+// The gradient's window (WinSize, the third argument) around every pixel.
+double ShenCastanWork(const TCVPictureExtent& Picture, std::span<const double> v)
+{
+    return WindowAreaWork(Picture, v[2]);
 }
 
 // The contrast step compares every pixel of the picture reduced to about WorkWidth columns with every other;
@@ -215,9 +225,9 @@ const std::vector<TOperationRow>& OperationRows()
         {"Closing", {kWindowSide}, WindowWork},
         {"Colorize", {kAnyFinite, kAnyFinite, kAnyFinite}},
         {"Contrast2", {kAnyFinite}},
-        {"ConvertToBWLocalThreshold", {kAnyFinite, kAnyFinite}, LocalWindowWork},
+        {"ConvertToBWLocalThreshold", {kAnyFinite, kAnyFinite}, LocalThresholdWork},
         {"Crop", {kPixelCoordinate, kPixelCoordinate, kPixelCoordinate, kPixelCoordinate}, CropWork},
-        {"EdgeDetect_ShenCastan", {kAnyFinite, kUnitInterval, kWindowSide, kAnyFinite}},
+        {"EdgeDetect_ShenCastan", {kAnyFinite, kUnitInterval, kWindowSide, kAnyFinite}, ShenCastanWork},
         {"FTCreateImage", {kPixelCoordinate, kPixelCoordinate}, FourierCopyWork},
         {"GammaCorrect", {kAnyFinite}},
         {"ImageResize", {kPixelCoordinate, kPixelCoordinate, kAnyFinite}, ImageResizeWork},

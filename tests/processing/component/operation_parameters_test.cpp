@@ -659,6 +659,8 @@ TEST(OperationParameterTable, RowsRefuseWhatThePictureCannotAfford)
         {"Colorize", {10, 50, kNaN}, small, false},
         {"EdgeDetect_ShenCastan", {0.99, 3, 7, 0}, small, false},
         {"EdgeDetect_ShenCastan", {0.99, 0.9, 7, 0}, small, true},
+        {"EdgeDetect_ShenCastan", {0.99, 0.9, 7, 0}, page, true},
+        {"EdgeDetect_ShenCastan", {0.99, 0.9, 30000, 0}, page, false},
         // A row is written with its operation: unknown names and a wrong count are refused.
         {"NoSuchOperation", {1}, small, false},
         {"RoundImage", {1, 2, 3}, small, false},
