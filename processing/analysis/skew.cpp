@@ -73,6 +73,16 @@ int64_t SquaredSteps(const int32_t* Profile, int32_t Count)
     return sum;
 }
 
+// A thin strip made 256 wide would grow to hundreds of times its own size, and every angle tried turns it once
+// more.
+int32_t FineSkewWorkWidth(int32_t Width, int32_t Height)
+{
+    const int32_t width = std::max(Width / 8, 256);
+    if (width <= Width || Height <= Width)
+        return width;
+    return std::max(Width, static_cast<int32_t>(std::trunc(256.0 / Height * Width)));
+}
+
 } // namespace qm
 
 double _cvhough(TCVBitmap& Bitmap, TProgressRec& Progress, int32_t AngleRange, double Precision)
@@ -216,18 +226,6 @@ std::vector<double> FineOffsets(double Step, int32_t Range)
     return offsets;
 }
 
-// The width of the fine detection's work picture: an eighth of the picture's, at least 256. A picture narrower
-// than that is enlarged only until its longer side is 256: a thin strip made 256 wide would grow to hundreds of
-// times its own size, and every angle tried turns it once more.
-int32_t FineWorkWidth(int32_t Width, int32_t Height)
-{
-    const int32_t width = std::max(Width / 8, 256);
-    if (width <= Width || Height <= Width)
-        return width;
-    const double longer = std::max(256.0, static_cast<double>(Height));
-    return std::max(Width, static_cast<int32_t>(std::trunc(256.0 / longer * Width)));
-}
-
 } // namespace
 
 double _CVSkewDetectionFine(TCVBitmap& Bitmap, double BaseAngle, double Step, int32_t Range, bool KeepSize)
@@ -241,7 +239,7 @@ double _CVSkewDetectionFine(TCVBitmap& Bitmap, double BaseAngle, double Step, in
     if (KeepSize) {
         working.Assign(&Bitmap);
     } else {
-        const int32_t width = FineWorkWidth(w, h);
+        const int32_t width = qm::FineSkewWorkWidth(w, h);
         const auto height = static_cast<int32_t>(std::trunc(static_cast<double>(h) / w * width));
         if (!working.Allocate(width, height, cv24RGB))
             return BaseAngle;

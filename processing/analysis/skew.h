@@ -41,4 +41,7 @@ namespace qm {
 int64_t RoundShift17(int64_t Value);
 // The sum of the squared differences of consecutive entries of a profile.
 int64_t SquaredSteps(const int32_t* Profile, int32_t Count);
+// The width of the fine detection's work picture of a Width x Height page: an eighth of the page's, at least 256;
+// a page narrower than that is enlarged only until its longer side is 256.
+int32_t FineSkewWorkWidth(int32_t Width, int32_t Height);
 } // namespace qm
