@@ -38,8 +38,14 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
 
-// The extremes every argument is tried with; integers take the finite ones but the tiny step.
-const std::array<double, 9> kExtremes{0, -1, kIntMin, kIntMax, 1e9, 1e-300, kNaN, kInf, -kInf};
+// The extremes every argument is tried with. Integers take the ones that are integers: the others would only
+// repeat a saturated or truncated one.
+const std::array<double, 11> kExtremes{0, -1, kIntMin, kIntMax, 1e9, 1e-300, 1e300, -1e300, kNaN, kInf, -kInf};
+
+bool IsIntegerExtreme(double Value)
+{
+    return std::isfinite(Value) && Value == std::trunc(Value) && std::abs(Value) <= 1e9 * 4;
+}
 
 // The arguments of one call: slot k holds Values[k]. An integer argument takes the value saturated to 32 bits
 // (a NaN as 0), the way a caller converting a script's number would have to.
@@ -573,8 +579,8 @@ TEST_F(OperationParametersTest, ExtremeArgumentsEndAndFailCleanly)
             for (size_t k = 0; k < arity; ++k) {
                 TArgs args = ordinary;
                 args.Values[k] = extreme;
-                if (row.Kinds[k] == 'i' && (!std::isfinite(extreme) || extreme == 1e-300))
-                    continue; // the same integer as another extreme
+                if (row.Kinds[k] == 'i' && !IsIntegerExtreme(extreme))
+                    continue;
                 Probe(row, args, {cv24RGB, 16, 12});
                 Probe(row, args, {cv1g, 16, 12});
                 Probe(row, args, nextKind());
