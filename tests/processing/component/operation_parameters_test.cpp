@@ -511,11 +511,10 @@ protected:
         // A hang detector, far above what any call on these small pictures takes.
         EXPECT_LT(seconds, 10.0) << Describe(Row, Args, Kind);
         const bool failed = threw || Proc->GetAborting();
-        if (!failed)
-            Succeeded.insert(Row.Method);
-        if (failed) {
+        if (failed)
             EXPECT_TRUE(StateOf(*Proc) == before) << "failed and changed the picture: " << Describe(Row, Args, Kind);
-        }
+        else
+            Succeeded.insert(Row.Method);
         for (size_t i = 0; i < Args.Values.size(); ++i) {
             if (Row.Kinds[i] == 'd' && !std::isfinite(Args.D(i)) && Row.Note != TRowNote::NonFiniteDoesNothing &&
                 !Picture.IsEmpty()) {
