@@ -7,13 +7,19 @@
 // script's call.
 //
 // The FFI pointers live only in the chunk's upvalues and locals. The debug functions that read or write
-// locals and upvalues are wrapped so that they treat the chunk's functions as if they were the C++ methods,
-// and the ffi, bit and jit modules are opened without a global or an entry among the loaded modules.
+// locals and upvalues, and the one that gives a frame's function, are wrapped so that they treat the chunk's
+// functions as if they were the C++ methods (a frame the chunk runs, or a C function it calls, shows no
+// locals; a function of the chunk is shown as its twin), upvalues of C functions are not shown at all, and
+// the ffi, bit and jit modules are opened without a global or an entry among the loaded modules.
+//
+// The chunk also guards the library functions that call back into the script against recursion through C
+// (see lua_stack_bound.h), whether or not the run is compiled.
 #include "script/lua_image_jit.h"
 
 #include "script/lua_image.h"
 #include "script/lua_image_wrap.h"
 #include "script/lua_process_wrap.h"
+#include "script/lua_stack_bound.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,10 +33,10 @@ static_assert(offsetof(TLuaImageView, ScanPos) == 0 && offsetof(TLuaImageView, O
               offsetof(TLuaImageView, ScanY) == 2 * sizeof(void*) + 20 && sizeof(TLuaImageView) == 40);
 
 constexpr char kChunk[] = R"lua(
-local ffi, bit, jit, M, viewAddress, readHSVAt, writeHSVAt = ...
-local classMetatables = {select(8, ...)}
-local type, select, tonumber, pairs, ipairs, getmetatable, setmetatable =
-  type, select, tonumber, pairs, ipairs, getmetatable, setmetatable
+local compiled, cstackExhausted, callThrough, callCharged, ffi, bit, jit, M, viewAddress, readHSVAt, writeHSVAt = ...
+local classMetatables = {select(12, ...)}
+local type, select, tonumber, pairs, ipairs, getmetatable, setmetatable, error =
+  type, select, tonumber, pairs, ipairs, getmetatable, setmetatable, error
 local tobit, band, rshift, cast = bit.tobit, bit.band, bit.rshift, ffi.cast
 
 ffi.cdef[[
@@ -52,6 +58,11 @@ local inv255 = 1.0 / 255
 local views = setmetatable({}, {__mode = "k", modules = {ffi, bit, jit}})
 -- Every function of this chunk, each mapped to the C function the debug library is shown in its place.
 local twins = {}
+-- The guards of library functions (see the end), and each guarded library function mapped to its guard: a frame
+-- that runs the library function (the guard hands on to it by a tail call) shows the guard, so that no script
+-- gets hold of it unguarded. Weak: the guards of coroutine.wrap's functions come and go.
+local guards = setmetatable({}, {__mode = "k"})
+local shownAs = setmetatable({}, {__mode = "k"})
 
 local function viewOf(self)
   return views[self]
@@ -171,6 +182,7 @@ for _, f in pairs({viewOf, int, address, hsvAt, bgrAt, luminance, putBGR, putHSV
   hide(f)
 end
 
+if compiled then
 method("GetImageBGR", readByCoordinates(bgrAt))
 method("SetImageBGR", writeByCoordinates(putBGR))
 method("GetImageLuminance", readByCoordinates(luminance))
@@ -214,6 +226,7 @@ method("GetImageSize", function(fallback) return function(...)
   if v then return v.Width, v.Height end
   return fallback(...)
 end end)
+end
 
 -- The constructor makes the wrapper in C++, which checks the handle, then records the wrapper's view.
 local cnew = M.new
@@ -241,17 +254,27 @@ local debug = debug
 local getinfo = debug.getinfo
 
 -- True when the frame at the caller's level (level 1 is the function that called the debug function) runs a
--- function of this chunk. Called from the wrappers below: the caller's level 1 is level 3 here.
+-- function of this chunk, or a C function such a frame called (the ffi's indexing of a pointer, whose
+-- arguments are the pointer). Called from the wrappers below: the caller's level 1 is level 3 here.
 local function hiddenFrame(a, b)
-  local info
+  local info, caller
   if type(a) == "thread" then
     local level = tonumber(b)
-    if level then info = getinfo(a, level, "f") end
+    if not level then return false end
+    info, caller = getinfo(a, level, "fS"), getinfo(a, level + 1, "f")
   else
     local level = tonumber(a)
-    if level then info = getinfo(level + 2, "f") end
+    if not level then return false end
+    info, caller = getinfo(level + 2, "fS"), getinfo(level + 3, "f")
   end
-  return info ~= nil and twins[info.func] ~= nil
+  if info == nil then return false end
+  if twins[info.func] ~= nil or guards[info.func] then return true end
+  return info.what == "C" and caller ~= nil and (twins[caller.func] ~= nil or guards[caller.func] ~= nil)
+end
+
+-- What the debug library shows in place of f.
+local function shown(f)
+  return shownAs[f] or twins[f] or f
 end
 
 local function guardFrames(name)
@@ -262,8 +285,9 @@ local function guardFrames(name)
   end, original)
 end
 
+-- A guard's twin for the upvalue functions is any C function: it has none to show.
 local function twin(f)
-  return twins[f] or f
+  return twins[f] or (guards[f] and type) or f
 end
 
 -- Arguments are passed on as they came (their count included) unless one of them must be replaced.
@@ -272,24 +296,175 @@ local function guardFunction(name)
   if original == nil then return end
   debug[name] = hide(function(...)
     local f = ...
-    if twins[f] then return original(twins[f], select(2, ...)) end
+    if twins[f] or guards[f] then return original(twin(f), select(2, ...)) end
     return original(...)
   end, original)
 end
 
-hide(hiddenFrame) hide(guardFrames) hide(twin) hide(guardFunction)
+-- Upvalues of C functions are the libraries' and the runner's own (the function a guard below stands for, the
+-- coroutine behind a function of coroutine.wrap): LuaJIT would show them, PUC Lua never does.
+local function guardUpvalues(name)
+  local original = debug[name]
+  debug[name] = hide(function(...)
+    local f = ...
+    if twins[f] or guards[f] then return end
+    if type(f) == "function" and getinfo(f, "S").what == "C" then return end
+    return original(...)
+  end, original)
+end
+
+-- getinfo at a level counts from its caller, one level below this wrapper's; a thread's levels are its own. A
+-- function of the chunk, in a frame or asked about, is shown as its twin.
+local function guardInfo()
+  local original = getinfo
+  debug.getinfo = hide(function(...)
+    local a = ...
+    local info
+    if type(a) == "thread" or type(a) == "function" then
+      info = original(...)
+    elseif tonumber(a) then
+      info = original(tonumber(a) + 1, select(2, ...))
+    else
+      return original(...)
+    end
+    if type(info) == "table" and info.func ~= nil then info.func = shown(info.func) end
+    return info
+  end, original)
+end
+
+-- A frame's temporaries run up to the stack's top, where slots of calls that have returned keep their values: a
+-- hook in the script's frame would find the pointers the methods used there. So getlocal shows no pointer (no
+-- script has one of its own: the ffi module is the chunk's). A call that would raise (a level past the stack,
+-- an argument of the wrong type) is left to the library by a tail call, so that its text names the script's
+-- call; the others are made from here, one level deeper.
+local function visible(name, value, ...)
+  if type(value) == "cdata" then return nil end
+  return name, shown(value), ...
+end
+
+local function guardLocals()
+  local getlocal = debug.getlocal
+  debug.getlocal = hide(function(...)
+    if hiddenFrame(...) then return nil end
+    local a, b, c = ...
+    if type(a) == "thread" then
+      local level, index = tonumber(b), tonumber(c)
+      if select("#", ...) == 3 and level and index and getinfo(a, level, "f") then
+        return visible(getlocal(a, level, index))
+      end
+    else
+      local level, index = tonumber(a), tonumber(b)
+      if select("#", ...) == 2 and level and level >= 1 and index and getinfo(level + 1, "f") then
+        return visible(getlocal(level + 1, index))
+      end
+    end
+    return getlocal(...)
+  end, getlocal)
+end
+
+hide(hiddenFrame) hide(shown) hide(guardFrames) hide(twin) hide(guardFunction) hide(guardUpvalues) hide(guardInfo)
+hide(visible) hide(guardLocals)
 guardFrames("getlocal")
 guardFrames("setlocal")
-guardFunction("getupvalue")
-guardFunction("setupvalue")
+guardLocals()
+guardUpvalues("getupvalue")
+guardUpvalues("setupvalue")
 guardFunction("upvalueid")
 local upvaluejoin = debug.upvaluejoin
 if upvaluejoin then
   debug.upvaluejoin = hide(function(...)
     local f1, n1, f2 = ...
-    if twins[f1] or twins[f2] then return upvaluejoin(twin(f1), n1, twin(f2), select(4, ...)) end
+    if twins[f1] or twins[f2] or guards[f1] or guards[f2] then
+      return upvaluejoin(twin(f1), n1, twin(f2), select(4, ...))
+    end
     return upvaluejoin(...)
   end, upvaluejoin)
+end
+guardInfo()
+
+-- Raises the C stack overflow at the script's innermost line: the first frame from the guard's caller on that
+-- runs no function of this chunk and is at a line.
+local function overflow()
+  for level = 3, math.huge do
+    local info = getinfo(level, "Slf")
+    if info == nil then break end
+    if info.currentline > 0 and twins[info.func] == nil and guards[info.func] == nil then
+      error(info.short_src .. ":" .. info.currentline .. ": C stack overflow", 0)
+    end
+  end
+  error("C stack overflow", 0)
+end
+
+-- Records g as the guard of original (if any).
+local function guarded(g, original)
+  guards[g] = true
+  if original then shownAs[original] = g end
+  return g
+end
+
+-- The library function f behind a guard. The tail call leaves no frame of the guard behind, so f's own error
+-- texts name the script's call and line as before.
+local function guard(f)
+  return guarded(function(...)
+    if cstackExhausted() then overflow() end
+    return f(...)
+  end, f)
+end
+
+local function guardEach(library, names)
+  if type(library) ~= "table" then return end
+  for _, name in ipairs(names) do
+    if type(library[name]) == "function" then library[name] = guard(library[name]) end
+  end
+end
+
+hide(overflow) hide(guarded) hide(guard) hide(guardEach)
+local globals = getfenv(1)
+guardEach(globals, {"print", "load", "loadstring", "dofile", "collectgarbage"})
+guardEach(string, {"gsub", "format"})
+guardEach(table, {"sort", "foreach", "foreachi"})
+guardEach(os, {"time"})
+
+-- A coroutine resumed inside another takes next to no C stack under LuaJIT (but a stack of its own, in
+-- memory): each is resumed through a C frame charged with about the stack a library function's round takes,
+-- so that nesting them meets the bound after a hundred or so, about where PUC Lua's count ends them.
+-- coroutine.wrap's functions resume the same way: its own functions are made over coroutine.create and resume,
+-- with the texts they raise (an error in the coroutine, its end) as the library words them, at the caller's line.
+local resume, create = coroutine.resume, coroutine.create
+if resume then
+  coroutine.resume = guarded(function(...)
+    if type((...)) ~= "thread" then return resume(...) end
+    if cstackExhausted() then overflow() end
+    return callCharged(resume, ...)
+  end, resume)
+end
+local wrap = coroutine.wrap
+local function wrapped(ok, ...)
+  if ok then return ... end
+  local e = ...
+  error(e, type(e) == "string" and 2 or 0)
+end
+if wrap and resume and create then
+  coroutine.wrap = guarded(function(...)
+    if type((...)) ~= "function" then return wrap(...) end
+    local co = create((...))
+    return guarded(function(...)
+      if cstackExhausted() then overflow() end
+      return wrapped(callCharged(resume, co, ...))
+    end)
+  end, wrap)
+end
+hide(wrapped)
+-- tostring hands an object's __tostring on by a tail call: a __tostring that asks tostring of the same object
+-- would run on for ever, taking no stack at all. Its guard calls it from C, so that each round takes C stack
+-- and meets the bound. (Called without a value it raises its own error, which names the script's call.)
+local tostr = globals.tostring
+if tostr then
+  globals.tostring = guarded(function(...)
+    if select("#", ...) == 0 then return tostr(...) end
+    if cstackExhausted() then overflow() end
+    return callThrough(tostr, ...)
+  end, tostr)
 end
 )lua";
 
@@ -318,6 +493,29 @@ int ViewOf(lua_State* L)
     return 1;
 }
 
+// Calls its first argument with the others and returns what it returns: from C, so that each call through it
+// takes C stack. A frame shows the function to a script, which could call it directly: a little past the run's
+// bound (upvalue 1; the guards that call it meet the bound first) it raises instead.
+int CallThrough(lua_State* L)
+{
+    constexpr size_t kBeyond = size_t{32} << 10;
+    const auto* bound = static_cast<const qm::TLuaStackBound*>(lua_touserdata(L, lua_upvalueindex(1)));
+    if (bound->Exhausted(kBeyond))
+        return luaL_error(L, "%s", qm::kCStackOverflowText);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// CallThrough with a frame charged with kCharge bytes of stack.
+int CallCharged(lua_State* L)
+{
+    constexpr size_t kCharge = 4096;
+    volatile char charge[kCharge];
+    charge[0] = 0;
+    charge[kCharge - 1] = charge[0];
+    return CallThrough(L);
+}
+
 // Opens a library and leaves its table on the stack, with no trace of it where a script could find it: no
 // global and no entry among the loaded modules. Extra names are entries the library adds besides its own.
 void OpenPrivately(lua_State* L, lua_CFunction Open, const char* Name, const char* Extra1 = nullptr,
@@ -340,7 +538,7 @@ void OpenPrivately(lua_State* L, lua_CFunction Open, const char* Name, const cha
 
 } // namespace
 
-void InstallCompiledImageMethods(lua_State* L)
+void InstallLuaJitChunk(lua_State* L, const qm::TLuaStackBound& StackBound, bool Compiled)
 {
     if (luaL_loadbuffer(L, kChunk, sizeof(kChunk) - 1, "=TLuaImageWrap") != 0)
         lua_error(L);
@@ -348,11 +546,21 @@ void InstallCompiledImageMethods(lua_State* L)
     OpenPrivately(L, luaopen_bit, LUA_BITLIBNAME);
     // Opening the jit library is what switches the compiler on.
     OpenPrivately(L, luaopen_jit, LUA_JITLIBNAME, "jit.util", "jit.opt");
+    // The chunk's first four arguments go below the three modules.
+    lua_pushboolean(L, Compiled ? 1 : 0);
+    lua_insert(L, -4);
+    qm::PushStackBoundCheck(L, StackBound);
+    lua_insert(L, -4);
+    for (const lua_CFunction call : {CallThrough, CallCharged}) {
+        lua_pushlightuserdata(L, const_cast<qm::TLuaStackBound*>(&StackBound));
+        lua_pushcclosure(L, call, 1);
+        lua_insert(L, -4);
+    }
     lua_getfield(L, LUA_GLOBALSINDEX, TLuaImageWrap::kClassName);
     lua_pushcfunction(L, ViewOf);
     lua_pushlightuserdata(L, reinterpret_cast<void*>(&ReadHSVAt));
     lua_pushlightuserdata(L, reinterpret_cast<void*>(&WriteHSVAt));
     for (const char* name : {TLuaImageWrap::kClassName, TLuaProcessWrap::kClassName})
         luaL_getmetatable(L, name);
-    lua_call(L, 9, 0);
+    lua_call(L, 13, 0);
 }

@@ -4,7 +4,9 @@
 #include "script/lua_class.h"
 #include "script/lua_image.h"
 #include "script/lua_image_wrap.h"
+#include "script/lua_memory_budget.h"
 #include "script/lua_process_wrap.h"
+#include "script/lua_stack_bound.h"
 #include "script/lua_text_loaders.h"
 #ifdef QM_SCRIPT_LUAJIT
 #include "script/lua_image_jit.h"
@@ -23,15 +25,27 @@ struct TLuaStateCloser
     }
 };
 
-// What the set-up inside the state needs: the run's three objects.
+// What the set-up inside the state needs: the run's three objects, its stop query and its C stack bound.
 struct TRunObjects
 {
     TLuaImage* Input;
     TLuaImage* Output;
     TLuaProcess* Process;
-    // Whether the run is compiled, and so gets the picture methods written for the compiler.
-    bool Compiled;
+    const std::function<bool()>* StopQuery;
+    const qm::TLuaStackBound* StackBound;
 };
+
+// The registry keys of the run's stop query and of its message handler.
+const char kStopQueryKey = 0;
+const char kMessageHandlerKey = 0;
+
+// Sets registry[Key] to the value on the top of the stack, which it pops.
+void SetRegistryEntry(lua_State* L, const char* Key)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(Key));
+    lua_insert(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
 
 // Opens one standard library the way the libraries expect to be opened: called as a Lua function.
 void OpenLibrary(lua_State* L, lua_CFunction Open, const char* Name)
@@ -49,8 +63,8 @@ void PublishHandle(lua_State* L, void* Handle, const char* Global, const char* C
 }
 
 // Everything that may raise a Lua error (out of memory) before the script runs, run in protected mode: the
-// libraries (io and package stay closed, and the base library's loaders take text only), the two classes and the
-// three globals. A plain frame.
+// libraries (io and package stay closed, and the base library's loaders take text only), the two classes, the
+// three globals, and the registry's entries for the stop query and the message handler. A plain frame.
 int SetUpState(lua_State* L)
 {
     const auto* run = static_cast<const TRunObjects*>(lua_touserdata(L, 1));
@@ -65,17 +79,20 @@ int SetUpState(lua_State* L)
     RegisterLuaClass(L, TLuaImageWrap::kMethods);
     RegisterLuaClass(L, TLuaProcessWrap::kMethods);
 #ifdef QM_SCRIPT_LUAJIT
-    if (run->Compiled)
-        InstallCompiledImageMethods(L);
+    // A run that can be stopped is interpreted: the picture methods written for the compiler would only slow it.
+    InstallLuaJitChunk(L, *run->StackBound, *run->StopQuery == nullptr);
 #endif
     PublishHandle(L, run->Input, "inputImage", TLuaImageWrap::kClassName);
     PublishHandle(L, run->Output, "outputImage", TLuaImageWrap::kClassName);
     PublishHandle(L, run->Process, "procObj", TLuaProcessWrap::kClassName);
+    if (*run->StopQuery) {
+        lua_pushlightuserdata(L, const_cast<std::function<bool()>*>(run->StopQuery));
+        SetRegistryEntry(L, &kStopQueryKey);
+    }
+    lua_pushcfunction(L, qm::AddScriptPosition);
+    SetRegistryEntry(L, &kMessageHandlerKey);
     return 0;
 }
-
-// The registry key of the run's stop query.
-const char kStopQueryKey = 0;
 // Instructions between two questions to the stop query.
 constexpr int kStopQueryInterval = 1000;
 
@@ -98,16 +115,15 @@ void StopHook(lua_State* L, lua_Debug* Debug)
         }
         if (!stop)
             return;
-        lua_pushlightuserdata(L, const_cast<char*>(&kStopQueryKey));
         lua_pushnil(L);
-        lua_rawset(L, LUA_REGISTRYINDEX);
+        SetRegistryEntry(L, &kStopQueryKey);
         lua_sethook(L, StopHook, LUA_MASKCOUNT, 1);
     }
     lua_pushstring(L, TLuaScripter::kStoppedText);
     lua_error(L);
 }
 
-// Lets Query stop the script at an instruction boundary.
+// Lets Query (recorded in the registry by the set-up) stop the script at an instruction boundary.
 void InstallStopQuery(lua_State* L, const std::function<bool()>& Query)
 {
     if (!Query)
@@ -116,9 +132,6 @@ void InstallStopQuery(lua_State* L, const std::function<bool()>& Query)
     // Compiled code never calls the hook; this run is interpreted.
     luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
 #endif
-    lua_pushlightuserdata(L, const_cast<char*>(&kStopQueryKey));
-    lua_pushlightuserdata(L, const_cast<std::function<bool()>*>(&Query));
-    lua_rawset(L, LUA_REGISTRYINDEX);
     lua_sethook(L, StopHook, LUA_MASKCOUNT, kStopQueryInterval);
 }
 
@@ -150,12 +163,13 @@ bool TLuaScripter::Run(TCVBitmap& Input, TCVBitmap& Output, TLuaProgressEvent Pr
         return true;
     }
 
-    // Declared after the run objects, so that closing it (which frees every script object) comes first.
-    const std::unique_ptr<lua_State, TLuaStateCloser> state(luaL_newstate());
+    // The bound and the budget before the state, and the state after the run objects, so that closing it (which
+    // frees every script object, and may run a script's finalizers) comes first.
+    const qm::TLuaStackBound stackBound;
+    qm::TLuaMemoryBudget memory(MemoryBudget);
+    const std::unique_ptr<lua_State, TLuaStateCloser> state(memory.NewState());
     lua_State* L = state.get();
-    // A run that can be stopped is interpreted (see InstallStopQuery); interpreted, the C++ picture methods are
-    // many times faster than those written for the compiler.
-    TRunObjects objects{&input, &output, &process, !StopQuery};
+    TRunObjects objects{&input, &output, &process, &StopQuery, &stackBound};
     if (L == nullptr || lua_cpcall(L, SetUpState, &objects) != 0) {
         ErrorText = "Not enough memory to start the script";
         return true;
@@ -163,7 +177,9 @@ bool TLuaScripter::Run(TCVBitmap& Input, TCVBitmap& Output, TLuaProgressEvent Pr
 
     // Set after the state is ready, so that only the script's own instructions count.
     InstallStopQuery(L, StopQuery);
-    const bool failed = luaL_loadstring(L, Script.c_str()) != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0;
+    lua_pushlightuserdata(L, const_cast<char*>(&kMessageHandlerKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const bool failed = luaL_loadstring(L, Script.c_str()) != 0 || lua_pcall(L, 0, LUA_MULTRET, 1) != 0;
     if (failed && lua_gettop(L) > 0 && lua_type(L, -1) == LUA_TSTRING) {
         size_t length = 0;
         const char* text = lua_tolstring(L, -1, &length);

@@ -4,6 +4,7 @@
 #include "core/bitmap/bitmap.h"
 #include "script/lua_process.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -24,6 +25,11 @@ public:
 
     // The text of the last failure; kept through successful runs.
     std::string ErrorText;
+
+    // The bytes the run's Lua state may hold: past them an allocation fails with the libraries' "not enough
+    // memory", an error the script may catch. The pictures are not counted: they live outside the state.
+    size_t MemoryBudget = kDefaultMemoryBudget;
+    static constexpr size_t kDefaultMemoryBudget = size_t{1} << 30;
 
     // Asked between two instructions every thousand or so while a script runs, when set: true stops the script
     // there, and the run fails with kStoppedText. A script that catches that error cannot go on: every

@@ -183,8 +183,12 @@ bool TScriptWorker::SharePicture()
 
 bool TScriptWorker::Send(bool Run, const std::string& Script)
 {
-    const TRunRequest request{Run ? TRunRequest::Run : TRunRequest::Ready, FInput ? FInput->GetWidth() : 0,
-                              FInput ? FInput->GetHeight() : 0, FInput ? 1 : 0, Script.size()};
+    const TRunRequest request{Run ? TRunRequest::Run : TRunRequest::Ready,
+                              FInput ? FInput->GetWidth() : 0,
+                              FInput ? FInput->GetHeight() : 0,
+                              FInput ? 1 : 0,
+                              Script.size(),
+                              FScripter != nullptr ? FScripter->MemoryBudget : TLuaScripter::kDefaultMemoryBudget};
     int files[2] = {FInput ? FInput->GetFd() : -1, FOutput ? FOutput->GetFd() : -1};
     // A process that has gone since its last run (killed from outside) is replaced. Between runs it sends
     // nothing: a socket with something to read has reached its end.

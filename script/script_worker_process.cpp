@@ -10,6 +10,7 @@
 #include "script/shared_pixels.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,8 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -255,6 +258,52 @@ private:
     std::vector<std::unique_ptr<TMapping>> FMappings;
 };
 
+// The bytes of address space the process has mapped now; 0 when it cannot tell.
+uint64_t MappedBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    uint64_t pages = 0;
+    statm >> pages;
+    return statm ? pages * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// While a run goes on, the process's address space is bounded: to what it has mapped when the run starts, the
+// run's memory budget for its Lua state, and a margin for what the budget does not count (an effect's buffers
+// for the picture, the allocator's own, a library's). So memory the state's budget does not see cannot take the
+// machine's either: past it an allocation fails, and the run with it. Lifted again after the run, when the
+// process maps the caller's next blocks.
+class TAddressSpaceLimit
+{
+public:
+    TAddressSpaceLimit(uint64_t Budget, uint64_t PictureBytes)
+    {
+        constexpr uint64_t kMargin = uint64_t{1} << 30;
+        constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
+        const uint64_t mapped = MappedBytes();
+        if (mapped == 0 || ::getrlimit(RLIMIT_AS, &FSaved) != 0)
+            return;
+        uint64_t bound = mapped;
+        for (const uint64_t more : {Budget, PictureBytes, PictureBytes, PictureBytes, PictureBytes, kMargin})
+            bound = more < kMax - bound ? bound + more : kMax;
+        rlimit limit = FSaved;
+        if (bound >= limit.rlim_cur)
+            return;
+        limit.rlim_cur = static_cast<rlim_t>(bound);
+        FSet = ::setrlimit(RLIMIT_AS, &limit) == 0;
+    }
+    ~TAddressSpaceLimit()
+    {
+        if (FSet)
+            ::setrlimit(RLIMIT_AS, &FSaved);
+    }
+    TAddressSpaceLimit(const TAddressSpaceLimit&) = delete;
+    TAddressSpaceLimit& operator=(const TAddressSpaceLimit&) = delete;
+
+private:
+    rlimit FSaved{};
+    bool FSet = false;
+};
+
 // After the run: the output picture's pixels back in the shared block, where an effect that gave the picture new
 // storage of the same size left them elsewhere.
 void TakeBack(TCVBitmap& Output, uint8_t* Data, int32_t Width, int32_t Height)
@@ -308,6 +357,8 @@ void Serve(int Socket, TLuaScripter& Scripter, TBlockMappings& Blocks, const TRu
             outputImage.EncapsulateMemory(output, width, height, cv24RGB, false);
         }
         TProgressSender progress(Socket);
+        Scripter.MemoryBudget = static_cast<size_t>(Request.MemoryBudget);
+        const TAddressSpaceLimit limit(Request.MemoryBudget, size);
         failed = Scripter.Run(
             inputImage, outputImage, [&progress](int32_t Position, int32_t Total) { progress.Report(Position, Total); },
             Script);

@@ -24,6 +24,8 @@ struct TRunRequest
     int32_t Height;
     int32_t Shared;
     uint64_t ScriptLength;
+    // The caller's TLuaScripter::MemoryBudget, for the run's own runner.
+    uint64_t MemoryBudget;
 };
 
 // What the process sends back: Started once the output holds the input's copy (a run that ends before it leaves

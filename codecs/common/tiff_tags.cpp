@@ -69,17 +69,25 @@ int32_t TIFFTagTypeSize(uint16_t Type)
 
 bool TIFFIsFollowedSubDirectory(uint16_t Tag)
 {
-    return Tag == 34665 || Tag == 34853 || Tag == 40965; // Exif, GPS, Interoperability
+    return Tag == 34665 || Tag == 34853 || Tag == 40965 || Tag == 33424; // Exif, GPS, Interoperability, KodakIFD
+}
+
+bool TIFFIsDirectoryList(uint16_t Tag)
+{
+    return Tag == 330 || Tag == 50933; // SubIFDs, ExtraCameraProfiles
 }
 
 bool TIFFIsUnfollowedPointer(uint16_t Tag, uint16_t Type)
 {
     constexpr uint16_t kIFD = 13, kIFD8 = 18;
-    // FreeOffsets, GlobalParametersIFD, JPEGQTables, JPEGDCTables, JPEGACTables.
-    constexpr std::array<uint16_t, 5> kOffsetTags = {288, 400, 519, 520, 521};
-    if (TIFFIsFollowedSubDirectory(Tag) && Type != kIFD8)
+    // FreeOffsets, GlobalParametersIFD, JPEGQTables, JPEGDCTables, JPEGACTables, KDC_IFD.
+    constexpr std::array<uint16_t, 6> kOffsetTags = {288, 400, 519, 520, 521, 65024};
+    // DNGPrivateData is a block of bytes, which moves; some makers store a directory's position in it instead.
+    constexpr uint16_t kDNGPrivateData = 50740;
+    if ((TIFFIsFollowedSubDirectory(Tag) || TIFFIsDirectoryList(Tag)) && Type != kIFD8)
         return false;
-    return Type == kIFD || Type == kIFD8 || std::find(kOffsetTags.begin(), kOffsetTags.end(), Tag) != kOffsetTags.end();
+    return Type == kIFD || Type == kIFD8 || (Tag == kDNGPrivateData && Type == ttLong) ||
+           std::find(kOffsetTags.begin(), kOffsetTags.end(), Tag) != kOffsetTags.end();
 }
 
 bool TIFFReadAt(const TTIFFEnv& Env, int64_t Offset, void* Buffer, int64_t Count)

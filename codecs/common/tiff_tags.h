@@ -63,12 +63,14 @@ struct TTIFFEnv
 // Byte size of each field type 1..12; 0 for any other type.
 int32_t TIFFTagTypeSize(uint16_t Type);
 
-// Entries whose values are positions in the file, as the rewrites of a file's pages see them. The Exif, GPS and
-// Interoperability directories are followed and move with their page. An entry of the directory type (IFD or
-// IFD8) of another tag, the global parameters directory, free space and old-style JPEG tables point at bytes no
-// rewrite follows: copied as they stand they would point at the wrong bytes, so a rewrite of their page is
-// refused.
+// Entries whose values are positions in the file, as the rewrites of a file's pages see them. The Exif, GPS,
+// Interoperability and Kodak directories (one each) and the lists of directories (SubIFDs and DNG's extra camera
+// profiles) are followed and move with their page, as LONG or IFD values. An entry of the directory type (IFD or
+// IFD8) of another tag, the global parameters directory, free space, old-style JPEG tables, Kodak's KDC directory
+// and private data stored as a pointer (a LONG DNGPrivateData) point at bytes no rewrite follows: copied as they
+// stand they would point at the wrong bytes, so a rewrite of their page is refused.
 bool TIFFIsFollowedSubDirectory(uint16_t Tag);
+bool TIFFIsDirectoryList(uint16_t Tag);
 bool TIFFIsUnfollowedPointer(uint16_t Tag, uint16_t Type);
 
 int32_t TIFFFindTAG(uint16_t Tag, const TTIFFEnv& Env);

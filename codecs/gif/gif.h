@@ -39,6 +39,9 @@ int32_t _InsertGIFIm(const std::string& FileName, TCVBitmap& Bitmap, TIOParamsVa
 // Removes frame Index (with its graphic control extension) and returns the number of frames kept; with Save
 // false nothing is written, so Index -1 counts the frames. A file that is not a GIF gives 0 and stays as it is.
 int32_t _DeleteGIFIm(const std::string& FileName, int32_t Index, bool Save);
+// The same deletion of the GIF that starts at the stream's position, rewriting the stream from there (the position
+// is kept); a stream that is no GIF gives 0 and stays as it is.
+int32_t _DeleteGIFImStream(TStream* Stream, int32_t Index);
 
 // Puts the looping block (loop count Iterations) right after the global colour table, replacing one already
 // there, and makes the logical screen at least Width x Height. A file that is not a GIF stays as it is.

@@ -7,8 +7,8 @@
 #include "codecs/gif/gif_frame_encoder.h"
 #include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
+#include "platform/base/replacing_file.h"
 #include "platform/base/streams.h"
-#include "platform/base/temp_file.h"
 
 #include <algorithm>
 #include <limits>
@@ -132,10 +132,7 @@ TBytes ReadWholeFile(const std::string& FileName)
 // EWriteError and leaves the user's file as it was.
 void WriteWholeFile(const std::string& FileName, std::span<const uint8_t> Bytes)
 {
-    qm::TReplacingFileStream file(FileName);
-    file.WriteBuffer(Bytes.data(), static_cast<int32_t>(Bytes.size()));
-    if (!file.Commit())
-        throw EWriteError("Stream write error");
+    qm::ReplaceFileContent(FileName, Bytes.data(), static_cast<int64_t>(Bytes.size()));
 }
 
 // The new frame of an insertion: graphic control extension, descriptor with a local table, data.
@@ -278,15 +275,18 @@ int32_t _InsertGIFIm(const std::string& FileName, TCVBitmap& Bitmap, TIOParamsVa
     return frames;
 }
 
-int32_t _DeleteGIFIm(const std::string& FileName, int32_t Index, bool Save)
+namespace {
+
+// Data without frame Index (and its graphic control extension); Kept gets the frames left. Empty when Data is no
+// GIF.
+TBytes WithoutFrame(std::span<const uint8_t> Data, int32_t Index, int32_t& Kept)
 {
-    const TBytes input = ReadWholeFile(FileName);
-    if (!StartsWithSignature(input))
-        return 0;
-    TCursor in(input);
+    Kept = 0;
+    if (!StartsWithSignature(Data))
+        return {};
+    TCursor in(Data);
     TBytes out;
     int32_t seen = 0;
-    int32_t kept = 0;
     bool complete = TakeHeader(in, out);
     while (complete && !in.AtEnd()) {
         const auto introducer = static_cast<uint8_t>(in.Next());
@@ -303,7 +303,7 @@ int32_t _DeleteGIFIm(const std::string& FileName, int32_t Index, bool Save)
             const bool drop = seen++ == Index;
             if (!drop) {
                 out.push_back(kImage);
-                ++kept;
+                ++Kept;
             }
             complete = TakeImage(in, drop ? nullptr : &out);
         } else if (introducer == kTrailer) {
@@ -311,8 +311,31 @@ int32_t _DeleteGIFIm(const std::string& FileName, int32_t Index, bool Save)
             break;
         }
     }
-    if (Save)
+    return out;
+}
+
+} // namespace
+
+int32_t _DeleteGIFIm(const std::string& FileName, int32_t Index, bool Save)
+{
+    int32_t kept = 0;
+    const TBytes out = WithoutFrame(ReadWholeFile(FileName), Index, kept);
+    if (Save && !out.empty())
         WriteWholeFile(FileName, out);
+    return kept;
+}
+
+int32_t _DeleteGIFImStream(TStream* Stream, int32_t Index)
+{
+    const int64_t start = Stream->GetPosition();
+    int32_t kept = 0;
+    const TBytes out = WithoutFrame(ReadRest(*Stream), Index, kept);
+    Stream->SetPosition(start);
+    if (out.empty())
+        return 0;
+    Stream->WriteBuffer(out.data(), static_cast<int32_t>(out.size()));
+    Stream->SetSize(start + static_cast<int64_t>(out.size()));
+    Stream->SetPosition(start);
     return kept;
 }
 

@@ -4,6 +4,7 @@
 #include "core/base/streams.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/records.h"
+#include "platform/base/replacing_file.h"
 #include "platform/base/strings.h"
 
 #include <algorithm>
@@ -329,8 +330,10 @@ void TIOParamsVals::LoadFromStream(TStream* Stream)
 
 void TIOParamsVals::SaveToFile(const std::string& FileName)
 {
-    TCVWideFileStream file(FileName, fmCreate);
-    SaveToStream(&file);
+    qm::WriteFileReplacing(FileName, [this](TStream* file) {
+        SaveToStream(file);
+        return true;
+    });
 }
 
 void TIOParamsVals::LoadFromFile(const std::string& FileName)

@@ -86,11 +86,13 @@ public:
     // True when the last header read was "MM".
     bool GetBigEndian() const { return FBigEndian; }
 
-    // Writes every page, each sorted, at the stream's position (offsets are stream positions), with the Exif, GPS
-    // and Interoperability directories its entries point at. False, with nothing written, when there is no page
-    // or an entry points at bytes the editor does not follow (TIFFIsUnfollowedPointer, or SubIFDs): written as it
-    // stands it would point at the wrong bytes. False when the stream took fewer bytes or a position passed what
-    // a TIFF offset can hold.
+    // Writes every page, each sorted, at the stream's position (offsets are stream positions), with the Exif, GPS,
+    // Interoperability, Kodak, SubIFD and extra camera profile directories its entries point at, and each maker note
+    // read from a file with its offsets moved along with it. False, with nothing written, when there is no page, when
+    // an entry points at bytes the editor does not follow (TIFFIsUnfollowedPointer), or when a maker note read from
+    // a file is of a shape whose offsets the editor cannot tell (qm::tiff::MoveMakerNote): written as it stands it
+    // would point at the wrong bytes. False when the stream took fewer bytes or a position
+    // passed what a TIFF offset can hold.
     bool WriteStream(TStream* Stream);
     // Creates or replaces the file; a write that fails leaves an existing file as it was.
     bool WriteFile(const std::string& FileName);
@@ -110,14 +112,18 @@ private:
         uint32_t Count = 0;
         std::array<uint8_t, 4> Field{}; // values of 4 bytes or less
         std::vector<uint8_t> Values;    // values of more than 4 bytes
+        // Where the values of more than 4 bytes lay in the stream they were read from; -1 for values given here.
+        // A maker note's offsets are moved by how far its write moves it.
+        int64_t ReadFrom = -1;
         // The strips, tiles or interchange streams the entry's offsets named when it was read; it then writes
         // them back and points its offsets at them.
         bool OwnsImageData = false;
         std::vector<std::vector<uint8_t>> Blocks;
-        // The Exif, GPS or Interoperability directory the entry pointed at when it was read; it is written with
-        // the page and the entry points at it.
+        // The directories the entry pointed at when it was read: one for an Exif, GPS, Interoperability or Kodak
+        // pointer, one a value for SubIFDs and extra camera profiles. They are written with the page and the entry
+        // points at them.
         bool OwnsSubDirectory = false;
-        std::vector<TEntry> SubDirectory;
+        std::vector<std::vector<TEntry>> SubDirectories;
 
         int64_t ValueBytes() const { return int64_t{Count} * TIFFTagTypeSize(Type); }
         uint8_t* ValueData() { return ValueBytes() > 4 ? Values.data() : Field.data(); }

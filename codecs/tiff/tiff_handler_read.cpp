@@ -45,13 +45,16 @@ bool ReadFromFile(const std::string& FileName, TRead&& Read)
 
 } // namespace
 
-// What one read may still copy out of its stream: every value and data block is charged against it before it
-// is allocated, so a small file whose entries all name the same large region cannot claim unbounded memory.
+// What one read may still copy out of its stream: every directory table, value and data block is charged
+// against it before it is allocated, so a small file whose entries all name the same large region cannot claim
+// unbounded memory. It also holds the position of every directory the read has loaded, page or sub-directory:
+// each is loaded once, so entries naming one again (or the directory they sit in) cannot multiply the work.
 struct TCVTIFFHandler::TReadBudget
 {
     int64_t StreamSize = 0;
     int64_t Left = 0;
     bool Spent = false;
+    std::set<int64_t> Loaded;
 
     bool Take(int64_t Bytes)
     {
@@ -122,11 +125,10 @@ bool TCVTIFFHandler::ReadIFD(TStream* Stream, int32_t PageIndex)
     budget.StreamSize = Stream->GetSize();
     budget.Left = qm::CodecBlockBudget(budget.StreamSize, qm::kCopiedDataExpansion);
     std::vector<TPage> loaded;
-    std::set<int64_t> seen;
     int64_t position = Stream->GetPosition();
-    // A loop rather than a walk by recursion, so that a chain of any length costs no stack; every directory
-    // position is remembered, so that a chain coming back to one ends there.
-    while (position > 0 && position < budget.StreamSize && seen.insert(position).second) {
+    // A loop rather than a walk by recursion, so that a chain of any length costs no stack; a chain coming back
+    // to a directory already loaded ends there.
+    while (position > 0 && position < budget.StreamSize && budget.Loaded.insert(position).second) {
         TPage page;
         int64_t next = 0;
         if (!LoadPage(Stream, position, budget, page, next))
@@ -148,6 +150,9 @@ bool TCVTIFFHandler::LoadPage(TStream* Stream, int64_t Position, TReadBudget& Bu
     if (!ReadAt(Stream, Position, &count, 2))
         return false;
     count = xword(count);
+    // The table, its count and its next field, as the file holds them.
+    if (!Budget.Take(6 + int64_t{count} * 12))
+        return false;
     std::vector<uint8_t> table(size_t{count} * 12);
     if (!ReadAt(Stream, Position + 2, table.data(), static_cast<int64_t>(table.size())))
         return false;
@@ -165,7 +170,8 @@ bool TCVTIFFHandler::LoadPage(TStream* Stream, int64_t Position, TReadBudget& Bu
         e.Type = xword(e.Type);
         e.Count = xdword(e.Count);
         bool keep = false;
-        const bool loaded = TIFFIsFollowedSubDirectory(e.Tag) && !TIFFIsUnfollowedPointer(e.Tag, e.Type)
+        const bool directories = TIFFIsFollowedSubDirectory(e.Tag) || TIFFIsDirectoryList(e.Tag);
+        const bool loaded = directories && !TIFFIsUnfollowedPointer(e.Tag, e.Type)
                                 ? LoadSubDirectory(Stream, Budget, e, Depth, keep)
                                 : LoadEntryValues(Stream, Budget, e, keep);
         if (!loaded)
@@ -219,27 +225,51 @@ bool TCVTIFFHandler::LoadEntryValues(TStream* Stream, TReadBudget& Budget, TEntr
     if (!Budget.Take(bytes))
         return false;
     E.Values.resize(static_cast<size_t>(bytes));
+    E.ReadFrom = offset;
     return ReadAt(Stream, offset, E.Values.data(), bytes);
 }
 
-// The directory a followed pointer names, loaded into the entry. A pointer that is not one LONG, or whose
-// directory cannot be read or lies deeper than any file nests them, is dropped (Keep false) with its directory:
-// there is nothing it could be made to point at. False when the read's budget is spent.
+// The directories a followed pointer names (one, or one a value for a list of them), loaded into the entry. A
+// pointer that is not of LONG or IFD values, or one of whose directories cannot be read, lies deeper than any
+// file nests them, or was loaded already in this read (a page, a directory on the way to this one, or one another
+// entry named), is dropped (Keep false) with its directories: there is nothing it could be made to point at that
+// is not written already. False when the read's budget is spent.
 bool TCVTIFFHandler::LoadSubDirectory(TStream* Stream, TReadBudget& Budget, TEntry& E, int32_t Depth, bool& Keep) const
 {
     constexpr int32_t kDeepest = 4;
     constexpr uint16_t kIFD = 13;
     Keep = false;
-    if ((E.Type != ttLong && E.Type != kIFD) || E.Count != 1 || Depth >= kDeepest)
+    const bool list = TIFFIsDirectoryList(E.Tag);
+    if ((E.Type != ttLong && E.Type != kIFD) || E.Count == 0 || (E.Count != 1 && !list) || Depth >= kDeepest)
         return true;
-    uint32_t offset = 0;
-    std::memcpy(&offset, E.Field.data(), 4);
-    offset = xdword(offset);
-    int64_t next = 0;
-    if (!LoadPage(Stream, offset, Budget, E.SubDirectory, next, Depth + 1)) {
-        E.SubDirectory.clear();
-        // A directory the stream does not hold is dropped; a spent budget ends the read.
-        return !Budget.Spent;
+    std::vector<uint32_t> offsets(1);
+    std::memcpy(offsets.data(), E.Field.data(), 4);
+    if (E.Count > 1) {
+        const int64_t bytes = int64_t{E.Count} * 4;
+        const int64_t at = xdword(offsets[0]);
+        if (at + bytes > Budget.StreamSize)
+            return true;
+        if (!Budget.Take(bytes))
+            return false;
+        offsets.resize(E.Count);
+        if (!ReadAt(Stream, at, offsets.data(), bytes))
+            return true;
+    }
+    for (uint32_t offset : offsets) {
+        offset = xdword(offset);
+        TPage directory;
+        int64_t next = 0;
+        if (!Budget.Loaded.insert(offset).second || !LoadPage(Stream, offset, Budget, directory, next, Depth + 1)) {
+            E.SubDirectories.clear();
+            // A directory the stream does not hold is dropped; a spent budget ends the read.
+            return !Budget.Spent;
+        }
+        E.SubDirectories.push_back(std::move(directory));
+    }
+    // Several positions are written as a block of LONGs, which the write fills.
+    if (E.Count > 1) {
+        E.Type = ttLong;
+        E.Values.assign(size_t{E.Count} * 4, 0);
     }
     E.OwnsSubDirectory = true;
     Keep = true;

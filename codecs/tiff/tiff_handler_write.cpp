@@ -2,7 +2,9 @@
 // entry's data saved to a file of its own.
 #include "codecs/common/tiff_tags.h"
 #include "codecs/tiff/tiff_handler.h"
+#include "codecs/tiff/tiff_maker_note.h"
 #include "core/base/streams.h"
+#include "platform/base/replacing_file.h"
 #include "platform/base/streams.h"
 #include "platform/base/temp_file.h"
 
@@ -62,11 +64,20 @@ private:
     bool FFailed = false;
 };
 
+// A maker note read from a file may move only where its offsets can be moved with it; one given through the
+// editor is written as it was given.
 bool TCVTIFFHandler::Movable(const TPage& P) const
 {
-    constexpr uint16_t kSubIFDs = 330;
-    return std::all_of(P.begin(), P.end(), [this](const TEntry& e) {
-        return !TIFFIsUnfollowedPointer(e.Tag, e.Type) && e.Tag != kSubIFDs && Movable(e.SubDirectory);
+    const auto noteMovable = [this](const TEntry& e) {
+        if (e.Tag != qm::tiff::kMakerNoteTag || e.ReadFrom < 0 || e.ValueBytes() <= 4)
+            return true;
+        std::vector<uint8_t> note = e.Values;
+        return qm::tiff::MoveMakerNote(note, e.ReadFrom, e.ReadFrom, !FBigEndian);
+    };
+    return std::all_of(P.begin(), P.end(), [&](const TEntry& e) {
+        return !TIFFIsUnfollowedPointer(e.Tag, e.Type) && noteMovable(e) &&
+               std::all_of(e.SubDirectories.begin(), e.SubDirectories.end(),
+                           [this](const TPage& sub) { return Movable(sub); });
     });
 }
 
@@ -129,15 +140,22 @@ bool TCVTIFFHandler::WriteDirectory(TWriteCursor& Out, const TPage& P, bool Last
             }
         }
         if (e.OwnsSubDirectory) {
-            Out.Align();
-            int64_t at = 0;
-            if (!WriteDirectory(Out, e.SubDirectory, true, at))
-                return false;
-            PutLong(field.data(), static_cast<uint32_t>(at));
+            uint8_t* positions = e.SubDirectories.size() > 1 ? values.data() : field.data();
+            for (size_t i = 0; i < e.SubDirectories.size(); ++i) {
+                Out.Align();
+                int64_t at = 0;
+                if (!WriteDirectory(Out, e.SubDirectories[i], true, at))
+                    return false;
+                PutLong(positions + i * 4, static_cast<uint32_t>(at));
+            }
         }
         if (e.ValueBytes() > 4) {
             Out.Align();
-            PutLong(field.data(), static_cast<uint32_t>(Out.Position()));
+            const int64_t at = Out.Position();
+            if (e.Tag == qm::tiff::kMakerNoteTag && e.ReadFrom >= 0 &&
+                !qm::tiff::MoveMakerNote(values, e.ReadFrom, at, !FBigEndian))
+                return false;
+            PutLong(field.data(), static_cast<uint32_t>(at));
             Out.Write(values.data(), static_cast<int64_t>(values.size()));
         }
         std::array<uint8_t, 12>& raw = entries.emplace_back();
@@ -190,12 +208,13 @@ bool TCVTIFFHandler::SaveTagToFile(int32_t PageIndex, int32_t TagIndex, const st
     const TEntry* e = Entry(PageIndex, TagIndex);
     if (!e)
         return false;
-    TFileStream file(FileName, fmCreate);
-    TWriteCursor out(&file);
-    if (e->OwnsImageData)
-        for (const auto& block : e->Blocks)
-            out.Write(block.data(), static_cast<int64_t>(block.size()));
-    else
-        out.Write(e->ValueData(), e->ValueBytes());
-    return !out.Failed();
+    return qm::WriteFileReplacing(FileName, [e](TStream* file) {
+        TWriteCursor out(file);
+        if (e->OwnsImageData)
+            for (const auto& block : e->Blocks)
+                out.Write(block.data(), static_cast<int64_t>(block.size()));
+        else
+            out.Write(e->ValueData(), e->ValueBytes());
+        return !out.Failed();
+    });
 }

@@ -1,11 +1,14 @@
 // Page editing of TIFF files: the chain of pages is walked once (a chain that returns to a page, or a directory
 // outside the file, refuses the edit), and each page kept is copied into a new file with its image data, its
-// data blocks and the Exif, GPS, Interoperability and SubIFD directories it points at, every offset rewritten; a
-// page pointing at bytes no copy follows refuses the edit. Nothing is taken from the source beyond what it holds.
+// old-style JPEG interchange block, its data blocks and the Exif, GPS, Interoperability, Kodak and SubIFD
+// directories it points at, every offset rewritten, its maker note's too; a page pointing at bytes no copy
+// follows, or holding a maker note whose offsets cannot be told, refuses the edit. Nothing is taken from the
+// source beyond what it holds.
 #include "codecs/tiff/tiff_writer.h"
 
 #include "codecs/common/codec_guard.h"
 #include "codecs/common/tiff_tags.h"
+#include "codecs/tiff/tiff_maker_note.h"
 #include "platform/base/streams.h"
 
 #include <algorithm>
@@ -25,10 +28,8 @@ enum : uint16_t
     kStripByteCounts = 279,
     kTileOffsets = 324,
     kTileByteCounts = 325,
-    kSubIFDs = 330,
-    kExifIFD = 34665,
-    kGPSIFD = 34853,
-    kInteropIFD = 40965
+    kJPEGInterchangeFormat = 513,
+    kJPEGInterchangeFormatLength = 514
 };
 
 // The directory type: a LONG that names a directory.
@@ -40,7 +41,7 @@ constexpr int64_t kCopyPiece = 65536;
 
 bool IsSubDirectoryTag(uint16_t Tag)
 {
-    return Tag == kSubIFDs || Tag == kExifIFD || Tag == kGPSIFD || Tag == kInteropIFD;
+    return TIFFIsFollowedSubDirectory(Tag) || TIFFIsDirectoryList(Tag);
 }
 
 // A whole source file, read at absolute positions with its byte order.
@@ -123,6 +124,22 @@ struct TRawEntry
     std::array<uint8_t, 4> Field{};
 };
 
+// An old-style JPEG page's interchange block: where it lay in the source, the bytes copied and where they went.
+struct TInterchange
+{
+    uint32_t From = 0;
+    uint32_t Copied = 0;
+    uint32_t To = 0;
+
+    // The copy's position of Count bytes at Offset of the source when they lie in the block.
+    std::optional<uint32_t> Moved(uint32_t Offset, int64_t Count) const
+    {
+        if (Offset < From || int64_t{Offset} - From + Count > Copied)
+            return std::nullopt;
+        return To + (Offset - From);
+    }
+};
+
 // The rebuilt file, in the source's byte order. What it copies out of its sources is charged against the
 // budget their sizes allow: strips that overlap in a small source cannot make an unbounded copy.
 class TRebuilt
@@ -166,18 +183,26 @@ public:
         Put32(Value);
         FOut->SetPosition(back);
     }
+    // Charges Bytes the rebuild copies out of a source; false, marking the rebuild as exceeded, once the budget
+    // is spent.
+    bool Take(int64_t Bytes)
+    {
+        if (FExceeded || Bytes > FLeft) {
+            FExceeded = true;
+            return false;
+        }
+        FLeft -= Bytes;
+        return true;
+    }
     // Copies what the source holds of Count bytes at Offset; returns the bytes copied (none once the budget
-    // is spent, which marks the rebuild as exceeded).
+    // is spent).
     int64_t CopyFrom(const TSource& Source, int64_t Offset, int64_t Count)
     {
         if (Offset < 0 || Offset >= Source.Size() || Count <= 0 || FExceeded)
             return 0;
         const int64_t held = std::min(Count, Source.Size() - Offset);
-        if (held > FLeft) {
-            FExceeded = true;
+        if (!Take(held))
             return 0;
-        }
-        FLeft -= held;
         // One buffer serves every copy: a page of thousands of strips allocates it once.
         if (FBuffer.size() < static_cast<size_t>(std::min(held, kCopyPiece)))
             FBuffer.resize(static_cast<size_t>(std::min(held, kCopyPiece)));
@@ -212,12 +237,21 @@ public:
 
     // Copies the directory at Offset and what it points at; returns the new directory's position and the
     // position of its next-directory field; false when the directory cannot be read, or when it or a directory it
-    // points at holds an entry pointing at bytes no copy follows (TIFFIsUnfollowedPointer).
+    // points at holds an entry pointing at bytes no copy follows (TIFFIsUnfollowedPointer), an interchange block
+    // without its one offset and length, or a maker note whose offsets cannot be told.
     bool Copy(uint32_t Offset, int32_t Depth, uint32_t& NewOffset, int64_t& NextField)
     {
         std::vector<TRawEntry> entries;
         if (!ReadEntries(Offset, entries))
             return false;
+        std::optional<TInterchange> interchange;
+        if (HasEntry(entries, kJPEGInterchangeFormat) || HasEntry(entries, kJPEGInterchangeFormatLength)) {
+            interchange = CopyInterchange(entries);
+            if (!interchange) {
+                FRefused = true;
+                return false;
+            }
+        }
         std::vector<TRawEntry> kept;
         const std::vector<uint32_t> stripCounts = Values(entries, kStripByteCounts);
         const std::vector<uint32_t> tileCounts = Values(entries, kTileByteCounts);
@@ -225,6 +259,11 @@ public:
         bool stripsCopied = false, tilesCopied = false;
         std::vector<uint16_t> missingCounts;
         for (const TRawEntry& e : entries) {
+            if (interchange && (e.Tag == kJPEGInterchangeFormat || e.Tag == kJPEGInterchangeFormatLength)) {
+                kept.push_back(
+                    LongArray(e.Tag, {e.Tag == kJPEGInterchangeFormat ? interchange->To : interchange->Copied}));
+                continue;
+            }
             if (IsSubDirectoryTag(e.Tag) && (e.Type == cvtLong || e.Type == kIFDType)) {
                 // Dropped rather than left pointing at the old positions when it cannot be copied.
                 if (Depth < kMaxSubDirectoryDepth) {
@@ -249,7 +288,7 @@ public:
                 const std::vector<uint32_t>& counts = strips ? stripCounts : tileCounts;
                 const bool hasCounts = HasEntry(entries, strips ? kStripByteCounts : kTileByteCounts);
                 std::vector<uint32_t>& copied = strips ? copiedStrips : copiedTiles;
-                kept.push_back(CopyImageData(e, counts, hasCounts, copied));
+                kept.push_back(CopyImageData(e, counts, hasCounts, interchange, copied));
                 (strips ? stripsCopied : tilesCopied) = true;
                 // A page without counts gets them: the copy states what it copied, so a later edit of it
                 // copies the same bytes again rather than everything to the end of the file.
@@ -275,7 +314,12 @@ public:
                 continue; // a block the source does not hold is not made up
             FOut.Align();
             const auto at = static_cast<uint32_t>(FOut.Position());
-            FOut.CopyFrom(FSource, from, size);
+            if (e.Tag != qm::tiff::kMakerNoteTag)
+                FOut.CopyFrom(FSource, from, size);
+            else if (!CopyMakerNote(from, size, at)) {
+                FRefused = true;
+                return false;
+            }
             TRawEntry moved = e;
             moved.Field = FOut.Bytes32(at);
             kept.push_back(moved);
@@ -360,10 +404,40 @@ private:
         return values;
     }
 
+    // The page's interchange block copied, when it names one block by one offset and one length; nothing
+    // otherwise, as its bytes cannot be told.
+    std::optional<TInterchange> CopyInterchange(const std::vector<TRawEntry>& Entries)
+    {
+        const std::vector<uint32_t> offset = Values(Entries, kJPEGInterchangeFormat);
+        const std::vector<uint32_t> length = Values(Entries, kJPEGInterchangeFormatLength);
+        if (offset.size() != 1 || length.size() != 1)
+            return std::nullopt;
+        FOut.Align();
+        TInterchange block;
+        block.From = offset[0];
+        block.To = static_cast<uint32_t>(FOut.Position());
+        block.Copied = static_cast<uint32_t>(FOut.CopyFrom(FSource, offset[0], length[0]));
+        return block;
+    }
+
+    // The maker note at From written at the copy's position At, its offsets moved with it; false when they
+    // cannot be told.
+    bool CopyMakerNote(uint32_t From, int64_t Size, uint32_t At)
+    {
+        if (!FOut.Take(Size))
+            return true; // the rebuild as a whole fails
+        std::vector<uint8_t> note(static_cast<size_t>(Size));
+        if (!FSource.Read(From, note.data(), Size) || !qm::tiff::MoveMakerNote(note, From, At, FSource.Little()))
+            return false;
+        FOut.Write(note.data(), Size);
+        return true;
+    }
+
     // Each strip or tile copied from its offset: the bytes its count gives, as far as the source holds them,
-    // or, without counts, up to the next block's start (the end of the source for the last).
+    // or, without counts, up to the next block's start (the end of the source for the last). A block that lies
+    // in the page's interchange block points into its copy instead.
     TRawEntry CopyImageData(const TRawEntry& Offsets, const std::vector<uint32_t>& Counts, bool HasCounts,
-                            std::vector<uint32_t>& Copied)
+                            const std::optional<TInterchange>& Interchange, std::vector<uint32_t>& Copied)
     {
         const std::vector<uint32_t> offsets = Values({Offsets}, Offsets.Tag);
         std::vector<uint32_t> starts = offsets;
@@ -375,6 +449,12 @@ private:
         std::vector<uint32_t> moved;
         for (size_t i = 0; i < offsets.size(); ++i) {
             const int64_t count = HasCounts ? (i < Counts.size() ? int64_t{Counts[i]} : 0) : untilNext(offsets[i]);
+            const std::optional<uint32_t> inBlock = Interchange ? Interchange->Moved(offsets[i], count) : std::nullopt;
+            if (inBlock) {
+                moved.push_back(*inBlock);
+                Copied.push_back(static_cast<uint32_t>(count));
+                continue;
+            }
             moved.push_back(static_cast<uint32_t>(FOut.Position()));
             Copied.push_back(static_cast<uint32_t>(FOut.CopyFrom(FSource, offsets[i], count)));
         }

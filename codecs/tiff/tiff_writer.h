@@ -21,9 +21,12 @@ int32_t TIFFWriteStream(TStream* Stream, bool InsertPage, TCVBitmap* Bitmap, TIO
                         TProgressRec& Progress);
 
 // The page editor works on whole files whose offsets count from position 0. Each page it keeps is copied with
-// its strips or tiles, its data blocks and its Exif, GPS and SubIFD directories, with every offset rewritten.
-// A chain that runs back to a page already seen, or a directory that does not lie in the file, refuses the
-// edit: the result is 0 and nothing is changed.
+// its strips or tiles, its old-style JPEG interchange block, its data blocks and its Exif, GPS, Interoperability,
+// Kodak, SubIFD and extra camera profile directories, with every offset rewritten, a maker note's own offsets
+// too. A chain that runs back to a page already seen, a directory that does not lie in the file, or a page
+// holding bytes the copy cannot move (an entry pointing where no copy follows, an interchange block without its
+// one offset and length, a maker note whose offsets cannot be told) refuses the edit: the result is 0 (false)
+// and nothing is changed.
 
 // Deletes the pages at Indexes (ascending) and returns the number of pages kept.
 int32_t _DeleteTIFFImStreamGroup(TStream* Stream, std::span<const int32_t> Indexes);

@@ -1,6 +1,7 @@
 // What an I/O component holds while an AVI file is open: the frame reader, or the writer with its next frame.
 #pragma once
 
+#include "platform/base/replacing_file.h"
 #include "platform/devices/media/avi_frame_reader.h"
 #include "platform/devices/media/avi_writer.h"
 
@@ -12,8 +13,9 @@ struct TCVAviFileState
 {
     // Reading: the first video stream's reader (its stream information is the reader's).
     std::unique_ptr<qm::media::TAviFrameReader> Reader;
-    // Writing: the writer, the file it writes and the index of the next frame.
+    // Writing: the writer, the file it writes beside the file it is to replace (which it replaces at a close that
+    // completed it) and the index of the next frame.
     std::unique_ptr<qm::media::TAviWriter> Writer;
-    std::string WriteFileName;
+    std::unique_ptr<qm::TReplacingFile> WriteFile;
     int32_t AVIFrameIndex = 0;
 };

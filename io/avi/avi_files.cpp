@@ -88,12 +88,6 @@ bool DescribesEightBitGrey(const TIOParamsVals& Params)
     return Params.BitsPerSample == 8 && Params.SamplesPerPixel == 1;
 }
 
-void RemoveFile(const std::string& FileName)
-{
-    std::error_code ignored;
-    std::filesystem::remove(FileName, ignored);
-}
-
 } // namespace
 
 int32_t TCorvaneIO::OpenAVIFile(const std::string& FileName)
@@ -182,15 +176,21 @@ void TCorvaneIO::CreateAVIFile(const std::string& FileName, int32_t Rate, const 
 {
     SetAborting(false);
     qm::CVStartAVIFile();
-    RemoveFile(FileName);
-    if (!std::ofstream(FileName, std::ios::binary))
+    // The file is written beside any file of its name, which keeps every byte until a close completes the new one.
+    std::unique_ptr<qm::TReplacingFile> file;
+    try {
+        file = std::make_unique<qm::TReplacingFile>(FileName);
+    } catch (const Exception& error) {
+        SetAborting(true);
+        throw EInvalidGraphic(std::string("unable to create AVI file: ") + error.what());
+    }
+    if (!std::ofstream(file->Name(), std::ios::binary))
         throw EInvalidGraphic("unable to create AVI file");
     const std::string code = Codec.empty() ? CVAVISelectCodec() : Codec.substr(0, 4);
     const std::optional<qm::media::TMediaCompressor> compressor =
         code.empty() ? std::nullopt : qm::media::FindCompressor(code);
     if (!compressor) {
         // Cancelled, or a compressor nobody installed: nothing stays open, and no empty file stays behind.
-        RemoveFile(FileName);
         SetAborting(true);
         return;
     }
@@ -201,13 +201,13 @@ void TCorvaneIO::CreateAVIFile(const std::string& FileName, int32_t Rate, const 
     setup.Height = FParams->Height;
     // A hint only: 0 (none) for a size no frame can have.
     setup.SuggestedBufferSize = qm::media::DibImageSize(FParams->Width, std::max(FParams->Height, 0), bits).value_or(0);
-    std::unique_ptr<qm::media::TAviWriter> writer = qm::media::CreateAviWriter(FileName, *compressor, setup);
+    std::unique_ptr<qm::media::TAviWriter> writer = qm::media::CreateAviWriter(file->Name(), *compressor, setup);
     if (!writer)
         throw EInvalidGraphic("unable to create AVI file");
     CloseAVIFile();
     FAVI = std::make_unique<TCVAviFileState>();
     FAVI->Writer = std::move(writer);
-    FAVI->WriteFileName = FileName;
+    FAVI->WriteFile = std::move(file);
     FAVI->AVIFrameIndex = 0;
 }
 
@@ -248,9 +248,7 @@ void TCorvaneIO::SaveToAVI()
     SetAborting(true);
     if (FAVI->AVIFrameIndex == 0) {
         // Refused at once (a size the compressor's muxer cannot carry): no half-written file stays open or behind.
-        const std::string name = FAVI->WriteFileName;
         FAVI.reset();
-        RemoveFile(name);
     }
 }
 
@@ -258,12 +256,21 @@ void TCorvaneIO::CloseAVIFile()
 {
     if (!FAVI)
         return;
-    // A written file that could not be completed is no file to keep: its save failed.
-    const bool failed = FAVI->Writer && !FAVI->Writer->Close();
-    const std::string written = FAVI->WriteFileName;
-    FAVI.reset();
-    if (failed) {
+    std::unique_ptr<TCVAviFileState> state = std::move(FAVI);
+    if (!state->Writer)
+        return;
+    // A written file that could not be completed is no file to keep: its save failed. So is an empty one, which an
+    // encoder closed before any frame leaves and no reader opens.
+    bool failed = !state->Writer->Close();
+    state->Writer.reset();
+    std::error_code error;
+    const std::string& written = state->WriteFile->Name();
+    if (!failed && !state->WriteFile->IsDirect() && std::filesystem::file_size(written, error) == 0)
+        failed = true;
+    if (!failed && !state->WriteFile->Commit())
+        failed = true;
+    // Without a commit the new file is removed, and a file it was to replace keeps every byte.
+    state.reset();
+    if (failed)
         SetAborting(true);
-        RemoveFile(written);
-    }
 }

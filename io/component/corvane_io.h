@@ -19,6 +19,7 @@
 #include "io/print/print_preview_params.h"
 #include "platform/base/component.h"
 #include "platform/base/streams.h"
+#include "platform/base/temp_file.h"
 #include "platform/gfx/font.h"
 #include "processing/component/picture_attachments.h"
 #include "processing/component/view_services.h"
@@ -203,7 +204,8 @@ public:
     // Each loads into or saves the picture in one format, and follows the frame of front_end_frame.cpp: in
     // AsyncMode it hands itself to a worker (a function then returns -1); it finishes once it has looked for a
     // picture. A load clears FileName, and a file load then sets it; a file save names the file written. A file
-    // that cannot be opened or created raises, with Aborting set and no finish step. A file save replaces an
+    // that cannot be opened raises, with Aborting set and no finish step; one that cannot be created or replaced
+    // (its folder takes no new file) raises after the finish step, with Aborting set. A file save replaces an
     // existing file only once the writer has written the whole new one: without a picture, or when the writer
     // fails, raises or is stopped, the existing file keeps its bytes.
     //
@@ -261,7 +263,7 @@ public:
     // DCX: loads read page ImageIndex; saves make a one-page DCX of whatever the stream or file held.
     // InsertToFileDCX inserts the picture into an existing file as page DCX_ImageIndex (at the end when it is the
     // page count; past that, the file stays as it was and Aborting is set); it changes neither FileName nor
-    // FileType.
+    // FileType. The file is edited whole in memory and replaced as the page edits below do.
     void LoadFromFileDCX(const std::string& FileName);
     void LoadFromStreamDCX(TStream* Stream);
     void SaveToFileDCX(const std::string& FileName);
@@ -321,10 +323,12 @@ public:
     void SaveToStreamPDF(TStream* Stream);
     // Documents of many pages: Create opens a new file (a file that cannot be created raises, and no document is
     // open then), each SaveToPS or SaveToPDF adds the picture as a page, and Close completes the document and closes
-    // the file. A PostScript page is in the file once added; a PDF is written whole at its close. Adding a page
-    // converts a picture that is neither cv24RGB nor cv1g to cv24RGB in place. These run on the caller's thread and
-    // end without a finish step; a writer that fails sets Aborting. One PostScript and one PDF document may be open
-    // at a time (creating another completes the open one first); destroying the component completes both.
+    // the file. The file is written beside any file of its name, which it replaces only at a close that completed
+    // it: until then, and when a write failed (a PostScript page cut short, a close that could not complete the
+    // document, which then sets Aborting), an existing file keeps every byte. A PDF is written whole at its close.
+    // Adding a page converts a picture that is neither cv24RGB nor cv1g to cv24RGB in place. These run on the caller's
+    // thread and end without a finish step; a writer that fails sets Aborting. One PostScript and one PDF document may
+    // be open at a time (creating another completes the open one first); destroying the component completes both.
     void CreatePSFile(const std::string& FileName);
     void SaveToPS();
     void ClosePSFile();
@@ -335,21 +339,28 @@ public:
     // Text output (corvane_io_text.cpp). ------------------------------------------------------------------------
     // Writes the picture as text, lines ending in CR LF: saved in ImageFormat (on this thread, with that save's
     // progress and finish) as a constant byte array, hexadecimal bytes or Base64, or drawn as ASCII art from a
-    // cv24RGB picture. A file that cannot be created raises before anything is written. When the save fails, the
-    // text file is not written (an existing one keeps its bytes) and Aborting stays set; ASCII art of another pixel
-    // format leaves an empty file. Params' FileName names the text file once written.
+    // cv24RGB picture. A file that cannot be created (or replaced) raises before anything is written, and a write
+    // that fails raises, each with Aborting set and the finish step run once, an existing file keeping its bytes. When
+    // the save fails, the text file is not written (an existing one keeps its bytes) and Aborting stays set; ASCII art
+    // of another pixel format leaves an empty file. Params' FileName names the text file once written.
     void SaveToText(const std::string& FileName, TIOFileTypeCode ImageFormat, TCVTextFormat TextFormat);
 
     // Pages of multi-page files (corvane_io_pages.cpp). -------------------------------------------------------
     // Each runs on a worker in AsyncMode (returning -1) and ends with one finish step; none changes FileName or
-    // FileType. Without a picture each finishes at once and returns 0, the file as it was.
+    // FileType. Without a picture each finishes at once and returns 0, the file as it was. A file edit builds the
+    // whole new file in memory and puts it in the file's place through the replacing write
+    // (platform/base/replacing_file.h), so the file is changed whole or not at all. A file that cannot be opened
+    // raises EFOpenError with Aborting set and no finish step; one that cannot be replaced (its folder takes no new
+    // file), or a write that fails, sets Aborting, runs the finish step and then raises (EFCreateError,
+    // EWriteError), the file keeping every byte.
     //
     // Inserts the picture as frame GIF_ImageIndex of an existing GIF (appended past the last frame), growing
     // GIF_WinWidth and GIF_WinHeight to hold it at GIF_XPos, GIF_YPos; the file then becomes an endlessly
-    // looping animation of that screen size, unless the insertion failed or was stopped. Returns the new frame
-    // count, 0 when nothing was inserted (Aborting set). A file that cannot be opened raises with Aborting set.
+    // looping animation of that screen size. Returns the new frame count, 0 when nothing was inserted (Aborting
+    // set, the file as it was).
     int32_t InsertToFileGIF(const std::string& FileName);
-    // Deletes frame GIF_ImageIndex, then inserts the picture in its place.
+    // Puts the picture in the place of frame GIF_ImageIndex: the frame deleted and the picture inserted, in one
+    // edit, so that an insertion that is refused (a picture too large for a GIF, a damaged file) loses no frame.
     int32_t ReplaceFileGIF(const std::string& FileName);
     // Inserts the picture as page TIFF_ImageIndex of an existing little-endian TIFF (appended past the last
     // page); anything else is refused with Aborting set and left as it was, as is a file whose insertion fails or
@@ -358,6 +369,10 @@ public:
     int32_t InsertToStreamTIFF(TStream* Stream);
     // Put the picture in the place of page TIFF_ImageIndex (appended past the last page). The file changes only
     // when the whole replacement succeeds: one the insertion refuses keeps every byte, with Aborting set.
+    // The stream forms read the whole stream and build the whole result in memory, and write the stream only at
+    // the end, from position 0, in one write followed by setting its size. A stream that refuses that final
+    // write (it raises) sets Aborting, runs the finish step and passes the exception on: what the stream then
+    // holds is its own affair (a file stream keeps the bytes written before the failure, the rest as it was).
     int32_t ReplaceFileTIFF(const std::string& FileName);
     int32_t ReplaceStreamTIFF(TStream* Stream);
 
@@ -386,15 +401,19 @@ public:
     // The ".avi" load: frame ImageIndex of the file, then FileName and FileType ioAVI; in AsyncMode on a worker.
     void LoadAVIFile(const std::string& FileName);
     // Creates the file for writing at Rate frames a second with the compressor of the four-character Codec (empty:
-    // the compressor dialog asks). A file that cannot be created raises EInvalidGraphic "unable to create AVI
-    // file"; a cancelled dialog or an unknown compressor sets Aborting and leaves nothing open and no file.
+    // the compressor dialog asks). The file is written beside any file of its name, which keeps every byte until
+    // CloseAVIFile completes the new one (platform/base/replacing_file.h). A file that cannot be created (or
+    // replaced) raises EInvalidGraphic "unable to create AVI file"; a cancelled dialog or an unknown compressor
+    // sets Aborting and leaves nothing open and no new file.
     void CreateAVIFile(const std::string& FileName, int32_t Rate, const std::string& Codec);
     // Appends the picture as the next frame: 8-bit grey with a colour table of its own when the parameters describe
     // 8-bit grey, else 24-bit, or 32-bit with the alpha in the fourth byte. A picture in another format than
     // cv24RGB (or cv1g written as grey) is converted to cv24RGB first, in the component. A frame the compressor
     // cannot take (avimux's sizes) sets Aborting; refused as the first frame, the file is closed and removed.
     void SaveToAVI();
-    // Closes the file either way it was opened, completing a written one.
+    // Closes the file either way it was opened, completing a written one, which then takes its file's place. A
+    // written file that cannot be completed, or one left empty (an encoder closed before its first frame), sets
+    // Aborting and is removed, any file of its name as it was.
     void CloseAVIFile();
 
     // The media graph and media files (io/media/media_files.cpp). GetDShowParams: the component's graph object,
@@ -608,6 +627,19 @@ private:
     int32_t EditPagesTIFF(TMemoryStream& Edited, bool Replace);
     int32_t EditFileTIFF(const std::string& FileName, bool Replace);
     int32_t EditStreamTIFF(TStream* Stream, bool Replace);
+    int32_t EditFileGIF(const std::string& FileName, bool Replace);
+    using TJpegInjector = std::function<bool(TStream* In, TStream* Out, TProgressRec& Progress)>;
+    // The file's JPEG copied with a new block by Inject and put in its place whole (jpeg_metadata.cpp), with the
+    // finish step; a file that cannot be opened raises with Aborting set, one that cannot be replaced (or a write
+    // that fails) sets Aborting, finishes and raises.
+    bool InjectJpegBlock(const std::string& FileName, const TJpegInjector& Inject);
+    bool WriteTextFile(const std::string& FileName, TIOFileTypeCode ImageFormat, TCVTextFormat TextFormat,
+                       bool& Finished);
+    // Runs Edit over the file in memory and puts the result in its place (qm::EditFileWhole), then the finish
+    // step. Edit returning false sets Aborting; a file that cannot be opened raises with Aborting set and no
+    // finish step; one that cannot be replaced, or a write that fails, sets Aborting, runs the finish step and
+    // raises, the file keeping every byte.
+    void RunFileEdit(const std::string& FileName, const std::function<bool(TMemoryStream&)>& Edit);
     // A built-in format's save in the frame, run as the format's named method would run it when it has one (the
     // named methods come here too).
     void SaveBuiltInFile(const std::string& FileName, const qm::TCVFormatDescriptor& Format);
@@ -648,6 +680,12 @@ private:
     // both documents, never raising, when the component goes.
     template <typename TWrite>
     void AddDocumentPage(bool Open, TWrite Write);
+    // A new document's file; one that cannot be created (or replaced) sets Aborting and raises.
+    std::unique_ptr<qm::TReplacingFileStream> OpenDocumentFile(const std::string& FileName);
+    // Runs a document's closing writer: true when it wrote everything (a failure sets Aborting).
+    bool RunCloseWriter(const std::function<void()>& Close);
+    // Puts a closed document's file in place when Written, else (or when that fails) sets Aborting.
+    void CompleteDocument(qm::TReplacingFileStream& File, bool Written);
     void CloseDocuments() noexcept;
 
     // The picture and what lent it.
@@ -683,10 +721,13 @@ private:
     TCVTWainSession* FModelessSession = nullptr;
     std::unique_ptr<TCVWia> FWIAParams;
 
-    // The open documents of many pages: each file with the writer's state for it, all nil while closed.
-    std::unique_ptr<TCVWideFileStream> FPSStream;
+    // The open documents of many pages: each file (written beside the file it replaces at a close that completed
+    // it) with the writer's state for it, all nil while closed. A PostScript page that failed half-way leaves a
+    // document that can no longer be completed.
+    std::unique_ptr<qm::TReplacingFileStream> FPSStream;
     TCVPSHandle FPSContext;
-    std::unique_ptr<TCVWideFileStream> FPDFStream;
+    bool FPSFailed = false;
+    std::unique_ptr<qm::TReplacingFileStream> FPDFStream;
     TCVPDFHandle FPDFContext;
 
     // The live workers and those that finished their call and wait to be joined, under FThreadsLock.

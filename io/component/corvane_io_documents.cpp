@@ -3,6 +3,9 @@
 #include "io/component/corvane_io.h"
 
 #include "io/formats/format_descriptor.h"
+#include "platform/base/temp_file.h"
+
+#include <functional>
 
 // One-page documents -----------------------------------------------------------------------------------------
 
@@ -50,11 +53,13 @@ void TCorvaneIO::CreatePSFile(const std::string& FileName)
     // A document left open is completed rather than lost with its pages; a close that fails leaves Aborting set.
     FAborting = false;
     ClosePSFile();
-    auto stream = std::make_unique<TCVWideFileStream>(FileName, fmCreate);
+    auto stream = OpenDocumentFile(FileName);
     // The header is written at once: a file that takes no bytes opens no document.
     RunWriter([&] { FPSContext = CVPostScriptCreate(stream.get(), *FParams); });
-    if (FPSContext)
+    if (FPSContext) {
         FPSStream = std::move(stream);
+        FPSFailed = false;
+    }
 }
 
 void TCorvaneIO::SaveToPS()
@@ -62,12 +67,16 @@ void TCorvaneIO::SaveToPS()
     AddDocumentPage(FPSContext != nullptr, [this](TCVBitmap& Picture, TProgressRec& Progress) {
         CVPostScriptSave(FPSContext.get(), FPSStream.get(), Picture, *FParams, Progress);
     });
+    if (FPSContext && FAborting)
+        FPSFailed = true;
 }
 
 void TCorvaneIO::ClosePSFile()
 {
-    if (FPSContext)
-        RunWriter([this] { CVPostScriptClose(FPSContext, FPSStream.get()); });
+    if (FPSContext) {
+        const bool closed = RunCloseWriter([this] { CVPostScriptClose(FPSContext, FPSStream.get()); });
+        CompleteDocument(*FPSStream, closed && !FPSFailed);
+    }
     // The document is closed even when its trailer could not be written: the file cannot be completed later.
     FPSContext.reset();
     FPSStream.reset();
@@ -77,7 +86,7 @@ void TCorvaneIO::CreatePDFFile(const std::string& FileName)
 {
     FAborting = false;
     ClosePDFFile();
-    auto stream = std::make_unique<TCVWideFileStream>(FileName, fmCreate);
+    auto stream = OpenDocumentFile(FileName);
     FPDFContext = CVPDFCreate(*FParams);
     FPDFStream = std::move(stream);
 }
@@ -91,10 +100,40 @@ void TCorvaneIO::SaveToPDF()
 
 void TCorvaneIO::ClosePDFFile()
 {
-    if (FPDFContext)
-        RunWriter([this] { CVPDFClose(FPDFContext, FPDFStream.get(), *FParams); });
+    if (FPDFContext) {
+        const bool closed = RunCloseWriter([this] { CVPDFClose(FPDFContext, FPDFStream.get(), *FParams); });
+        CompleteDocument(*FPDFStream, closed);
+    }
     FPDFContext.reset();
     FPDFStream.reset();
+}
+
+std::unique_ptr<qm::TReplacingFileStream> TCorvaneIO::OpenDocumentFile(const std::string& FileName)
+{
+    try {
+        return std::make_unique<qm::TReplacingFileStream>(FileName);
+    } catch (...) {
+        FAborting = true; // no document is open
+        throw;
+    }
+}
+
+bool TCorvaneIO::RunCloseWriter(const std::function<void()>& Close)
+{
+    // Aborting tells of this close alone here; what it said before stays said.
+    const bool before = FAborting;
+    FAborting = false;
+    RunWriter(Close);
+    const bool closed = !FAborting;
+    FAborting = before || !closed;
+    return closed;
+}
+
+void TCorvaneIO::CompleteDocument(qm::TReplacingFileStream& File, bool Written)
+{
+    // Without a commit the new file goes, and a file of its name keeps every byte.
+    if (!Written || !File.Commit())
+        FAborting = true;
 }
 
 void TCorvaneIO::CloseDocuments() noexcept

@@ -306,7 +306,7 @@ void TCorvaneIO::SaveToStreamDCX(TStream* Stream)
     SaveBuiltInStream(Stream, *GetFormatDescriptor(ioDCX));
 }
 
-// The file is opened as it is, for reading and writing; the codec rebuilds its content with the new page.
+// The codec rebuilds the file's content with the new page in memory; the result takes the file's place whole.
 void TCorvaneIO::InsertToFileDCX(const std::string& FileName)
 {
     if (StartAsync(TCVIOCall::ForFile(&TCorvaneIO::InsertToFileDCX, FileName)))
@@ -314,15 +314,12 @@ void TCorvaneIO::InsertToFileDCX(const std::string& FileName)
     const qm::TCVFormatDescriptor& format = *GetFormatDescriptor(ioDCX);
     if (!CanSave(format))
         return;
-    {
-        // A file that cannot be opened raises here, with Aborting set and before any finish step.
-        FAborting = true;
-        TCVWideFileStream file(FileName, fmOpenReadWrite | fmShareDenyWrite);
-        FAborting = false;
+    FAborting = false;
+    RunFileEdit(FileName, [this](TMemoryStream& file) {
         TProgressRec progress = MakeProgressRec();
         CVDCXInsertStream(&file, *FPictures.Picture(), *FParams, progress);
-    }
-    DoFinishWork();
+        return !FAborting;
+    });
 }
 
 // WBMP -----------------------------------------------------------------------------------------------------------

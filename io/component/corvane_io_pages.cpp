@@ -1,6 +1,5 @@
 // TCorvaneIO's page edits: the picture inserted as a frame of a GIF or a page of a TIFF, or put in place of one.
-// GIF edits work on the files where they are, through the codecs' page routines; a TIFF edit is made in memory
-// and takes the file's place whole.
+// Each edit is made in memory on a copy of the file and takes the file's place whole, or not at all.
 #include "io/component/corvane_io.h"
 
 #include "codecs/gif/gif.h"
@@ -8,40 +7,18 @@
 #include "codecs/tiff/tiff_writer.h"
 #include "core/base/streams.h"
 #include "io/files/page_files.h"
-#include "platform/base/temp_file.h"
+#include "platform/base/exceptions.h"
+#include "platform/base/replacing_file.h"
+#include "platform/base/streams.h"
 
 #include <algorithm>
-#include <exception>
+#include <functional>
 
 int32_t TCorvaneIO::InsertToFileGIF(const std::string& FileName)
 {
     if (StartAsync(TCVIOCall::ForFileRetInt(&TCorvaneIO::InsertToFileGIF, FileName)))
         return -1;
-    FAborting = false;
-    if (!HasPictureToSave()) {
-        DoFinishWork();
-        return 0;
-    }
-    TCVBitmap& picture = *FPictures.Picture();
-    // The logical screen grows to hold the new frame where it is placed.
-    FParams->GIF_WinWidth = std::max(FParams->GIF_WinWidth, picture.GetWidth() + FParams->GIF_XPos);
-    FParams->GIF_WinHeight = std::max(FParams->GIF_WinHeight, picture.GetHeight() + FParams->GIF_YPos);
-    TProgressRec progress = MakeProgressRec();
-    int32_t result = 0;
-    try {
-        result = _InsertGIFIm(FileName, picture, *FParams, progress);
-    } catch (const std::exception&) {
-        // The file could not be opened or rewritten: it is as it was, and no finish step follows.
-        FAborting = true;
-        throw;
-    }
-    // The codec reports a file that is no GIF by its result alone; for the caller that is a failed insertion.
-    if (result == 0)
-        FAborting = true;
-    if (!FAborting)
-        _GIFMakeAnimate(FileName, 0, FParams->GIF_WinWidth, FParams->GIF_WinHeight);
-    DoFinishWork();
-    return result;
+    return EditFileGIF(FileName, false);
 }
 
 int32_t TCorvaneIO::InsertToFileTIFF(const std::string& FileName)
@@ -58,16 +35,44 @@ int32_t TCorvaneIO::InsertToStreamTIFF(TStream* Stream)
     return EditStreamTIFF(Stream, false);
 }
 
-// A GIF replacement deletes the old frame only when there is a picture to put in its place: the insertion that
-// follows would otherwise do nothing, and the frame would be lost. The deletion runs here and at once; the
-// insertion may go to a worker. The index stays as it is between the two, so the new frame takes the old one's
-// place.
-
 int32_t TCorvaneIO::ReplaceFileGIF(const std::string& FileName)
 {
-    if (HasPictureToSave())
-        DeleteGIFIm(FileName, FParams->GIF_ImageIndex);
-    return InsertToFileGIF(FileName);
+    if (StartAsync(TCVIOCall::ForFileRetInt(&TCorvaneIO::ReplaceFileGIF, FileName)))
+        return -1;
+    return EditFileGIF(FileName, true);
+}
+
+// A GIF edit is made whole on a copy of the file in memory: for a replacement the old frame deleted, the picture
+// inserted at GIF_ImageIndex (so the new frame takes the old one's place) and the looping block set. Only a
+// complete edit goes back, so an insertion the codec refuses (a picture too large for a GIF, a damaged file)
+// loses no frame.
+int32_t TCorvaneIO::EditFileGIF(const std::string& FileName, bool Replace)
+{
+    FAborting = false;
+    if (!HasPictureToSave()) {
+        DoFinishWork();
+        return 0;
+    }
+    TCVBitmap& picture = *FPictures.Picture();
+    // The logical screen grows to hold the new frame where it is placed.
+    FParams->GIF_WinWidth = std::max(FParams->GIF_WinWidth, picture.GetWidth() + FParams->GIF_XPos);
+    FParams->GIF_WinHeight = std::max(FParams->GIF_WinHeight, picture.GetHeight() + FParams->GIF_YPos);
+    int32_t result = 0;
+    RunFileEdit(FileName, [&](TMemoryStream& file) {
+        if (Replace) {
+            _DeleteGIFImStream(&file, FParams->GIF_ImageIndex);
+            file.SetPosition(0);
+        }
+        TProgressRec progress = MakeProgressRec();
+        result = _InsertGIFImStream(&file, picture, *FParams, progress);
+        // The codec reports a file that is no GIF by its result alone; for the caller that is a failed insertion.
+        if (result == 0 || FAborting)
+            return false;
+        file.SetPosition(0);
+        _GIFMakeAnimateStream(&file, 0, FParams->GIF_WinWidth, FParams->GIF_WinHeight);
+        return true;
+    });
+    return FAborting ? 0 : result;
 }
 
 int32_t TCorvaneIO::ReplaceFileTIFF(const std::string& FileName)
@@ -117,24 +122,12 @@ int32_t TCorvaneIO::EditFileTIFF(const std::string& FileName, bool Replace)
         DoFinishWork();
         return 0;
     }
-    TMemoryStream edited;
-    {
-        // A file that cannot be opened for editing raises here, with Aborting set and before any finish step.
-        TCVWideFileStream file(FileName, fmOpenReadWrite);
-        edited.LoadFromStream(&file);
-    }
-    int32_t result = EditPagesTIFF(edited, Replace);
-    if (result > 0) {
-        // The edited file takes the old one's place whole, or not at all.
-        qm::TReplacingFileStream file(FileName);
-        file.WriteBuffer(edited.GetMemory(), static_cast<int32_t>(edited.GetSize()));
-        if (!file.Commit()) {
-            FAborting = true;
-            result = 0;
-        }
-    }
-    DoFinishWork();
-    return result;
+    int32_t result = 0;
+    RunFileEdit(FileName, [&](TMemoryStream& file) {
+        result = EditPagesTIFF(file, Replace);
+        return result > 0;
+    });
+    return FAborting ? 0 : result;
 }
 
 int32_t TCorvaneIO::EditStreamTIFF(TStream* Stream, bool Replace)
@@ -146,12 +139,35 @@ int32_t TCorvaneIO::EditStreamTIFF(TStream* Stream, bool Replace)
     }
     TMemoryStream edited;
     edited.LoadFromStream(Stream);
-    const int32_t result = EditPagesTIFF(edited, Replace);
+    int32_t result = EditPagesTIFF(edited, Replace);
     if (result > 0) {
-        Stream->SetPosition(0);
-        Stream->WriteBuffer(edited.GetMemory(), static_cast<int32_t>(edited.GetSize()));
-        Stream->SetSize(edited.GetSize());
+        // The stream is written once, at the end, with the whole result.
+        try {
+            Stream->SetPosition(0);
+            Stream->WriteBuffer(edited.GetMemory(), static_cast<int32_t>(edited.GetSize()));
+            Stream->SetSize(edited.GetSize());
+        } catch (...) {
+            FailAndFinish();
+            throw;
+        }
     }
     DoFinishWork();
     return result;
+}
+
+void TCorvaneIO::RunFileEdit(const std::string& FileName, const std::function<bool(TMemoryStream&)>& Edit)
+{
+    try {
+        if (!qm::EditFileWhole(FileName, Edit))
+            FAborting = true;
+    } catch (const EFOpenError&) {
+        // A file that cannot be opened was never edited: it raises before any finish step, as a load does.
+        FAborting = true;
+        throw;
+    } catch (...) {
+        // The file could not be replaced, or a write failed: it keeps every byte.
+        FailAndFinish();
+        throw;
+    }
+    DoFinishWork();
 }

@@ -114,13 +114,10 @@ void WriteText(TStream& File, const std::string& Text)
 
 } // namespace
 
-void TCorvaneIO::SaveToText(const std::string& FileName, TIOFileTypeCode ImageFormat, TCVTextFormat TextFormat)
+// The text file itself: false when nothing was put in the file's place (Aborting then tells whether that failed).
+bool TCorvaneIO::WriteTextFile(const std::string& FileName, TIOFileTypeCode ImageFormat, TCVTextFormat TextFormat,
+                               bool& Finished)
 {
-    // A layout that is none of the four is refused before any file is made, not written as another one.
-    if (TextFormat > cvtfASCIIArt) {
-        FAborting = true;
-        return;
-    }
     // Created first, so that a name that cannot be written raises before the picture is saved; the text takes the
     // place of an existing file only once it is complete.
     qm::TReplacingFileStream file(FileName);
@@ -128,7 +125,7 @@ void TCorvaneIO::SaveToText(const std::string& FileName, TIOFileTypeCode ImageFo
         if (!MakeConsistentBitmap({cv24RGB})) {
             // Only colour pictures are drawn; the file is left empty.
             file.Commit();
-            return;
+            return false;
         }
         WriteText(file, AsciiArtText(*FPictures.Picture()));
     } else {
@@ -137,11 +134,12 @@ void TCorvaneIO::SaveToText(const std::string& FileName, TIOFileTypeCode ImageFo
             // The text needs the bytes now, whatever AsyncMode says.
             const qm::TSynchronousScope synchronous(*this);
             SaveToStream(&saved, ImageFormat);
+            Finished = true;
         }
         if (FAborting || saved.GetSize() == 0) {
             // A failed save is no picture: no text, and an existing file keeps its bytes.
             FAborting = true;
-            return;
+            return false;
         }
         if (TextFormat == cvtfBase64) {
             saved.SetPosition(0);
@@ -153,7 +151,29 @@ void TCorvaneIO::SaveToText(const std::string& FileName, TIOFileTypeCode ImageFo
     }
     if (!file.Commit()) {
         FAborting = true;
+        return false;
+    }
+    return true;
+}
+
+void TCorvaneIO::SaveToText(const std::string& FileName, TIOFileTypeCode ImageFormat, TCVTextFormat TextFormat)
+{
+    // A layout that is none of the four is refused before any file is made, not written as another one.
+    if (TextFormat > cvtfASCIIArt) {
+        FAborting = true;
         return;
+    }
+    // A file that cannot be created or replaced, and a write that fails, set Aborting and raise, the finish step
+    // run once (by the picture's save, or here when it did not run).
+    bool finished = false;
+    try {
+        if (!WriteTextFile(FileName, ImageFormat, TextFormat, finished))
+            return;
+    } catch (...) {
+        FAborting = true;
+        if (!finished)
+            DoFinishWork();
+        throw;
     }
     FParams->FileName = FileName;
 }

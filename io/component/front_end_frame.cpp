@@ -11,6 +11,7 @@
 #include "platform/gfx/pen_brush.h"
 
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -145,13 +146,18 @@ void TCorvaneIO::SaveFileFrontEnd(const TCVIOCall& Call, const qm::TCVFormatDesc
     if (!CanSave(Format))
         return;
     {
-        // A file that cannot be created raises here, with Aborting set and before any finish step.
-        FAborting = true;
         // The writer writes a new file beside the old one, which it replaces only once complete: a writer that
-        // fails, raises or is stopped leaves an existing file untouched.
-        qm::TReplacingFileStream file(Call.FileName);
-        SyncSaveFrontEnd(&file, Format, true);
-        if (!FAborting && !file.Commit())
+        // fails, raises or is stopped leaves an existing file untouched. A file that cannot be created or replaced
+        // (its folder takes no new file) raises here, after the finish step, with Aborting set.
+        std::optional<qm::TReplacingFileStream> file;
+        try {
+            file.emplace(Call.FileName);
+        } catch (...) {
+            FailAndFinish();
+            throw;
+        }
+        SyncSaveFrontEnd(&*file, Format, true);
+        if (!FAborting && !file->Commit())
             FAborting = true;
         FParams->FileName = Call.FileName;
         FParams->FileType = Format.FileType;

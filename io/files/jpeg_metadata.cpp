@@ -9,6 +9,7 @@
 #include "core/metadata/exif.h"
 #include "io/component/corvane_io.h"
 #include "platform/base/files.h"
+#include "platform/base/replacing_file.h"
 #include "platform/base/streams.h"
 
 #include <algorithm>
@@ -155,7 +156,7 @@ bool InjectIntoFile(const std::string& FileName, TProgressRec& Progress, const T
     const bool result = Inject(&input, &output, Progress);
     output.SetSize(output.GetPosition());
     if (result)
-        output.SaveToFile(FileName);
+        qm::ReplaceFileContent(FileName, output.GetMemory(), output.GetSize());
     return result;
 }
 
@@ -221,26 +222,37 @@ void TCorvaneIO::UpdateAPP138BimResolution()
     qm::UpdateAPP138BimResolution(Params());
 }
 
-bool TCorvaneIO::InjectJpegIPTC(const std::string& FileName)
+bool TCorvaneIO::InjectJpegBlock(const std::string& FileName, const TJpegInjector& Inject)
 {
     FAborting = false;
-    TProgressRec progress = MakeProgressRec();
-    const bool result = InjectIntoFile(FileName, progress, [this](TStream* In, TStream* Out, TProgressRec& P) {
-        return CVJpegInjectIPTC(In, Out, Params().IPTC_Info, P);
-    });
+    bool result = false;
+    try {
+        TProgressRec progress = MakeProgressRec();
+        result = InjectIntoFile(FileName, progress, Inject);
+    } catch (const EFOpenError&) {
+        FAborting = true;
+        throw;
+    } catch (...) {
+        // The file could not be replaced, or a write failed: it keeps every byte.
+        FailAndFinish();
+        throw;
+    }
     DoFinishWork();
     return result;
 }
 
+bool TCorvaneIO::InjectJpegIPTC(const std::string& FileName)
+{
+    return InjectJpegBlock(FileName, [this](TStream* In, TStream* Out, TProgressRec& P) {
+        return CVJpegInjectIPTC(In, Out, Params().IPTC_Info, P);
+    });
+}
+
 bool TCorvaneIO::InjectJpegEXIF(const std::string& FileName)
 {
-    FAborting = false;
-    TProgressRec progress = MakeProgressRec();
-    const bool result = InjectIntoFile(FileName, progress, [this](TStream* In, TStream* Out, TProgressRec& P) {
+    return InjectJpegBlock(FileName, [this](TStream* In, TStream* Out, TProgressRec& P) {
         return CVJpegInjectEXIF(In, Out, Params(), P);
     });
-    DoFinishWork();
-    return result;
 }
 
 bool TCorvaneIO::InjectJpegIPTCStream(TStream* InStream, TStream* OutStream)
@@ -275,20 +287,21 @@ bool JpegLosslessTransformStream(TStream* In, TStream* Out, TCVJpegTransform Tra
 bool JpegLosslessTransform(const std::string& InFile, const std::string& OutFile, TCVJpegTransform Transform,
                            bool GrayScale, TCVJpegCopyMarkers CopyMarkers, const TRect& CutRect, bool UpdateEXIF)
 {
-    std::unique_ptr<TFileStream> in;
-    std::unique_ptr<TFileStream> out;
     try {
-        in = std::make_unique<TFileStream>(InFile, qm::kOpenReadDenyWrite);
-        // The input is opened denying writes, so the output cannot be the same file: creating it would empty the
-        // input, and a POSIX file keeps no share lock to refuse that.
+        TFileStream in(InFile, qm::kOpenReadDenyWrite);
+        // The in-place form is JpegLosslessTransform2; one file given twice is refused, as it always was.
         std::error_code error;
         if (std::filesystem::equivalent(InFile, OutFile, error))
             return false;
-        out = std::make_unique<TFileStream>(OutFile, fmCreate);
+        // The output is made whole in memory and takes the place of a file of its name only then.
+        TMemoryStream out;
+        if (!JpegLosslessTransformStream(&in, &out, Transform, GrayScale, CopyMarkers, CutRect, UpdateEXIF))
+            return false;
+        qm::ReplaceFileContent(OutFile, out.GetMemory(), out.GetSize());
+        return true;
     } catch (const Exception&) {
         return false;
     }
-    return JpegLosslessTransformStream(in.get(), out.get(), Transform, GrayScale, CopyMarkers, CutRect, UpdateEXIF);
 }
 
 bool JpegLosslessTransform(const std::string& InFile, const std::string& OutFile, TCVJpegTransform Transform)
@@ -299,23 +312,20 @@ bool JpegLosslessTransform(const std::string& InFile, const std::string& OutFile
 bool JpegLosslessTransform2(const std::string& FileName, TCVJpegTransform Transform, bool GrayScale,
                             TCVJpegCopyMarkers CopyMarkers, const TRect& CutRect, bool UpdateEXIF)
 {
-    std::string saved;
-    for (uint64_t n = 0;; ++n) {
-        saved = FileName + std::to_string(n);
-        if (!FileExists(saved) && !DirectoryExists(saved))
-            break;
-    }
-    if (!RenameFile(FileName, saved))
+    // The file is transformed in memory and replaced whole: a transform or a write that fails leaves every byte.
+    try {
+        return qm::EditFileWhole(FileName, [&](TMemoryStream& file) {
+            TMemoryStream transformed;
+            if (!JpegLosslessTransformStream(&file, &transformed, Transform, GrayScale, CopyMarkers, CutRect,
+                                             UpdateEXIF))
+                return false;
+            file.SetSize(0);
+            file.WriteBuffer(transformed.GetMemory(), static_cast<int32_t>(transformed.GetSize()));
+            return true;
+        });
+    } catch (const Exception&) {
         return false;
-    const bool result = JpegLosslessTransform(saved, FileName, Transform, GrayScale, CopyMarkers, CutRect, UpdateEXIF);
-    if (result) {
-        DeleteFile(saved);
-    } else {
-        if (FileExists(FileName))
-            DeleteFile(FileName);
-        RenameFile(saved, FileName);
     }
-    return result;
 }
 
 // Quality ---------------------------------------------------------------------------------------------------

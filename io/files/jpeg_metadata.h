@@ -36,8 +36,8 @@ bool JpegLosslessTransform(const std::string& InFile, const std::string& OutFile
                            bool GrayScale, TCVJpegCopyMarkers CopyMarkers, const TRect& CutRect, bool UpdateEXIF);
 // Every marker kept, no grey conversion, the EXIF block updated.
 bool JpegLosslessTransform(const std::string& InFile, const std::string& OutFile, TCVJpegTransform Transform);
-// Transforms a file in place. The original is first moved aside (to FileName followed by the first number n =
-// 0, 1, ... that names no file), removed after a success and moved back after a failure.
+// Transforms a file in place: the result is built in memory and takes the file's place whole through the replacing
+// write, so that a failure of any kind (false) leaves the file as it was.
 bool JpegLosslessTransform2(const std::string& FileName, TCVJpegTransform Transform, bool GrayScale,
                             TCVJpegCopyMarkers CopyMarkers, const TRect& CutRect, bool UpdateEXIF);
 

@@ -13,6 +13,8 @@
 #include "core/base/streams.h"
 #include "io/component/corvane_io.h"
 #include "platform/base/component.h"
+#include "platform/base/replacing_file.h"
+#include "platform/base/streams.h"
 #include "platform/base/temp_file.h"
 #include "processing/component/corvane_proc.h"
 #include "view/picture/corvane_view.h"
@@ -25,9 +27,6 @@
 #include <vector>
 
 namespace {
-
-// The page edits rewrite the file in place.
-constexpr uint16_t kOpenForEdit = fmOpenReadWrite;
 
 template <class Routine>
 auto WithFile(const std::string& FileName, uint16_t Mode, Routine&& Run)
@@ -51,23 +50,61 @@ bool WriteReplacing(const std::string& FileName, const std::function<bool(TStrea
 
 int32_t DeleteGIFIm(const std::string& FileName, int32_t Index)
 {
+    // A GIF keeps its last frame, as a TIFF keeps its last page: a GIF without one is a file no reader shows.
+    const int32_t frames = _DeleteGIFIm(FileName, -1, false);
+    if (frames == 1 && Index == 0)
+        return frames;
     return _DeleteGIFIm(FileName, Index, true);
 }
 
+namespace {
+
+// Deletes the pages at Indexes from the TIFF in memory; a deletion that would leave no page is refused, since a
+// TIFF without a page is a file no reader opens. The pages left, or the pages there are when nothing changed.
+int32_t DeleteTIFFPages(const std::string& FileName, std::span<const int32_t> Indexes)
+{
+    int32_t left = 0;
+    qm::EditFileWhole(FileName, [&left, Indexes](TMemoryStream& file) {
+        const int32_t pages = _EnumTIFFImStream(&file);
+        file.SetPosition(0);
+        const auto deleted = std::count_if(Indexes.begin(), Indexes.end(),
+                                           [pages](int32_t index) { return index >= 0 && index < pages; });
+        if (pages > 0 && deleted >= pages) {
+            // Only walked, to tell the pages there are from a damaged file (0); nothing is written.
+            left = _DeleteTIFFImStreamGroup(&file, {});
+            return false;
+        }
+        left = _DeleteTIFFImStreamGroup(&file, Indexes);
+        return left > 0;
+    });
+    return left;
+}
+
+} // namespace
+
 int32_t DeleteTIFFIm(const std::string& FileName, int32_t Index)
 {
-    return WithFile(FileName, kOpenForEdit, [Index](TStream* file) { return _DeleteTIFFImStream(file, Index); });
+    return DeleteTIFFPages(FileName, std::span<const int32_t>(&Index, 1));
 }
 
 int32_t DeleteTIFFImGroup(const std::string& FileName, std::span<const int32_t> Indexes)
 {
-    return WithFile(FileName, kOpenForEdit,
-                    [Indexes](TStream* file) { return _DeleteTIFFImStreamGroup(file, Indexes); });
+    // The editor takes its indexes in ascending order, each once.
+    std::vector<int32_t> sorted(Indexes.begin(), Indexes.end());
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    return DeleteTIFFPages(FileName, sorted);
 }
 
-void DeleteDCXIm(const std::string& FileName, int32_t Index)
+bool DeleteDCXIm(const std::string& FileName, int32_t Index)
 {
-    WithFile(FileName, kOpenForEdit, [Index](TStream* file) { return CVDCXDeleteStream(file, Index); });
+    return qm::EditFileWhole(FileName, [Index](TMemoryStream& file) {
+        // A DCX keeps its last page, as a TIFF does: a DCX without one is a file no reader opens.
+        if (CVDCXTryStream(&file) && CVDCXCountStream(&file) < 2)
+            return false;
+        file.SetPosition(0);
+        return CVDCXDeleteStream(&file, Index);
+    });
 }
 
 // Counts ---------------------------------------------------------------------------------------------------------
@@ -122,11 +159,11 @@ void ExtractTIFFImageStream(TStream* Source, TStream* Destination, int32_t Index
     _ExtractTIFFImStream(Source, Index, Destination);
 }
 
-void ExtractTIFFImageFile(const std::string& SourceFile, const std::string& DestinationFile, int32_t Index)
+bool ExtractTIFFImageFile(const std::string& SourceFile, const std::string& DestinationFile, int32_t Index)
 {
     TCVWideFileStream source(SourceFile, qm::kOpenReadDenyWrite);
-    WriteReplacing(DestinationFile,
-                   [&source, Index](TStream* file) { return _ExtractTIFFImStream(&source, Index, file); });
+    return WriteReplacing(DestinationFile,
+                          [&source, Index](TStream* file) { return _ExtractTIFFImStream(&source, Index, file); });
 }
 
 void InsertTIFFImageStream(TStream* Source, TStream* Inserted, TStream* Destination, int32_t Index)
@@ -134,19 +171,19 @@ void InsertTIFFImageStream(TStream* Source, TStream* Inserted, TStream* Destinat
     _InsertTIFFImStream(Source, Inserted, Index, Destination);
 }
 
-void InsertTIFFImageFile(const std::string& SourceFile, const std::string& InsertedFile,
+bool InsertTIFFImageFile(const std::string& SourceFile, const std::string& InsertedFile,
                          const std::string& DestinationFile, int32_t Index)
 {
     TCVWideFileStream source(SourceFile, qm::kOpenReadDenyWrite);
     TCVWideFileStream inserted(InsertedFile, qm::kOpenReadDenyWrite);
-    WriteReplacing(DestinationFile, [&source, &inserted, Index](TStream* file) {
+    return WriteReplacing(DestinationFile, [&source, &inserted, Index](TStream* file) {
         return _InsertTIFFImStream(&source, &inserted, Index, file) > 0;
     });
 }
 
 // Icon files -----------------------------------------------------------------------------------------------------
 
-void CVWriteICOImages(const std::string& FileName, std::span<TCorvaneView* const> Pictures)
+bool CVWriteICOImages(const std::string& FileName, std::span<TCorvaneView* const> Pictures)
 {
     std::vector<TICOPicture> pictures;
     pictures.reserve(Pictures.size());
@@ -156,7 +193,7 @@ void CVWriteICOImages(const std::string& FileName, std::span<TCorvaneView* const
     std::atomic<bool> aborting{false};
     TProgressRec progress;
     progress.AbortFlag = &aborting;
-    WriteReplacing(FileName, [&](TStream* file) {
+    return WriteReplacing(FileName, [&](TStream* file) {
         ICOWriteStream2(file, pictures, progress);
         return !aborting.load();
     });

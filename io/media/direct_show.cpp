@@ -4,6 +4,7 @@
 #include "core/bitmap/bitmap.h"
 #include "io/component/io_view_link.h"
 #include "io/media/motion_jpeg.h"
+#include "platform/base/replacing_file.h"
 #include "platform/devices/media/media_frame.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/dib.h"
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <set>
 
@@ -386,8 +386,8 @@ void TCVDirectShow::SaveGraph(const std::string& FileName)
 {
     if (!FGraph)
         return;
-    std::ofstream file(FileName, std::ios::binary | std::ios::trunc);
-    file << FGraph->Describe();
+    const std::string text = FGraph->Describe();
+    qm::ReplaceFileContent(FileName, text.data(), static_cast<int64_t>(text.size()));
 }
 
 // The renderer ----------------------------------------------------------------------------------------------------

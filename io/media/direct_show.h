@@ -205,7 +205,7 @@ public:
     uint32_t GetGraphEventMessage() const { return FEventMessage.load(); }
     // The oldest event not read yet.
     bool GetEventCode(int32_t& EventCode);
-    // Writes the graph's text description (nothing without a graph).
+    // Writes the graph's text description (nothing without a graph), replacing a file of the name whole.
     void SaveGraph(const std::string& FileName);
 
     // The renderer that paints into the window: whether there is one, the part of the video it shows and where.

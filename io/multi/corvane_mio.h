@@ -119,12 +119,13 @@ public:
     void LoadFromMediaFile(const std::string& FileName);
 
     // Saving (corvane_mio_save.cpp) ------------------------------------------------------------------------------
-    // By the extension: GIF, TIFF, PostScript, PDF, DCX, ICO (and AVI); any other extension writes nothing and
-    // raises no finish step. An empty name sets Aborting only.
+    // By the extension: GIF, TIFF, PostScript, PDF, DCX, ICO (and AVI); any other extension (an empty name
+    // included) writes nothing and sets Aborting, without a finish step.
     void SaveToFile(const std::string& FileName);
     // The file savers write beside the target, which is replaced only when the save succeeded: a save that fails,
     // is stopped or has nothing to save leaves an existing file as it was. Nothing to save (no view, no images)
-    // sets Aborting; every file save ends with one finish step.
+    // sets Aborting; every file save ends with one finish step. A file that cannot be created or replaced (its
+    // folder takes no new file) and a write that fails set Aborting, run the finish step and raise.
     void SaveToFileGIF(const std::string& FileName);
     void SaveToFileTIFF(const std::string& FileName);
     void SaveToFileICO(const std::string& FileName);

@@ -105,11 +105,10 @@ void TCorvaneMIO::SaveFileWith(const std::string& FileName, void (TCorvaneMIO::*
         DoFinishWork();
         return;
     }
-    // A file that cannot be created raises here, with Aborting set and before any finish step.
-    FAborting = true;
-    qm::TReplacingFileStream file(FileName);
-    FAborting = false;
     try {
+        // A file that cannot be created or replaced raises here, as a failing write does: Aborting set, the
+        // finish step run.
+        qm::TReplacingFileStream file(FileName);
         (this->*Writer)(&file);
         if (!FAborting && !file.Commit())
             FAborting = true;
@@ -144,6 +143,8 @@ void TCorvaneMIO::SaveToFile(const std::string& FileName)
         SaveToFileDCX(FileName);
     else if (extension == ".ico")
         SaveToFileICO(FileName);
+    else
+        FAborting = true; // a format this component does not write: nothing is written
 }
 
 void TCorvaneMIO::SaveToFileGIF(const std::string& FileName)

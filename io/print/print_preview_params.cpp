@@ -4,6 +4,7 @@
 #include "core/base/streams.h"
 #include "core/base/text_utils.h"
 #include "platform/base/records.h"
+#include "platform/base/replacing_file.h"
 #include "platform/base/streams.h"
 
 #include <array>
@@ -115,8 +116,10 @@ void TIOPrintPreviewParams::LoadFromStream(TStream* Stream)
 
 void TIOPrintPreviewParams::SaveToFile(const std::string& FileName) const
 {
-    TCVWideFileStream file(FileName, fmCreate);
-    SaveToStream(&file);
+    qm::WriteFileReplacing(FileName, [this](TStream* file) {
+        SaveToStream(file);
+        return true;
+    });
 }
 
 void TIOPrintPreviewParams::LoadFromFile(const std::string& FileName)

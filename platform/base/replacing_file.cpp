@@ -2,10 +2,14 @@
 // (temp_file.h) and the form for writers that open the file by name.
 #include "platform/base/replacing_file.h"
 
+#include "platform/base/exceptions.h"
+#include "platform/base/streams.h"
 #include "platform/base/temp_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <utility>
@@ -53,6 +57,16 @@ void TakeOwnerAndMode(int handle, uint32_t owner, uint32_t group, uint32_t mode)
     [[maybe_unused]] const int moded = ::fchmod(handle, mode & 07777);
 }
 
+// Set by tests, which run as root, where no folder's mode refuses a new file.
+constinit std::atomic<bool> gNewFilesRefused{false};
+
+[[noreturn]] void RaiseCannotWriteBeside(const std::string& Target, int Error)
+{
+    std::string text = "Cannot write beside \"";
+    text.append(Target).append("\": ").append(std::strerror(Error));
+    throw EFCreateError(text);
+}
+
 // The hidden file made beside Target, open read-write with the owner and mode of the file it replaces; no handle
 // when the target is to be written directly.
 struct THiddenFile
@@ -78,14 +92,15 @@ THiddenFile CreateHiddenFile(const std::string& FileName, const std::string& Tar
     constexpr int kAttempts = 100;
     for (int attempt = 0; attempt < kAttempts && hidden.Handle < 0; ++attempt) {
         const std::string name = HiddenNameBeside(Target);
-        const int handle = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int handle = gNewFilesRefused.load() ? (errno = EROFS, -1)
+                                                   : ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (handle >= 0) {
             hidden.Handle = handle;
             hidden.Name = name;
-        } else if (exists && (errno == EACCES || errno == EPERM)) {
-            // A folder that takes no new file while its file may be written: the file is overwritten in place,
-            // as a plain file stream would.
-            return hidden;
+        } else if (exists && errno != EEXIST && errno != EINTR) {
+            // A folder that takes no new file (read-only, full, out of names) while its file may be written: the
+            // file is never overwritten in place instead, since a write that failed half-way would leave it cut.
+            RaiseCannotWriteBeside(Target, errno);
         } else if (errno != EEXIST && errno != EINTR) {
             RaiseFileError(FileName, fmCreate, errno);
         }
@@ -100,6 +115,11 @@ THiddenFile CreateHiddenFile(const std::string& FileName, const std::string& Tar
 }
 
 } // namespace
+
+void SetNewFilesRefusedForTests(bool Refused)
+{
+    gNewFilesRefused.store(Refused);
+}
 
 // ---------------------------------------------------------------------------------------------- stream
 
@@ -116,10 +136,22 @@ TReplacingFileStream::~TReplacingFileStream()
     Discard();
 }
 
+int32_t TReplacingFileStream::Write(const void* Buffer, int32_t Count)
+{
+    const int32_t written = THandleStream::Write(Buffer, Count);
+    if (written < Count)
+        FWriteFailed = true;
+    return written;
+}
+
 bool TReplacingFileStream::Commit()
 {
     if (FHandle < 0)
         return false;
+    if (FWriteFailed) {
+        Discard();
+        return false;
+    }
     if (FTemporary.empty())
         return ::close(std::exchange(FHandle, -1)) == 0;
     // On disk before the rename, so that a crash leaves the old file or the whole new one.
@@ -188,6 +220,44 @@ void TReplacingFile::Discard()
 {
     if (!FTemporary.empty())
         ::unlink(std::exchange(FTemporary, std::string()).c_str());
+}
+
+// ---------------------------------------------------------------------------------------------- whole edits
+
+bool EditFileWhole(const std::string& FileName, const std::function<bool(TMemoryStream&)>& Edit)
+{
+    TMemoryStream edited;
+    {
+        TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+        edited.LoadFromStream(&file);
+    }
+    edited.SetPosition(0);
+    if (!Edit(edited))
+        return false;
+    ReplaceFileContent(FileName, edited.GetMemory(), edited.GetSize());
+    return true;
+}
+
+bool WriteFileReplacing(const std::string& FileName, const std::function<bool(TStream*)>& Write)
+{
+    TReplacingFileStream file(FileName);
+    if (!Write(&file))
+        return false;
+    if (!file.Commit())
+        throw EWriteError("Stream write error");
+    return true;
+}
+
+void ReplaceFileContent(const std::string& FileName, const void* Data, int64_t Size)
+{
+    WriteFileReplacing(FileName, [Data, Size](TStream* file) {
+        const auto* bytes = static_cast<const uint8_t*>(Data);
+        // One write moves at most 2 GB.
+        constexpr int64_t kChunk = int64_t{1} << 30;
+        for (int64_t done = 0; done < Size; done += kChunk)
+            file->WriteBuffer(bytes + done, static_cast<int32_t>(std::min(kChunk, Size - done)));
+        return true;
+    });
 }
 
 } // namespace qm

@@ -3,6 +3,7 @@
 
 #include "platform/base/exceptions.h"
 #include "platform/base/files.h"
+#include "platform/base/replacing_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -230,8 +231,8 @@ void TCustomMemoryStream::SaveToStream(TStream* Stream)
 
 void TCustomMemoryStream::SaveToFile(const std::string& FileName)
 {
-    TFileStream file(FileName, fmCreate);
-    SaveToStream(&file);
+    // An existing file is replaced whole or not at all.
+    qm::ReplaceFileContent(FileName, FMemory, FSize);
 }
 
 void TCustomMemoryStream::SetPointer(void* Ptr, int64_t Size)

@@ -82,15 +82,18 @@ private:
     bool FWritable = false;
 };
 
-// A new file written under a hidden name in the folder of the file it is to replace (FileName, UTF-8), which takes
-// that file's place only when Commit is called: until then, and when the stream goes away without it, an existing
-// file keeps every byte and the hidden file is removed. A symbolic link is followed, so the file it names is the
-// one replaced and the link stays. The new file gets the permission bits (and, where allowed, the owner) of the
-// file it replaces, else those a new file gets. A target that cannot be replaced (a device, a pipe, or a file
-// whose folder takes no new file) is written directly, as a plain file stream would.
+// A new file written under a hidden name in the folder of the file it is to replace (FileName, UTF-8), which takes that
+// file's place only when Commit is called: until then, and when the stream goes away without it, an existing file keeps
+// every byte and the hidden file is removed. A symbolic link is followed, so the file it names is the one replaced and
+// the link stays. A file with other names (hard links) is replaced under the name written only: the other names keep
+// the old content, whole, and never see a part of the new one. The new file gets the permission bits (and, where
+// allowed, the owner) of the file it replaces, else those a new file gets. A device or a pipe, which cannot be
+// replaced, is written directly, as a plain file stream would. An existing file is never written in place: where no new
+// file can be made beside it (a read-only or full folder), nothing is written and the file stays as it was.
 //
-// Raises EFCreateError "Cannot create file "<full path>". <reason>" where a plain file stream in create mode
-// would: a folder, an existing file that may not be written, or a folder that takes no new file.
+// Raises EFCreateError "Cannot create file "<full path>". <reason>" where a plain file stream in create mode would (a
+// folder, an existing file that may not be written), and "Cannot write beside "<file>": <reason>" for an existing file
+// whose folder takes no new file.
 class TReplacingFileStream : public THandleStream
 {
 public:
@@ -99,12 +102,18 @@ public:
     TReplacingFileStream(const TReplacingFileStream&) = delete;
     TReplacingFileStream& operator=(const TReplacingFileStream&) = delete;
 
-    // Writes the new file to disk and puts it in the target's place; false when that fails, the target then
-    // being as it was. The stream is closed either way.
+    // A write that moves fewer bytes than asked (a full disk) is remembered, so that a writer that goes on
+    // regardless cannot have a cut file put in the target's place.
+    int32_t Write(const void* Buffer, int32_t Count) override;
+
+    // Writes the new file to disk and puts it in the target's place; false when that fails or when any write fell
+    // short, the target then being as it was. The stream is closed either way.
     bool Commit();
 
 private:
     void Discard();
+
+    bool FWriteFailed = false;
 
     std::string FTarget;    // the file replaced, symbolic links followed
     std::string FTemporary; // the hidden file while it exists; empty when writing the target directly

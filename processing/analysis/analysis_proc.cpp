@@ -9,6 +9,8 @@
 
 double TCorvaneProc::SkewDetection(int32_t ResampleWidth, int32_t AngleRange, double Precision, bool EdgeDetect)
 {
+    if (!ParametersFit("SkewDetection", ResampleWidth, AngleRange, Precision))
+        return 0;
     double angle = 0;
     const bool measured = RunAnalysis(kSkewFormats, [&](TCVFrameArea& Area) {
         angle = _CVSkewDetection(Area.Bitmap, ResampleWidth, AngleRange, Precision, EdgeDetect,
@@ -22,6 +24,8 @@ double TCorvaneProc::SkewDetection(int32_t ResampleWidth, int32_t AngleRange, do
 
 double TCorvaneProc::SkewDetectionFine(double BaseAngle, double Step, int32_t Range, bool KeepSize)
 {
+    if (!ParametersFit("SkewDetectionFine", BaseAngle, Step, Range))
+        return BaseAngle;
     double angle = BaseAngle;
     const bool measured = RunAnalysis(kSkewFormats, [&](TCVFrameArea& Area) {
         angle = _CVSkewDetectionFine(Area.Bitmap, BaseAngle, Step, Range, KeepSize);
@@ -54,6 +58,8 @@ namespace {
 std::optional<std::vector<TRect>> SeparateInFrame(TCorvaneProc& Proc, int32_t Magnification, bool MergeIntersecting,
                                                   bool UseColorRange, TRGB Lower, TRGB Upper)
 {
+    if (!Proc.ParametersFit("SeparateObjects", Magnification))
+        return std::nullopt;
     std::vector<TRect> objects;
     const bool ran = Proc.RunAnalysis({}, [&](TCVFrameArea& Area) {
         objects = CVSeparateObjects(Area.Bitmap, MergeIntersecting, Magnification, UseColorRange, Lower, Upper);

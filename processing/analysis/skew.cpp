@@ -73,6 +73,16 @@ int64_t SquaredSteps(const int32_t* Profile, int32_t Count)
     return sum;
 }
 
+// A thin strip made 256 wide would grow to hundreds of times its own size, and every angle tried turns it once
+// more.
+int32_t FineSkewWorkWidth(int32_t Width, int32_t Height)
+{
+    const int32_t width = std::max(Width / 8, 256);
+    if (width <= Width || Height <= Width)
+        return width;
+    return std::max(Width, static_cast<int32_t>(std::trunc(256.0 / Height * Width)));
+}
+
 } // namespace qm
 
 double _cvhough(TCVBitmap& Bitmap, TProgressRec& Progress, int32_t AngleRange, double Precision)
@@ -229,7 +239,7 @@ double _CVSkewDetectionFine(TCVBitmap& Bitmap, double BaseAngle, double Step, in
     if (KeepSize) {
         working.Assign(&Bitmap);
     } else {
-        const int32_t width = std::max(w / 8, 256);
+        const int32_t width = qm::FineSkewWorkWidth(w, h);
         const auto height = static_cast<int32_t>(std::trunc(static_cast<double>(h) / w * width));
         if (!working.Allocate(width, height, cv24RGB))
             return BaseAngle;

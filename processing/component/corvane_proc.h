@@ -22,6 +22,7 @@
 #include "processing/geometry/interpolating_rotator.h"
 #include "processing/tone/tone.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -29,6 +30,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TCVFtImage;
@@ -96,7 +98,8 @@ public:
     void SetUndoLimit(int32_t Value);
 
     // The failure flag. Every operation clears it as it starts (MakeConsistentBitmap) and sets it when it cannot
-    // run (no picture, a format it cannot have), cannot allocate what it needs, or is stopped: a routine that
+    // run (no picture, a format it cannot have, arguments it cannot use or that ask for more work than the picture
+    // allows, see ParametersFit), cannot allocate what it needs, or is stopped: a routine that
     // throws or that stops through its progress record, which points at this flag. A caller may set it, from
     // OnProgress for example, to stop a routine that checks its progress record.
     bool GetAborting() const { return FAborting.load(); }
@@ -139,6 +142,15 @@ public:
     // refresh and the finish step.
     bool RunOnWholePicture(TCVPixelFormatSet AllowedFormats, const std::string& Caption,
                            const std::function<void(TCVBitmap&, TProgressRec&)>& Routine);
+    // The entry check of an operation with numeric arguments (its row in operation_parameters.cpp): false, with
+    // the abort flag set and nothing done, when an argument lies outside the range the operation can use or the
+    // work the arguments ask for passes what the picture allows. Values come in the order the method declares.
+    template <typename... TValues>
+    bool ParametersFit(std::string_view Operation, TValues... Values)
+    {
+        const std::array<double, sizeof...(TValues)> values{static_cast<double>(Values)...};
+        return CheckParameters(Operation, values);
+    }
 
     // Effects scripts call (corvane_proc_effects.cpp).
     bool AdjustTint(int32_t Amount);
@@ -410,6 +422,8 @@ private:
         TCVBitmap* Bitmap = nullptr;
         TCVMask* Mask = nullptr;
     };
+    // ParametersFit's check, on the values as doubles.
+    bool CheckParameters(std::string_view Operation, std::span<const double> Values);
     // What RunInFrame and RunAnalysis share: begins the frame (an operation with Caption for its undo entry, an
     // analysis without), and runs the routine; nothing when the frame refused. A working copy is freed when the
     // routine throws, and otherwise left for the end step.

@@ -3,10 +3,13 @@
 #include "processing/component/corvane_proc.h"
 
 #include "core/base/progress.h"
+#include "processing/component/operation_parameters.h"
 
 #include <atomic>
 #include <limits>
 #include <memory>
+#include <span>
+#include <string_view>
 
 namespace qm {
 
@@ -100,6 +103,17 @@ bool TCorvaneProc::MakeConsistentBitmap(TCVPixelFormatSet AllowedFormats)
         if (CheckFormat(AllowedFormats))
             return true;
     }
+    FAborting = true;
+    return false;
+}
+
+bool TCorvaneProc::CheckParameters(std::string_view Operation, std::span<const double> Values)
+{
+    TCVBitmap* const picture = Target();
+    const qm::TCVPictureExtent extent{picture != nullptr ? picture->GetWidth() : 0,
+                                      picture != nullptr ? picture->GetHeight() : 0};
+    if (qm::OperationParametersFit(Operation, Values, extent))
+        return true;
     FAborting = true;
     return false;
 }

@@ -312,11 +312,8 @@ namespace {
 class TLocalWindow
 {
 public:
-    TLocalWindow(int32_t WinSize, TCVThreshMode Mode) : FHalf(std::max(WinSize, 2) / 2), FMode(Mode)
-    {
-        if (Mode == cvtMedian)
-            FValues.reserve(static_cast<size_t>(2 * FHalf) * static_cast<size_t>(2 * FHalf));
-    }
+    // The values' room grows with the windows met: a window reaching past the picture holds only its pixels.
+    TLocalWindow(int32_t WinSize, TCVThreshMode Mode) : FHalf(std::max(WinSize, 2) / 2), FMode(Mode) {}
 
     int32_t FirstRow(int32_t y) const { return std::max(y - FHalf + 1, 0); }
     int32_t LastRow(int32_t y, int32_t height) const { return std::min(y + FHalf, height - 1); }

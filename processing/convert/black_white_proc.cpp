@@ -26,6 +26,8 @@ void TCorvaneProc::ConvertToBW_FloydSteinberg()
 
 void TCorvaneProc::ConvertToBWLocalThreshold(int32_t WinSize, TCVThreshMode Mode, int32_t Offset)
 {
+    if (!ParametersFit("ConvertToBWLocalThreshold", WinSize, Offset))
+        return;
     RunOnWholePicture(kConvertToBWFormats, "ConvertToBWLocalThreshold", [=](TCVBitmap& Bitmap, TProgressRec& Progress) {
         CVLocalBinarize(Bitmap, Bitmap, WinSize, Mode, Offset, Progress.OnProgress, Progress.Sender);
     });

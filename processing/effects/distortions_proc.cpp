@@ -12,6 +12,8 @@ bool TCorvaneProc::Wave(int32_t Amplitude, int32_t WaveLength, int32_t Phase, bo
 bool TCorvaneProc::RadialStretch(double ra, double rb, double rc, double rd, double ga, double gb, double gc, double gd,
                                  double ba, double bb, double bc, double bd)
 {
+    if (!ParametersFit("RadialStretch", ra, rb, rc, rd, ga, gb, gc, gd, ba, bb, bc, bd))
+        return false;
     return RunInFrame(kRadialStretchFormats, "RadialStretch", [=](TCVFrameArea& Area) {
         _CVRadialStretch(Area.Bitmap, ra, rb, rc, rd, ga, gb, gc, gd, ba, bb, bc, bd, Area.Progress.OnProgress,
                          Area.Progress.Sender);
@@ -20,6 +22,8 @@ bool TCorvaneProc::RadialStretch(double ra, double rb, double rc, double rd, dou
 
 bool TCorvaneProc::RoundImage(int32_t RoundWidth, int32_t RoundHeight)
 {
+    if (!ParametersFit("RoundImage", RoundWidth, RoundHeight))
+        return false;
     return RunInFrame(kRoundImageFormats, "RoundImage", [=](TCVFrameArea& Area) {
         _CVRoundImage(Area.Bitmap, RoundWidth, RoundHeight, Area.Progress.OnProgress, Area.Progress.Sender);
     });

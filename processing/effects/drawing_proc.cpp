@@ -47,6 +47,8 @@ bool TCorvaneProc::PaintMark(int32_t Step, TRGB Color)
 void TCorvaneProc::PaintPenMarker(int32_t x, int32_t y, int32_t Size, TColor Color, TColor ReplaceColor,
                                   int32_t Tolerance)
 {
+    if (!ParametersFit("PaintPenMarker", x, y, Size, Tolerance))
+        return;
     if (!MakeConsistentBitmap(kPenMarkerFormats))
         return;
     TCVBitmap& picture = *GetCVBitmap();
@@ -77,6 +79,8 @@ bool TCorvaneProc::RunOnWholePicture(const std::string& Caption, const std::func
 bool TCorvaneProc::AddSoftShadow(double Radius, int32_t OffsetX, int32_t OffsetY, bool AdaptSize, TColor Color,
                                  int32_t Intensity)
 {
+    if (!ParametersFit("AddSoftShadow", Radius, OffsetX, OffsetY, Intensity))
+        return false;
     return RunOnWholePicture("AddSoftShadow", [&](TCVBitmap& Picture) {
         _CVAddSoftShadow(Picture, Radius, OffsetX, OffsetY, Intensity, AdaptSize, TColor2TRGB(Color), OnProgress, this);
     });
@@ -84,6 +88,8 @@ bool TCorvaneProc::AddSoftShadow(double Radius, int32_t OffsetX, int32_t OffsetY
 
 bool TCorvaneProc::AddInnerShadow(double Radius, int32_t OffsetX, int32_t OffsetY, TColor Color)
 {
+    if (!ParametersFit("AddInnerShadow", Radius, OffsetX, OffsetY))
+        return false;
     return RunOnWholePicture("AddInnerShadow", [&](TCVBitmap& Picture) {
         _CVAddInnerShadow(Picture, Radius, OffsetX, OffsetY, TColor2TRGB(Color), OnProgress, this);
     });

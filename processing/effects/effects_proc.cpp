@@ -19,6 +19,8 @@ bool TCorvaneProc::BumpMapping(int32_t Left, int32_t Top, int32_t Width, int32_t
 
 bool TCorvaneProc::Lens(int32_t Left, int32_t Top, int32_t Width, int32_t Height, double Ref)
 {
+    if (!ParametersFit("Lens", Left, Top, Width, Height, Ref))
+        return false;
     return RunInFrame(kLensFormats, "Lens",
                       [=](TCVFrameArea& Area) { _lens(Area.Bitmap, Left, Top, Width, Height, Ref, Area.Progress); });
 }

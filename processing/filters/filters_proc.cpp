@@ -24,6 +24,8 @@ bool TCorvaneProc::ApplyFilterPreset(int32_t Index)
 
 bool TCorvaneProc::Blur(double Radius)
 {
+    if (!ParametersFit("Blur", Radius))
+        return false;
     return RunInFrame(kBlurFormats, "Blur " + FloatToStr(Radius), [Radius](TCVFrameArea& Area) {
         _CVGBlur(Area.Bitmap, Radius, Area.Progress.OnProgress, Area.Progress.Sender);
     });
@@ -40,6 +42,8 @@ bool TCorvaneProc::Sharpen(int32_t Intensity, int32_t Neighbourhood)
 bool TCorvaneProc::MedianFilter(int32_t WinWidth, int32_t WinHeight, int32_t Brightness, int32_t EdgeGain,
                                 int32_t Sharpness, int32_t Threshold, TCVMedFilType FilterType)
 {
+    if (!ParametersFit("MedianFilter", WinWidth, WinHeight, Brightness, EdgeGain, Sharpness, Threshold))
+        return false;
     return RunInFrame(kMedianFilterFormats, "MedianFilter", [=](TCVFrameArea& Area) {
         _CVMedianFilter(Area.Bitmap, WinWidth, WinHeight, Brightness, EdgeGain, Sharpness, Threshold, FilterType,
                         Area.Progress.OnProgress, Area.Progress.Sender);
@@ -49,6 +53,8 @@ bool TCorvaneProc::MedianFilter(int32_t WinWidth, int32_t WinHeight, int32_t Bri
 bool TCorvaneProc::WallisFilter(int32_t WinWidth, int32_t WinHeight, int32_t TargetMean, int32_t TargetStdDev,
                                 int32_t Gain, int32_t Forcing, int32_t MaxStdDev, bool Binarize)
 {
+    if (!ParametersFit("WallisFilter", WinWidth, WinHeight, TargetMean, TargetStdDev, Gain, Forcing, MaxStdDev))
+        return false;
     return RunInFrame(kWallisFilterFormats, "WallisFilter", [=](TCVFrameArea& Area) {
         _CVWallisFilter(Area.Bitmap, WinWidth, WinHeight, TargetMean, TargetStdDev, Gain, Forcing, MaxStdDev, Binarize,
                         Area.Progress.OnProgress, Area.Progress.Sender);

@@ -21,6 +21,8 @@ int32_t Proportional(int32_t Other, int32_t PictureOther, int32_t PictureSide)
 
 std::unique_ptr<TCVFtImage> TCorvaneProc::FTCreateImage(TCVFtImageType ImageType, int32_t Width, int32_t Height)
 {
+    if (!ParametersFit("FTCreateImage", Width, Height))
+        return nullptr;
     if (!MakeConsistentBitmap(kFourierFormats))
         return nullptr;
     TCVBitmap& picture = *GetCVBitmap();

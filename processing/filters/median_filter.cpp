@@ -52,8 +52,8 @@ TMedianParams MedianParams(int32_t WinWidth, int32_t WinHeight, int32_t Brightne
     p.Targets = {quarter, p.N / 2, 3 * quarter};
     p.P = p.N;
     p.Hf = EdgeGain;
-    p.Offset = (Brightness - 50) * 5.1;
-    p.T = static_cast<int32_t>(Threshold * 2.56);
+    p.Offset = (Brightness - 50.0) * 5.1;
+    p.T = qm::TruncToInt32(Threshold * 2.56);
     if (Mode == mfMedianFilter) {
         const double c = (Threshold - 50) * 0.02;
         p.Targets[0] = quarter - static_cast<int32_t>(c * quarter);

@@ -59,7 +59,7 @@ void ClearFrame(TBitPlane& Plane, int32_t b)
 
 // One iteration: every pixel at least b from the border gets its value in W from the count of set pixels of the
 // plane in its (2b + 1)-square, kept as running column sums.
-void MorphIteration(TBitPlane& Plane, TBitPlane& W, int32_t b, bool Dilate, int32_t ErodeBelow, TProgressRec& Progress)
+void MorphIteration(TBitPlane& Plane, TBitPlane& W, int32_t b, bool Dilate, int64_t ErodeBelow, TProgressRec& Progress)
 {
     const int32_t w = Plane.Width;
     const int32_t h = Plane.Height;
@@ -102,7 +102,7 @@ void CVmorph1bit(TCVBitmap& Bitmap, int32_t Iterations, int32_t Op, int32_t WinS
     TBitPlane work = plane;
     TProgressRec progress = qm::ProgressPair(OnProgress, Sender);
     // Even windows test erosion against WinSize x WinSize although the square holds (WinSize + 1)^2 pixels.
-    const int32_t erodeBelow = WinSize * WinSize;
+    const int64_t erodeBelow = int64_t{WinSize} * WinSize;
     for (int32_t i = 0; i < Iterations; ++i) {
         const bool dilate = Op == 1 || Op == 3;
         if (dilate || Op == 2 || Op == 4)

@@ -40,12 +40,12 @@ TWallisParams WallisParams(int32_t width, int32_t height, int32_t WinWidth, int3
     p.HalfH = (p.WinH + 1) / 2;
     p.N = static_cast<double>(p.WinW) * p.WinH;
     p.Gain = Gain;
-    p.TargetSd = TargetStdDev * 3 / 100.0;
+    p.TargetSd = TargetStdDev * 3.0 / 100.0;
     p.GainTimesTargetSd = p.Gain * p.TargetSd;
     const double alpha = Forcing / 100.0;
     p.ForcedMean = alpha * (TargetMean / 100.0);
     p.KeptShare = 1 - alpha;
-    p.MaxSd = MaxStdDev * 6 / 100.0;
+    p.MaxSd = MaxStdDev * 6.0 / 100.0;
     return p;
 }
 

@@ -79,6 +79,8 @@ void TCorvaneProc::Flip(TFlipDir Dir)
 
 void TCorvaneProc::Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
+    if (!ParametersFit("Crop", x1, y1, x2, y2))
+        return;
     if (!MakeConsistentBitmap({}))
         return;
     TCVBitmap& picture = *Target();
@@ -146,6 +148,8 @@ void TCorvaneProc::CutTransparentBorder()
 
 void TCorvaneProc::ImageResize(int32_t NewWidth, int32_t NewHeight, TCVHAlign HAlign, TCVVAlign VAlign, int32_t Alpha)
 {
+    if (!ParametersFit("ImageResize", NewWidth, NewHeight, Alpha))
+        return;
     if (!MakeConsistentBitmap({}) || NewWidth <= 0 || NewHeight <= 0)
         return;
     if (NewWidth == Target()->GetWidth() && NewHeight == Target()->GetHeight())
@@ -163,6 +167,8 @@ void TCorvaneProc::ImageResize(int32_t NewWidth, int32_t NewHeight, TCVHAlign HA
 
 void TCorvaneProc::MakeTile(int32_t Columns, int32_t Rows)
 {
+    if (!ParametersFit("MakeTile", Columns, Rows))
+        return;
     if (!MakeConsistentBitmap({}) || Columns <= 0 || Rows <= 0)
         return;
     TCVBitmap& picture = *Target();

@@ -41,6 +41,8 @@ bool TakeResampled(TCVBitmap& Target, TCVBitmap& Resampled)
 
 void TCorvaneProc::ResampleTo(TCVBitmap* Dest, int32_t NewWidth, int32_t NewHeight, TResampleFilter Filter)
 {
+    if (!ParametersFit("ResampleTo", NewWidth, NewHeight))
+        return;
     if (!MakeConsistentBitmap({}))
         return;
     // A destination that is the target itself would lose the pixels it is filled from.
@@ -68,6 +70,8 @@ void TCorvaneProc::ResampleTo(TCVBitmap* Dest, int32_t NewWidth, int32_t NewHeig
 
 void TCorvaneProc::Resample(int32_t NewWidth, int32_t NewHeight, TResampleFilter Filter)
 {
+    if (!ParametersFit("Resample", NewWidth, NewHeight))
+        return;
     if (!MakeConsistentBitmap({}))
         return;
     TCVBitmap& target = *GetCVBitmap();

@@ -27,6 +27,8 @@ uint8_t AlphaByte(int32_t Alpha)
 
 bool TCorvaneProc::WhiteBalance_coef(double Red, double Green, double Blue)
 {
+    if (!ParametersFit("WhiteBalance_coef", Red, Green, Blue))
+        return false;
     return RunInFrame(kColourBalanceFormats, "WhiteBalance_coef", [=](TCVFrameArea& Area) {
         CVApplyCoefficients(Area.Bitmap, {Blue, Green, Red}, Area.Progress.OnProgress, Area.Progress.Sender);
     });
@@ -84,6 +86,8 @@ bool TCorvaneProc::SetTransparentColors(TRGB Lower, TRGB Upper, int32_t Alpha)
 
 bool TCorvaneProc::Colorize(int32_t Hue, int32_t Saturation, double Luminosity)
 {
+    if (!ParametersFit("Colorize", Hue, Saturation, Luminosity))
+        return false;
     return RunInFrame(kColourBalanceFormats, "Colorize", [=](TCVFrameArea& Area) {
         CVColorize(Area.Bitmap, Hue, Saturation, Luminosity, Area.Progress.OnProgress, Area.Progress.Sender);
     });
@@ -91,6 +95,8 @@ bool TCorvaneProc::Colorize(int32_t Hue, int32_t Saturation, double Luminosity)
 
 bool TCorvaneProc::AdjustLumSatHistogram(double SaturationExponent, double BrightnessExponent)
 {
+    if (!ParametersFit("AdjustLumSatHistogram", SaturationExponent, BrightnessExponent))
+        return false;
     return RunInFrame(kColourBalanceFormats, "AdjustLumSatHistogram", [=](TCVFrameArea& Area) {
         CVAutoSBHist(Area.Bitmap, ToSingle(SaturationExponent), ToSingle(BrightnessExponent), Area.Progress.OnProgress,
                      Area.Progress.Sender);

@@ -104,7 +104,7 @@ void Adapt(TPlane& Level, TPlane& Surround, TStageProgress& Progress)
 }
 
 // The curve 255 (i / 255)^(1 / Gamma), rounded and limited.
-std::array<uint8_t, 256> GammaTable(double Gamma)
+std::array<uint8_t, 256> EnhancementGammaTable(double Gamma)
 {
     std::array<uint8_t, 256> table{};
     for (size_t i = 0; i < table.size(); ++i)
@@ -158,9 +158,9 @@ void CVLuminanceEnhancement(TCVBitmap& Bitmap, double Gamma, int32_t Saturation,
     Adapt(adapted, surround, progress);
 
     // Colours: linearised by the 2.2 curve, scaled by the luminance ratio, and put through the Gamma curve.
-    std::array<uint8_t, 256> linear = GammaTable(2.2);
+    std::array<uint8_t, 256> linear = EnhancementGammaTable(2.2);
     linear[0] = 1;
-    const std::array<uint8_t, 256> curve = GammaTable(Gamma);
+    const std::array<uint8_t, 256> curve = EnhancementGammaTable(Gamma);
     for (int32_t y = 0; y < height; ++y) {
         const auto* in = reinterpret_cast<const TRGB*>(work.GetScanLine(y));
         auto* out = reinterpret_cast<TRGB*>(colour.GetScanLine(y));

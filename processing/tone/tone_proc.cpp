@@ -77,6 +77,8 @@ void TCorvaneProc::Negative()
 
 void TCorvaneProc::GammaCorrect(double Gamma, TCVChannels Channels)
 {
+    if (!ParametersFit("GammaCorrect", Gamma))
+        return;
     RunInFrame(kGammaFormats, "GammaCorrect", [=](TCVFrameArea& Area) {
         if (Area.Bitmap.GetPixelFormat() == cv48RGB)
             _CVGammaCorrect_RGB48(Area.Bitmap, Gamma, Channels, Area.Progress.OnProgress, Area.Progress.Sender);
@@ -96,6 +98,8 @@ void TCorvaneProc::AdjustBrightnessContrastSaturation(int32_t Brightness, int32_
 
 void TCorvaneProc::Contrast2(double Exponent)
 {
+    if (!ParametersFit("Contrast2", Exponent))
+        return;
     RunInFrame(kToneRGBFormats, "Contrast2", [=](TCVFrameArea& Area) {
         CVContrast2(Area.Bitmap, qm::ToSingle(Exponent), Area.Progress.OnProgress, Area.Progress.Sender);
     });

@@ -454,6 +454,22 @@ TEST_F(MainWindow, AScriptThatEndsItsProcessFailsTheRun)
     EXPECT_EQ(Console(), kFinished);
 }
 
+// A script that recurses through the libraries' C functions, or keeps memory until it runs out of the runner's
+// budget (a small one here), fails the run with the script's error, and the next press runs as any.
+TEST_F(MainWindow, AScriptPastTheRunsBoundsFailsWithItsErrorAndTheNextRunWorks)
+{
+    Load(MakePicture(4, 3));
+    Form->GetScripter()->MemoryBudget = size_t{16} << 20;
+    Execute("local function f()\n  string.gsub('a', 'a', f)\nend\nf()");
+    EXPECT_EQ(Console(), (std::vector<std::string>{"Running...00:00:00", "Processing...0%", "Failed! Reason: ",
+                                                   "[string \"local function f()...\"]:2: C stack overflow"}));
+    Execute("local t = {}\nfor i = 1, 1e6 do t[i] = string.rep('x', 2^20) .. i end");
+    EXPECT_EQ(Console(), (std::vector<std::string>{"Running...00:00:00", "Processing...0%",
+                                                   "Failed! Reason: ", "not enough memory"}));
+    Execute(kInvert);
+    EXPECT_EQ(Console(), kFinished);
+}
+
 TEST_F(MainWindow, TheElapsedTimeFollowsTheLongTimeFormat)
 {
     FormatSettings.LongTimeFormat = "h:nn:ss AM/PM";

@@ -288,9 +288,9 @@ TEST_F(ScriptTest, DebugFunctionsServeTheScriptAsBefore)
         assert(debug.setlocal(1, 4, 7) == 'a' and a == 7)
         local ok, e = pcall(debug.getupvalue)
         assert(not ok and e:find('got no value'), e)
-        -- What each library shows of a C function: nothing (PUC Lua) or its light user data (LuaJIT).
-        local _, up = debug.getupvalue(TLuaImageWrap.GetImageBGR, 1)
-        assert(up == nil or type(up) == 'userdata', type(up))
+        -- Neither library shows the upvalues of a C function (the method's registration entry).
+        assert(select('#', debug.getupvalue(TLuaImageWrap.GetImageBGR, 1)) == 0)
+        assert(select('#', debug.getupvalue(string.gsub, 1)) == 0)
         assert(debug.getupvalue(TLuaImageWrap.GetImageBGR, 2) == nil))");
 }
 

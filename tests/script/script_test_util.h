@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -157,5 +158,46 @@ protected:
 inline constexpr const char* kObjects = "local inp = TLuaImageWrap(inputImage)\n"
                                         "local img = TLuaImageWrap(outputImage)\n"
                                         "local proc = TLuaProcessWrap(procObj)\n";
+
+// A script that recurses through a library function, and the line its run's error text must name.
+struct TScriptRecursion
+{
+    const char* Name;
+    const char* Script;
+    // The line of the recursive call, or 0 where the two libraries name different lines of the script.
+    int Line;
+};
+
+// The error text of Recursion's run, or its end: the line, then the library's words.
+inline std::string RecursionText(const TScriptRecursion& Recursion, int LinesBefore)
+{
+    if (Recursion.Line == 0)
+        return ": C stack overflow";
+    return "\"]:" + std::to_string(Recursion.Line + LinesBefore) + ": C stack overflow";
+}
+
+// The recursion sits on line 2 of each script (PUC Lua's coroutine.wrap puts the line before the text once for
+// every coroutine the error passes through, hence a test of the text's end).
+inline const TScriptRecursion kScriptRecursions[] = {
+    {"gsub", "local function f()\n  string.gsub('a', 'a', f)\nend\nf()", 2},
+    {"gsub_method", "local function f()\n  local s = ('a'):gsub('a', f) return s\nend\nf()", 2},
+    {"coroutine_wrap", "local function f()\n  coroutine.wrap(f)()\nend\nf()", 2},
+    {"coroutine_resume", "local function f()\n  assert(coroutine.resume(coroutine.create(f)))\nend\nf()", 2},
+    {"sort", "local function f()\n  table.sort({1, 2, 3}, function() f() return false end)\nend\nf()", 2},
+    {"print", "local t = setmetatable({}, {__tostring = function(t)\n  print(t) return '' end})\nprint(t)", 2},
+    {"tostring",
+     "local t = setmetatable({}, {__tostring = function(t)\n  local s = tostring(t) return s end})\n"
+     "local s = tostring(t)",
+     2},
+    // LuaJIT ends a tail call's frame: the text names the line the recursion started from.
+    {"tostring_tail",
+     "local t = setmetatable({}, {__tostring = function(t)\n  return tostring(t) end})\nlocal s = tostring(t)", 0},
+    {"os_time", "local t = setmetatable({}, {__index = function(t)\n  local v = os.time(t) return v end})\nos.time(t)",
+     2},
+};
+
+// A script that keeps 1 MB texts until it runs out, and a budget it runs out of quickly.
+inline constexpr const char* kMemoryHog = "local t = {}\nfor i = 1, 1e6 do t[i] = string.rep('x', 2^20) .. i end";
+inline constexpr size_t kSmallMemoryBudget = size_t{16} << 20;
 
 } // namespace qm::test

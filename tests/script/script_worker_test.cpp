@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <clocale>
+#include <fstream>
 
 using namespace qm::test;
 
@@ -330,6 +331,53 @@ TEST_F(ScriptWorkerTest, DroppingARunningWorkerEndsItsRunAndLeavesThePicture)
     }
     EXPECT_EQ(PixelAt(*picture, 1, 1), Pattern(1, 1));
     EXPECT_EQ(::waitpid(process, nullptr, WNOHANG), -1) << "the process was reaped";
+}
+
+// What would have brought the process down, or taken the machine's memory, ends as the script's error: the process
+// stays, the picture keeps what the run wrote, and the next run goes as any.
+TEST_F(ScriptWorkerTest, ScriptsPastTheRunsBoundsFailAndTheProcessRunsTheNext)
+{
+    struct Case
+    {
+        std::string Script;
+        std::string Text;
+    };
+    std::vector<Case> cases;
+    // The two lines WriteReportThen puts before the script.
+    for (const TScriptRecursion& recursion : kScriptRecursions)
+        cases.push_back({recursion.Script, RecursionText(recursion, 2)});
+    cases.push_back({kMemoryHog, "not enough memory"});
+    cases.push_back({"local t = {}\npcall(function() for i = 1, 1e6 do t[i] = string.rep('x', 2^20) .. i end end)\n"
+                     "for i = 1, 100 do t[#t + 1] = string.rep('y', 2^20) .. i end",
+                     "not enough memory"});
+    const std::unique_ptr<TCVBitmap> picture = MakePicture(10, 5);
+    FScripter.MemoryBudget = kSmallMemoryBudget;
+    const pid_t process = FWorker.GetProcessId();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Script);
+        RunToEnd(*picture, WriteReportThen(c.Script));
+        EXPECT_TRUE(FWorker.Failed());
+        EXPECT_TRUE(FScripter.ErrorText.ends_with(c.Text)) << FScripter.ErrorText;
+        EXPECT_EQ(PixelAt(*picture, 1, 1), (TRGB{9, 8, 7}));
+        RunToEnd(*picture, kInvert);
+        EXPECT_FALSE(FWorker.Failed()) << FScripter.ErrorText;
+        EXPECT_EQ(FWorker.GetProcessId(), process) << "the process stays";
+    }
+}
+
+// While a run goes on its process has a bound on its address space (what its state's budget does not count, an
+// effect's buffers, cannot take the machine's memory either); a program the script starts inherits it.
+TEST_F(ScriptWorkerTest, TheRunsProcessHasABoundOnItsAddressSpace)
+{
+    const std::string file = FFolder.Prefix() + "limit.txt";
+    const std::unique_ptr<TCVBitmap> picture = MakePicture(10, 5);
+    RunToEnd(*picture, "os.execute('ulimit -v > " + file + "')");
+    EXPECT_FALSE(FWorker.Failed()) << FScripter.ErrorText;
+    std::ifstream in(file);
+    std::string limit;
+    in >> limit;
+    EXPECT_FALSE(limit.empty()) << "the shell said nothing";
+    EXPECT_EQ(limit.find_first_not_of("0123456789"), std::string::npos) << limit;
 }
 
 } // namespace

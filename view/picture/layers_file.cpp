@@ -5,6 +5,7 @@
 #include "core/bitmap/layer_stream.h"
 #include "io/component/corvane_io.h"
 #include "platform/base/records.h"
+#include "platform/base/replacing_file.h"
 #include "view/picture/corvane_view.h"
 
 #include <memory>
@@ -84,8 +85,10 @@ std::unique_ptr<TCVBitmap> ReadCodecImage(TStream& Stream, int64_t Offset, int32
 
 void TCorvaneView::LayersSaveToFile(const std::string& FileName, int32_t Compression)
 {
-    TCVWideFileStream file(FileName, fmCreate);
-    LayersSaveToStream(&file, Compression);
+    qm::WriteFileReplacing(FileName, [&](TStream* file) {
+        LayersSaveToStream(file, Compression);
+        return true;
+    });
 }
 
 void TCorvaneView::LayersSaveToStream(TStream* Stream, int32_t Compression)

@@ -2,6 +2,7 @@
 // and merge forms, and the stack of saved selections.
 #include "core/base/streams.h"
 #include "platform/base/records.h"
+#include "platform/base/replacing_file.h"
 #include "view/picture/corvane_view.h"
 
 #include <algorithm>
@@ -269,8 +270,10 @@ bool TCorvaneView::MergeSelectionFromStream(TStream* Stream)
 
 void TCorvaneView::SaveSelectionToFile(const std::string& FileName)
 {
-    TFileStream file(FileName, fmCreate);
-    SaveSelectionToStream(&file);
+    qm::WriteFileReplacing(FileName, [this](TStream* file) {
+        SaveSelectionToStream(file);
+        return true;
+    });
 }
 
 bool TCorvaneView::LoadSelectionFromFile(const std::string& FileName, TCVRSOptions Options)

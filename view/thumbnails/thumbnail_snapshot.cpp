@@ -15,6 +15,7 @@
 #include "core/base/stream_fields.h"
 #include "core/base/streams.h"
 #include "io/component/io_view_link.h"
+#include "platform/base/replacing_file.h"
 #include "platform/base/strings.h"
 
 #include <algorithm>
@@ -170,8 +171,10 @@ void TCorvaneMView::SaveSnapshot(TStream* Stream, bool SaveCache, bool Compresse
 
 void TCorvaneMView::SaveSnapshot(const std::string& FileName, bool SaveCache, bool Compressed)
 {
-    TCVWideFileStream file(FileName, fmCreate);
-    SaveSnapshot(&file, SaveCache, Compressed);
+    qm::WriteFileReplacing(FileName, [&](TStream* file) {
+        SaveSnapshot(file, SaveCache, Compressed);
+        return true;
+    });
 }
 
 // Reading ---------------------------------------------------------------------------------------------------------

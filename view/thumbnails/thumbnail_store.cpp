@@ -343,12 +343,13 @@ private:
 
 } // namespace
 
-void TCorvaneMView::GetImageToFile(int32_t idx, const std::string& FileName)
+bool TCorvaneMView::GetImageToFile(int32_t idx, const std::string& FileName)
 {
     Record(idx);
     FIO->Params().Assign(MultiIOParams(idx));
     TLentForSave lent(*this, *FIO, idx);
     FIO->SaveToFile(FileName);
+    return !FIO->GetAborting();
 }
 
 void TCorvaneMView::GetImageToStream(int32_t idx, TStream* Stream, int32_t FileType)

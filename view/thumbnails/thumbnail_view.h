@@ -239,8 +239,10 @@ public:
     // The class-library bitmap inside the lent picture, owned like it.
     std::shared_ptr<TBitmap> GetBitmap(int32_t idx);
     void CopyToCVBitmap(int32_t idx, TCVBitmap* Dest);
-    // Saves the image with the parameters it was read with (UTF-8 name; the format by its extension).
-    void GetImageToFile(int32_t idx, const std::string& FileName);
+    // Saves the image with the parameters it was read with (UTF-8 name; the format by its extension); true when
+    // the file was written. A save that fails leaves an existing file as it was; one that cannot create or replace
+    // its file raises.
+    bool GetImageToFile(int32_t idx, const std::string& FileName);
     void GetImageToStream(int32_t idx, TStream* Stream, int32_t FileType);
 
     // Removing -------------------------------------------------------------------------------------------------

@@ -69,11 +69,11 @@ public:
     int32_t GetResolution() const { return FResolution; }
 
     // Opens the output and the first page; false (nothing open) when the margins set leave no page
-    // (MarginsFitPaper), the output cannot be opened, the page cannot be had, or a document is already open. A PDF file
-    // is written beside any file of its name and takes its place only when EndDoc succeeds, so an aborted or failed job
-    // leaves that file as it was; but a target that cannot be replaced (a device, a pipe, or an existing file in a
-    // folder that takes no new file) is written directly, and there an aborted or failed job leaves what was written so
-    // far.
+    // (MarginsFitPaper), the output cannot be opened, the page cannot be had, or a document is already open. A PDF
+    // file is written beside any file of its name and takes its place only when EndDoc succeeds, so an aborted or
+    // failed job leaves that file as it was; an existing file in a folder that takes no new file cannot be printed to
+    // (false). A device or a pipe, which cannot be replaced, is written directly, and there an aborted or failed job
+    // leaves what was written so far.
     bool BeginDoc();
     // Sends the page and starts a blank one. A failure shows at EndDoc.
     void NewPage();

@@ -15,6 +15,9 @@
 #include <algorithm>
 #include <cstring>
 #include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace qm::test {
 namespace {
@@ -726,13 +729,68 @@ TEST(TiffHandler, ExifGpsAndInteropDirectoriesMoveWithTheirPage)
     }
 }
 
-// An entry pointing at bytes the editor does not follow (SubIFDs, the global parameters directory, an entry of
-// the directory type of another tag) would point at the wrong bytes once the page moves: nothing is written,
-// and a file keeps every byte. Without that entry the page is written.
+// Lists of directories (SubIFDs, DNG's extra camera profiles), of LONG or IFD values, and Kodak's directory move
+// with their page: each directory, with its strip, where the written entry points.
+TEST(TiffHandler, ListsOfDirectoriesAndKodaksDirectoryMoveWithTheirPage)
+{
+    const uint16_t kIFD = 13;
+    for (bool big : {false, true}) {
+        for (const auto& [tag, type, count] : {std::tuple<uint16_t, uint16_t, uint32_t>{330, ttLong, 2},
+                                               {330, kIFD, 2},
+                                               {330, ttLong, 1},
+                                               {50933, ttLong, 2},
+                                               {33424, ttLong, 1}}) {
+            SCOPED_TRACE(std::string(big ? "MM " : "II ") + std::to_string(tag) + " type " + std::to_string(type) +
+                         " count " + std::to_string(count));
+            TTiffAppender b(big);
+            std::vector<uint32_t> directories;
+            for (uint32_t i = 0; i < count; ++i) {
+                const uint32_t strip = b.Data({static_cast<uint8_t>(10 + i), static_cast<uint8_t>(20 + i)});
+                directories.push_back(b.Directory({{256, ttShort, 1, b.Short(static_cast<uint16_t>(5 + i))},
+                                                   {273, ttLong, 1, b.Long(strip)},
+                                                   {279, ttLong, 1, b.Long(2)}}));
+            }
+            const auto field = count == 1 ? b.Long(directories[0]) : b.Long(b.Data(b.Words(directories, 4)));
+            b.SetFirst(b.Directory({{256, ttShort, 1, b.Short(1)}, {tag, type, count, field}}));
+            TCVTIFFHandler handler;
+            ASSERT_TRUE(ReadBytes(handler, b.Bytes));
+            // A long description moves every block the write makes.
+            handler.SetValue(0, 270, ttAscii, std::string(50, 'x'));
+            const TBytes written = WriteBytes(handler);
+            TCVMemStream stream(written.data(), static_cast<int32_t>(written.size()));
+            TCVTIFTagsReader top(&stream, 0);
+            ASSERT_EQ(top.TagLength(tag), static_cast<int32_t>(count));
+            for (uint32_t i = 0; i < count; ++i) {
+                // The directory the written entry names, read through a copy of the file pointing its own first
+                // page's entry at it alone.
+                const int64_t at = top.GetIntegerIndexed(tag, static_cast<int32_t>(i));
+                ASSERT_NE(at, static_cast<int64_t>(directories[i])) << "the directory moved";
+                TBytes alone = written;
+                alone[4] = alone[5] = alone[6] = alone[7] = 0;
+                const auto first = b.Long(static_cast<uint32_t>(at));
+                std::copy(first.begin(), first.end(), alone.begin() + 4);
+                TCVMemStream subStream(alone.data(), static_cast<int32_t>(alone.size()));
+                TCVTIFTagsReader sub(&subStream, 0);
+                EXPECT_EQ(sub.GetInteger(256), static_cast<int32_t>(5 + i));
+                const int64_t strip = sub.GetInteger(273);
+                ASSERT_GE(strip, 0);
+                ASSERT_LE(strip + 2, static_cast<int64_t>(written.size()));
+                EXPECT_EQ(written[static_cast<size_t>(strip)], 10 + i);
+                EXPECT_EQ(written[static_cast<size_t>(strip) + 1], 20 + i);
+            }
+        }
+    }
+}
+
+// An entry pointing at bytes the editor does not follow (the global parameters directory, Kodak's KDC directory,
+// private data stored as a pointer, an entry of the directory type of another tag) would point at the wrong
+// bytes once the page moves: nothing is written, and a file keeps every byte. Without that entry the page is
+// written.
 TEST(TiffHandler, APagePointingAtBytesTheEditorDoesNotFollowIsNotWritten)
 {
     const uint16_t kIFD = 13;
-    for (const auto& [tag, type] : {std::pair<uint16_t, uint16_t>{330, ttLong}, {400, ttLong}, {50000, kIFD}}) {
+    for (const auto& [tag, type] :
+         {std::pair<uint16_t, uint16_t>{400, ttLong}, {65024, ttLong}, {50740, ttLong}, {50000, kIFD}}) {
         SCOPED_TRACE(tag);
         TTiffAppender b(false);
         const uint32_t target = b.Directory({{1, ttShort, 1, b.Short(7)}});
@@ -750,6 +808,71 @@ TEST(TiffHandler, APagePointingAtBytesTheEditorDoesNotFollowIsNotWritten)
         handler.DeleteTag(0, handler.FindTag(0, tag));
         EXPECT_TRUE(handler.WriteStream(&out));
     }
+}
+
+// The file of one directory holding N Exif pointers to itself: each would load it again, N times over at each
+// of four levels. A directory already loaded in the read (a page, one on the way to the entry, or one another
+// entry named) is loaded once: the entries naming it again are dropped.
+TEST(TiffHandler, EachDirectoryIsLoadedOnceInARead)
+{
+    for (const uint16_t n : {2, 32}) {
+        SCOPED_TRACE(n);
+        // b'II*\0' + pack('<I', 8) + pack('<H', N) + N * pack('<HHII', 34665, 4, 1, 8) + pack('<I', 0)
+        TBytes file = {'I', 'I', 42, 0, 8, 0, 0, 0, static_cast<uint8_t>(n), 0};
+        for (uint16_t i = 0; i < n; ++i)
+            file.insert(file.end(), {0x69, 0x87, 4, 0, 1, 0, 0, 0, 8, 0, 0, 0});
+        file.insert(file.end(), {0, 0, 0, 0});
+        EXPECT_EQ(file.size(), 14u + 12u * n);
+        TCVTIFFHandler handler;
+        ASSERT_TRUE(ReadBytes(handler, file));
+        EXPECT_EQ(handler.GetTagsCount(0), 0);
+        EXPECT_EQ(WriteBytes(handler).size(), 14u) << "the header and one empty directory";
+    }
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "MM" : "II");
+        // The Exif directory points at itself as its Interoperability directory, and the GPS pointer names it too.
+        TTiffAppender b(big);
+        const uint32_t exif = static_cast<uint32_t>(b.Bytes.size());
+        EXPECT_EQ(b.Directory({{1, ttShort, 1, b.Short(7)}, {40965, ttLong, 1, b.Long(exif)}}), exif);
+        b.SetFirst(b.Directory({
+            {256, ttShort, 1, b.Short(1)},
+            {34665, ttLong, 1, b.Long(exif)},
+            {34853, ttLong, 1, b.Long(exif)},
+        }));
+        TCVTIFFHandler handler;
+        ASSERT_TRUE(ReadBytes(handler, b.Bytes));
+        EXPECT_EQ(handler.GetTagsCount(0), 2);
+        EXPECT_GE(handler.FindTag(0, 34665), 0);
+        const TBytes written = WriteBytes(handler);
+        TCVMemStream stream(written.data(), static_cast<int32_t>(written.size()));
+        TCVTIFTagsReader top(&stream, 0);
+        TCVTIFTagsReader camera(top, 34665);
+        EXPECT_EQ(camera.GetInteger(1), 7);
+        EXPECT_FALSE(TCVTIFTagsReader(camera, 40965).IsLoaded());
+        EXPECT_FALSE(TCVTIFTagsReader(top, 34853).IsLoaded());
+    }
+}
+
+// Directory tables are charged against the read's budget: a small file whose Exif entries each name another
+// place in one long run of bytes that reads as a table of 4096 entries cannot make the read go over them all.
+TEST(TiffHandler, DirectoryTablesAreChargedAgainstTheRead)
+{
+    constexpr uint32_t kEntries = 200;
+    constexpr uint32_t kRun = 2 + 12 * 4096 + 4 + 2 * kEntries;
+    TBytes file = {'I', 'I', 42, 0, 8, 0, 0, 0, static_cast<uint8_t>(kEntries), 0};
+    const uint32_t run = 8 + 2 + 12 * kEntries + 4;
+    for (uint32_t i = 0; i < kEntries; ++i) {
+        const uint32_t at = run + 2 * i;
+        file.insert(file.end(), {0x69, 0x87, 4, 0, 1, 0, 0, 0, static_cast<uint8_t>(at), static_cast<uint8_t>(at >> 8),
+                                 static_cast<uint8_t>(at >> 16), 0});
+    }
+    file.insert(file.end(), {0, 0, 0, 0});
+    for (uint32_t i = 0; i < kRun / 2; ++i)
+        file.insert(file.end(), {0x00, 0x10}); // 4096 entries as a count, and as entries of no TIFF type
+    ASSERT_LT(int64_t(file.size()) * qm::kCopiedDataExpansion, qm::kSmallPictureBytes);
+    TCVTIFFHandler handler;
+    EXPECT_FALSE(ReadBytes(handler, file));
+    EXPECT_EQ(handler.GetPagesCount(), 0);
 }
 
 } // namespace

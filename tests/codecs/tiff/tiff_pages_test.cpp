@@ -345,7 +345,10 @@ TEST(TiffPages, ACyclicChainRefusesEveryEdit)
 // is refused and the file left as it was.
 TEST(TiffPages, APagePointingAtBytesNoCopyFollowsRefusesEveryEdit)
 {
-    const std::array<uint32_t, 4> pointers[] = {{400, 4, 1, 8}, {50000, 13, 1, 8}, {519, 4, 1, 8}};
+    // The global parameters directory, a directory of a tag no copy knows, old-style JPEG tables, Kodak's KDC
+    // directory, private data stored as a pointer, and an interchange block of no length or of two offsets.
+    const std::array<uint32_t, 4> pointers[] = {{400, 4, 1, 8},   {50000, 13, 1, 8}, {519, 4, 1, 8}, {65024, 4, 1, 8},
+                                                {50740, 4, 1, 8}, {513, 4, 1, 8},    {514, 4, 1, 8}, {513, 3, 2, 8}};
     for (const auto& pointer : pointers) {
         SCOPED_TRACE(pointer[0]);
         const TBytes file = HandMadePage(true, 8, 0, {pointer});

@@ -149,6 +149,8 @@ TEST(AviWrite, EveryOfferedCompressorSavesWholeFramesOrRefusesWithNoFileLeft)
         for (const auto& [width, height] : {std::pair{64, 48}, std::pair{63, 47}}) {
             SCOPED_TRACE(code + " at " + std::to_string(width) + " x " + std::to_string(height));
             const std::string name = folder.File("every.avi");
+            // The case before left its file: a refused save keeps a file of its name, and this one is to make none.
+            std::filesystem::remove(name);
             const auto pictures = Frames(false, width, height);
             auto io = MakeComponent<TCorvaneIO>(nullptr);
             io->Params().Width = width;
@@ -268,6 +270,46 @@ TEST(AviWrite, ACompressedFrameAvimuxCannotCarryIsRefusedAtTheFirstSave)
     EXPECT_FALSE(io->GetAborting());
     EXPECT_FALSE(std::filesystem::exists(name));
     EXPECT_EQ(events.FinishCount(), 0);
+}
+
+// A file closed before its first frame: the uncompressed writer leaves a valid empty file, an encoder none, and a
+// file of the name it was to replace keeps its bytes; either way the close tells the truth through Aborting.
+TEST(AviWrite, AFileClosedWithoutAFrameIsValidOrFailsAndLeavesNothing)
+{
+    TTempFolder folder;
+    const std::unique_ptr<TStringList> codes = CVAVIGetCodecs();
+    for (int32_t c = 0; c < codes->GetCount(); ++c) {
+        const std::string code = codes->GetStrings(c);
+        SCOPED_TRACE(code);
+        const std::string fresh = folder.File("fresh.avi");
+        const std::string kept = folder.Write("kept.avi", {'o', 'l', 'd'});
+        std::filesystem::remove(fresh);
+        for (const std::string& name : {fresh, kept}) {
+            auto io = MakeComponent<TCorvaneIO>(nullptr);
+            io->Params().Width = 64;
+            io->Params().Height = 48;
+            io->CreateAVIFile(name, 25, code);
+            ASSERT_FALSE(io->GetAborting());
+            io->CloseAVIFile();
+            if (io->GetAborting()) {
+                EXPECT_NE(code, "DIB ");
+                EXPECT_EQ(std::filesystem::exists(name), name == kept);
+                if (name == kept) {
+                    EXPECT_EQ(ReadFileBytes(kept), (TBytes{'o', 'l', 'd'}));
+                }
+            } else {
+                // An AVI container with its stream header and no frame.
+                const TBytes bytes = ReadFileBytes(name);
+                ASSERT_GE(bytes.size(), 12u);
+                EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+                EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12), "AVI ");
+                EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("strh"), std::string::npos);
+            }
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(kept).parent_path()), {}),
+                  std::filesystem::exists(fresh) ? 2 : 1)
+            << "nothing hidden is left";
+    }
 }
 
 TEST(AviWrite, CreatingAFileWhereNoneCanBeRaises)

@@ -359,17 +359,18 @@ TEST_F(DispatchTest, AviFilesGoThroughTheirOwnPath)
 
 TEST_F(DispatchTest, FilesThatCannotBeOpenedRaiseWithAbortingSet)
 {
-    // The plain file loads and saves raise before their finish step; the plug-in loads by code finish first.
+    // The plain file loads raise before their finish step, a save that cannot create its file after it; the
+    // plug-in loads by code finish first.
     EXPECT_THROW(IO->LoadFromFile(Out("missing.bmp")), EFOpenError);
     EXPECT_TRUE(IO->GetAborting());
     EXPECT_THROW(IO->LoadFromFile(Out("missing.qpl")), EFOpenError);
     EXPECT_EQ(Events.FinishCount(), 0);
     EXPECT_THROW(IO->SaveToFile(Out("no/such/folder/out.bmp")), EFCreateError);
-    EXPECT_EQ(Events.FinishCount(), 0);
+    EXPECT_EQ(Events.FinishCount(), 1);
     IO->SetAborting(false);
     EXPECT_THROW(IO->LoadFromFileFormat(Out("missing.qpl"), kPluginCode), EFOpenError);
     EXPECT_TRUE(IO->GetAborting());
-    EXPECT_EQ(Events.FinishCount(), 1);
+    EXPECT_EQ(Events.FinishCount(), 2);
     EXPECT_EQ(Log().Reads, 0);
 }
 

@@ -285,8 +285,8 @@ TEST(DocumentOutput, AnEpsFileRendersAsThePictureWhereItIsPlaced)
         Text(TBytes(stream.GetMemory(), stream.GetMemory() + stream.GetSize())).starts_with("%!PS-Adobe-3.0\r\n"));
 }
 
-// A PDF is written whole when it is closed; a PostScript page is in the file once added, the trailer only after
-// the close. Neither raises a finish event.
+// Both documents take their file's place whole when they are closed, the PDF written at the close, the
+// PostScript pages as each is added; until then no file of the name is there. Neither raises a finish event.
 TEST(DocumentOutput, PagesReachTheFileAsEachWriterWritesThem)
 {
     TTempFolder folder;
@@ -296,20 +296,18 @@ TEST(DocumentOutput, PagesReachTheFileAsEachWriterWritesThem)
     const std::string ps = folder.File("pages.ps");
     io->CreatePDFFile(pdf);
     io->CreatePSFile(ps);
-    const TBytes psHeader = ReadFileBytes(ps);
-    EXPECT_NE(Text(psHeader).find("%%Pages:"), std::string::npos);
     for (int32_t page = 1; page <= 2; ++page) {
         io->SaveToPDF();
         io->SaveToPS();
         EXPECT_FALSE(io->GetAborting());
-        EXPECT_TRUE(ReadFileBytes(pdf).empty());
-        const std::string text = Text(ReadFileBytes(ps));
-        const std::string marker = "%%Page: " + std::to_string(page) + " " + std::to_string(page);
-        EXPECT_NE(text.find(marker), std::string::npos) << marker;
-        EXPECT_EQ(text.find("%%Trailer"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(pdf));
+        EXPECT_FALSE(std::filesystem::exists(ps));
     }
     io->ClosePDFFile();
     io->ClosePSFile();
+    const std::string psText = Text(ReadFileBytes(ps));
+    for (const char* marker : {"%%Pages:", "%%Page: 1 1", "%%Page: 2 2", "%%Trailer"})
+        EXPECT_NE(psText.find(marker), std::string::npos) << marker;
     const TBytes written = ReadFileBytes(pdf);
     EXPECT_EQ(Text(written).substr(0, 5), "%PDF-");
     EXPECT_TRUE(EndsWith(written, "%%EOF\n")) << Text(written).substr(written.size() - 20);
@@ -346,7 +344,7 @@ TEST(DocumentOutput, OpenDocumentsAreCompletedNotLost)
     io->SaveToPDF();
     io->CreatePDFFile(folder.File("second.pdf"));
     EXPECT_TRUE(EndsWith(ReadFileBytes(folder.File("first.pdf")), "%%EOF\n"));
-    EXPECT_TRUE(ReadFileBytes(folder.File("second.pdf")).empty());
+    EXPECT_FALSE(std::filesystem::exists(folder.File("second.pdf"))) << "an open document is written at its close";
 }
 
 // A page is written from cv24RGB or cv1g: any other picture of the component is converted in place.
@@ -386,9 +384,11 @@ TEST(DocumentOutput, AFileThatCannotBeCreatedRaisesAndOpensNoDocument)
     io->SetAborting(false);
     io->SaveToPS();
     EXPECT_TRUE(io->GetAborting());
+    EXPECT_EQ(events.FinishCount(), 0);
+    // The one-step saves fail as a save whose write fails does: after their finish step.
     EXPECT_THROW(io->SaveToFilePDF(missing + ".pdf"), EFCreateError);
     EXPECT_THROW(io->SaveToFilePS(missing + ".ps"), EFCreateError);
-    EXPECT_EQ(events.FinishCount(), 0);
+    EXPECT_EQ(events.FinishCount(), 2);
 }
 
 // A full disk: the one-step saves fail through Aborting with one finish step, and a document whose close cannot

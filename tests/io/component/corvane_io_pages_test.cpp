@@ -7,11 +7,13 @@
 #include "io/page_test_support.h"
 #include "platform/base/component.h"
 #include "platform/base/exceptions.h"
+#include "support/limited_stream.h"
 #include "support/stream_bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -251,6 +253,43 @@ TEST_F(PageMethods, ARefusedFileIsLeftAsItWas)
     EXPECT_EQ(IO->ReplaceStreamTIFF(&stream), 0);
     EXPECT_TRUE(IO->GetAborting());
     EXPECT_EQ(StreamBytes(stream), bytes);
+}
+
+// A replacement whose insertion is refused loses no frame: a picture wider than a GIF can hold, and a GIF whose
+// last frame is cut short, keep their three frames, byte for byte.
+TEST_F(PageMethods, AGIFReplacementTheInsertionRefusesKeepsEveryFrame)
+{
+    TPagesFolder folder;
+    const TBytes anim = ReadFileBytes(PagesFixture("anim.gif"));
+    const std::string whole = folder.Write("whole.gif", anim);
+    const std::string cut = folder.Write("cut.gif", TBytes(anim.begin(), anim.end() - 12));
+    const TBytes cutBytes = TTempFolder::Read(cut);
+    const auto wide = std::make_unique<TCVBitmap>(70000, 1, cv24RGB);
+    IO->SetAttachedCVBitmap(wide.get());
+    EXPECT_EQ(IO->ReplaceFileGIF(whole), 0);
+    EXPECT_TRUE(IO->GetAborting());
+    EXPECT_EQ(TTempFolder::Read(whole), anim);
+    EXPECT_EQ(GifsicleInfo(whole).Frames.size(), 3u);
+    IO->SetAttachedCVBitmap(Picture.get());
+    IO->Params().SetImageIndex(1);
+    EXPECT_EQ(IO->ReplaceFileGIF(cut), 0);
+    EXPECT_TRUE(IO->GetAborting());
+    EXPECT_EQ(TTempFolder::Read(cut), cutBytes);
+    EXPECT_EQ(Events.FinishCount(), 2);
+}
+
+// A stream edit is built whole before the stream is written: a stream that refuses that one write (a full disk)
+// fails the edit with Aborting set and the finish step run, and the exception reaches the caller.
+TEST_F(PageMethods, AStreamThatRefusesTheFinalWriteFailsTheEdit)
+{
+    const TBytes bytes = ReadFileBytes(PagesFixture("three.tif"));
+    TLimitedStream stream(static_cast<int64_t>(bytes.size()));
+    stream.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    EXPECT_THROW(IO->InsertToStreamTIFF(&stream), EWriteError);
+    EXPECT_TRUE(IO->GetAborting());
+    EXPECT_EQ(Events.FinishCount(), 1);
+    // What the stream holds is what it took: the old bytes, overwritten from the start with the new ones.
+    EXPECT_EQ(stream.GetSize(), static_cast<int64_t>(bytes.size()));
 }
 
 // A file that cannot be opened raises out of the method with Aborting set and before any finish step.

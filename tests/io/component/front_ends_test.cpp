@@ -404,7 +404,7 @@ TEST_F(FrontEnds, AbortingFromTheProgressHandlerStopsTheLoad)
     }
 }
 
-TEST_F(FrontEnds, AFileThatCannotBeOpenedRaisesWithoutFinishing)
+TEST_F(FrontEnds, AFileThatCannotBeOpenedRaisesWithoutFinishingAndOneNotCreatedAfter)
 {
     for (const TFormatCase& f : kFormats) {
         SCOPED_TRACE(f.Name);
@@ -413,9 +413,11 @@ TEST_F(FrontEnds, AFileThatCannotBeOpenedRaisesWithoutFinishing)
         TEventLog events(*io);
         EXPECT_THROW(f.LoadFile(*io, Folder.File("missing") + f.Extension), EFOpenError);
         EXPECT_TRUE(io->GetAborting());
+        EXPECT_EQ(events.FinishCount(), 0);
+        // A save that cannot create its file fails as a save whose write fails does: after its finish step.
         EXPECT_THROW(f.SaveFile(*io, Folder.File("no/folder/out") + f.Extension), EFCreateError);
         EXPECT_TRUE(io->GetAborting());
-        EXPECT_EQ(events.FinishCount(), 0);
+        EXPECT_EQ(events.FinishCount(), 1);
     }
 }
 

@@ -125,8 +125,51 @@ TEST(PageDeletion, TheToolsSeeThePagesLeft)
     EXPECT_EQ(TiffPagePixels(group, 0, folder), TiffPagePixels(PagesFixture("three.tif"), 1, folder));
 
     const std::string dcx = folder.Copy("out.dcx");
-    DeleteDCXIm(dcx, 0);
+    EXPECT_TRUE(DeleteDCXIm(dcx, 0));
     EXPECT_EQ(MagickSizes(dcx), (std::vector<std::string>{"14x9"}));
+}
+
+// A TIFF keeps a page: deleting its only page, or every page at once, is refused with the file as it was.
+TEST(PageDeletion, TheLastPageOfATIFFIsNotDeleted)
+{
+    TPagesFolder folder;
+    const std::string three = folder.Copy("three.tif");
+    const std::array<int32_t, 4> every{0, 1, 2, 5};
+    const TBytes before = TTempFolder::Read(three);
+    EXPECT_EQ(DeleteTIFFImGroup(three, every), 3);
+    EXPECT_EQ(TTempFolder::Read(three), before);
+    ASSERT_EQ(DeleteTIFFIm(three, 0), 2);
+    ASSERT_EQ(DeleteTIFFIm(three, 0), 1);
+    const TBytes one = TTempFolder::Read(three);
+    EXPECT_EQ(DeleteTIFFIm(three, 0), 1);
+    EXPECT_EQ(TTempFolder::Read(three), one);
+    EXPECT_EQ(TiffinfoSizes(three).size(), 1u);
+}
+
+// A GIF, a DCX or a TIFF keeps its last page: deleting it is refused with the file as it was.
+TEST(PageDeletion, TheLastPageOfAnyMultiPageFileIsNotDeleted)
+{
+    struct TCase
+    {
+        const char* File;
+        std::function<void(const std::string&)> DeleteFirst;
+        std::function<int32_t(const std::string&)> Count;
+    };
+    const TCase cases[] = {
+        {"anim.gif", [](const std::string& Path) { DeleteGIFIm(Path, 0); }, &EnumGIFIm},
+        {"out.dcx", [](const std::string& Path) { DeleteDCXIm(Path, 0); }, &EnumDCXIm},
+        {"three.tif", [](const std::string& Path) { DeleteTIFFIm(Path, 0); }, &EnumTIFFIm},
+    };
+    for (const TCase& c : cases) {
+        TPagesFolder folder;
+        const std::string path = folder.Copy(c.File);
+        for (int32_t i = 0; i < 4 && c.Count(path) > 1; ++i)
+            c.DeleteFirst(path);
+        ASSERT_EQ(c.Count(path), 1) << c.File;
+        const TBytes one = TTempFolder::Read(path);
+        c.DeleteFirst(path);
+        EXPECT_EQ(TTempFolder::Read(path), one) << c.File;
+    }
 }
 
 // A chain of pages that runs back on itself, a cut file, or a file of another format: the edit is refused and
@@ -148,7 +191,7 @@ TEST(PageDeletion, DamagedFilesAreLeftAsTheyWere)
     }
     const TBytes dcx = ReadFileBytes(PagesFixture("anim.gif"));
     const std::string notDcx = folder.Write("not.dcx", dcx);
-    DeleteDCXIm(notDcx, 0);
+    EXPECT_FALSE(DeleteDCXIm(notDcx, 0));
     EXPECT_EQ(ReadFileBytes(notDcx), dcx);
     EXPECT_EQ(DeleteGIFIm(folder.Write("not.gif", tiff), 0), 0);
 }

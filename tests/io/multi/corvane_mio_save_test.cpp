@@ -202,13 +202,15 @@ TEST(CorvaneMIOSave, ASaveThatDoesNotSucceedKeepsTheOldFile)
         }
     }
     {
-        // A name the component writes no format for: nothing happens at all.
+        // A name the component writes no format for, and a video file whose compressor the user does not choose:
+        // nothing is written, and the save fails.
         TMioView v;
         AddBanded(v);
-        // Nor does a video file whose compressor the user does not choose.
         qm::SetModalAnswer([](TObject&) { return mrCancel; });
-        for (const char* name : {"none.bmp", "none.avi"}) {
+        for (const char* name : {"none.bmp", "none.png", "none.jpg", "none", "none.avi"}) {
+            v.MIO->SetAborting(false);
             v.MIO->SaveToFile(folder.File(name));
+            EXPECT_TRUE(v.MIO->GetAborting()) << name;
             EXPECT_FALSE(std::filesystem::exists(folder.File(name))) << name;
         }
         qm::SetModalAnswer({});

@@ -2,6 +2,9 @@
 // cannot be replaced are written directly.
 #include "platform/base/replacing_file.h"
 
+#include "platform/base/exceptions.h"
+#include "platform/base/temp_file.h"
+#include "support/file_size_limit.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +79,51 @@ TEST(ReplacingFile, APipeIsWrittenDirectly)
     EXPECT_EQ(file.Name(), pipe);
     EXPECT_TRUE(file.Commit());
     EXPECT_EQ(FilesIn(folder), 1);
+}
+
+// A folder that takes no new file: the file is never written in place instead; the replacement fails with the
+// file named and the file keeps its bytes.
+TEST(ReplacingFile, AFolderThatTakesNoNewFileFailsTheReplacement)
+{
+    TScratchFolder folder;
+    const std::string target = folder.Prefix() + "target";
+    std::ofstream(target) << "old";
+    qm::SetNewFilesRefusedForTests(true);
+    std::string message;
+    try {
+        qm::TReplacingFileStream file(target);
+    } catch (const EFCreateError& error) {
+        message = error.what();
+    }
+    EXPECT_THROW(TReplacingFile{target}, EFCreateError);
+    qm::SetNewFilesRefusedForTests(false);
+    EXPECT_EQ(message.rfind("Cannot write beside \"" + target + "\": ", 0), 0u) << message;
+    EXPECT_EQ(FileText(target), "old");
+    EXPECT_EQ(FilesIn(folder), 1);
+}
+
+// A write that fell short (a full disk) stops the commit, even when the writer went on regardless; a commit puts
+// the new content under the name written only, and another name of the old file keeps the old content.
+TEST(ReplacingFile, AShortWriteIsNeverCommittedAndOtherNamesKeepTheOldContent)
+{
+    TScratchFolder folder;
+    const std::string target = folder.Prefix() + "target";
+    const std::string other = folder.Prefix() + "other";
+    std::ofstream(target) << "old";
+    std::filesystem::create_hard_link(target, other);
+    {
+        qm::TReplacingFileStream file(target);
+        const qm::test::TFileSizeLimit limit(2);
+        EXPECT_EQ(file.Write("new", 3), 2);
+        EXPECT_FALSE(file.Commit());
+    }
+    EXPECT_EQ(FileText(target), "old");
+    EXPECT_EQ(FilesIn(folder), 2);
+    qm::TReplacingFileStream file(target);
+    file.WriteBuffer("new", 3);
+    ASSERT_TRUE(file.Commit());
+    EXPECT_EQ(FileText(target), "new");
+    EXPECT_EQ(FileText(other), "old");
 }
 
 } // namespace

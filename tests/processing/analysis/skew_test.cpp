@@ -233,6 +233,26 @@ TEST(FineSkew, DegenerateStepsAndRangesGiveTheBaseAngle)
     proc->SetAttachedCVBitmap(nullptr);
 }
 
+TEST(FineSkew, TheWorkPictureGrowsAPageOnlyUntilItsLongerSideIs256)
+{
+    struct TCase
+    {
+        int32_t Width;
+        int32_t Height;
+        int32_t WorkWidth;
+    };
+    const TCase cases[] = {
+        {2480, 3508, 310}, // an eighth of a scanned page
+        {1000, 1400, 256}, // at least 256
+        {16, 12, 256},     // a small picture wider than high: 256 wide as ever
+        {100, 200, 128},   // taller than wide: 256 high
+        {100, 1000, 100},  // already taller than 256: its own size
+        {1, 200, 1},       // a strip: its own size, not 256 x 51200
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(qm::FineSkewWorkWidth(c.Width, c.Height), c.WorkWidth) << c.Width << " x " << c.Height;
+}
+
 TEST(Orientation, ALevelPageIs0AndATurnedPage90)
 {
     TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(nullptr);

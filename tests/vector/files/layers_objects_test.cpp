@@ -1,6 +1,7 @@
 // Objects beside the layers in one stream, and objects in the private tag of a TIFF page made by other tools.
 #include "io/formats/format_detection.h"
 #include "platform/base/exceptions.h"
+#include "support/byte_fixtures.h"
 #include "support/command_output.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -182,6 +184,41 @@ TEST(ObjectsInTIFF, APageKeepsItsExifAndGpsFields)
     auto loaded = MakeVect();
     ASSERT_TRUE(loaded->LoadObjectsFromTIFF(file, 0));
     EXPECT_EQ(SavedCVV(*loaded), SavedCVV(*source));
+}
+
+// Objects saved into the page of a file holding a Canon-style maker note and a Kodak directory, in either byte
+// order: exiftool still reads the maker's and Kodak's fields, and the tools warn of nothing new but the objects'
+// own tag. A maker note whose offsets cannot be told refuses the save, the file left as it was.
+TEST(ObjectsInTIFF, APageKeepsItsMakerNoteAndKodakDirectory)
+{
+    for (const char* fixture : {"private-pages-ii.tif", "private-pages-mm.tif"}) {
+        SCOPED_TRACE(fixture);
+        TScratchFolder folder;
+        const std::string file = folder.Prefix() + "camera.tif";
+        std::filesystem::copy_file(TestDataDir() + "/pages/" + fixture, file);
+        const std::string before = TiffToolWarnings(file);
+        auto source = LayeredView();
+        ASSERT_TRUE(source->SaveObjectsToTIFF(file, 0));
+        std::istringstream warnings(TiffToolWarnings(file));
+        for (std::string line; std::getline(warnings, line);)
+            if (line.find(" Warning") == std::string::npos && line.find("0x9ca5") == std::string::npos &&
+                before.find(line) == std::string::npos)
+                ADD_FAILURE() << line;
+        const std::vector<uint8_t> fields = CommandOutput(
+            "exiftool -s3 -u -Canon:OwnerName -Canon:SerialNumber -KodakIFD:all " + file, "libimage-exiftool-perl");
+        EXPECT_EQ(std::string(fields.begin(), fields.end()), "Quill Owner\n0001234567\n7\nQuill Kodak data\n");
+
+        // The note's first value offset pointed where neither reading of it finds its values.
+        std::vector<uint8_t> bytes = ReadFileBytes(TestDataDir() + "/pages/" + fixture);
+        const bool little = bytes[0] == 'I';
+        const std::vector<uint8_t> entry = little ? std::vector<uint8_t>{6, 0, 2, 0} : std::vector<uint8_t>{0, 6, 0, 2};
+        const auto at = std::search(bytes.begin(), bytes.end(), entry.begin(), entry.end());
+        ASSERT_NE(at, bytes.end());
+        *(at + (little ? 9 : 10)) = 0xF0;
+        WriteFileBytes(file, bytes);
+        EXPECT_FALSE(source->SaveObjectsToTIFF(file, 0));
+        EXPECT_EQ(ReadFileBytes(file), bytes);
+    }
 }
 
 } // namespace

@@ -1,0 +1,835 @@
+// Every public call that writes over an existing file, tried under failure: the write cut off at several offsets
+// (a limit on the file size, which fails writes as a full disk does), a folder that takes no new file, a symbolic
+// link and a hard-linked file. A call that fails leaves the file byte for byte as it was with nothing beside it,
+// and says so (Aborting and the finish step for a component, else an exception or a false result). A call that
+// succeeds through a symbolic link replaces the file the link names and keeps the link; one on a file with another
+// name leaves that name the old content, whole. A writing call found in the sources without a row here fails the
+// test.
+#include "codecs/gif/gif.h"
+#include "codecs/params/io_params.h"
+#include "codecs/tiff/tiff_handler.h"
+#include "io/component/corvane_io.h"
+#include "io/files/jpeg_metadata.h"
+#include "io/files/page_files.h"
+#include "io/formats/format_descriptor.h"
+#include "io/formats/format_registry.h"
+#include "io/media/direct_show.h"
+#include "io/multi/corvane_mio.h"
+#include "io/print/print_preview_params.h"
+#include "platform/base/component.h"
+#include "platform/base/replacing_file.h"
+#include "platform/ui/printing/print_document.h"
+#include "support/byte_fixtures.h"
+#include "support/file_size_limit.h"
+#include "support/media_test_backend.h"
+#include "support/scratch_folder.h"
+#include "support/test_paths.h"
+#include "vector/view/corvane_vect.h"
+#include "view/picture/corvane_view.h"
+#include "view/thumbnails/thumbnail_view.h"
+
+#include "../io_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cctype>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qm::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// How an entry point tells that it failed.
+enum class TReports
+{
+    AbortingAndFinish, // a component's Aborting, after its one finish step
+    Aborting,          // a component without a finish step (documents of many pages, AVI files)
+    RaiseOrFalse,      // an exception, or a result that says nothing was written
+};
+
+// What one call told.
+struct TOutcome
+{
+    bool Raised = false;
+    bool False = false;
+    bool Aborting = false;
+    int Finishes = 0;
+
+    bool Succeeded() const { return !Raised && !False && !Aborting; }
+    bool Failed(TReports How) const
+    {
+        switch (How) {
+        case TReports::AbortingAndFinish:
+            return Aborting && Finishes == 1;
+        case TReports::Aborting:
+            return Aborting;
+        case TReports::RaiseOrFalse:
+            return Raised || False;
+        }
+        return false;
+    }
+    std::string Text() const
+    {
+        std::ostringstream out;
+        out << "raised " << Raised << ", false " << False << ", Aborting " << Aborting << ", finishes " << Finishes;
+        return out.str();
+    }
+};
+
+struct TRow
+{
+    std::string Name;      // the entry point, as the site table names it
+    std::string Extension; // of the file written over
+    std::function<TBytes()> Existing;
+    std::function<void(const std::string& Target, TOutcome& Out)> Run;
+    TReports Reports = TReports::AbortingAndFinish;
+};
+
+// The call, with an exception it raised noted, and then what the component says.
+template <class TComponent>
+void Watch(TOutcome& Out, TComponent& Component, const std::function<void()>& Call)
+{
+    try {
+        Call();
+    } catch (const std::exception&) {
+        Out.Raised = true;
+    }
+    Out.Aborting = Component.GetAborting();
+}
+
+void WatchResult(TOutcome& Out, const std::function<bool()>& Call)
+{
+    try {
+        Out.False = !Call();
+    } catch (const std::exception&) {
+        Out.Raised = true;
+    }
+}
+
+void WatchCall(TOutcome& Out, const std::function<void()>& Call)
+{
+    WatchResult(Out, [&Call] {
+        Call();
+        return true;
+    });
+}
+
+// A picture with a little of everything, so that each writer has bytes to write.
+void Paint(TCVBitmap& Picture, int32_t Width = 48, int32_t Height = 32)
+{
+    Picture.Allocate(Width, Height, cv24RGB);
+    for (int32_t y = 0; y < Height; ++y) {
+        uint8_t* row = Picture.GetScanLine(y);
+        for (int32_t x = 0; x < Width; ++x) {
+            row[3 * x] = static_cast<uint8_t>(x * 5);
+            row[3 * x + 1] = static_cast<uint8_t>(y * 7);
+            row[3 * x + 2] = static_cast<uint8_t>(x * y);
+        }
+    }
+}
+
+// An I/O component holding a picture, its finish steps counted into Out.
+TComponentPtr<TCorvaneIO> PictureIO(TOutcome& Out)
+{
+    auto io = MakeComponent<TCorvaneIO>(nullptr);
+    Paint(*io->GetCVBitmap());
+    io->OnFinishWork = [&Out](TObject*) { ++Out.Finishes; };
+    return io;
+}
+
+// A thumbnail view of three pictures of one size (as frames of a video must be); its component's finish steps
+// counted into Out.
+TComponentPtr<TCorvaneMView> ThumbnailView(TOutcome& Out)
+{
+    auto view = MakeComponent<TCorvaneMView>(nullptr);
+    view->GetCorvaneMIO()->OnFinishWork = [&Out](TObject*) { ++Out.Finishes; };
+    for (int32_t i = 0; i < 3; ++i) {
+        view->InsertImageEx(i);
+        TCVBitmap picture;
+        Paint(picture, 40, 30);
+        view->SetCVBitmapEx(i, &picture);
+    }
+    return view;
+}
+
+TBytes Fixture(const std::string& Path)
+{
+    return ReadFileBytes(TestDataDir() + "/" + Path);
+}
+
+// The content of a file no call here can read: what a plain save writes over.
+TBytes OlderFile()
+{
+    std::string text;
+    while (text.size() < 3000)
+        text += "an older file of the user's, which no failed save may touch\n";
+    return {text.begin(), text.end()};
+}
+
+// The one-picture saves of the built-in formats, one row a format the component writes: a format added later
+// gets its row here without a word.
+void AddBuiltInSaves(std::vector<TRow>& Rows)
+{
+    for (const qm::TCVFormatDescriptor* format : qm::FormatDescriptors()) {
+        if (format->Write == nullptr || *format->Extension == 0)
+            continue;
+        std::string extension = qm::ExtensionToken(format->Extension, 0);
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        Rows.push_back({"TCorvaneIO::SaveToFile ." + extension, "." + extension, OlderFile,
+                        [](const std::string& Target, TOutcome& Out) {
+                            auto io = PictureIO(Out);
+                            Watch(Out, *io, [&] { io->SaveToFile(Target); });
+                        }});
+    }
+}
+
+// Every row. The files the calls read besides their target (a page to insert, a GIF to optimise) are the
+// fixtures themselves, so that the target's folder holds only what each run put there.
+std::vector<TRow> Rows()
+{
+    const std::string three = TestDataDir() + "/pages/three.tif";
+    const std::string anim = TestDataDir() + "/pages/changes.gif";
+    const std::string jpeg = TestDataDir() + "/jpeg/exif-colour.jpg";
+    std::vector<TRow> rows;
+    AddBuiltInSaves(rows);
+    const auto io = [](std::function<void(TCorvaneIO&, const std::string&)> Call) {
+        return [Call](const std::string& Target, TOutcome& Out) {
+            auto component = PictureIO(Out);
+            Watch(Out, *component, [&] { Call(*component, Target); });
+        };
+    };
+    const auto mio = [](void (TCorvaneMIO::*Save)(const std::string&)) {
+        return [Save](const std::string& Target, TOutcome& Out) {
+            auto view = ThumbnailView(Out);
+            TCorvaneMIO& component = *view->GetCorvaneMIO();
+            Watch(Out, component, [&] { (component.*Save)(Target); });
+        };
+    };
+    const auto result = [](std::function<bool(const std::string&)> Call) {
+        return [Call](const std::string& Target, TOutcome& Out) { WatchResult(Out, [&] { return Call(Target); }); };
+    };
+    const auto call = [](std::function<void(const std::string&)> Call) {
+        return [Call](const std::string& Target, TOutcome& Out) { WatchCall(Out, [&] { Call(Target); }); };
+    };
+    const auto pages = [three] { return ReadFileBytes(three); };
+    const auto frames = [anim] { return ReadFileBytes(anim); };
+    const auto dcx = [] { return Fixture("pages/out.dcx"); };
+    const auto photo = [jpeg] { return ReadFileBytes(jpeg); };
+
+    // Page edits.
+    rows.push_back({"InsertToFileGIF", ".gif", frames, io([](TCorvaneIO& IO, const std::string& Target) {
+                        IO.Params().GIF_ImageIndex = 1;
+                        IO.InsertToFileGIF(Target);
+                    })});
+    rows.push_back({"ReplaceFileGIF", ".gif", frames, io([](TCorvaneIO& IO, const std::string& Target) {
+                        IO.Params().GIF_ImageIndex = 1;
+                        IO.ReplaceFileGIF(Target);
+                    })});
+    rows.push_back({"InsertToFileTIFF", ".tif", pages, io([](TCorvaneIO& IO, const std::string& Target) {
+                        IO.Params().TIFF_ImageIndex = 1;
+                        IO.InsertToFileTIFF(Target);
+                    })});
+    rows.push_back({"ReplaceFileTIFF", ".tif", pages, io([](TCorvaneIO& IO, const std::string& Target) {
+                        IO.Params().TIFF_ImageIndex = 1;
+                        IO.ReplaceFileTIFF(Target);
+                    })});
+    rows.push_back({"InsertToFileDCX", ".dcx", dcx, io([](TCorvaneIO& IO, const std::string& Target) {
+                        IO.Params().DCX_ImageIndex = 0;
+                        IO.InsertToFileDCX(Target);
+                    })});
+    rows.push_back({"DeleteGIFIm", ".gif", frames,
+                    result([](const std::string& Target) { return DeleteGIFIm(Target, 1) > 0; }),
+                    TReports::RaiseOrFalse});
+    rows.push_back({"_InsertGIFIm", ".gif", frames, result([](const std::string& Target) {
+                        TCVBitmap picture;
+                        Paint(picture);
+                        TIOParamsVals params(nullptr);
+                        std::atomic<bool> aborting{false};
+                        TProgressRec progress;
+                        progress.AbortFlag = &aborting;
+                        return _InsertGIFIm(Target, picture, params, progress) > 0;
+                    }),
+                    TReports::RaiseOrFalse});
+    rows.push_back({"_GIFMakeAnimate", ".gif", frames,
+                    call([](const std::string& Target) { _GIFMakeAnimate(Target, 3, 200, 200); }),
+                    TReports::RaiseOrFalse});
+    rows.push_back({"DeleteTIFFIm", ".tif", pages,
+                    result([](const std::string& Target) { return DeleteTIFFIm(Target, 1) == 2; }),
+                    TReports::RaiseOrFalse});
+    rows.push_back({"DeleteTIFFImGroup", ".tif", pages, result([](const std::string& Target) {
+                        const std::array<int32_t, 2> indexes{2, 0};
+                        return DeleteTIFFImGroup(Target, indexes) == 1;
+                    }),
+                    TReports::RaiseOrFalse});
+    rows.push_back({"DeleteDCXIm", ".dcx", dcx,
+                    result([](const std::string& Target) { return DeleteDCXIm(Target, 0); }), TReports::RaiseOrFalse});
+    // Pages between files, the optimiser and icon files, each over an existing file.
+    rows.push_back({"ExtractTIFFImageFile", ".tif", pages,
+                    result([three](const std::string& Target) { return ExtractTIFFImageFile(three, Target, 1); }),
+                    TReports::RaiseOrFalse});
+    rows.push_back({"InsertTIFFImageFile", ".tif", pages, result([three](const std::string& Target) {
+                        return InsertTIFFImageFile(Target, three, Target, 1);
+                    }),
+                    TReports::RaiseOrFalse});
+    rows.push_back({"CVOptimizeGIF", ".gif", frames,
+                    result([anim](const std::string& Target) { return CVOptimizeGIF(anim, Target); }),
+                    TReports::RaiseOrFalse});
+    rows.push_back({"CVWriteICOImages", ".ico", [] { return Fixture("pages/multi.ico"); },
+                    result([](const std::string& Target) {
+                        auto view = MakeComponent<TCorvaneView>(nullptr);
+                        Paint(*view->GetCVBitmap(), 32, 32);
+                        TCorvaneView* const views[] = {view.get()};
+                        return CVWriteICOImages(Target, views);
+                    }),
+                    TReports::RaiseOrFalse});
+    // The tag editor, and objects stored in a TIFF page through it.
+    rows.push_back({"TCVTIFFHandler::WriteFile", ".tif", pages, result([](const std::string& Target) {
+                        TCVTIFFHandler tiff;
+                        return tiff.ReadFile(Target) && tiff.WriteFile(Target);
+                    }),
+                    TReports::RaiseOrFalse});
+    rows.push_back({"TCVTIFFHandler::SaveTagToFile", ".bin", OlderFile, result([three](const std::string& Target) {
+                        TCVTIFFHandler tiff;
+                        return tiff.ReadFile(three) && tiff.SaveTagToFile(0, 0, Target);
+                    }),
+                    TReports::RaiseOrFalse});
+    rows.push_back({"TCorvaneVect::SaveObjectsToTIFF", ".tif", pages, result([](const std::string& Target) {
+                        auto vect = MakeComponent<TCorvaneVect>(nullptr);
+                        Paint(*vect->GetCVBitmap());
+                        vect->AddNewObject(cvkBOX, TRect{1, 1, 20, 20}, 0x0000FF);
+                        return vect->SaveObjectsToTIFF(Target, 1);
+                    }),
+                    TReports::RaiseOrFalse});
+    // JPEG metadata and lossless transforms.
+    rows.push_back({"InjectJpegIPTC", ".jpg", photo, io([](TCorvaneIO& IO, const std::string& Target) {
+                        IO.Params().IPTC_Info.AddStringItem(2, 120, "a caption");
+                        IO.SetAborting(!IO.InjectJpegIPTC(Target) || IO.GetAborting());
+                    })});
+    rows.push_back({"InjectJpegEXIF", ".jpg", photo, io([](TCorvaneIO& IO, const std::string& Target) {
+                        IO.Params().EXIF_HasEXIF = true;
+                        IO.Params().EXIF_ImageDescription = "a description";
+                        IO.SetAborting(!IO.InjectJpegEXIF(Target) || IO.GetAborting());
+                    })});
+    rows.push_back({"JpegLosslessTransform", ".jpg", photo, result([jpeg](const std::string& Target) {
+                        return JpegLosslessTransform(jpeg, Target, jtRotate90);
+                    }),
+                    TReports::RaiseOrFalse});
+    rows.push_back({"JpegLosslessTransform2", ".jpg", photo, result([](const std::string& Target) {
+                        return JpegLosslessTransform2(Target, jtRotate180, false, jcCopyAll, TRect{}, false);
+                    }),
+                    TReports::RaiseOrFalse});
+    // Text, documents of many pages, AVI files, printing to a file.
+    rows.push_back({"SaveToText", ".txt", OlderFile,
+                    io([](TCorvaneIO& IO, const std::string& Target) { IO.SaveToText(Target, ioBMP, cvtfHEX); })});
+    rows.push_back({"CreatePSFile", ".ps", OlderFile, io([](TCorvaneIO& IO, const std::string& Target) {
+                        IO.CreatePSFile(Target);
+                        IO.SaveToPS();
+                        const bool failed = IO.GetAborting();
+                        IO.ClosePSFile();
+                        IO.SetAborting(failed || IO.GetAborting());
+                    }),
+                    TReports::Aborting});
+    rows.push_back({"CreatePDFFile", ".pdf", OlderFile, io([](TCorvaneIO& IO, const std::string& Target) {
+                        IO.CreatePDFFile(Target);
+                        IO.SaveToPDF();
+                        const bool failed = IO.GetAborting();
+                        IO.ClosePDFFile();
+                        IO.SetAborting(failed || IO.GetAborting());
+                    }),
+                    TReports::Aborting});
+    rows.push_back({"CreateAVIFile", ".avi", OlderFile, io([](TCorvaneIO& IO, const std::string& Target) {
+                        IO.Params().Width = IO.GetCVBitmap()->GetWidth();
+                        IO.Params().Height = IO.GetCVBitmap()->GetHeight();
+                        IO.CreateAVIFile(Target, 10, "DIB ");
+                        bool failed = IO.GetAborting();
+                        for (int i = 0; i < 3 && !failed; ++i) {
+                            IO.SaveToAVI();
+                            failed = IO.GetAborting();
+                        }
+                        IO.CloseAVIFile();
+                        IO.SetAborting(failed || IO.GetAborting());
+                    }),
+                    TReports::Aborting});
+    rows.push_back({"TPrintDocument::EndDoc", ".pdf", OlderFile, result([](const std::string& Target) {
+                        TOutcome ignored;
+                        auto io = PictureIO(ignored);
+                        TPrintDocument job;
+                        job.SetOutputFileName(Target);
+                        job.SetResolution(72);
+                        if (!job.BeginDoc())
+                            return false;
+                        io->PrintImage(job.GetCanvas(), 0.5, 0.5, 0.5, 0.5, cvvpCENTER, cvhpCENTER, cvsFITTOPAGE, 0, 0,
+                                       1);
+                        return job.EndDoc();
+                    }),
+                    TReports::RaiseOrFalse});
+    // The multi-image component's saves.
+    rows.push_back({"TCorvaneMIO::SaveToFileGIF", ".gif", frames, mio(&TCorvaneMIO::SaveToFileGIF)});
+    rows.push_back({"TCorvaneMIO::SaveToFileTIFF", ".tif", pages, mio(&TCorvaneMIO::SaveToFileTIFF)});
+    rows.push_back({"TCorvaneMIO::SaveToFileICO", ".ico", OlderFile, mio(&TCorvaneMIO::SaveToFileICO)});
+    rows.push_back({"TCorvaneMIO::SaveToFileDCX", ".dcx", dcx, mio(&TCorvaneMIO::SaveToFileDCX)});
+    rows.push_back({"TCorvaneMIO::SaveToFilePS", ".ps", OlderFile, mio(&TCorvaneMIO::SaveToFilePS)});
+    rows.push_back({"TCorvaneMIO::SaveToFilePDF", ".pdf", OlderFile, mio(&TCorvaneMIO::SaveToFilePDF)});
+    rows.push_back({"TCorvaneMIO::SaveToFileAVI", ".avi", OlderFile,
+                    [](const std::string& Target, TOutcome& Out) {
+                        auto view = ThumbnailView(Out);
+                        TCorvaneMIO& component = *view->GetCorvaneMIO();
+                        Watch(Out, component, [&] { component.SaveToFileAVI(Target, "DIB "); });
+                    },
+                    TReports::Aborting});
+    // The viewers' own files and the settings files.
+    rows.push_back({"TCorvaneMView::GetImageToFile", ".bmp", OlderFile, result([](const std::string& Target) {
+                        TOutcome ignored;
+                        return ThumbnailView(ignored)->GetImageToFile(1, Target);
+                    }),
+                    TReports::RaiseOrFalse});
+    rows.push_back({"TCorvaneMView::SaveSnapshot", ".snp", OlderFile, call([](const std::string& Target) {
+                        TOutcome ignored;
+                        ThumbnailView(ignored)->SaveSnapshot(Target, true, true);
+                    }),
+                    TReports::RaiseOrFalse});
+    rows.push_back({"TCorvaneView::LayersSaveToFile", ".lyr", OlderFile, call([](const std::string& Target) {
+                        auto view = MakeComponent<TCorvaneView>(nullptr);
+                        Paint(*view->GetCVBitmap());
+                        view->LayersSaveToFile(Target, -1);
+                    }),
+                    TReports::RaiseOrFalse});
+    rows.push_back({"TCorvaneView::SaveSelectionToFile", ".sel", OlderFile, call([](const std::string& Target) {
+                        auto view = MakeComponent<TCorvaneView>(nullptr);
+                        Paint(*view->GetCVBitmap());
+                        view->Select(2, 2, 30, 20, cvspReplace);
+                        view->SaveSelectionToFile(Target);
+                    }),
+                    TReports::RaiseOrFalse});
+    rows.push_back({"TCorvaneVect::SaveToFileCVV", ".cvv", OlderFile, call([](const std::string& Target) {
+                        auto vect = MakeComponent<TCorvaneVect>(nullptr);
+                        Paint(*vect->GetCVBitmap());
+                        vect->AddNewObject(cvkBOX, TRect{1, 1, 20, 20}, 0x0000FF);
+                        vect->SaveToFileCVV(Target);
+                    }),
+                    TReports::RaiseOrFalse});
+    rows.push_back({"TCorvaneVect::SaveToFileAll", ".all", OlderFile, call([](const std::string& Target) {
+                        auto vect = MakeComponent<TCorvaneVect>(nullptr);
+                        Paint(*vect->GetCVBitmap());
+                        vect->AddNewObject(cvkBOX, TRect{1, 1, 20, 20}, 0x0000FF);
+                        vect->SaveToFileAll(Target, -1);
+                    }),
+                    TReports::RaiseOrFalse});
+    rows.push_back({"TIOParamsVals::SaveToFile", ".prm", OlderFile, call([](const std::string& Target) {
+                        TIOParamsVals params(nullptr);
+                        params.SaveToFile(Target);
+                    }),
+                    TReports::RaiseOrFalse});
+    rows.push_back({"TIOPrintPreviewParams::SaveToFile", ".ppp", OlderFile, call([](const std::string& Target) {
+                        TIOPrintPreviewParams params;
+                        params.SaveToFile(Target);
+                    }),
+                    TReports::RaiseOrFalse});
+    rows.push_back({"TCVDirectShow::SaveGraph", ".txt", OlderFile, call([](const std::string& Target) {
+                        const TMediaTestBackend backend;
+                        TCVDirectShow graph;
+                        graph.Connect();
+                        graph.SaveGraph(Target);
+                    }),
+                    TReports::RaiseOrFalse});
+    // A plug-in format's save goes through the registry's own frame.
+    rows.push_back({"TCorvaneIO::SaveToFile plug-in", ".qpl", OlderFile, [](const std::string& Target, TOutcome& Out) {
+                        const TPluginFormat plugin;
+                        TCodecLog::Get().Reset(); // the plug-in's writer writes, whatever a test before asked of it
+                        auto io = PictureIO(Out);
+                        Watch(Out, *io, [&] { io->SaveToFile(Target); });
+                    }});
+    return rows;
+}
+
+// The names in a folder, hidden ones included, sorted.
+std::vector<std::string> Listing(const fs::path& Folder)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(Folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Offsets at which the write is cut off: the first byte, one byte in, half-way and the last byte of what the call
+// writes when nothing fails.
+std::vector<uintmax_t> CutOffsets(uintmax_t Written)
+{
+    std::set<uintmax_t> offsets{0, 1, Written / 2, Written - 1};
+    std::vector<uintmax_t> kept;
+    for (uintmax_t offset : offsets)
+        if (offset < Written)
+            kept.push_back(offset);
+    return kept;
+}
+
+// While it lives, no folder takes the hidden file of a replacement.
+struct TNewFilesRefused
+{
+    TNewFilesRefused() { qm::SetNewFilesRefusedForTests(true); }
+    ~TNewFilesRefused() { qm::SetNewFilesRefusedForTests(false); }
+    TNewFilesRefused(const TNewFilesRefused&) = delete;
+    TNewFilesRefused& operator=(const TNewFilesRefused&) = delete;
+};
+
+class ReplacingWrites : public ::testing::TestWithParam<std::string>
+{
+protected:
+    void SetUp() override
+    {
+        for (TRow& row : Rows())
+            if (row.Name == GetParam())
+                FRow = std::move(row);
+        ASSERT_EQ(FRow.Name, GetParam());
+        FOld = FRow.Existing();
+        ASSERT_FALSE(FOld.empty());
+    }
+
+    // The existing file, as real<extension> in Folder.
+    std::string Place(const TScratchFolder& Folder) const
+    {
+        const std::string path = Folder.Prefix() + "real" + FRow.Extension;
+        WriteFileBytes(path, FOld);
+        return path;
+    }
+
+    // What the call writes when nothing fails, which must succeed and change the file; it sets the offsets the
+    // write is cut off at.
+    uintmax_t WrittenWhenNothingFails() const
+    {
+        TScratchFolder folder;
+        const std::string target = Place(folder);
+        const TOutcome out = Run(target);
+        EXPECT_TRUE(out.Succeeded()) << out.Text();
+        EXPECT_NE(ReadFileBytes(target), FOld) << "the call changed nothing";
+        EXPECT_EQ(Listing(folder.Path()), std::vector<std::string>{"real" + FRow.Extension});
+        return fs::file_size(target);
+    }
+
+    TOutcome Run(const std::string& Target) const
+    {
+        TOutcome out;
+        FRow.Run(Target, out);
+        return out;
+    }
+
+    // A failed call: reported, the file byte for byte as it was, and nothing else in its folder.
+    void ExpectKept(const TOutcome& Out, const std::string& File, const TScratchFolder& Folder,
+                    const std::vector<std::string>& Names) const
+    {
+        EXPECT_TRUE(Out.Failed(FRow.Reports)) << Out.Text();
+        EXPECT_EQ(ReadFileBytes(File), FOld);
+        EXPECT_EQ(Listing(Folder.Path()), Names);
+    }
+
+    TRow FRow;
+    TBytes FOld;
+};
+
+TEST_P(ReplacingWrites, AFailedWriteLeavesTheFileAsItWasAndSaysSo)
+{
+    const uintmax_t written = WrittenWhenNothingFails();
+    ASSERT_FALSE(HasFailure());
+    for (const uintmax_t offset : CutOffsets(written)) {
+        SCOPED_TRACE("writes cut off at byte " + std::to_string(offset) + " of " + std::to_string(written));
+        TScratchFolder folder;
+        const std::string target = Place(folder);
+        TOutcome out;
+        {
+            const TFileSizeLimit limit(offset);
+            out = Run(target);
+        }
+        ExpectKept(out, target, folder, {"real" + FRow.Extension});
+    }
+    {
+        SCOPED_TRACE("a folder that takes no new file");
+        TScratchFolder folder;
+        const std::string target = Place(folder);
+        TOutcome out;
+        {
+            const TNewFilesRefused refused;
+            out = Run(target);
+        }
+        ExpectKept(out, target, folder, {"real" + FRow.Extension});
+    }
+}
+
+TEST_P(ReplacingWrites, ALinkKeepsItsPlaceAndAnotherNameItsContent)
+{
+    const std::string real = "real" + FRow.Extension;
+    const std::string link = "link" + FRow.Extension;
+    const std::string other = "other" + FRow.Extension;
+    const uintmax_t half = WrittenWhenNothingFails() / 2;
+    ASSERT_FALSE(HasFailure());
+    for (const bool failing : {true, false}) {
+        SCOPED_TRACE(failing ? "a write cut off half-way" : "a write that succeeds");
+        // Through a symbolic link: the file it names is the one written, and the link stays a link to it.
+        {
+            TScratchFolder folder;
+            const std::string target = Place(folder);
+            fs::create_symlink(real, folder.Path() / link);
+            TOutcome out;
+            if (failing) {
+                const TFileSizeLimit limit(half);
+                out = Run(folder.Prefix() + link);
+            } else {
+                out = Run(folder.Prefix() + link);
+            }
+            EXPECT_TRUE(fs::is_symlink(folder.Path() / link));
+            EXPECT_EQ(fs::read_symlink(folder.Path() / link), fs::path(real));
+            if (failing) {
+                ExpectKept(out, target, folder, {link, real});
+            } else {
+                EXPECT_TRUE(out.Succeeded()) << out.Text();
+                EXPECT_NE(ReadFileBytes(target), FOld);
+                EXPECT_EQ(Listing(folder.Path()), (std::vector<std::string>{link, real}));
+            }
+        }
+        // A file with another name: that name sees the old content, whole, whatever the call does.
+        {
+            TScratchFolder folder;
+            const std::string target = Place(folder);
+            fs::create_hard_link(target, folder.Path() / other);
+            TOutcome out;
+            if (failing) {
+                const TFileSizeLimit limit(half);
+                out = Run(target);
+            } else {
+                out = Run(target);
+            }
+            EXPECT_EQ(ReadFileBytes(folder.Prefix() + other), FOld);
+            if (failing) {
+                ExpectKept(out, target, folder, {other, real});
+            } else {
+                EXPECT_TRUE(out.Succeeded()) << out.Text();
+                EXPECT_NE(ReadFileBytes(target), FOld);
+                EXPECT_EQ(Listing(folder.Path()), (std::vector<std::string>{other, real}));
+            }
+        }
+    }
+}
+
+std::vector<std::string> RowNames()
+{
+    std::vector<std::string> names;
+    for (const TRow& row : Rows())
+        names.push_back(row.Name);
+    return names;
+}
+
+std::string TestName(const ::testing::TestParamInfo<std::string>& Info)
+{
+    std::string name;
+    for (const char c : Info.param)
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEntryPoint, ReplacingWrites, ::testing::ValuesIn(RowNames()), TestName);
+
+// ----------------------------------------------------------------------------------------------- the site table
+
+// Where the sources open a file by name for writing, by file and the function around it, with the rows that drive
+// each. The sources are searched as tests/check_layers.cmake searches includes: line by line, for the ways this
+// code base writes a named file (the replacing write and its helpers, a file stream in a writing mode, the
+// standard library's and C's file writers, a memory stream saved to a file), and each line is given to the last
+// definition that starts at the left margin above it. That finds every site that names one of these ways; a
+// file that a library opens by a name it is handed (the media graph's capture file, written by GStreamer) is not
+// found. A site without an entry, or an entry without a site, fails the test, so that a new way to write a file
+// gets its row. A new public call that reaches an existing site needs no new site; the built-in formats' saves
+// get their rows from the format table.
+const std::map<std::string, std::vector<std::string>>& SiteRows()
+{
+    static const std::map<std::string, std::vector<std::string>> sites = {
+        {"codecs/gif/gif_edit.cpp WriteWholeFile", {"DeleteGIFIm", "_InsertGIFIm", "_GIFMakeAnimate"}},
+        {"codecs/params/io_params_stream.cpp TIOParamsVals::SaveToFile", {"TIOParamsVals::SaveToFile"}},
+        {"codecs/tiff/tiff_handler_write.cpp TCVTIFFHandler::WriteFile",
+         {"TCVTIFFHandler::WriteFile", "TCorvaneVect::SaveObjectsToTIFF"}},
+        {"codecs/tiff/tiff_handler_write.cpp TCVTIFFHandler::SaveTagToFile", {"TCVTIFFHandler::SaveTagToFile"}},
+        {"io/avi/avi_files.cpp TCorvaneIO::CreateAVIFile", {"CreateAVIFile"}},
+        {"io/component/corvane_io_documents.cpp TCorvaneIO::OpenDocumentFile", {"CreatePSFile", "CreatePDFFile"}},
+        {"io/component/corvane_io_documents.cpp TCorvaneIO::CompleteDocument", {"CreatePSFile", "CreatePDFFile"}},
+        {"io/component/corvane_io_pages.cpp TCorvaneIO::RunFileEdit",
+         {"InsertToFileGIF", "ReplaceFileGIF", "InsertToFileTIFF", "ReplaceFileTIFF", "InsertToFileDCX"}},
+        {"io/component/corvane_io_save.cpp TCorvaneIO::RegistrySave", {"TCorvaneIO::SaveToFile plug-in"}},
+        {"io/component/corvane_io_text.cpp TCorvaneIO::WriteTextFile", {"SaveToText"}},
+        {"io/component/front_end_frame.cpp TCorvaneIO::SaveFileFrontEnd", {"TCorvaneIO::SaveToFile .bmp"}},
+        {"io/files/jpeg_metadata.cpp InjectIntoFile", {"InjectJpegIPTC", "InjectJpegEXIF"}},
+        {"io/files/jpeg_metadata.cpp JpegLosslessTransform", {"JpegLosslessTransform"}},
+        {"io/files/jpeg_metadata.cpp JpegLosslessTransform2", {"JpegLosslessTransform2"}},
+        {"io/files/page_files.cpp WriteReplacing",
+         {"ExtractTIFFImageFile", "InsertTIFFImageFile", "CVWriteICOImages", "CVOptimizeGIF"}},
+        {"io/files/page_files.cpp DeleteTIFFPages", {"DeleteTIFFIm", "DeleteTIFFImGroup"}},
+        {"io/files/page_files.cpp DeleteDCXIm", {"DeleteDCXIm"}},
+        {"io/media/direct_show.cpp TCVDirectShow::SaveGraph", {"TCVDirectShow::SaveGraph"}},
+        {"io/multi/corvane_mio_media.cpp TCorvaneMIO::SaveToFileAVI", {"TCorvaneMIO::SaveToFileAVI"}},
+        {"io/multi/corvane_mio_save.cpp TCorvaneMIO::SaveFileWith",
+         {"TCorvaneMIO::SaveToFileGIF", "TCorvaneMIO::SaveToFileTIFF", "TCorvaneMIO::SaveToFileICO",
+          "TCorvaneMIO::SaveToFileDCX", "TCorvaneMIO::SaveToFilePS", "TCorvaneMIO::SaveToFilePDF"}},
+        {"io/print/print_preview_params.cpp TIOPrintPreviewParams::SaveToFile", {"TIOPrintPreviewParams::SaveToFile"}},
+        {"platform/ui/printing/print_document.cpp TPrintDocument::TJob", {"TPrintDocument::EndDoc"}},
+        {"platform/ui/printing/print_document.cpp TPrintDocument::BeginDoc", {"TPrintDocument::EndDoc"}},
+        {"vector/files/vector_files.cpp SaveReplacing", {"TCorvaneVect::SaveToFileCVV", "TCorvaneVect::SaveToFileAll"}},
+        {"view/picture/layers_file.cpp TCorvaneView::LayersSaveToFile", {"TCorvaneView::LayersSaveToFile"}},
+        {"view/picture/view_selection_stream.cpp TCorvaneView::SaveSelectionToFile",
+         {"TCorvaneView::SaveSelectionToFile"}},
+        {"view/thumbnails/thumbnail_snapshot.cpp TCorvaneMView::SaveSnapshot", {"TCorvaneMView::SaveSnapshot"}},
+        {"view/thumbnails/thumbnail_store.cpp TCorvaneMView::GetImageToFile", {"TCorvaneMView::GetImageToFile"}},
+    };
+    return sites;
+}
+
+// Sites that write no file of the user's, or none a row can drive, each with the reason.
+const std::map<std::string, std::string>& SitesWithoutRow()
+{
+    static const std::map<std::string, std::string> sites = {
+        {"io/acquire/twain_log.cpp CVTW_Log", "the TWAIN log, appended to line by line"},
+        {"io/acquire/twain_params.cpp TCVTWainParams::SetLogFile", "the TWAIN log, emptied when it is named"},
+        {"io/component/corvane_io_print.cpp TCorvaneIO::SetPrintLogFile", "the print log, emptied when it is named"},
+        {"io/multi/corvane_mio_load.cpp WriteToFile", "a downloaded picture in a temporary file of the program's"},
+        {"io/acquire/wia.cpp KeepTransferBytes",
+         "the copy of a transferred page, written through the replacing stream; it reports to no one by design "
+         "(a copy that cannot be written loses no page)"},
+    };
+    return sites;
+}
+
+// The definition a line of code belongs to: the last line at the left margin above it (or itself) that starts a
+// function, a struct or a class, by the name before its parameter list.
+std::string EnclosingDefinition(const std::vector<std::string>& Lines, size_t At)
+{
+    static const std::regex type(R"(^(?:struct|class)\s+([A-Za-z_][\w:]*))");
+    static const std::regex function(R"(^[A-Za-z_][^;=(]*?([A-Za-z_~][\w:~]*)\s*\()");
+    static const std::regex skipped(R"(^(?:namespace|using|template|static_assert|enum|return|extern|typedef)\b)");
+    for (size_t i = At + 1; i-- > 0;) {
+        const std::string& line = Lines[i];
+        if (line.empty() || !(std::isalpha(static_cast<unsigned char>(line[0])) || line[0] == '_'))
+            continue;
+        if (std::regex_search(line, skipped))
+            continue;
+        std::smatch match;
+        if (std::regex_search(line, match, type) || std::regex_search(line, match, function))
+            return match[1].str();
+    }
+    return "?";
+}
+
+// The words the expression below looks for, to pass over the lines that name none of them.
+constexpr std::array<const char*, 13> kWriteWords = {
+    "TReplacingFile", "fmCreate",           "fmOpenWrite",        "fmOpenReadWrite", "ofstream", "fopen", "O_WRONLY",
+    "EditFileWhole",  "WriteFileReplacing", "ReplaceFileContent", "SaveToFile",      "QFile",    "O_RDWR"};
+
+// The write sites of one source, each as "<File> <definition>".
+void AddWriteSites(const std::string& File, const std::vector<std::string>& Lines, std::set<std::string>& Sites)
+{
+    static const std::regex write(
+        R"(\bTReplacingFileStream\b|\bTReplacingFile\b|\bfmCreate\b|\bfmOpenWrite\b|\bfmOpenReadWrite\b|)"
+        R"(\bofstream\b|\bfopen\s*\(|\bEditFileWhole\b|\bWriteFileReplacing\b|\bReplaceFileContent\b|)"
+        R"((\.|->)SaveToFile\s*\(|\bQFile\b|O_WRONLY|O_RDWR)");
+    for (size_t i = 0; i < Lines.size(); ++i) {
+        const std::string& line = Lines[i];
+        const size_t code = line.find_first_not_of(" \t");
+        if (code == std::string::npos || line.compare(code, 2, "//") == 0)
+            continue;
+        // The expression only for lines that name one of its words: the search runs over every source.
+        const bool named = std::any_of(kWriteWords.begin(), kWriteWords.end(),
+                                       [&line](const char* word) { return line.find(word) != std::string::npos; });
+        if (named && std::regex_search(line, write))
+            Sites.insert(File + " " + EnclosingDefinition(Lines, i));
+    }
+}
+
+std::set<std::string> WriteSitesInSources()
+{
+    std::set<std::string> sites;
+    for (const char* folder : {"io", "codecs", "vector/files", "view", "platform/ui/printing"}) {
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(SourceDir() + "/" + folder)) {
+            if (entry.path().extension() != ".cpp")
+                continue;
+            std::ifstream in(entry.path());
+            std::vector<std::string> lines;
+            for (std::string line; std::getline(in, line);)
+                lines.push_back(line);
+            AddWriteSites(fs::relative(entry.path(), SourceDir()).generic_string(), lines, sites);
+        }
+    }
+    return sites;
+}
+
+// The search itself, on a source made for it: each way of writing is found and given to its definition (a
+// member function, a free one whose parameters run over lines, a struct), and comments and reads are not.
+TEST(ReplacingWriteSites, TheSearchFindsEachWayOfWritingInItsDefinition)
+{
+    const std::vector<std::string> source = {
+        "namespace {",
+        "struct TJob",
+        "{",
+        "    std::unique_ptr<qm::TReplacingFileStream> File;",
+        "};",
+        "bool Helper(const std::string& Name,",
+        "            int Mode)",
+        "{",
+        "    // TFileStream file(Name, fmCreate); only a comment",
+        "    auto write = [&] { std::ofstream out(Name); };",
+        "    return true;",
+        "}",
+        "} // namespace",
+        "void TView::SaveAll(const std::string& Name)",
+        "{",
+        "    TFileStream in(Name, fmOpenRead);",
+        "    if (ready)",
+        "        FIO->SaveToFile(Name);",
+        "}",
+        "int32_t Edit(const std::string& Name)",
+        "{",
+        "    return qm::EditFileWhole(Name, [](TMemoryStream&) { return true; });",
+        "}",
+        "void Read(const std::string& Name)",
+        "{",
+        "    TFileStream in(Name, fmOpenRead | fmShareDenyWrite);",
+        "}",
+    };
+    std::set<std::string> sites;
+    AddWriteSites("x.cpp", source, sites);
+    EXPECT_EQ(sites, (std::set<std::string>{"x.cpp TJob", "x.cpp Helper", "x.cpp TView::SaveAll", "x.cpp Edit"}));
+}
+
+TEST(ReplacingWriteSites, EverySiteThatWritesAFileHasItsRows)
+{
+    std::set<std::string> rows;
+    for (const std::string& name : RowNames())
+        rows.insert(name);
+    std::set<std::string> listed;
+    for (const auto& [site, names] : SiteRows()) {
+        listed.insert(site);
+        for (const std::string& name : names)
+            EXPECT_EQ(rows.count(name), 1u) << site << " names the row " << name << ", which is not in the table";
+    }
+    for (const auto& [site, reason] : SitesWithoutRow())
+        listed.insert(site);
+    const std::set<std::string> found = WriteSitesInSources();
+    for (const std::string& site : found)
+        EXPECT_EQ(listed.count(site), 1u) << site << " writes a file and has no row";
+    for (const std::string& site : listed)
+        EXPECT_EQ(found.count(site), 1u) << site << " is listed but writes no file any more";
+}
+
+} // namespace
+} // namespace qm::test

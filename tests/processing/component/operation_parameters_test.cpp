@@ -1,0 +1,682 @@
+// Every public operation of the processing component with extreme arguments, on pictures of every kind and of
+// degenerate sizes: each call ends, without a sanitizer report, and either succeeds or fails through the abort
+// flag with the picture as it was and no undo entry. The table names every public method, so a new one without
+// a row fails the test.
+#include "processing/component/corvane_proc.h"
+#include "processing/component/operation_parameters.h"
+
+#include "core/bitmap_test_util.h"
+#include "processing/analysis/statistics.h"
+#include "processing/filters/fourier.h"
+#include "processing/picture_test_support.h"
+#include "support/test_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <regex>
+#include <set>
+#include <span>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
+constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
+
+// The extremes every argument is tried with. Integers take the ones that are integers: the others would only
+// repeat a saturated or truncated one.
+const std::array<double, 11> kExtremes{0, -1, kIntMin, kIntMax, 1e9, 1e-300, 1e300, -1e300, kNaN, kInf, -kInf};
+
+bool IsIntegerExtreme(double Value)
+{
+    return std::isfinite(Value) && Value == std::trunc(Value) && std::abs(Value) <= 1e9 * 4;
+}
+
+// The arguments of one call: slot k holds Values[k]. An integer argument takes the value saturated to 32 bits
+// (a NaN as 0), the way a caller converting a script's number would have to.
+struct TArgs
+{
+    std::vector<double> Values;
+
+    double D(size_t k) const { return Values[k]; }
+    int32_t I(size_t k) const
+    {
+        const double v = Values[k];
+        if (std::isnan(v))
+            return 0;
+        return static_cast<int32_t>(std::clamp(v, double{kIntMin}, double{kIntMax}));
+    }
+};
+
+// What a probe call may use beside its arguments: a second picture, a Fourier image, buffers.
+struct TProbeKit
+{
+    TCVBitmap Other;
+    std::array<uint8_t, 64> Bytes{};
+    std::array<TRGB, 256> Palette{};
+    THistogram Histogram{};
+    std::vector<int32_t> Rows;
+    std::vector<int32_t> Columns;
+};
+
+using TProbeCall = std::function<void(TCorvaneProc&, const TArgs&, TProbeKit&)>;
+
+// What a row needs beside its call.
+enum class TRowNote : uint8_t
+{
+    None,
+    NonFiniteDoesNothing, // non-finite doubles leave the picture as it is by design, and are not refused
+    NeedsHistory,         // works on undo and redo entries, saved before the call
+};
+
+// One operation: its name as declared, its argument kinds ('i' integer, 'd' double), and the call.
+struct TProbeRow
+{
+    const char* Method;
+    const char* Kinds;
+    TProbeCall Call;
+    TRowNote Note = TRowNote::None;
+};
+
+const TCVChannels kAllChannels{cvcRed, cvcGreen, cvcBlue};
+
+template <typename T>
+T Kind(int32_t Ordinal)
+{
+    return static_cast<T>(Ordinal);
+}
+
+std::vector<TProbeRow> ProbeRows()
+{
+    using P = TCorvaneProc;
+    using A = const TArgs&;
+    using K = TProbeKit&;
+    return {
+        {"AdjustTint", "i", [](P& p, A a, K) { p.AdjustTint(a.I(0)); }},
+        {"BumpMapping", "iiiii",
+         [](P& p, A a, K) {
+             p.BumpMapping(a.I(0), a.I(1), a.I(2), a.I(3), a.I(4), TRGB{10, 20, 30});
+         }},
+        {"Lens", "iiiid", [](P& p, A a, K) { p.Lens(a.I(0), a.I(1), a.I(2), a.I(3), a.D(4)); }},
+        {"ShiftChannel", "iiii", [](P& p, A a, K) { p.ShiftChannel(a.I(0), a.I(1), a.I(2), a.I(3)); }},
+        {"Wave", "iii", [](P& p, A a, K) { p.Wave(a.I(0), a.I(1), a.I(2), true); }},
+        {"RadialStretch", "dddddddddddd",
+         [](P& p, A a, K) {
+             p.RadialStretch(a.D(0), a.D(1), a.D(2), a.D(3), a.D(4), a.D(5), a.D(6), a.D(7), a.D(8), a.D(9), a.D(10),
+                             a.D(11));
+         }},
+        {"RoundImage", "ii", [](P& p, A a, K) { p.RoundImage(a.I(0), a.I(1)); }},
+        {"RemoveRedEyes", "", [](P& p, A, K) { p.RemoveRedEyes(); }},
+        {"AutoZeruzIrhance1", "iiii", [](P& p, A a, K) { p.AutoZeruzIrhance1(a.I(0), a.I(1), a.I(2), a.I(3)); }},
+        {"AutoSharp", "id", [](P& p, A a, K) { p.AutoSharp(a.I(0), a.D(1)); }},
+        {"AutoZeruzIrhance2", "iidi", [](P& p, A a, K) { p.AutoZeruzIrhance2(a.I(0), a.I(1), a.D(2), a.I(3), false); }},
+        {"AutoZeruzIrhance3", "di", [](P& p, A a, K) { p.AutoZeruzIrhance3(a.D(0), a.I(1)); }},
+        {"Resample", "ii", [](P& p, A a, K) { p.Resample(a.I(0), a.I(1), rfTriangle); }},
+        {"ResampleTo", "ii", [](P& p, A a, K k) { p.ResampleTo(&k.Other, a.I(0), a.I(1), rfBilinear); }},
+        {"ConvertToBWOrdered", "", [](P& p, A, K) { p.ConvertToBWOrdered(); }},
+        {"ConvertToBWThreshold", "i", [](P& p, A a, K) { p.ConvertToBWThreshold(a.I(0)); }},
+        {"ConvertToBW_FloydSteinberg", "", [](P& p, A, K) { p.ConvertToBW_FloydSteinberg(); }},
+        {"ConvertToBWLocalThreshold", "ii",
+         [](P& p, A a, K) { p.ConvertToBWLocalThreshold(a.I(0), cvtMedian, a.I(1)); }},
+        {"ConvertTo", "i", [](P& p, A a, K) { p.ConvertTo(a.I(0), Kind<TCVDitherMethod>(1)); }},
+        {"ConvertToPalette", "i",
+         [](P& p, A a, K k) { p.ConvertToPalette(a.I(0), k.Palette, Kind<TCVDitherMethod>(0)); }},
+        {"CalcImagePalette", "i", [](P& p, A a, K k) { p.CalcImagePalette(k.Palette, a.I(0)); }},
+        {"ConvertTo24Bit", "", [](P& p, A, K) { p.ConvertTo24Bit(); }},
+        {"WhiteBalance_coef", "ddd", [](P& p, A a, K) { p.WhiteBalance_coef(a.D(0), a.D(1), a.D(2)); }},
+        {"WhiteBalance_GrayWorld", "", [](P& p, A, K) { p.WhiteBalance_GrayWorld(); }},
+        {"WhiteBalance_WhiteAt", "ii", [](P& p, A a, K) { p.WhiteBalance_WhiteAt(a.I(0), a.I(1)); }},
+        {"WhiteBalance_AutoWhite", "", [](P& p, A, K) { p.WhiteBalance_AutoWhite(); }},
+        {"AdjustGainOffset", "", [](P& p, A, K) { p.AdjustGainOffset(); }},
+        {"CastColor", "iii",
+         [](P& p, A a, K) {
+             p.CastColor(a.I(0), a.I(1), TRGB{1, 2, 3}, a.I(2));
+         }},
+        {"CastAlpha", "iiii", [](P& p, A a, K) { p.CastAlpha(a.I(0), a.I(1), a.I(2), a.I(3)); }},
+        {"SetTransparentColors", "i",
+         [](P& p, A a, K) {
+             p.SetTransparentColors(TRGB{0, 0, 0}, TRGB{90, 90, 90}, a.I(0));
+         }},
+        {"Colorize", "iid", [](P& p, A a, K) { p.Colorize(a.I(0), a.I(1), a.D(2)); }},
+        {"AdjustLumSatHistogram", "dd", [](P& p, A a, K) { p.AdjustLumSatHistogram(a.D(0), a.D(1)); }},
+        {"DisposeChannels", "", [](P& p, A, K) { p.DisposeChannels("BRG"); }},
+        {"GetRGBChannel", "i", [](P& p, A a, K) { p.GetRGBChannel(a.I(0)); }},
+        {"GetHSVChannel", "i", [](P& p, A a, K) { p.GetHSVChannel(a.I(0)); }},
+        {"GetRGBChannelAll", "",
+         [](P& p, A, K) {
+             TCVBitmap r, g, b;
+             p.GetRGBChannelAll(&r, &g, &b);
+         }},
+        {"GetHSVChannelAll", "",
+         [](P& p, A, K) {
+             TCVBitmap h, s, v;
+             p.GetHSVChannelAll(&h, &s, &v);
+         }},
+        {"GetHistogram", "", [](P& p, A, K k) { p.GetHistogram(&k.Histogram); }},
+        {"CalcImageNumColors", "", [](P& p, A, K) { p.CalcImageNumColors(); }},
+        {"GetDominantColor", "",
+         [](P& p, A, K) {
+             TRGB c{};
+             p.GetDominantColor(c);
+         }},
+        {"CalcDensityHistogram", "ii",
+         [](P& p, A a, K k) {
+             TCVBitmap* picture = p.GetCVBitmap();
+             k.Rows.assign(static_cast<size_t>(std::max(picture->GetHeight(), 1)), 0);
+             k.Columns.assign(static_cast<size_t>(std::max(picture->GetWidth(), 1)), 0);
+             p.CalcDensityHistogram(k.Rows.data(), k.Columns.data(), a.I(0), a.I(1));
+         }},
+        {"CompareHistogramWith", "", [](P& p, A, K k) { p.CompareHistogramWith(&k.Other, cvcmpRMSE, false); }},
+        {"ComputeImageEquality", "",
+         [](P& p, A, K k) {
+             std::array<double, 10> f{};
+             p.ComputeImageEquality(&k.Other, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9]);
+         }},
+        {"CompareWith", "",
+         [](P& p, A, K k) {
+             TCVBitmap diff;
+             p.CompareWith(&k.Other, &diff);
+         }},
+        {"SkewDetection", "iid", [](P& p, A a, K) { p.SkewDetection(a.I(0), a.I(1), a.D(2), true); }},
+        {"SkewDetectionFine", "ddi", [](P& p, A a, K) { p.SkewDetectionFine(a.D(0), a.D(1), a.I(2), false); }},
+        {"CalcOrientation", "", [](P& p, A, K) { p.CalcOrientation(); }},
+        {"SeparateObjects", "i", [](P& p, A a, K) { p.SeparateObjects(a.I(0), true); }},
+        {"SeparateObjects", "i",
+         [](P& p, A a, K) {
+             p.SeparateObjects(a.I(0), false, TRGB{0, 0, 0}, TRGB{128, 128, 128});
+         }},
+        {"FTCreateImage", "ii", [](P& p, A a, K) { p.FTCreateImage(cvitRGB, a.I(0), a.I(1)); }},
+        {"FTDisplayFrom", "",
+         [](P& p, A, K) {
+             if (auto image = p.FTCreateImage(cvitGrayscale, -1, -1))
+                 p.FTDisplayFrom(*image);
+         }},
+        {"FTConvertFrom", "",
+         [](P& p, A, K) {
+             if (auto image = p.FTCreateImage(cvitGrayscale, -1, -1))
+                 p.FTConvertFrom(*image);
+         }},
+        {"ApplyFilter", "ii",
+         [](P& p, A a, K) {
+             TGraphFilter f{};
+             for (auto& row : f.Values)
+                 std::fill(std::begin(row), std::end(row), a.I(0));
+             f.Divisor = a.I(1);
+             p.ApplyFilter(f);
+         }},
+        {"ApplyFilterPreset", "i", [](P& p, A a, K) { p.ApplyFilterPreset(a.I(0)); }},
+        {"Blur", "d", [](P& p, A a, K) { p.Blur(a.D(0)); }},
+        {"Sharpen", "ii", [](P& p, A a, K) { p.Sharpen(a.I(0), a.I(1)); }},
+        {"MedianFilter", "iiiiii",
+         [](P& p, A a, K) {
+             p.MedianFilter(a.I(0), a.I(1), a.I(2), a.I(3), a.I(4), a.I(5), Kind<TCVMedFilType>(a.I(0) & 1));
+         }},
+        {"WallisFilter", "iiiiiii",
+         [](P& p, A a, K) { p.WallisFilter(a.I(0), a.I(1), a.I(2), a.I(3), a.I(4), a.I(5), a.I(6), false); }},
+        {"MergeCVBitmap", "i", [](P& p, A a, K k) { p.MergeCVBitmap(&k.Other, a.I(0)); }},
+        {"Merge", "i", [](P& p, A a, K) { p.Merge(nullptr, a.I(0)); }},
+        {"Fill", "i", [](P& p, A a, K) { p.Fill(static_cast<TColor>(a.I(0))); }},
+        {"PaintMark", "i",
+         [](P& p, A a, K) {
+             p.PaintMark(a.I(0), TRGB{200, 0, 0});
+         }},
+        {"PaintPenMarker", "iiii",
+         [](P& p, A a, K) { p.PaintPenMarker(a.I(0), a.I(1), a.I(2), 0x0000ff, 0xffffff, a.I(3)); }},
+        {"AddSoftShadow", "diii",
+         [](P& p, A a, K) { p.AddSoftShadow(a.D(0), a.I(1), a.I(2), true, 0x202020, a.I(3)); }},
+        {"AddInnerShadow", "dii", [](P& p, A a, K) { p.AddInnerShadow(a.D(0), a.I(1), a.I(2), 0x202020); }},
+        {"HSLvar", "iii", [](P& p, A a, K) { p.HSLvar(a.I(0), a.I(1), a.I(2)); }},
+        {"HSVvar", "iii", [](P& p, A a, K) { p.HSVvar(a.I(0), a.I(1), a.I(2)); }},
+        {"Contrast", "i", [](P& p, A a, K) { p.Contrast(a.I(0)); }},
+        {"ConvertToGray", "", [](P& p, A, K) { p.ConvertToGray(); }},
+        {"IntensityRGBall", "iii", [](P& p, A a, K) { p.IntensityRGBall(a.I(0), a.I(1), a.I(2)); }},
+        {"Negative", "", [](P& p, A, K) { p.Negative(); }},
+        {"GammaCorrect", "d", [](P& p, A a, K) { p.GammaCorrect(a.D(0), kAllChannels); }},
+        {"AdjustBrightnessContrastSaturation", "iii",
+         [](P& p, A a, K) { p.AdjustBrightnessContrastSaturation(a.I(0), a.I(1), a.I(2)); }},
+        {"Contrast2", "d", [](P& p, A a, K) { p.Contrast2(a.D(0)); }},
+        {"AdjustSaturation", "i", [](P& p, A a, K) { p.AdjustSaturation(a.I(0)); }},
+        {"Intensity", "iii", [](P& p, A a, K) { p.Intensity(a.I(0), a.I(1), a.I(2), true, true, false, true); }},
+        {"Contrast3", "ii", [](P& p, A a, K) { p.Contrast3(a.I(0), a.I(1), true, true, true); }},
+        {"CastColorRange", "",
+         [](P& p, A, K) {
+             p.CastColorRange(TRGB{0, 0, 0}, TRGB{100, 100, 100}, TRGB{1, 2, 3});
+         }},
+        {"Threshold", "",
+         [](P& p, A, K) {
+             p.Threshold(TRGB{10, 10, 10}, TRGB{200, 200, 200}, TRGB{0, 0, 0}, TRGB{255, 255, 255});
+         }},
+        {"Threshold2", "ii", [](P& p, A a, K) { p.Threshold2(a.I(0), a.I(1), true, false, true); }},
+        {"HistEqualize", "",
+         [](P& p, A, K) {
+             p.HistEqualize(TRGB{10, 10, 10}, TRGB{200, 200, 200});
+         }},
+        {"HistAutoEqualize", "", [](P& p, A, K) { p.HistAutoEqualize(); }},
+        {"CopyToClipboard", "", [](P& p, A, K) { p.CopyToClipboard(true); }},
+        {"SelCopyToClip", "", [](P& p, A, K) { p.SelCopyToClip(false); }},
+        {"SelCutToClip", "", [](P& p, A, K) { p.SelCutToClip(true); }},
+        {"PasteFromClipboard", "", [](P& p, A, K) { p.PasteFromClipboard(); }},
+        {"PointPasteFromClip", "ii", [](P& p, A a, K) { p.PointPasteFromClip(a.I(0), a.I(1), true); }},
+        {"SelPasteFromClip", "", [](P& p, A, K) { p.SelPasteFromClip(false); }},
+        {"SelPasteFromClipStretch", "", [](P& p, A, K) { p.SelPasteFromClipStretch(true); }},
+        {"Clear", "", [](P& p, A, K) { p.Clear(); }},
+        {"ClearSel", "", [](P& p, A, K) { p.ClearSel(); }},
+        {"CropSel", "", [](P& p, A, K) { p.CropSel(true); }},
+        {"Flip", "", [](P& p, A, K) { p.Flip(Kind<TFlipDir>(1)); }},
+        {"Crop", "iiii", [](P& p, A a, K) { p.Crop(a.I(0), a.I(1), a.I(2), a.I(3)); }},
+        {"AutoCrop", "i",
+         [](P& p, A a, K) {
+             p.AutoCrop(a.I(0), TRGB{0, 0, 0}, true);
+         }},
+        {"AutoCrop", "ii", [](P& p, A a, K) { p.AutoCrop(a.I(0), static_cast<TColor>(a.I(1)), true); }},
+        {"AutoCrop2", "i", [](P& p, A a, K) { p.AutoCrop2(a.I(0), true); }},
+        {"CutTransparentBorder", "", [](P& p, A, K) { p.CutTransparentBorder(); }},
+        {"ImageResize", "iii", [](P& p, A a, K) { p.ImageResize(a.I(0), a.I(1), cvhCenter, cvvBottom, a.I(2)); }},
+        {"MakeTile", "ii", [](P& p, A a, K) { p.MakeTile(a.I(0), a.I(1)); }},
+        {"Rotate", "di", [](P& p, A a, K) { p.Rotate(a.D(0), true, Kind<TCVAntialiasMode>(1), a.I(1)); },
+         TRowNote::NonFiniteDoesNothing},
+        {"RotateAndCrop", "d", [](P& p, A a, K) { p.RotateAndCrop(a.D(0), false, Kind<TCVAntialiasMode>(0)); },
+         TRowNote::NonFiniteDoesNothing},
+        {"WriteHiddenData", "i",
+         [](P& p, A a, K k) { p.WriteHiddenData(k.Bytes.data(), std::min<int32_t>(a.I(0), k.Bytes.size())); }},
+        {"ReadHiddenData", "i",
+         [](P& p, A a, K k) { p.ReadHiddenData(k.Bytes.data(), std::min<int32_t>(a.I(0), k.Bytes.size())); }},
+        {"WriteHiddenText", "", [](P& p, A, K) { p.WriteHiddenText("hidden"); }},
+        {"ReadHiddenText", "", [](P& p, A, K) { p.ReadHiddenText(); }},
+        {"ClearHiddenText", "", [](P& p, A, K) { p.ClearHiddenText(); }},
+        {"GetHiddenDataSpace", "", [](P& p, A, K) { p.GetHiddenDataSpace(); }},
+        {"Encrypt", "", [](P& p, A, K k) { p.Encrypt(std::span<const uint8_t>(k.Bytes.data(), 16)); }},
+        {"Decrypt", "", [](P& p, A, K k) { p.Decrypt(std::span<const uint8_t>(k.Bytes.data(), 16)); }},
+        {"Encrypt", "", [](P& p, A, K) { p.Encrypt(std::string("password")); }},
+        {"Decrypt", "", [](P& p, A, K) { p.Decrypt(std::string("password")); }},
+        {"Maximum", "i", [](P& p, A a, K) { p.Maximum(a.I(0)); }},
+        {"Minimum", "i", [](P& p, A a, K) { p.Minimum(a.I(0)); }},
+        {"Opening", "i", [](P& p, A a, K) { p.Opening(a.I(0)); }},
+        {"Closing", "i", [](P& p, A a, K) { p.Closing(a.I(0)); }},
+        {"RemoveIsolatedPixels", "ii", [](P& p, A a, K) { p.RemoveIsolatedPixels(a.I(0), a.I(1)); }},
+        {"RemoveNoise", "i", [](P& p, A a, K) { p.RemoveNoise(a.I(0), true); }},
+        {"EdgeDetect_ShenCastan", "ddii",
+         [](P& p, A a, K) { p.EdgeDetect_ShenCastan(a.D(0), a.D(1), a.I(2), a.I(3), true); }},
+        {"EdgeDetect_Sobel", "", [](P& p, A, K) { p.EdgeDetect_Sobel(); }},
+        {"Deinterlace", "", [](P& p, A, K) { p.Deinterlace(Kind<TCVDeinterlaceMode>(1)); }},
+        {"UndoRect", "iiii", [](P& p, A a, K) { p.UndoRect(a.I(0), a.I(1), a.I(2), a.I(3)); }, TRowNote::NeedsHistory},
+        {"Undo", "", [](P& p, A, K) { p.Undo(true); }, TRowNote::NeedsHistory},
+        {"UndoAt", "i", [](P& p, A a, K) { p.UndoAt(a.I(0), true); }, TRowNote::NeedsHistory},
+        {"Redo", "", [](P& p, A, K) { p.Redo(); }, TRowNote::NeedsHistory},
+        {"RedoAt", "i", [](P& p, A a, K) { p.RedoAt(a.I(0)); }, TRowNote::NeedsHistory},
+        {"ClearUndoAt", "i", [](P& p, A a, K) { p.ClearUndoAt(a.I(0)); }, TRowNote::NeedsHistory},
+        {"UndoPeekAt", "i", [](P& p, A a, K) { p.UndoPeekAt(a.I(0)); }, TRowNote::NeedsHistory},
+        {"RedoPeekAt", "i", [](P& p, A a, K) { p.RedoPeekAt(a.I(0)); }, TRowNote::NeedsHistory},
+        {"GetUndoCaptions", "i", [](P& p, A a, K) { p.GetUndoCaptions(a.I(0)); }, TRowNote::NeedsHistory},
+        {"SetUndoCaptions", "i", [](P& p, A a, K) { p.SetUndoCaptions(a.I(0), "renamed"); }, TRowNote::NeedsHistory},
+        {"GetRedoCaptions", "i", [](P& p, A a, K) { p.GetRedoCaptions(a.I(0)); }, TRowNote::NeedsHistory},
+        {"SetUndoLimit", "i", [](P& p, A a, K) { p.SetUndoLimit(a.I(0)); }, TRowNote::NeedsHistory},
+    };
+}
+
+// The public methods that are not operations on the picture: properties, attachment, the frame's steps, undo
+// and redo, and the dialog (a modal window, probed by the dialog tests).
+const std::set<std::string> kNotOperations{"TCorvaneProc",
+                                           "GetCVBitmap",
+                                           "GetOwnsBitmap",
+                                           "GetAttachedCorvane",
+                                           "SetAttachedCorvane",
+                                           "GetAttachedTImage",
+                                           "SetTImage",
+                                           "GetAttachedBitmap",
+                                           "SetAttachedBitmap",
+                                           "SetAttachedCVBitmap",
+                                           "SetCVBitmap",
+                                           "GetBitmapChangeHandle",
+                                           "OnBitmapChange",
+                                           "GetAutoUndo",
+                                           "SetAutoUndo",
+                                           "GetReBackground",
+                                           "SetReBackground",
+                                           "GetDPIX",
+                                           "GetDPIY",
+                                           "GetPRPreviewParams",
+                                           "SetPRPreviewParams",
+                                           "GetFiltersInitialDir",
+                                           "SetFiltersInitialDir",
+                                           "GetPreviewsOperations",
+                                           "GetAutoConvertFormat",
+                                           "SetAutoConvertFormat",
+                                           "GetUndoLocation",
+                                           "SetUndoLocation",
+                                           "GetUndoLimit",
+                                           "GetAborting",
+                                           "SetAborting",
+                                           "BeginImageProcessing",
+                                           "EndImageProcessing",
+                                           "BeginImageAnalysis",
+                                           "EndImageAnalysis",
+                                           "MakeConsistentBitmap",
+                                           "CheckFormat",
+                                           "GetReSel",
+                                           "Update",
+                                           "DoFinishWork",
+                                           "RunInFrame",
+                                           "RunAnalysis",
+                                           "RunOnWholePicture",
+                                           "ParametersFit",
+                                           "DoPreviews",
+                                           "GetIPDialogParams",
+                                           "GetMsgLanguage",
+                                           "SetMsgLanguage",
+                                           "GetPreviewFont",
+                                           "SetPreviewFont",
+                                           "SaveUndo",
+                                           "SaveUndoPicture",
+                                           "SaveRedo",
+                                           "SaveUndoCaptioned",
+                                           "SaveRedoCaptioned",
+                                           "ClearUndo",
+                                           "ClearRedo",
+                                           "ClearAllUndo",
+                                           "ClearAllRedo",
+                                           "GetUndoCount",
+                                           "GetRedoCount",
+                                           "GetCanUndo",
+                                           "GetCanRedo"};
+
+// The names of the public methods declared in the component's header: the class's public section with comments
+// and inline bodies taken out, each declaration's first name followed by a parenthesis.
+std::set<std::string> DeclaredPublicMethods()
+{
+    std::ifstream file(qm::test::SourceDir() + "/processing/component/corvane_proc.h");
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string header = std::regex_replace(text.str(), std::regex("//[^\n]*"), "");
+    const size_t classStart = header.find("class TCorvaneProc : public TComponent");
+    const size_t publicStart = header.find("public:", classStart);
+    const size_t publicEnd = header.find("protected:", publicStart);
+    std::string section = header.substr(publicStart, publicEnd - publicStart);
+    std::string flat;
+    int depth = 0;
+    for (const char c : section) {
+        if (c == '{' && depth++ == 0)
+            flat += ';';
+        else if (c == '}')
+            --depth;
+        else if (depth == 0)
+            flat += c;
+    }
+    std::set<std::string> names;
+    const std::regex firstCall(R"((\w+)\s*\()");
+    std::stringstream declarations(flat);
+    for (std::string declaration; std::getline(declarations, declaration, ';');) {
+        std::smatch m;
+        if (std::regex_search(declaration, m, firstCall))
+            names.insert(m[1]);
+    }
+    return names;
+}
+
+// A picture of the format and size with valid content for its format.
+void MakePicture(TCVBitmap& Picture, TCVPixelFormat Format, int32_t Width, int32_t Height)
+{
+    Picture.FreeImage(true);
+    if (Width == 0 || Height == 0)
+        return;
+    ASSERT_TRUE(Picture.Allocate(Width, Height, Format));
+    qm::test::WritePattern(Picture, 7);
+    if (Format == cv32f)
+        for (int32_t y = 0; y < Height; ++y)
+            for (int32_t x = 0; x < Width; ++x) {
+                const float level = static_cast<float>((x * 7 + y * 3) % 10) / 10.0f;
+                std::memcpy(Picture.GetScanLine(y) + 4 * x, &level, 4);
+            }
+}
+
+// What must stay when a call fails.
+struct TPictureState
+{
+    int32_t Width;
+    int32_t Height;
+    TCVPixelFormat Format;
+    std::vector<uint8_t> Bytes;
+    int32_t UndoCount;
+
+    bool operator==(const TPictureState&) const = default;
+};
+
+TPictureState StateOf(TCorvaneProc& Proc)
+{
+    TCVBitmap& b = *Proc.GetCVBitmap();
+    return {b.GetWidth(), b.GetHeight(), b.GetPixelFormat(),
+            b.IsEmpty() ? std::vector<uint8_t>{} : qm::test::PixelBytesOf(b), Proc.GetUndoCount()};
+}
+
+struct TPictureKind
+{
+    TCVPixelFormat Format;
+    int32_t Width;
+    int32_t Height;
+};
+
+std::string Describe(const TProbeRow& Row, const TArgs& Args, const TPictureKind& Kind)
+{
+    std::ostringstream s;
+    s << Row.Method << "(";
+    for (size_t i = 0; i < Args.Values.size(); ++i)
+        s << (i != 0 ? ", " : "") << (Row.Kinds[i] == 'i' ? static_cast<double>(Args.I(i)) : Args.D(i));
+    s << ") on format " << static_cast<int>(Kind.Format) << " " << Kind.Width << " x " << Kind.Height;
+    return s.str();
+}
+
+class OperationParametersTest : public qm::test::BitmapTest
+{
+protected:
+    // Runs the call on a fresh picture of Kind and checks the outcome.
+    void Probe(const TProbeRow& Row, const TArgs& Args, const TPictureKind& Kind)
+    {
+        MakePicture(Picture, Kind.Format, Kind.Width, Kind.Height);
+        Proc->SetAttachedCVBitmap(&Picture);
+        Proc->ClearAllUndo();
+        Proc->ClearAllRedo();
+        Proc->SetAborting(false);
+        MakePicture(Kit.Other, cv24RGB, 16, 12);
+        if (Row.Note == TRowNote::NeedsHistory) {
+            Proc->SetUndoLimit(3);
+            Proc->SaveUndoCaptioned("first", cvuImage);
+            Proc->SaveUndoCaptioned("second", cvuImage);
+            Proc->SaveRedoCaptioned("again", cvuImage);
+        }
+        const TPictureState before = StateOf(*Proc);
+        const auto start = std::chrono::steady_clock::now();
+        bool threw = false;
+        try {
+            Row.Call(*Proc, Args, Kit);
+        } catch (const std::exception&) {
+            threw = true;
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++Calls;
+        // A hang detector, far above what any call on these small pictures takes.
+        EXPECT_LT(seconds, 10.0) << Describe(Row, Args, Kind);
+        const bool failed = threw || Proc->GetAborting();
+        if (failed)
+            EXPECT_TRUE(StateOf(*Proc) == before) << "failed and changed the picture: " << Describe(Row, Args, Kind);
+        else
+            Succeeded.insert(Row.Method);
+        for (size_t i = 0; i < Args.Values.size(); ++i) {
+            if (Row.Kinds[i] == 'd' && !std::isfinite(Args.D(i)) && Row.Note != TRowNote::NonFiniteDoesNothing &&
+                !Picture.IsEmpty()) {
+                EXPECT_TRUE(failed && StateOf(*Proc) == before)
+                    << "took a non-finite argument: " << Describe(Row, Args, Kind);
+            }
+        }
+    }
+
+    TCVBitmap Picture;
+    TProbeKit Kit;
+    TComponentPtr<TCorvaneProc> Proc = MakeComponent<TCorvaneProc>(nullptr);
+    int32_t Calls = 0;
+    std::set<std::string> Succeeded;
+};
+
+TEST_F(OperationParametersTest, EveryPublicMethodIsProbedOrNamedAsNoOperation)
+{
+    const std::set<std::string> declared = DeclaredPublicMethods();
+    ASSERT_GT(declared.size(), 100u);
+    std::set<std::string> probed;
+    for (const TProbeRow& row : ProbeRows())
+        probed.insert(row.Method);
+    for (const std::string& name : declared)
+        EXPECT_TRUE(probed.contains(name) || kNotOperations.contains(name))
+            << name << " is a public method without a probe row";
+    for (const std::string& name : probed)
+        EXPECT_TRUE(declared.contains(name)) << name << " has a probe row but is not declared";
+    // Every row of the component's parameter table is an operation.
+    for (const std::string_view name : qm::OperationsWithParameterRows())
+        EXPECT_TRUE(probed.contains(std::string(name))) << name;
+}
+
+// Every operation with every extreme in each argument in turn (the others ordinary), and in all of them at once,
+// on a colour picture, with the pictures of other formats and degenerate sizes taken in turn; then every
+// operation with ordinary arguments on every format and size.
+TEST_F(OperationParametersTest, ExtremeArgumentsEndAndFailCleanly)
+{
+    Proc->SetAutoUndo(true);
+    Proc->SetUndoLocation(cvMemory);
+    const std::vector<TPictureKind> sizes{{cv24RGB, 0, 0}, {cv24RGB, 1, 1}, {cv24RGB, 1, 9}, {cv24RGB, 9, 1}};
+    const std::vector<TCVPixelFormat> formats{cv1g,  cv8p,   cv8g,    cv16g,    cv24RGB,
+                                              cv32f, cvCMYK, cv48RGB, cvCIELab, cv32RGB};
+    size_t turn = 0;
+    const auto nextKind = [&] {
+        const TCVPixelFormat f = formats[turn % formats.size()];
+        TPictureKind k = sizes[turn % sizes.size()];
+        ++turn;
+        k.Format = f;
+        return k;
+    };
+    for (const TProbeRow& row : ProbeRows()) {
+        const size_t arity = std::strlen(row.Kinds);
+        const TArgs ordinary{std::vector<double>(arity, 3)};
+        for (const TCVPixelFormat f : formats)
+            for (const TPictureKind& size : {TPictureKind{f, 16, 12}, TPictureKind{f, 1, 200}, TPictureKind{f, 1, 1}})
+                Probe(row, ordinary, size);
+        for (const double extreme : kExtremes) {
+            if (arity > 1)
+                Probe(row, TArgs{std::vector<double>(arity, extreme)}, {cv24RGB, 16, 12});
+            for (size_t k = 0; k < arity; ++k) {
+                TArgs args = ordinary;
+                args.Values[k] = extreme;
+                if (row.Kinds[k] == 'i' && !IsIntegerExtreme(extreme))
+                    continue;
+                Probe(row, args, {cv24RGB, 16, 12});
+                Probe(row, args, {cv1g, 16, 12});
+                Probe(row, args, nextKind());
+            }
+        }
+    }
+    EXPECT_GT(Calls, 1000);
+    // An operation checked under a name its row does not have would refuse every call.
+    for (const std::string_view name : qm::OperationsWithParameterRows())
+        EXPECT_TRUE(Succeeded.contains(std::string(name))) << name << " never ran";
+}
+
+// The fine skew search of a thin strip works on the strip at its own size (a 256-wide copy of a 1 x 200 strip
+// took seconds and a gigabyte): it answers an angle within the range searched.
+TEST_F(OperationParametersTest, FineSkewOfAThinStripWorksAtItsOwnSize)
+{
+    MakePicture(Picture, cv24RGB, 1, 200);
+    Proc->SetAttachedCVBitmap(&Picture);
+    const double angle = Proc->SkewDetectionFine(0, 0.5, 5, false);
+    EXPECT_FALSE(Proc->GetAborting());
+    EXPECT_LE(std::abs(angle), 2.5);
+}
+
+// The rows on their own: the arguments that asked for gigabytes or hours, or overflowed, are refused on the
+// picture they were tried on, and ordinary settings pass, on small pictures and large ones.
+struct TRowCase
+{
+    const char* Operation;
+    std::vector<double> Values;
+    qm::TCVPictureExtent Picture;
+    bool Fits;
+};
+
+TEST(OperationParameterTable, RowsRefuseWhatThePictureCannotAfford)
+{
+    const qm::TCVPictureExtent small{16, 12};
+    const qm::TCVPictureExtent strip{1, 200};
+    const qm::TCVPictureExtent photo{4000, 3000};
+    const qm::TCVPictureExtent page{2480, 3508};
+    const qm::TCVPictureExtent huge{20000, 15000};
+    const std::vector<TRowCase> cases{
+        {"RoundImage", {1e9, 4}, small, false},
+        {"RoundImage", {20, 20}, small, true},
+        {"RoundImage", {300, 300}, photo, true},
+        {"AutoZeruzIrhance2", {1e9, 0, 1.2, 240}, small, false},
+        {"AutoZeruzIrhance2", {3, 2, 1.2, 240}, small, true},
+        {"AutoZeruzIrhance2", {8, 2, 1.2, 240}, photo, true},
+        {"AutoZeruzIrhance2", {3, 2, kNaN, 240}, photo, false},
+        {"SkewDetectionFine", {0, 1e-300, 5}, photo, false},
+        {"SkewDetectionFine", {0, 0.5, 100000}, small, false},
+        {"SkewDetectionFine", {0, 0.5, 5}, strip, true},
+        {"SkewDetectionFine", {0, 0.1, 20}, photo, true},
+        {"PaintPenMarker", {5, 5, 100000, 10}, small, false},
+        {"PaintPenMarker", {5, 5, 40, 10}, small, true},
+        {"SkewDetection", {100000, 20, 0.5}, small, false},
+        {"SkewDetection", {1000, 20, 0.5}, small, true},
+        {"Maximum", {100000}, small, false},
+        {"Maximum", {30000}, small, true}, // it reaches no further than the picture
+        {"Maximum", {30000}, huge, false},
+        {"Minimum", {15}, photo, true},
+        {"ConvertToBWLocalThreshold", {51, 0}, page, true},
+        {"ConvertToBWLocalThreshold", {kIntMax, 0}, page, false},
+        {"ConvertToBWLocalThreshold", {kIntMax, 0}, small, true}, // the window reaches no further than the picture
+        {"AutoZeruzIrhance1", {100, 45, 50, 4}, photo, true},
+        {"AutoZeruzIrhance1", {4000, 45, 50, 4}, photo, false}, // every pixel against every other
+        {"SeparateObjects", {4}, page, true},
+        {"SeparateObjects", {100000}, small, false},
+        {"Crop", {kIntMin, 0, 5, 5}, small, false},
+        {"Crop", {-2, -2, 20, 20}, small, true},
+        {"MedianFilter", {3, 3, kIntMin, 0, 0, 0}, small, false},
+        {"MedianFilter", {5, 5, 50, 1, 50, 50}, photo, true},
+        {"WallisFilter", {50, 50, 50, 1e9, 1, 50, 50}, small, false},
+        {"WallisFilter", {50, 50, 50, 50, 1, 50, kIntMin}, small, false},
+        {"WallisFilter", {50, 50, 50, 50, 1, 50, 50}, small, true},
+        {"ImageResize", {4000, 3000, 255}, small, true},
+        {"ImageResize", {100000, 100000, 255}, small, false},
+        {"MakeTile", {1000000, 1000000}, small, false},
+        {"Resample", {-1, 600}, small, true},
+        {"Resample", {kIntMin + 1, 3}, small, false},
+        {"FTCreateImage", {kIntMax, 3}, small, false},
+        {"Lens", {0, 0, 8, 8, kInf}, small, false},
+        {"Colorize", {10, 50, kNaN}, small, false},
+        {"EdgeDetect_ShenCastan", {0.99, 3, 7, 0}, small, false},
+        {"EdgeDetect_ShenCastan", {0.99, 0.9, 7, 0}, small, true},
+        {"EdgeDetect_ShenCastan", {0.99, 0.9, 7, 0}, page, true},
+        {"EdgeDetect_ShenCastan", {0.99, 0.9, 30000, 0}, page, false},
+        // A row is written with its operation: unknown names and a wrong count are refused.
+        {"NoSuchOperation", {1}, small, false},
+        {"RoundImage", {1, 2, 3}, small, false},
+    };
+    for (const TRowCase& c : cases) {
+        std::ostringstream values;
+        for (const double v : c.Values)
+            values << v << " ";
+        EXPECT_EQ(qm::OperationParametersFit(c.Operation, c.Values, c.Picture), c.Fits)
+            << c.Operation << " " << values.str() << "on " << c.Picture.Width << " x " << c.Picture.Height;
+    }
+}
+
+} // namespace
