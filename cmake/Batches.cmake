@@ -62,7 +62,6 @@ set(QM_COMPILED_ALONE
   processing/tone/thresholds.cpp
   processing/tone/tone.cpp
   processing/tone/tone_proc.cpp
-  render/device_render.cpp
   render/device_render_stretch.cpp
   render/render_filtered.cpp
   render/render_rows.cpp

@@ -1,5 +1,5 @@
 // Shared pieces of the page editing tests: the multi-page fixtures copied into a scratch folder, and what the
-// independent tools (gifsicle, tiffinfo, tifftopnm, ImageMagick, icotool) read from a file.
+// independent tools (gifsicle, tiffinfo, tifftopnm, ImageMagick, icotool, pdfinfo) read from a file.
 #pragma once
 
 #include "core/bitmap/bitmap.h"
@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <sstream>
@@ -44,6 +45,14 @@ inline std::string ToolText(const std::string& Command, const std::string& Hint)
 inline std::string Quoted(const std::string& Path)
 {
     return "'" + Path + "'";
+}
+
+// The pages pdfinfo counts in a PDF; -1 when it names none.
+inline int32_t PdfPages(const std::string& Path)
+{
+    const std::string info = ToolText("pdfinfo " + Quoted(Path), "poppler-utils");
+    const size_t at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
 }
 
 // One frame as gifsicle --info lists it: "WxH at X,Y" and its disposal ("none" when the block has none).

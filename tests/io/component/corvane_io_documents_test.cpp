@@ -2,6 +2,7 @@
 // documents of many pages opened, added to and closed, and what the tools read of them (pdfinfo's page count,
 // qpdf's check, the pages rendered by pdftoppm and Ghostscript).
 #include "io/io_test_support.h"
+#include "io/page_test_support.h"
 
 #include "support/command_output.h"
 #include "support/fixed_clock.h"
@@ -180,12 +181,6 @@ void ExpectQuadrants(const std::string& Rendered, int32_t Page)
     ExpectQuadrantCentres(pnm, Page, Rendered);
 }
 
-int32_t PdfPages(const std::string& File)
-{
-    const std::string info = Text(CommandOutput("pdfinfo '" + File + "'", "poppler-utils"));
-    const size_t at = info.find("Pages:");
-    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
-}
 
 // pdfinfo counts the pages (of the PDF ps2pdf makes of a PostScript document), qpdf checks each PDF, and the
 // pages are rendered: PDF by pdftoppm, PostScript by Ghostscript.

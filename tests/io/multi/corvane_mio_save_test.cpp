@@ -26,12 +26,6 @@ void AddBanded(TMioView& V)
     }
 }
 
-int32_t PdfPages(const std::string& Path)
-{
-    const std::string info = ToolText("pdfinfo " + Quoted(Path), "poppler-utils");
-    const size_t at = info.find("Pages:");
-    return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
-}
 
 int32_t PostScriptPages(const std::string& Path, const TTempFolder& Folder)
 {
