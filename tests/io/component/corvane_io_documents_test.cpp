@@ -181,7 +181,6 @@ void ExpectQuadrants(const std::string& Rendered, int32_t Page)
     ExpectQuadrantCentres(pnm, Page, Rendered);
 }
 
-
 // pdfinfo counts the pages (of the PDF ps2pdf makes of a PostScript document), qpdf checks each PDF, and the
 // pages are rendered: PDF by pdftoppm, PostScript by Ghostscript.
 void CheckWithTheTools(const TDocumentCase& D, const std::string& File)

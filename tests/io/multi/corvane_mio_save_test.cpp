@@ -26,7 +26,6 @@ void AddBanded(TMioView& V)
     }
 }
 
-
 int32_t PostScriptPages(const std::string& Path, const TTempFolder& Folder)
 {
     const std::string pattern = Folder.File("ps-page-%d.png");
