@@ -1,5 +1,6 @@
 // TCorvaneView's merging of layers: two layers into one, all layers into the picture, and every layer drawn into
 // one bitmap at 100 %.
+#include "codecs/common/codec_guard.h"
 #include "platform/base/system_colours.h"
 #include "processing/effects/layer_merge.h"
 #include "view/picture/corvane_view.h"
@@ -52,17 +53,19 @@ void TCorvaneView::LayersMerge(int32_t Index1, int32_t Index2, bool RemoveUpper)
     SetLayersCurrent(lower);
 }
 
-void TCorvaneView::LayersMergeAll()
+bool TCorvaneView::LayersMergeAll()
 {
     DoLayersSync();
     TCVBitmap result;
-    if (!result.Allocate(FCVBitmap->GetWidth(), FCVBitmap->GetHeight(), cv24RGB))
-        return;
+    if (!LayersExtentFits(LayersExtent()) || !result.Allocate(FCVBitmap->GetWidth(), FCVBitmap->GetHeight(), cv24RGB))
+        return false;
     result.Fill(static_cast<double>(ColorToRGB(GetBackground())));
-    LayersDrawTo(result);
+    if (!LayersDrawTo(result))
+        return false;
     LayersClear();
     FCVBitmap->Assign(&result);
     Update();
+    return true;
 }
 
 TCorvaneView::TLayersExtent TCorvaneView::LayersExtent()
@@ -83,13 +86,29 @@ TCorvaneView::TLayersExtent TCorvaneView::LayersExtent()
     return {right + c, bottom + d, c, d};
 }
 
-void TCorvaneView::LayersDrawTo(TCVBitmap& Dest)
+bool TCorvaneView::LayersExtentFits(const TLayersExtent& Extent)
+{
+    int64_t held = 0;
+    for (const auto& layer : FLayers) {
+        TCVBitmap& picture = *layer->Bitmap;
+        if (!picture.IsEmpty())
+            held += picture.GetRowLen() * picture.GetHeight();
+    }
+    TProgressRec unwatched; // the refusal goes back through the result
+    return qm::CheckCodecAllocation(unwatched, {.Width = Extent.Width,
+                                                .Height = Extent.Height,
+                                                .BitsPerPixel = 32, // 24-bit rows and an alpha channel
+                                                .BytesLeft = held,
+                                                .MaxExpansion = qm::kPackedDataExpansion});
+}
+
+bool TCorvaneView::LayersDrawTo(TCVBitmap& Dest)
 {
     const TLayersExtent extent = LayersExtent();
+    if (!LayersExtentFits(extent))
+        return false;
     const int64_t width = extent.Width;
     const int64_t height = extent.Height;
-    if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX)
-        return;
     if (Dest.GetPixelFormat() != cv24RGB)
         Dest.ConvertToPixelFormat(cv24RGB);
     Dest.Resize(static_cast<int32_t>(width), static_cast<int32_t>(height),
@@ -125,4 +144,5 @@ void TCorvaneView::LayersDrawTo(TCVBitmap& Dest)
     FSX = FSY = 0;
     FFixedPaintGeometry = true;
     PaintToEx(Dest, rows.data(), nullptr, false, false);
+    return true;
 }
