@@ -208,10 +208,12 @@ public:
     // The top visible layer at client (X, Y), or -1; a transparent pixel does not hit unless cvsoSelectTranspLayers.
     int32_t FindLayerAt(int32_t X, int32_t Y, bool SelectableOnly);
     bool IsPointInsideLayer(int32_t X, int32_t Y, int32_t Index);
-    // Merges layers Index1 and Index2 (with the mask above the upper one) into Dest.
-    void LayersMergeTo(int32_t Index1, int32_t Index2, TCVBitmap& Dest);
+    // Merges layers Index1 and Index2 (with the mask above the upper one) into Dest. False, with nothing drawn, when
+    // the merge's extent is more than LayersExtentFits allows.
+    bool LayersMergeTo(int32_t Index1, int32_t Index2, TCVBitmap& Dest);
     // Replaces the lower of the two layers with their merge, removing the upper one (and its mask) on request.
-    void LayersMerge(int32_t Index1, int32_t Index2, bool RemoveUpper);
+    // False, with the layers as they were, when the merge cannot be made.
+    bool LayersMerge(int32_t Index1, int32_t Index2, bool RemoveUpper);
     // Every layer drawn into one 24-bit picture that becomes the only layer. False, with the layers as they were,
     // when their extent is more than LayersExtentFits allows or memory runs out.
     bool LayersMergeAll();

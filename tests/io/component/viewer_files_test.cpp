@@ -321,7 +321,7 @@ struct TPlace
     int32_t X, Y;
 };
 
-// Every way the layers are drawn into one picture, each from a view holding the near file's layers with the upper
+// Every way layers are drawn into one picture, each from a view holding the near file's layers with the upper
 // layer moved to Place (as a script may move it). True when the way made the picture; on a refusal it must leave
 // the layers as they were and write nothing of the picture.
 struct TMergeWay
@@ -332,6 +332,14 @@ struct TMergeWay
 
 const TMergeWay kMergeWays[] = {
     {"LayersMergeAll", [](TCorvaneView& View, TTempFolder&) { return View.LayersMergeAll(); }},
+    {"LayersMerge", [](TCorvaneView& View, TTempFolder&) { return View.LayersMerge(1, 0, true); }},
+    {"LayersMergeTo",
+     [](TCorvaneView& View, TTempFolder&) {
+         TCVBitmap merged;
+         const bool made = View.LayersMergeTo(0, 1, merged);
+         EXPECT_EQ(merged.IsEmpty(), !made);
+         return made;
+     }},
     {"LayersDrawTo",
      [](TCorvaneView& View, TTempFolder&) {
          TCVBitmap drawn;

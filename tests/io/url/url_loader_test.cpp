@@ -459,10 +459,22 @@ TEST_F(URLServer, EndlessAndDrippingServersFailWithinTheirBounds)
              io->LoadFromURL(URL);
              return io->GetAborting();
          }},
+        {"TCorvaneIO::LoadFromFile of an address",
+         [](const std::string& URL) {
+             auto io = MakeComponent<TCorvaneIO>(nullptr);
+             io->LoadFromFile(URL);
+             return io->GetAborting();
+         }},
         {"TCorvaneMIO::LoadFromURL",
          [](const std::string& URL) {
              auto view = MakeComponent<TCorvaneMView>(nullptr);
              view->GetCorvaneMIO()->LoadFromURL(URL);
+             return view->GetCorvaneMIO()->GetAborting() && view->GetImageCount() == 0;
+         }},
+        {"TCorvaneMIO::LoadFromFile of an address",
+         [](const std::string& URL) {
+             auto view = MakeComponent<TCorvaneMView>(nullptr);
+             view->GetCorvaneMIO()->LoadFromFile(URL);
              return view->GetCorvaneMIO()->GetAborting() && view->GetImageCount() == 0;
          }},
     };
