@@ -220,9 +220,6 @@ public:
     // Draws every layer into Dest, which takes the extent of all layers (outside layer 0 in the background).
     // False, with Dest untouched, when that extent is more than LayersExtentFits allows.
     bool LayersDrawTo(TCVBitmap& Dest) override;
-    // Whether a picture of the layers' extent may be made. The layers' positions come from files and scripts, so
-    // the extent is weighed as a decoded picture is: against the codec guard's limit, and against what the layers'
-    // own pixels can stand for (placed layers describe large areas in few bytes, hence the ratio of packed data).
     // The size LayersDrawTo gives Dest and where layer 0 lands in it. In 64 bits: a file may place a layer anywhere.
     struct TLayersExtent
     {
@@ -232,6 +229,9 @@ public:
         int64_t OffsetY = 0;
     };
     TLayersExtent LayersExtent();
+    // Whether a picture of the layers' extent may be made. The layers' positions come from files and scripts, so
+    // the extent is weighed as a decoded picture is: against the codec guard's limit, and against what the layers'
+    // own pixels can stand for (placed layers describe large areas in few bytes, hence the ratio of packed data).
     bool LayersExtentFits(const TLayersExtent& Extent);
     // A new layer holding the selected pixels (or a copy of the current bitmap), made current; its index.
     int32_t LayersCreateFromSelection();
