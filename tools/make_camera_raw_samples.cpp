@@ -5,6 +5,7 @@
 //   cmake --build --preset sanitize --target make_camera_raw_samples
 //   build/sanitize/tools/make_camera_raw_samples .
 #include "tests/codecs/camera_raw/camera_raw_builder.h"
+#include "tests/codecs/camera_raw/camera_raw_encoders.h"
 
 #include <cstdio>
 #include <fstream>

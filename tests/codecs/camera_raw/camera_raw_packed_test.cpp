@@ -796,7 +796,7 @@ TEST(CameraRawPacked, StoredRowSizesPastTheIntegerRangeGiveUpTheLoad)
     EXPECT_TRUE(GivesUp(size_t{9} << 20, [](TCVRawState& s) {
         TStoredRow row;
         if (row.Allocate(s, int64_t{1} << 31, "test"))
-            row.Read(s);
+            static_cast<void>(row.Read(s));
     }));
 }
 

@@ -6,6 +6,7 @@
 #include "io/formats/format_registry.h"
 #include "support/test_paths.h"
 #include "tests/codecs/camera_raw/camera_raw_builder.h"
+#include "tests/codecs/camera_raw/camera_raw_encoders.h"
 
 #include <gtest/gtest.h>
 
