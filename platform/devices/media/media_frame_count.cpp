@@ -2,27 +2,18 @@
 // that does not wait for the clock, the first video stream's buffers counted by a probe on its pad.
 #include "platform/devices/media/media_frame_count.h"
 
+#include "platform/devices/media/gst_owners.h"
 #include "platform/devices/media/media_runtime.h"
 
 #include <gst/gst.h>
 
 #include <atomic>
+#include <initializer_list>
 #include <memory>
 
 namespace qm::media {
 
 namespace {
-
-struct TElementUnref
-{
-    void operator()(GstElement* Element) const { gst_object_unref(Element); }
-};
-using TElement = std::unique_ptr<GstElement, TElementUnref>;
-
-struct TBusUnref
-{
-    void operator()(GstBus* Bus) const { gst_object_unref(Bus); }
-};
 
 struct TCount
 {
@@ -72,14 +63,13 @@ std::optional<int64_t> CountVideoFrames(const std::string& FileName, int32_t Tim
 {
     if (!StartMediaRuntime())
         return std::nullopt;
-    TElement pipeline(gst_pipeline_new(nullptr));
+    TGstElement pipeline(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new(nullptr))));
     GstElement* source = gst_element_factory_make("filesrc", nullptr);
     GstElement* parse = gst_element_factory_make("parsebin", nullptr);
     if (!pipeline || source == nullptr || parse == nullptr) {
-        if (source != nullptr)
-            gst_object_unref(source);
-        if (parse != nullptr)
-            gst_object_unref(parse);
+        for (GstElement* made : {source, parse})
+            if (made != nullptr)
+                gst_object_unref(gst_object_ref_sink(made));
         return std::nullopt;
     }
     g_object_set(source, "location", FileName.c_str(), nullptr);
@@ -91,7 +81,7 @@ std::optional<int64_t> CountVideoFrames(const std::string& FileName, int32_t Tim
     g_signal_connect(parse, "pad-added", G_CALLBACK(OnPadAdded), &count);
     std::optional<int64_t> frames;
     if (gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE) {
-        const std::unique_ptr<GstBus, TBusUnref> bus(gst_element_get_bus(pipeline.get()));
+        const TGstBus bus(gst_element_get_bus(pipeline.get()));
         GstMessage* end = gst_bus_timed_pop_filtered(bus.get(), static_cast<GstClockTime>(TimeoutMs) * GST_MSECOND,
                                                      static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
         if (end != nullptr && GST_MESSAGE_TYPE(end) == GST_MESSAGE_EOS && count.HasVideo)
