@@ -1,11 +1,13 @@
 // Fuzzes the picture view's layers file reader and the layer info record with arbitrary bytes: a file the view
-// refuses must leave its layers exactly as they were, one it takes must write a file that reads again, and a
-// refused info record must leave the layer as it was. Nothing may crash or read past the input.
+// refuses must leave its layers exactly as they were, one it takes must merge within the picture limit and write a
+// file that reads again, and a refused info record must leave the layer as it was. Nothing may crash or read past
+// the input.
 #include <QApplication>
 
 #include <cstdint>
 #include <vector>
 
+#include "codecs/common/codec_guard.h"
 #include "core/base/streams.h"
 #include "fuzz/fuzz_support.h"
 #include "view/picture/corvane_view.h"
@@ -56,6 +58,11 @@ void CheckLayersFile(const std::vector<uint8_t>& Input)
         Require(State(*view) == before);
         return;
     }
+    // The merge is weighed before anything is allocated: what it draws stays within the codec guard's limit.
+    TCVBitmap merged;
+    if (view->LayersDrawTo(merged))
+        Require(qm::CodecPictureBytes({.Width = merged.GetWidth(), .Height = merged.GetHeight(), .BitsPerPixel = 32}) <=
+                qm::GetCodecPictureLimit());
     TMemoryStream again;
     view->LayersSaveToStream(&again, -1);
     auto other = NewView();

@@ -70,8 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     bool readFailed = false;
     const std::string read = ThroughDecompressionStream(data, size, readFailed);
-    if (oneCallFailed)
+    if (oneCallFailed) {
+        // Damaged or cut short, the stream reader fails as well, unless it stopped at its cap first.
+        Require(readFailed || static_cast<int32_t>(read.size()) >= kMaxOutput);
         return 0;
+    }
     Require(std::string(reinterpret_cast<const char*>(out.GetMemory()), static_cast<size_t>(out.GetSize())) == oneCall);
     // The decompression stream stops at the end of the data without an error, and at its cap.
     Require(!readFailed);

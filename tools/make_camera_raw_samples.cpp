@@ -1,10 +1,11 @@
-// Remakes the camera RAW sample files from the container builder of the tests: tests/data/camera_raw/canon.crw
-// and the seeds of fuzz/corpus/camera_raw/ (each a control byte, then the file). The JPEG pictures embedded in the
-// CRW heaps are tests/data/camera_raw/small.jpg and large.jpg (see MAKE.txt there).
+// Remakes the camera RAW sample files from the container builder and the encoders of the tests:
+// tests/data/camera_raw/canon.crw and the seeds of fuzz/corpus/camera_raw/ (each a control byte, then the file). The
+// JPEG pictures embedded in the CRW heaps are tests/data/camera_raw/small.jpg and large.jpg (see MAKE.txt there).
 //
 //   cmake --build --preset sanitize --target make_camera_raw_samples
 //   build/sanitize/tools/make_camera_raw_samples .
 #include "tests/codecs/camera_raw/camera_raw_builder.h"
+#include "tests/codecs/camera_raw/camera_raw_encoders.h"
 
 #include <cstdio>
 #include <fstream>
@@ -58,6 +59,11 @@ int main(int argc, char** argv)
     const TBytes pictures = MakeCRWWithPictures(small, large);
     const TBytes selfContaining = MakeSelfContainingCRW(
         TCiffHeap().Add(0x2007, small).Add(0x080A, MakeModel("Canon", "EOS D60")).Add(0x1031, SensorSize(16, 12)));
+    // Files cut a few rows into their sensor data, each keeping enough for identification's size guard.
+    TRawFile cutRaf(true);
+    cutRaf.Bytes = MakeFujiRAF("FinePix F700", 2048, 2048 + 45 * 2944 * 2);
+    for (size_t i = 2048; i < cutRaf.Bytes.size(); ++i)
+        cutRaf.Bytes[i] = static_cast<uint8_t>(i * 37 % 251);
     const std::vector<std::pair<std::string, TBytes>> files = {
         {data + "canon.crw", pictures},
         {corpus + "crw_pictures", Seed(0, pictures)},
@@ -80,6 +86,9 @@ int main(int argc, char** argv)
         {corpus + "tiff_kodak_luma_chroma", Seed(0, MakeCameraTIFF({"Kodak", "DCS Q", 101, 75, 65000, 2000, 6}))},
         {corpus + "x3f_half_height", Seed(1, MakeFoveon("SD10", 2304, 763, 60000))},
         {corpus + "phase_one_back", Seed(1, MakePhaseOne(3108, 2060, 200000))},
+        {corpus + "cut_raf_f700", Seed(0, cutRaf.Bytes)},
+        {corpus + "cut_kodak_dcs", Seed(8, MakeCameraTIFF({"Kodak", "DCS Q", 1000, 750, 1, 30 * 1000}))},
+        {corpus + "cut_phase_one", Seed(0, MakePhaseOne(64, 40, 12 + 3 * 64 * 2))},
     };
     for (const auto& [path, bytes] : files) {
         if (!WriteFile(path, bytes)) {

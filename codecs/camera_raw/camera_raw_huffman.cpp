@@ -33,11 +33,13 @@ uint8_t TableByte(std::span<const uint8_t> Table, size_t At)
     return At < Table.size() ? Table[At] : 0;
 }
 
+// A byte of the bit stream. Bytes read ahead past the end are counted; once the count passes what the reader
+// holds ahead, bits from beyond the end are being handed out, and the file is cut short.
 uint8_t ReadByte(TCVRawState& State)
 {
     uint8_t b = 0;
-    if (State.Stream->Read(&b, 1) != 1)
-        ++State.BitReadsPastEnd;
+    if (State.Stream->Read(&b, 1) != 1 && ++State.BitReadsPastEnd > kReadAhead)
+        mark_cut_short(State);
     return b;
 }
 
@@ -154,11 +156,6 @@ uint32_t read_bits(TCVRawState& State, int32_t N)
     return result;
 }
 
-bool bits_exhausted(const TCVRawState& State)
-{
-    return State.BitReadsPastEnd > kReadAhead;
-}
-
 void reset_decode_pool(TCVRawState& State)
 {
     State.DecodeNodes.fill(TDecodeNode{});
@@ -253,6 +250,12 @@ void abandon_load(TCVRawState& State)
 {
     SetAborted(State.Progress);
     State.LoadAbandoned = true;
+}
+
+void mark_cut_short(TCVRawState& State)
+{
+    State.CutShort = true;
+    abandon_load(State);
 }
 
 bool pass_buffer_guard(TCVRawState& State, int64_t Count, int32_t ElementBits)

@@ -32,12 +32,10 @@ bool put_sample(TCVRawState& State, int32_t Row, int32_t Col, uint32_t Value);
 
 // The next N bits of the stream (1 to 25), most significant first. N = 0 returns 0; N = -1 empties the buffer,
 // which a loader does before its first read. The buffer is topped up to at least 25 bits after every call; with
-// SkipAfterFF the byte after each 0xFF is dropped. Bytes past the end of the stream read as 0 and are counted.
+// SkipAfterFF the byte after each 0xFF is dropped. Bytes past the end of the stream read as 0; once more of them
+// are read than the buffer holds ahead, the bits handed out come from beyond the end, and the load is marked cut
+// short (mark_cut_short): a loader stops at LoadAbandoned.
 uint32_t read_bits(TCVRawState& State, int32_t N);
-
-// True once the bit reader is taking bits from beyond the end of the stream, past what it reads ahead: every
-// sample decoded from then on would be made of nothing.
-bool bits_exhausted(const TCVRawState& State);
 
 // A coded difference: Bits of length Length whose top bit is 0 stands for Bits - (2^Length - 1).
 inline int32_t sign_extend(uint32_t Bits, int32_t Length)
@@ -95,6 +93,10 @@ void check_alloc(const void* Pointer, std::string_view Stage);
 
 // Gives up a load whose data cannot be decoded: the abort flag is set and the picture is not handed on.
 void abandon_load(TCVRawState& State);
+
+// Gives up a load whose sensor data the file ends inside: it sets CutShort besides, so that the reader fails the
+// load with a message that says the file is cut short rather than develop the rest of the sensor from nothing.
+void mark_cut_short(TCVRawState& State);
 
 // Sizes Buffer to Count elements for a loader. A count read from the file passes the allocation guard against
 // the bytes left in the stream first: when it fails the abort flag is set and the result is false. A failed

@@ -89,6 +89,9 @@ struct TCVRawState
     int32_t BitReadsPastEnd = 0;
     // Set by a loader that found the data undecodable (the abort flag is set too): the picture is not the file's.
     bool LoadAbandoned = false;
+    // Set with LoadAbandoned when a read of the sensor data reached past the end of the stream: the file is cut
+    // short, and the reader says so.
+    bool CutShort = false;
     // Identification found a camera whose row of the table is left out (no published source gives its numbers):
     // its files are refused as not supported rather than as unrecognised.
     bool CameraNotSupported = false;

@@ -6,6 +6,7 @@
 #include "codecs/camera_raw/camera_raw.h"
 #include "codecs/camera_raw/camera_raw_huffman.h"
 #include "codecs/camera_raw/camera_raw_internal.h"
+#include "codecs/camera_raw/camera_raw_rows.h"
 
 #include "codecs/compression/lossless_jpeg.h"
 #include "platform/base/streams.h"
@@ -335,7 +336,7 @@ void canon_compressed_load_raw(TCVRawState& State)
     TCanonDecoder decoder{State};
     TMarginSum margin{State};
     TLoaderProgress progress(State, (State.RawHeight + kCanonBand - 1) / kCanonBand);
-    for (int32_t row = 0; row < State.RawHeight && !bits_exhausted(State); row += kCanonBand) {
+    for (int32_t row = 0; row < State.RawHeight && !State.LoadAbandoned; row += kCanonBand) {
         progress.Step(row / kCanonBand);
         decoder.DecodeBand(band);
         if (lowBits)
@@ -395,29 +396,34 @@ void ljpeg_huffman_load_raw(TCVRawState& State)
     ReadBytes(State.Stream, data.data(), static_cast<int32_t>(data.size()));
     ljpeg::THeader header;
     if (data.size() < 2 || data[0] != 0xFF || data[1] != 0xD8 || !ljpeg::ReadHeader(data.data(), data.size(), header))
-        return;
+        return abandon_load(State);
     const int64_t frameHeight = header.Frame.Height;
     TMarginSum margin{State};
     uint32_t smallest = UINT32_MAX;
     TLoaderProgress progress(State, header.Frame.Height);
-    ljpeg::DecodeRows(data.data(), data.size(), header, [&](int32_t JRow, std::span<const uint16_t> Samples) {
-        progress.Step(JRow);
-        const int64_t first = int64_t{JRow} * static_cast<int64_t>(Samples.size());
-        if (PastPicture(State, frameHeight, first))
-            return false;
-        for (size_t jcol = 0; jcol < Samples.size(); ++jcol) {
-            int64_t row = 0, col = 0;
-            JpegPosition(State, frameHeight, first + static_cast<int64_t>(jcol), row, col);
-            const uint32_t curved = curve[std::min<size_t>(Samples[jcol], kCurveSize - 1)];
-            const auto pictureRow = static_cast<int32_t>(std::min<int64_t>(row - State.TopMargin, INT32_MAX));
-            const auto pictureCol = static_cast<int32_t>(col - State.LeftMargin);
-            if (put_sample(State, pictureRow, pictureCol, curved << 2))
-                smallest = std::min(smallest, curved);
-            else
-                margin.Add(pictureRow, pictureCol, curved);
-        }
-        return true;
-    });
+    const ljpeg::TScanEnd end =
+        ljpeg::DecodeRows(data.data(), data.size(), header, [&](int32_t JRow, std::span<const uint16_t> Samples) {
+            progress.Step(JRow);
+            const int64_t first = int64_t{JRow} * static_cast<int64_t>(Samples.size());
+            if (PastPicture(State, frameHeight, first))
+                return false;
+            for (size_t jcol = 0; jcol < Samples.size(); ++jcol) {
+                int64_t row = 0, col = 0;
+                JpegPosition(State, frameHeight, first + static_cast<int64_t>(jcol), row, col);
+                const uint32_t curved = curve[std::min<size_t>(Samples[jcol], kCurveSize - 1)];
+                const auto pictureRow = static_cast<int32_t>(std::min<int64_t>(row - State.TopMargin, INT32_MAX));
+                const auto pictureCol = static_cast<int32_t>(col - State.LeftMargin);
+                if (put_sample(State, pictureRow, pictureCol, curved << 2))
+                    smallest = std::min(smallest, curved);
+                else
+                    margin.Add(pictureRow, pictureCol, curved);
+            }
+            return true;
+        });
+    if (end == ljpeg::TScanEnd::Ended)
+        return mark_cut_short(State);
+    if (end == ljpeg::TScanEnd::Failed)
+        return abandon_load(State);
     margin.SetBlackLevel(2);
     if (IsKodak(State) && smallest != UINT32_MAX)
         State.BlackLevel = static_cast<int32_t>(smallest << 2);
@@ -445,7 +451,7 @@ void nikon_compressed_load_raw(TCVRawState& State)
     SeekTo(State, State.DataOffset);
     read_bits(State, -1);
     TLoaderProgress progress(State, State.Height);
-    for (int32_t row = 0; row < State.Height && !bits_exhausted(State); ++row) {
+    for (int32_t row = 0; row < State.Height && !State.LoadAbandoned; ++row) {
         progress.Step(row);
         std::array<int64_t, 2> horizontal{};
         for (int32_t col = 0; col < State.RawWidth; ++col) {
@@ -479,18 +485,17 @@ void foveon_huffman_load_raw(TCVRawState& State)
 
     uint32_t buffer = 0;
     int32_t position = 0;
-    bool pastEnd = false;
     const auto bit = [&]() {
         position = (position + 31) & 31;
         if (position == 31) {
             uint8_t b[4];
-            pastEnd = ReadBytes(State.Stream, b, 4) == 0;
+            static_cast<void>(read_sensor_bytes(State, b, 4)); // the row loop stops at the mark
             buffer = uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
         }
         return (buffer >> position) & 1;
     };
     TLoaderProgress progress(State, State.RawHeight);
-    for (int32_t row = 0; row < State.RawHeight && !pastEnd; ++row) {
+    for (int32_t row = 0; row < State.RawHeight && !State.LoadAbandoned; ++row) {
         progress.Step(row);
         std::array<int16_t, 3> predictor{};
         if (row > 0 && position == 0)
@@ -529,7 +534,7 @@ void kodak_token_load_raw(TCVRawState& State)
     reset_decode_pool(State);
     read_bits(State, -1);
     TLoaderProgress progress(State, (State.Height + 3) / 4);
-    for (int32_t row = 0; row < State.Height && !bits_exhausted(State); row += 4) {
+    for (int32_t row = 0; row < State.Height && !State.LoadAbandoned; row += 4) {
         progress.Step(row / 4);
         for (int32_t& m : decoder.Mul)
             m = static_cast<int32_t>(read_bits(State, 6));

@@ -28,7 +28,8 @@ void load_diagonal_rows(TCVRawState& State, int32_t Rows, int32_t Count, bool Bi
     TLoaderProgress progress(State, Rows);
     for (int32_t r = 0; r < Rows; ++r) {
         progress.Step(r);
-        row.Read(State);
+        if (!row.Read(State))
+            return;
         Place(r, [&](int32_t Sample) { return BigEndian ? row.Be16(Sample) : row.Le16(Sample); });
     }
 }
@@ -96,12 +97,8 @@ void phaseone_keyed_load_raw(TCVRawState& State)
     TLoaderProgress progress(State, State.Height);
     for (int32_t r = 0; r < State.Height; ++r) {
         progress.Step(r);
-        // A file that ends before its rows do is cut: the sensor is not decoded on from zeros.
-        if (Tell(State) >= State.StreamSize) {
-            abandon_load(State);
+        if (!row.Read(State))
             return;
-        }
-        row.Read(State);
         for (int32_t col = 0; col < State.Width; ++col) {
             const int64_t stored = int64_t{col} + State.LeftMargin;
             if (stored >= State.RawWidth)
@@ -170,7 +167,8 @@ void f828_keyed_load_raw(TCVRawState& State)
     TLoaderProgress progress(State, State.Height);
     for (int32_t r = 0; r < State.Height; ++r) {
         progress.Step(r);
-        bytes.Read(State);
+        if (!bytes.Read(State))
+            return;
         for (size_t w = 0; w < words.size(); ++w)
             words[w] = LittleEndian32(bytes.Data() + 4 * w);
         f828_unscramble(State, words, r == 0, key);

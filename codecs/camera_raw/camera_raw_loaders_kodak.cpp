@@ -55,7 +55,7 @@ private:
     uint32_t Word()
     {
         uint8_t b[2];
-        ReadBytes(FState.Stream, b, 2);
+        static_cast<void>(read_sensor_bytes(FState, b, 2)); // the group's loop stops at the mark
         return BigEndian16(b);
     }
     TCVRawState& FState;
@@ -69,7 +69,7 @@ void ReadBitLengths(TCVRawState& State, std::array<int32_t, N>& Lengths, int32_t
 {
     std::array<uint8_t, (N + 1) / 2> bytes{};
     const int32_t byteCount = (Count + 1) / 2;
-    ReadBytes(State.Stream, bytes.data(), byteCount);
+    static_cast<void>(read_sensor_bytes(State, bytes.data(), byteCount)); // the group's loop stops at the mark
     Lengths.fill(0);
     for (int32_t i = 0; i < Count; ++i)
         Lengths[static_cast<size_t>(i)] = (bytes[static_cast<size_t>(i / 2)] >> (4 * (i % 2))) & 15;
@@ -81,7 +81,8 @@ void ReadUncodedGroup(TCVRawState& State, std::array<int32_t, 256>& Samples, int
 {
     for (int32_t at = 0; at < Count; at += 8) {
         std::array<uint8_t, 12> bytes{};
-        ReadBytes(State.Stream, bytes.data(), 12);
+        if (!read_sensor_bytes(State, bytes.data(), 12))
+            return;
         std::array<uint32_t, 6> w{};
         for (size_t i = 0; i < w.size(); ++i)
             w[i] = BigEndian16(bytes.data() + 2 * i);
@@ -98,7 +99,8 @@ void ReadUncodedGroup(TCVRawState& State, std::array<int32_t, 256>& Samples, int
 thread_local TCVRawState* tJpegState = nullptr;
 
 // The camera stores its JPEG stream with the bytes of each pair swapped: they are put back in order as they are
-// read. At the end of the stream the library gets an end-of-image marker, so a cut file keeps the rows decoded.
+// read. At the end of the stream the library gets an end-of-image marker, which ends its decoding without an error
+// of its own, and the load is marked cut short: the rows past the end are not the file's.
 boolean FillSwappedPairs(j_decompress_ptr Info)
 {
     static const JOCTET kEndOfImage[2] = {0xFF, 0xD9};
@@ -111,6 +113,7 @@ boolean FillSwappedPairs(j_decompress_ptr Info)
         got = 0; // nothing may leave through the library
     }
     if (got <= 0) {
+        mark_cut_short(state);
         CVJPEG_SetNextInput(Info, kEndOfImage, sizeof kEndOfImage);
         return TRUE;
     }
@@ -211,13 +214,16 @@ void DecodeYccJpeg(TCVRawState& State)
     }
     JSAMPARRAY line = CVJPEG_AllocSArray(info, JPOOL_IMAGE, static_cast<JDIMENSION>(State.Width) * 3, 1);
     TLoaderProgress progress(State, static_cast<int32_t>(height));
-    for (JDIMENSION y = CVJPEG_GetOutputScanline(info); y < height; y = CVJPEG_GetOutputScanline(info)) {
+    for (JDIMENSION y = CVJPEG_GetOutputScanline(info); y < height && !State.LoadAbandoned;
+         y = CVJPEG_GetOutputScanline(info)) {
         progress.Step(static_cast<int32_t>(y));
         if (CVJPEG_ReadScanlines(info, line, 1) != 1)
             break;
         PlaceYccLine(State, line[0], static_cast<int32_t>(y));
     }
-    CVJPEG_FinishDecompress(info);
+    // A decoding stopped at the file's end leaves rows the library still owes: it is destroyed unfinished.
+    if (!State.LoadAbandoned)
+        CVJPEG_FinishDecompress(info);
 }
 
 } // namespace
@@ -233,7 +239,8 @@ void kodak_easy_load_raw(TCVRawState& State)
     TLoaderProgress progress(State, State.Height);
     for (int32_t r = 0; r < State.Height; ++r) {
         progress.Step(r);
-        row.Read(State);
+        if (!row.Read(State))
+            return;
         for (int32_t c = 0; c < State.RawWidth; ++c) {
             const uint32_t value = curve[row[c]];
             if (!put_sample(State, r, c - State.LeftMargin, value << 2))
@@ -258,7 +265,7 @@ void kodak_bitlength_load_raw(TCVRawState& State)
     std::array<int32_t, kGroup> lengths{};
     std::array<int32_t, kGroup> samples{};
     TLoaderProgress progress(State, State.Height);
-    for (int32_t row = 0; row < State.Height; ++row) {
+    for (int32_t row = 0; row < State.Height && !State.LoadAbandoned; ++row) {
         progress.Step(row);
         for (int32_t col = 0; col < State.Width; col += kGroup) {
             const int32_t count = std::min(kGroup, State.Width - col);
@@ -300,7 +307,7 @@ void kodak_ycbcr_load_raw(TCVRawState& State)
                 pixel[c] = static_cast<uint16_t>(curve[CurveIndex(rgb[c])] << 2);
     };
     TLoaderProgress progress(State, (State.Height + 1) / 2);
-    for (int32_t row = 0; row < State.Height; row += 2) {
+    for (int32_t row = 0; row < State.Height && !State.LoadAbandoned; row += 2) {
         progress.Step(row / 2);
         int32_t upper = 0, lower = 0, cb = 0, cr = 0;
         size_t next = 0;
@@ -341,7 +348,8 @@ void kodak_shifted_load_raw(TCVRawState& State)
     TLoaderProgress progress(State, State.Height);
     for (int32_t r = 0; r < State.Height; ++r) {
         progress.Step(r);
-        row.Read(State);
+        if (!row.Read(State))
+            return;
         const auto& [m, a] = kTurn[static_cast<size_t>(r % 4)];
         for (int32_t c = 0; c < State.Width; ++c)
             put_sample(State, r, c, uint32_t{row[(c + r * m + a) % kRowBytes]} << 6);

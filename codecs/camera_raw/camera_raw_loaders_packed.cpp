@@ -1,11 +1,10 @@
 // The sensor-data loaders of plain and packed samples (8, 10, 12 and 16 bits, in bytes or a bit stream), of
 // interlaced row orders and of byte-swapped and mirrored rows. Every sample goes through the bounds-checked
-// placement, so a size or a row order that points outside the working picture drops the sample; reads past the
-// end of the stream give 0, as the short files of cameras do.
+// placement, so a size or a row order that points outside the working picture drops the sample; a file that ends
+// inside its rows fails the load as cut short.
 #include "codecs/camera_raw/camera_raw_huffman.h"
 #include "codecs/camera_raw/camera_raw_internal.h"
 #include "codecs/camera_raw/camera_raw_rows.h"
-#include "platform/base/streams.h"
 
 #include <algorithm>
 #include <array>
@@ -103,7 +102,8 @@ void unpacked_load_raw(TCVRawState& State, bool BigEndian, int32_t RightShift, s
     TLoaderProgress progress(State, State.Height);
     for (int32_t r = 0; r < State.Height; ++r) {
         progress.Step(r);
-        row.Read(State);
+        if (!row.Read(State))
+            return;
         for (int32_t c = 0; c < State.Width && c < State.RawWidth; ++c) {
             const uint32_t sample = BigEndian ? row.Be16(c) : row.Le16(c);
             put_sample(State, r, c, sample * 256 >> shift);
@@ -121,7 +121,7 @@ void load_bit_rows(TCVRawState& State, int32_t Samples, int32_t Bits, int32_t Sh
         return;
     read_bits(State, -1);
     TLoaderProgress progress(State, State.Height);
-    for (int32_t i = 0; i < State.Height; ++i) {
+    for (int32_t i = 0; i < State.Height && !State.LoadAbandoned; ++i) {
         progress.Step(i);
         const int32_t row = RowOf(i);
         for (int32_t c = 0; c < Samples; ++c)
@@ -143,6 +143,14 @@ bool stored_rows_fit(TCVRawState& State, int64_t Samples, int64_t Rows, int32_t 
     return false;
 }
 
+bool read_sensor_bytes(TCVRawState& State, void* Buffer, int32_t Count)
+{
+    if (ReadBytes(State.Stream, Buffer, Count) == Count)
+        return true;
+    mark_cut_short(State);
+    return false;
+}
+
 void skip_bit_bytes(TCVRawState& State, int64_t Count)
 {
     for (int64_t i = 0; i < Count; ++i)
@@ -159,7 +167,8 @@ void packed10_canon600_load_raw(TCVRawState& State)
     int32_t pictureRow = 0;
     for (int32_t i = 0; i < State.Height; ++i) {
         progress.Step(i);
-        row.Read(State);
+        if (!row.Read(State))
+            return;
         for (int32_t group = 0; group < kCanon600Samples / 8; ++group) {
             const std::array<uint32_t, 8> samples = Canon600Group(row.Data() + group * 10);
             for (int32_t k = 0; k < 8; ++k) {
@@ -184,7 +193,8 @@ void packed10_canona5_load_raw(TCVRawState& State)
     TLoaderProgress progress(State, State.Height);
     for (int32_t r = 0; r < State.Height; ++r) {
         progress.Step(r);
-        row.Read(State);
+        if (!row.Read(State))
+            return;
         for (int64_t c = 0; c < State.RawWidth; ++c) {
             const uint32_t sample = CanonA5Sample(row, c);
             if (c < State.Width)
@@ -206,7 +216,7 @@ void bits12_nikon_load_raw(TCVRawState& State)
         return;
     read_bits(State, -1);
     TLoaderProgress progress(State, State.Height);
-    for (int32_t i = 0; i < State.Height; ++i) {
+    for (int32_t i = 0; i < State.Height && !State.LoadAbandoned; ++i) {
         progress.Step(i);
         const int32_t row = interlaced ? InterlacedRow(i, State.Height) : i;
         if (oddRowsAtHalf && row == 1) {
@@ -232,7 +242,8 @@ void packed12_e2100_load_raw(TCVRawState& State)
     int32_t pictureRow = 0;
     for (int32_t i = 0; i < State.Height; ++i) {
         progress.Step(i);
-        row.Read(State);
+        if (!row.Read(State))
+            return;
         for (int64_t group = 0; group < groups; ++group) {
             const std::array<uint32_t, 8> samples = E2100Group(row.Data() + group * 12);
             for (int32_t k = 0; k < 8; ++k) {
@@ -285,13 +296,14 @@ void bits12_interlaced_load_raw(TCVRawState& State)
 
 void bits10_rollei_load_raw(TCVRawState& State)
 {
-    if (State.RawWidth <= 0)
+    if (State.RawWidth <= 0 || State.RawHeight <= 0)
         return abandon_load(State);
     const int64_t rawWidth = State.RawWidth;
     // Five of every eight samples are stored whole; the other three are made of their spare top bits and
     // fill the picture from five eighths of the way on.
+    const int64_t wholeSamples = rawWidth * State.RawHeight * 5 / 8;
     int64_t whole = 0;
-    int64_t gathered = rawWidth * State.RawHeight * 5 / 8;
+    int64_t gathered = wholeSamples;
     const auto place = [&](int64_t Number, uint32_t Sample) {
         const int64_t row = Number / rawWidth - State.TopMargin;
         const int64_t col = Number % rawWidth - State.LeftMargin;
@@ -300,7 +312,10 @@ void bits10_rollei_load_raw(TCVRawState& State)
     };
     TLoaderProgress progress(State, State.RawHeight);
     std::array<uint8_t, 10> group{};
-    while (State.Stream->Read(group.data(), static_cast<int32_t>(group.size())) == static_cast<int32_t>(group.size())) {
+    // Groups of five whole samples until the sensor's whole samples are read; the file holds every one of them.
+    while (whole < wholeSamples) {
+        if (!read_sensor_bytes(State, group.data(), static_cast<int32_t>(group.size())))
+            return;
         if (whole % rawWidth == 0)
             progress.Step(static_cast<int32_t>(std::min<int64_t>(whole / rawWidth, INT32_MAX)));
         uint32_t spare = 0;
@@ -322,7 +337,8 @@ void eight_bit_load_raw(TCVRawState& State)
     TLoaderProgress progress(State, State.Height);
     for (int32_t r = 0; r < State.Height; ++r) {
         progress.Step(r);
-        row.Read(State);
+        if (!row.Read(State))
+            return;
         for (int32_t c = 0; c < State.Width && c < State.RawWidth; ++c)
             put_sample(State, r, c, uint32_t{row[c]} << 6);
     }
@@ -338,7 +354,8 @@ void packed10_casio_load_raw(TCVRawState& State)
     TLoaderProgress progress(State, State.Height);
     for (int32_t r = 0; r < State.Height; ++r) {
         progress.Step(r);
-        row.Read(State);
+        if (!row.Read(State))
+            return;
         for (int32_t c = 0; c < kSamples && c < State.Width; ++c) {
             // Four 10-bit fields in five bytes, from the top of the big-endian 40-bit group.
             const uint8_t* b = row.Data() + c / 4 * 5;
@@ -359,7 +376,8 @@ void nucore_load_raw(TCVRawState& State)
     TLoaderProgress progress(State, State.Height);
     for (int32_t i = 0; i < State.Height; ++i) {
         progress.Step(i);
-        row.Read(State);
+        if (!row.Read(State))
+            return;
         const int32_t r = bottomUp ? State.Height - 1 - i / 2 - (i % 2 != 0 ? State.Height / 2 : 0) : i;
         for (int32_t c = 0; c < State.Width; ++c)
             put_sample(State, r, c, uint32_t{row[2 * c]} * 4 + uint32_t{row[2 * c + 1]} * 1024);
@@ -377,7 +395,8 @@ void reversed16_imacon_load_raw(TCVRawState& State)
     TLoaderProgress progress(State, State.Height);
     for (int32_t i = 0; i < State.Height; ++i) {
         progress.Step(i);
-        row.Read(State);
+        if (!row.Read(State))
+            return;
         for (int32_t c = 0; c < State.Width; ++c) {
             const int32_t sample = State.Width - 1 - c;
             if (sample < kSamples)

@@ -114,10 +114,19 @@ void WriteIdentifiedParams(const TCVRawState& State, TIOParamsVals& Params, bool
         Params.StoreDpi(gDefaultDPIX, gDefaultDPIY);
 }
 
+// Runs the identified loader. A file that ends inside its sensor data has had its abort flag set by the loader;
+// it also raises, so that the failure says why rather than hand on a picture of the rows the file still holds.
+void LoadSensor(TCVRawState& State)
+{
+    State.LoadRaw(State);
+    if (State.CutShort)
+        throw ECVCameraRawError(": file cut short");
+}
+
 void DevelopPicture(TCVRawState& State, TCVBitmap& Bitmap, TIOParamsVals& Params, TOutputCurve Curve)
 {
     AllocateWorkingPicture(State, Params.RAW_HalfSize);
-    State.LoadRaw(State);
+    LoadSensor(State);
     if (State.LoadAbandoned)
         return;
     State.Height = State.WorkHeight;
@@ -231,7 +240,7 @@ bool CVReadCameraRAWSensor(TStream* Stream, TIOParamsVals& Params, TProgressRec&
     if (!Identify(*state, Progress))
         return false;
     AllocateWorkingPicture(*state, Params.RAW_HalfSize);
-    state->LoadRaw(*state);
+    LoadSensor(*state);
     if (state->LoadAbandoned)
         return false;
     Sensor.Width = state->WorkWidth;

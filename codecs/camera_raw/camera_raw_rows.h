@@ -1,5 +1,6 @@
-// What the loaders of stored rows share: the byte orders of their samples, one row buffer read at a time, and
-// the guard that keeps a size read from a file from making a loader spin over data the file cannot hold.
+// What the loaders of stored rows share: the byte orders of their samples, the one reader of sensor bytes with
+// its rule for a file that ends inside them, one row buffer read at a time, and the guard that keeps a size read
+// from a file from making a loader spin over data the file cannot hold.
 #pragma once
 
 #include "codecs/camera_raw/camera_raw_huffman.h"
@@ -32,8 +33,13 @@ inline uint32_t LittleEndian32(const uint8_t* At)
     return uint32_t{At[3]} << 24 | uint32_t{At[2]} << 16 | uint32_t{At[1]} << 8 | At[0];
 }
 
+// Reads Count bytes of sensor data at the stream's position. Every sample a file stores lies inside it, so a read
+// the stream cannot fill means the file is cut short: the load is marked so (mark_cut_short) and the result is
+// false; the missing bytes read as 0.
+[[nodiscard]] bool read_sensor_bytes(TCVRawState& State, void* Buffer, int32_t Count);
+
 // One stored row of a fixed number of bytes, allocated once per load and read whole before its samples are
-// placed; bytes past the end of the stream read as 0.
+// placed; a row the file ends inside marks the load cut short.
 class TStoredRow
 {
 public:
@@ -48,7 +54,11 @@ public:
         abandon_load(State);
         return false;
     }
-    void Read(TCVRawState& State) { ReadBytes(State.Stream, FBytes.data(), static_cast<int32_t>(FStored)); }
+    // False, the load marked cut short, when the file ends inside the row.
+    [[nodiscard]] bool Read(TCVRawState& State)
+    {
+        return read_sensor_bytes(State, FBytes.data(), static_cast<int32_t>(FStored));
+    }
     const uint8_t* Data() const { return FBytes.data(); }
     uint8_t operator[](int64_t At) const { return FBytes[static_cast<size_t>(At)]; }
     uint32_t Be16(int64_t Sample) const { return BigEndian16(FBytes.data() + 2 * Sample); }

@@ -43,12 +43,15 @@ public:
     }
 
     bool Overrun() const { return FOverrun; }
+    // True when the overrun came from the end of the data rather than a marker inside it.
+    bool Ended() const { return FEnded; }
 
 private:
     uint8_t NextByte()
     {
         if (FPos >= FSize || (FData[FPos] == 0xFF && (FPos + 1 >= FSize || FData[FPos + 1] != 0))) {
             FOverrun = true;
+            FEnded = FEnded || FPos + 1 >= FSize; // a last 0xFF is a stuffed byte whose zero was cut off
             return 0;
         }
         const uint8_t byte = FData[FPos++];
@@ -63,6 +66,7 @@ private:
     uint8_t FByte = 0;
     int32_t FBits = 0;
     bool FOverrun = false;
+    bool FEnded = false;
 };
 
 uint16_t Be16(const uint8_t* P)
@@ -292,7 +296,7 @@ TScanEnd DecodeRows(const uint8_t* Data, size_t Size, const THeader& Header, con
                 const std::optional<int32_t> diff =
                     DecodeDifference(reader, Header.Tables[static_cast<size_t>(scan.Tables[c])]);
                 if (!diff || reader.Overrun())
-                    return TScanEnd::Failed;
+                    return reader.Ended() ? TScanEnd::Ended : TScanEnd::Failed;
                 row[at] = static_cast<uint16_t>((prediction + *diff) & 0xFFFF);
             }
             ++sinceRestart;

@@ -58,13 +58,14 @@ struct THeader
 // table is malformed, or the scan names another number of components than the frame.
 bool ReadHeader(const uint8_t* Data, size_t Size, THeader& Header);
 
-// How a row-by-row decoding ended: every row decoded, stopped by the row sink, or not decodable (the scan is not one
-// this decoder follows, or its coded data are damaged or end early).
+// How a row-by-row decoding ended: every row decoded, stopped by the row sink, not decodable (the scan is not one
+// this decoder follows, or its coded data are damaged), or the data ended before the rows did.
 enum class TScanEnd
 {
     Complete,
     Stopped,
     Failed,
+    Ended,
 };
 
 // Receives the decoded rows in turn: the row's index and its samples, Width x components in pixel order, shifted

@@ -9,6 +9,7 @@
 namespace {
 
 constexpr const char* kInvalidOperation = "Invalid ZStream operation!";
+constexpr const char* kCutShort = "Compressed data cut short";
 // Buffers of the stream-to-stream routines and the step of the skipping reads.
 constexpr uInt kStreamChunk = 32768;
 constexpr int32_t kSkipChunk = 8192;
@@ -238,8 +239,10 @@ int32_t TZDecompressionStream::Read(void* Buffer, int32_t Count)
     while (FZRec.avail_out > 0 && !FStreamEnd) {
         if (FZRec.avail_in == 0) {
             const int32_t got = FStrm->Read(FBuffer.data(), static_cast<int32_t>(kBufferSize));
+            // A source that ends before the compressed data do has lost their tail (the checksum at least):
+            // what was inflated so far cannot be told whole.
             if (got <= 0)
-                break;
+                throw EZDecompressionError(kCutShort);
             FZRec.next_in = FBuffer.data();
             FZRec.avail_in = static_cast<uInt>(got);
             FStrmPos = FStrm->GetPosition();

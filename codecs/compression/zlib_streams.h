@@ -103,7 +103,9 @@ public:
     explicit TZDecompressionStream(TStream* Source);
     ~TZDecompressionStream() override;
 
-    // Delivers up to Count bytes: fewer at the end of the compressed data or of Source.
+    // Delivers up to Count bytes: fewer only at the end of the compressed data (its checksum checked). Raises
+    // EZDecompressionError for damaged data, and when Source ends before the compressed data do: a stream cut
+    // short, even inside its checksum, is damaged.
     int32_t Read(void* Buffer, int32_t Count) override;
     // Raises EZDecompressionError "Invalid ZStream operation!".
     int32_t Write(const void* Buffer, int32_t Count) override;
@@ -112,8 +114,8 @@ public:
     // position, or from the beginning past the output) read and discard, raising EReadError when the data
     // ends first; 0 from the end reads to the end. Anything else raises "Invalid ZStream operation!".
     int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
-    // Whether the compressed data's end (its checksum checked) has been reached: a source cut short reads as
-    // fewer bytes, which alone does not tell a whole stream from a truncated one.
+    // Whether the compressed data's end (its checksum checked) has been reached. A reader that takes a known
+    // number of bytes asks for one more (Read answers 0 at the end, raises for a cut stream) to know its data whole.
     bool GetStreamEnd() const { return FStreamEnd; }
 
 private:

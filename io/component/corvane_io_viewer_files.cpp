@@ -54,8 +54,7 @@ bool MergeLayers(TCorvaneVect& View, int64_t FileBytes)
     const TCorvaneView::TLayersExtent extent = View.LayersExtent();
     if (!GroundFits(extent.Width, extent.Height, FileBytes))
         return false;
-    View.LayersMergeAll();
-    return true;
+    return View.LayersMergeAll();
 }
 
 // The file read by a vector view made for this load, flattened into its picture; false when it could not be read.

@@ -67,8 +67,13 @@ public:
     virtual int32_t LayersAdd() { return -1; }
     // Only layer 0 left, its picture cleared.
     virtual void LayersClear() {}
-    // Every layer drawn into Dest, which takes the extent of all of them.
-    virtual void LayersDrawTo(TCVBitmap& Dest) { (void)Dest; }
+    // Every layer drawn into Dest, which takes the extent of all of them; false, with Dest untouched, when that
+    // extent is more than a picture may be.
+    virtual bool LayersDrawTo(TCVBitmap& Dest)
+    {
+        (void)Dest;
+        return false;
+    }
     // A layers file read from the stream's position into the layers; false, with the layers as they were, for a
     // stream that is not one or is damaged.
     virtual bool LayersLoadFromStream(TStream* Stream)

@@ -6,6 +6,7 @@
 #include "codecs/common/codec_guard.h"
 #include "codecs/params/io_params.h"
 #include "codecs/psd/psd.h"
+#include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/layer.h"
 #include "io/component/corvane_io.h"
@@ -132,7 +133,10 @@ void WritePSDLayers(TCVSaveStep& Step)
         return;
     }
     TCVBitmap merged;
-    view->LayersDrawTo(merged);
+    if (!view->LayersDrawTo(merged)) {
+        SetAborted(Step.Progress);
+        return;
+    }
     merged.SetPixelFormat(view->GetLayer(0)->Bitmap->GetPixelFormat());
     TList layers;
     for (int32_t i = 0; i < view->GetLayersCount(); ++i)

@@ -236,6 +236,10 @@ public:
     // The same from the format alone: 0 when it states no rate. Readers that seek by frame want the stated rate,
     // not an average of the first frames.
     int64_t GetFormatTimePerFrame();
+    // (Re)creates the renderer in a graph that shows video: the old one is dropped and a new one takes its stream,
+    // the graph keeping its state (running, paused or stopped); the window is then told to paint the video's place,
+    // the picture around it not erased. Nothing without a renderer: there is no stream to give a new one.
+    void VMRCreate();
     void VMRDisconnectInPin();
     void VMRReconnectInPin();
 

@@ -1,7 +1,8 @@
-// The media graph object's device settings: the capture format and the renderer around it, the frame duration,
-// the analog chain of a Video4Linux device, the compressor's quality and frame steps.
+// The media graph object's device settings: the capture format and the renderer around it (and made anew), the
+// frame duration, the analog chain of a Video4Linux device, the compressor's quality and frame steps.
 #include "io/media/direct_show.h"
 
+#include "io/component/io_view_link.h"
 #include "platform/base/tick_count.h"
 #include "platform/devices/media/analog_standards.h"
 
@@ -78,6 +79,15 @@ void TCVDirectShow::SetCurrentVideoFormat(int32_t Width, int32_t Height, const s
     VMRDisconnectInPin();
     FGraph->SetCaptureFormat(Width, Height, subtype);
     VMRReconnectInPin();
+}
+
+void TCVDirectShow::VMRCreate()
+{
+    if (!FGraph || !FGraph->RecreateRenderer())
+        return;
+    // The new renderer holds no frame yet: the window paints the video's place now, and again with its first frame.
+    if (!FVideoFramePosted.exchange(true))
+        PostToWindow(CVM_DSHOWVIDEOFRAME);
 }
 
 void TCVDirectShow::VMRDisconnectInPin()

@@ -1,6 +1,29 @@
 // Media files opened for reading frame by frame, and the media reader over a graph of its own.
 #include "io/media/media_reader.h"
 
+#include "platform/devices/media/media_frame_count.h"
+
+namespace {
+
+// Reading a long recording to its end to count its frames takes a while; one that takes longer than this is given
+// up, and the file opens to nothing rather than with a count that is not its own.
+constexpr int32_t kCountTimeoutMs = 60000;
+
+// False when Length, what the paused graph's duration query answered in its position units, is not the file's own.
+// A container that states no length (a recorder's streamed file, without duration and cues) answers with how far
+// its demuxer has read: after a seek to the last frame of that length the demuxer reads on, and the answer grows.
+// A seek that fails tells nothing, and leaves the length as it was answered. The graph is put back at its start.
+bool LengthIsStated(TCVDirectShow& Media, int64_t Length, int64_t LastFrame)
+{
+    if (!Media.SetPosition(LastFrame))
+        return true;
+    const bool stated = Media.GetDuration() == Length;
+    Media.SetPosition(0);
+    return stated;
+}
+
+} // namespace
+
 TCVMediaFileGraph OpenMediaFileGraph(const std::string& FileName)
 {
     TCVMediaFileGraph opened;
@@ -22,8 +45,9 @@ TCVMediaFileGraph OpenMediaFileGraph(const std::string& FileName)
     // frame count.
     if (!counted && opened.TimePerFrame == 0)
         return opened;
+    const int64_t length = media.GetDuration();
     if (counted) {
-        opened.Frames = media.GetDuration();
+        opened.Frames = length;
     } else {
         // Positions stay in time, a frame's time apart.
         opened.Frames = opened.Duration / opened.TimePerFrame;
@@ -32,8 +56,15 @@ TCVMediaFileGraph OpenMediaFileGraph(const std::string& FileName)
     std::string subtype;
     media.GetCurrentVideoFormat(opened.Width, opened.Height, subtype);
     // A file the grabber took no video from (only audio, or nothing it could decode) has no frames to give.
-    if (!opened.Readable())
+    if (!opened.Readable()) {
         opened.Width = opened.Height = 0;
+        return opened;
+    }
+    if (opened.Frames > 0 && !LengthIsStated(media, length, (opened.Frames - 1) * opened.PositionStep)) {
+        opened.Frames = qm::media::CountVideoFrames(FileName, kCountTimeoutMs).value_or(0);
+        if (opened.TimePerFrame > 0)
+            opened.Duration = opened.Frames * opened.TimePerFrame;
+    }
     return opened;
 }
 

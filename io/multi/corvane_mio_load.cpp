@@ -467,9 +467,11 @@ void TCorvaneMIO::LoadFromURL(const std::string& URL)
         LoadFromStreamFormat(&stream, found);
         return;
     }
-    // Other content is read from a file of its own, named with the reported extension so that the view's
-    // loader knows the format; the file is gone when the load ends.
-    const TRemovedFile file(CVGetTempFileName2() + PlainExtension(extension));
+    // Other content is read from a file of its own, named so that the view's loader knows the format; the file
+    // is gone when the load ends. The bytes name the format, as the single-picture component reads them: a
+    // server's content type may be missing, odd or wrong. Only bytes no format claims fall back on it.
+    const std::string named = found != ioUnknown ? CVFileFormatGetExt(found, 0) : extension;
+    const TRemovedFile file(CVGetTempFileName2() + PlainExtension(named));
     if (!WriteToFile(stream, file.Name())) {
         FAborting = true;
         DoFinishWork();

@@ -1,6 +1,7 @@
 // The URL loader: an address through the internet layer into a stream, and TCorvaneIO's load from it.
 #include "io/url/url_loader.h"
 
+#include "codecs/common/codec_guard.h"
 #include "io/component/corvane_io.h"
 #include "io/url/url_address.h"
 #include "platform/base/internet.h"
@@ -8,10 +9,13 @@
 #include "platform/base/strings.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
 constexpr size_t kTransferBlock = 65536;
+// Ten minutes carry the largest picture over a slow line; a server that drips or never ends meets the bound.
+constinit std::atomic<int64_t> gURLTimeLimitMs{int64_t{10} * 60 * 1000};
 // Without a known length there is no percentage to give, and the body is written in small blocks.
 constexpr size_t kUnknownLengthBlock = 1024;
 
@@ -37,6 +41,8 @@ qm::TInternetRequest MakeRequest(const TCVURLAddress& Address, std::u16string_vi
     request.Path = Address.Path;
     request.UserAgent = std::string(kURLUserAgent);
     request.BlockSize = kTransferBlock;
+    request.MaxBytes = CVURLByteLimit();
+    request.TotalTimeMs = CVGetURLTimeLimitMs();
     if (ProxyAddress.empty()) {
         request.User = Address.User;
         request.Password = Address.Password;
@@ -99,6 +105,24 @@ private:
 };
 
 } // namespace
+
+int64_t CVGetURLTimeLimitMs()
+{
+    return gURLTimeLimitMs.load(std::memory_order_relaxed);
+}
+
+void CVSetURLTimeLimitMs(int64_t Milliseconds)
+{
+    gURLTimeLimitMs.store(std::max<int64_t>(Milliseconds, 0), std::memory_order_relaxed);
+}
+
+int64_t CVURLByteLimit()
+{
+    // A stored picture holds its rows and a fraction more (row padding, filter bytes, stored deflate blocks); a
+    // megabyte covers headers and metadata.
+    const int64_t picture = qm::GetCodecPictureLimit();
+    return picture + picture / 4 + qm::kSmallPictureBytes;
+}
 
 bool CVGetFromURL(std::u16string_view URL, TStream* Stream, std::u16string_view ProxyAddress,
                   std::u16string_view ProxyUser, std::u16string_view ProxyPassword, const TCVProgressEvent& OnProgress,

@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -21,7 +22,7 @@ constinit bool gStarted = false;
 constinit const TInternetSeam* gSeam = nullptr;
 QM_CONSTINIT_STRING std::string gTrustFile;
 
-// How long a connection may take to open; a transfer that runs has no limit, the receiver can cancel it.
+// How long a connection may take to open; how long the whole transfer may run is the request's.
 constexpr long kConnectTimeoutMs = 30000;
 // A transfer that stalls (under a byte a second for a minute) ends as a failure, so that a server that stops
 // sending without closing cannot hold a load open for ever.
@@ -162,6 +163,12 @@ bool SetOptions(CURL* Handle, CURLU* URL, const TInternetRequest& Request, TTran
     ok = ok && curl_easy_setopt(Handle, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs) == CURLE_OK;
     ok = ok && curl_easy_setopt(Handle, CURLOPT_LOW_SPEED_LIMIT, kStallBytesPerSecond) == CURLE_OK;
     ok = ok && curl_easy_setopt(Handle, CURLOPT_LOW_SPEED_TIME, kStallSeconds) == CURLE_OK;
+    // libcurl ends the transfer at the time itself as well, however it is waiting then.
+    if (ok && Request.TotalTimeMs > 0)
+        ok = curl_easy_setopt(Handle, CURLOPT_TIMEOUT_MS, static_cast<long>(Request.TotalTimeMs)) == CURLE_OK;
+    // A body announced longer than the bound fails before any of it is taken.
+    if (ok && Request.MaxBytes > 0)
+        ok = curl_easy_setopt(Handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(Request.MaxBytes)) == CURLE_OK;
     ok = ok && curl_easy_setopt(Handle, CURLOPT_BUFFERSIZE, kReceiveBuffer) == CURLE_OK;
     ok = ok && curl_easy_setopt(Handle, CURLOPT_WRITEFUNCTION, &OnWrite) == CURLE_OK;
     ok = ok && curl_easy_setopt(Handle, CURLOPT_WRITEDATA, &Transfer) == CURLE_OK;
@@ -194,6 +201,43 @@ bool SetOptions(CURL* Handle, CURLU* URL, const TInternetRequest& Request, TTran
     }
     return ok;
 }
+
+// The request's bounds kept around any transport, libcurl's or a seam's: a body past MaxBytes and a transfer past
+// TotalTimeMs stop it. The time is asked between blocks and while the transfer waits (libcurl asks Cancelled at
+// least once a second), so a server that sends nothing or drips is stopped as well.
+class TBoundedReceiver : public TInternetReceiver
+{
+public:
+    TBoundedReceiver(const TInternetRequest& Request, TInternetReceiver& Receiver)
+        : FReceiver(Receiver), FMaxBytes(Request.MaxBytes), FTotalTime(Request.TotalTimeMs),
+          FStart(std::chrono::steady_clock::now())
+    {
+    }
+
+    void Head(const TInternetHead& Head) override { FReceiver.Head(Head); }
+
+    bool Body(const uint8_t* Data, size_t Size) override
+    {
+        FBytes += static_cast<int64_t>(Size);
+        if (FMaxBytes > 0 && FBytes > FMaxBytes)
+            return false;
+        return !OutOfTime() && FReceiver.Body(Data, Size);
+    }
+
+    bool Cancelled() override { return OutOfTime() || FReceiver.Cancelled(); }
+
+private:
+    bool OutOfTime() const
+    {
+        return FTotalTime > 0 && std::chrono::steady_clock::now() - FStart >= std::chrono::milliseconds(FTotalTime);
+    }
+
+    TInternetReceiver& FReceiver;
+    int64_t FMaxBytes;
+    int64_t FTotalTime;
+    int64_t FBytes = 0;
+    std::chrono::steady_clock::time_point FStart;
+};
 
 bool CurlGet(const TInternetRequest& Request, TInternetReceiver& Receiver, const std::string& TrustFile)
 {
@@ -252,7 +296,8 @@ bool InternetGet(const TInternetRequest& Request, TInternetReceiver& Receiver)
             seam = gSeam->GetTransport();
         trustFile = gTrustFile;
     }
-    return seam ? seam(Request, Receiver) : CurlGet(Request, Receiver, trustFile);
+    TBoundedReceiver bounded(Request, Receiver);
+    return seam ? seam(Request, bounded) : CurlGet(Request, bounded, trustFile);
 }
 
 TInternetSeam::TInternetSeam(TInternetTransport Transport) : FTransport(std::move(Transport))

@@ -36,6 +36,11 @@ struct TInternetRequest
     std::string UserAgent;
     // Bytes handed to the receiver at most per call.
     size_t BlockSize = 65536;
+    // The most body bytes the transfer takes: a body that grows past them fails there. 0: no bound.
+    int64_t MaxBytes = 0;
+    // The longest the whole transfer may take, from the first connection to the last byte: a transfer still
+    // running then fails. 0: no bound (a stall still ends it).
+    int64_t TotalTimeMs = 0;
 };
 
 // What the server announced before the body.
@@ -69,7 +74,9 @@ bool InternetAvailable();
 // Runs the download to its end; http and https follow redirects between the two (at most 10), and send the login
 // only to the host named. True only when the whole body arrived: a missing layer, a host that cannot be
 // reached, a status of 400 or more, a certificate that fails its checks (chain, name, dates), a body shorter than
-// announced, a transfer that stalls (under a byte a second for a minute), a receiver that stops or cancels: false.
+// announced, a transfer that stalls (under a byte a second for a minute), a body past the request's MaxBytes, a
+// transfer that runs past its TotalTimeMs, a receiver that stops or cancels: false. The two bounds hold for a
+// seam's transport as well.
 bool InternetGet(const TInternetRequest& Request, TInternetReceiver& Receiver);
 
 // Test seams ---------------------------------------------------------------------------------------------------

@@ -30,8 +30,11 @@ bool HasEndGripsOnly(TCVVObjectKind Kind)
 // The squared distance from (X, Y) to the box grown by Margin on each side.
 double SquaredDistanceToGrownBox(int32_t X, int32_t Y, const TRect& Box, double Margin)
 {
-    const double dx = std::max({Box.Left - Margin - X, 0.0, X - Box.Right - Margin});
-    const double dy = std::max({Box.Top - Margin - Y, 0.0, Y - Box.Bottom - Margin});
+    // In doubles from the start: X - Box.Right in int would overflow for a box and point at opposite ends.
+    const double x = X;
+    const double y = Y;
+    const double dx = std::max({Box.Left - Margin - x, 0.0, x - Box.Right - Margin});
+    const double dy = std::max({Box.Top - Margin - y, 0.0, y - Box.Bottom - Margin});
     return dx * dx + dy * dy;
 }
 

@@ -173,9 +173,9 @@ int32_t TCorvaneVect::AdjustCoords(const TCVVObject& Obj, int32_t& X1, int32_t& 
     if (Obj.Kind == cvkBITMAP) {
         // The picture then covers the whole area of its last bitmap pixel.
         if (Zx != 1.0)
-            X2 = X2Next - 1;
+            X2 = qm::ClampToInt32(int64_t{X2Next} - 1);
         if (Zy != 1.0)
-            Y2 = Y2Next - 1;
+            Y2 = qm::ClampToInt32(int64_t{Y2Next} - 1);
     }
     return p;
 }

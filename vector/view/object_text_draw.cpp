@@ -516,10 +516,10 @@ void TCorvaneVect::DrawRulerTicks(TCVCanvas& Canvas, double Length, int32_t X1, 
         int32_t x = 0, y = 0;
         if (!f.Reversed) {
             x = qm::TruncToInt32(nn * n.X + a.X + m * n.Y);
-            y = qm::TruncToInt32(nn * n.Y + a.Y + m * n.X) + 20;
+            y = Shifted(qm::TruncToInt32(nn * n.Y + a.Y + m * n.X), 20);
         } else {
             x = qm::TruncToInt32(nn * n.X + a.X - 2 * m * n.X + m * n.Y);
-            y = qm::TruncToInt32(nn * n.Y + a.Y - m * n.X) + 20;
+            y = Shifted(qm::TruncToInt32(nn * n.Y + a.Y - m * n.X), 20);
         }
         Canvas.TextOut(x, y, label);
         GrowAround(Extent, x, y, 15);
@@ -551,7 +551,9 @@ void TCorvaneVect::DrawRulerQuote(TCVCanvas& Canvas, double Length, int32_t X1, 
 
     double cx = 0, cy = 0;
     CalcCoef(cx, cy, Unit);
-    const double value = Length != -1 ? Length : std::hypot(D1 * std::abs(X2 - X1) * cx, D2 * std::abs(Y2 - Y1) * cy);
+    const double value = Length != -1 ? Length
+                                      : std::hypot(D1 * std::abs(static_cast<double>(X2) - X1) * cx,
+                                                   D2 * std::abs(static_cast<double>(Y2) - Y1) * cy);
     std::string suffix = " ";
     suffix += qm::strunits[Unit];
     std::string text = qm::MeasureText(value, FFloatPrecision, FFloatDigits, suffix);
@@ -562,7 +564,7 @@ void TCorvaneVect::DrawRulerQuote(TCVCanvas& Canvas, double Length, int32_t X1, 
     const double c = std::cos(q);
     const double s = std::sin(q);
     const auto along = [&](TPoint from, double distance) {
-        return TPoint{from.X + qm::TruncToInt32(distance * c), from.Y + qm::TruncToInt32(distance * s)};
+        return TPoint{Shifted(from.X, qm::TruncToInt32(distance * c)), Shifted(from.Y, qm::TruncToInt32(distance * s))};
     };
     const TPoint p1{X1, Y1};
     const TPoint p2{X2, Y2};
@@ -584,9 +586,10 @@ void TCorvaneVect::DrawRulerQuote(TCVCanvas& Canvas, double Length, int32_t X1, 
     const int32_t j = qm::TruncToInt32(c * m - s * nn);
     const int32_t k = qm::TruncToInt32(s * m + c * nn);
     Grow(Extent, at.X, at.Y);
-    Grow(Extent, at.X + j, at.Y + k);
+    const TPoint end{Shifted(at.X, j), Shifted(at.Y, k)};
+    Grow(Extent, end.X, end.Y);
     GrowAround(Extent, at.X, at.Y, 15);
-    GrowAround(Extent, at.X + j, at.Y + k, 15);
+    GrowAround(Extent, end.X, end.Y, 15);
     font = unturned;
 }
 
@@ -622,7 +625,7 @@ void TCorvaneVect::DrawAngle(TCVCanvas& Canvas, std::span<const TPoint, 3> Point
     Canvas.TextOut(vertex.X, vertex.Y, label);
     const TSize size = Canvas.TextExtent(label);
     Grow(Extent, vertex.X, vertex.Y);
-    Grow(Extent, vertex.X + size.cx, vertex.Y + size.cy);
+    Grow(Extent, Shifted(vertex.X, size.cx), Shifted(vertex.Y, size.cy));
     const auto quarter = [&](TPoint p) {
         return qm::TruncToInt32(std::hypot(static_cast<double>(vertex.X) - p.X, static_cast<double>(vertex.Y) - p.Y)) /
                4;
@@ -630,7 +633,9 @@ void TCorvaneVect::DrawAngle(TCVCanvas& Canvas, std::span<const TPoint, 3> Point
     const int32_t r = std::min(quarter(v[2]), quarter(v[0]));
     const TPoint from = small ? v[2] : v[0];
     const TPoint to = small ? v[0] : v[2];
-    Canvas.Arc(vertex.X - r, vertex.Y - r, vertex.X + r, vertex.Y + r, from.X, from.Y, to.X, to.Y);
-    Grow(Extent, vertex.X - r, vertex.Y - r);
-    Grow(Extent, vertex.X + r, vertex.Y + r);
+    const TRect around{Shifted(vertex.X, -int64_t{r}), Shifted(vertex.Y, -int64_t{r}), Shifted(vertex.X, r),
+                       Shifted(vertex.Y, r)};
+    Canvas.Arc(around.Left, around.Top, around.Right, around.Bottom, from.X, from.Y, to.X, to.Y);
+    Grow(Extent, around.Left, around.Top);
+    Grow(Extent, around.Right, around.Bottom);
 }

@@ -208,14 +208,18 @@ public:
     // The top visible layer at client (X, Y), or -1; a transparent pixel does not hit unless cvsoSelectTranspLayers.
     int32_t FindLayerAt(int32_t X, int32_t Y, bool SelectableOnly);
     bool IsPointInsideLayer(int32_t X, int32_t Y, int32_t Index);
-    // Merges layers Index1 and Index2 (with the mask above the upper one) into Dest.
-    void LayersMergeTo(int32_t Index1, int32_t Index2, TCVBitmap& Dest);
+    // Merges layers Index1 and Index2 (with the mask above the upper one) into Dest. False, with nothing drawn, when
+    // the merge's extent is more than LayersExtentFits allows.
+    bool LayersMergeTo(int32_t Index1, int32_t Index2, TCVBitmap& Dest);
     // Replaces the lower of the two layers with their merge, removing the upper one (and its mask) on request.
-    void LayersMerge(int32_t Index1, int32_t Index2, bool RemoveUpper);
-    // Every layer drawn into one 24-bit picture that becomes the only layer.
-    void LayersMergeAll();
+    // False, with the layers as they were, when the merge cannot be made.
+    bool LayersMerge(int32_t Index1, int32_t Index2, bool RemoveUpper);
+    // Every layer drawn into one 24-bit picture that becomes the only layer. False, with the layers as they were,
+    // when their extent is more than LayersExtentFits allows or memory runs out.
+    bool LayersMergeAll();
     // Draws every layer into Dest, which takes the extent of all layers (outside layer 0 in the background).
-    void LayersDrawTo(TCVBitmap& Dest) override;
+    // False, with Dest untouched, when that extent is more than LayersExtentFits allows.
+    bool LayersDrawTo(TCVBitmap& Dest) override;
     // The size LayersDrawTo gives Dest and where layer 0 lands in it. In 64 bits: a file may place a layer anywhere.
     struct TLayersExtent
     {
@@ -225,6 +229,10 @@ public:
         int64_t OffsetY = 0;
     };
     TLayersExtent LayersExtent();
+    // Whether a picture of the layers' extent may be made. The layers' positions come from files and scripts, so
+    // the extent is weighed as a decoded picture is: against the codec guard's limit, and against what the layers'
+    // own pixels can stand for (placed layers describe large areas in few bytes, hence the ratio of packed data).
+    bool LayersExtentFits(const TLayersExtent& Extent);
     // A new layer holding the selected pixels (or a copy of the current bitmap), made current; its index.
     int32_t LayersCreateFromSelection();
     // A new layer holding the clipboard's picture, made current; its index.

@@ -1,5 +1,6 @@
 // TCorvaneView's layers file: writing every layer's record and picture, and reading a file back only after the
 // whole of it (header, records, offsets, deflated pictures) has been read and checked.
+#include "codecs/common/codec_guard.h"
 #include "codecs/compression/zlib_streams.h"
 #include "core/base/streams.h"
 #include "core/bitmap/layer_stream.h"
@@ -8,6 +9,7 @@
 #include "platform/base/replacing_file.h"
 #include "view/picture/corvane_view.h"
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -76,6 +78,17 @@ std::unique_ptr<TCVBitmap> ReadCodecImage(TStream& Stream, int64_t Offset, int32
     if (io->GetAborting())
         return nullptr;
     return bitmap;
+}
+
+// Whether some picture the codec guard allows reaches the layer's place: the smallest one that holds both the
+// base picture's origin and the layer's, in the merge's 24 bits. A place beyond every such picture is damage;
+// one within may still be refused at a merge, which weighs the extent of all the layers.
+bool PlaceReachable(const qm::TLayerFileRecord& Record)
+{
+    const int64_t bytes = qm::CodecPictureBytes({.Width = std::abs(int64_t{Record.PosX}) + 1,
+                                                 .Height = std::abs(int64_t{Record.PosY}) + 1,
+                                                 .BitsPerPixel = 24});
+    return bytes > 0 && bytes <= qm::GetCodecPictureLimit();
 }
 
 } // namespace
@@ -175,7 +188,7 @@ bool TCorvaneView::LayersLoadFromStream(TStream* Stream)
         return false;
     std::vector<qm::TLayerFileRecord> records(static_cast<size_t>(header.Count));
     for (auto& record : records)
-        if (!qm::ReadLayerFileRecord(*Stream, header.Version, record))
+        if (!qm::ReadLayerFileRecord(*Stream, header.Version, record) || !PlaceReachable(record))
             return false;
     std::vector<std::unique_ptr<TCVBitmap>> pictures(records.size());
     const bool native = GetCorvaneIO()->GetNativePixelFormat();

@@ -1,28 +1,51 @@
 // TCorvaneView's merging of layers: two layers into one, all layers into the picture, and every layer drawn into
 // one bitmap at 100 %.
+#include "codecs/common/codec_guard.h"
 #include "platform/base/system_colours.h"
 #include "processing/effects/layer_merge.h"
 #include "view/picture/corvane_view.h"
 
 #include <algorithm>
 
-void TCorvaneView::LayersMergeTo(int32_t Index1, int32_t Index2, TCVBitmap& Dest)
+namespace {
+
+// The size of the merge of two layers: both of them, and the picture's origin as well when the lower layer is the
+// picture (the merge then keeps its place). In 64 bits: a layer may be placed anywhere.
+TCorvaneView::TLayersExtent PairExtent(const TCVLayer& Lower, const TCVLayer& Upper, bool FromUnion)
+{
+    int64_t left = std::min(Lower.PosX, Upper.PosX);
+    int64_t top = std::min(Lower.PosY, Upper.PosY);
+    if (!FromUnion) {
+        left = std::min<int64_t>(left, 0);
+        top = std::min<int64_t>(top, 0);
+    }
+    const int64_t right = std::max(int64_t{Lower.PosX} + Lower.GetWidth(), int64_t{Upper.PosX} + Upper.GetWidth());
+    const int64_t bottom = std::max(int64_t{Lower.PosY} + Lower.GetHeight(), int64_t{Upper.PosY} + Upper.GetHeight());
+    return {right - left, bottom - top, 0, 0};
+}
+
+} // namespace
+
+bool TCorvaneView::LayersMergeTo(int32_t Index1, int32_t Index2, TCVBitmap& Dest)
 {
     const int32_t lower = std::min(Index1, Index2);
     const int32_t upper = std::max(Index1, Index2);
     DoLayersSync();
+    if (!LayersExtentFits(PairExtent(*GetLayer(lower), *GetLayer(upper), lower > 0)))
+        return false;
     TCVLayer* mask = upper + 1 < GetLayersCount() && GetLayer(upper + 1)->IsMask ? GetLayer(upper + 1) : nullptr;
     CVLayersMerge(*GetLayer(lower), *GetLayer(upper), mask, Dest, FZoomFilter, GetBackground(), lower > 0);
+    return !Dest.IsEmpty();
 }
 
-void TCorvaneView::LayersMerge(int32_t Index1, int32_t Index2, bool RemoveUpper)
+bool TCorvaneView::LayersMerge(int32_t Index1, int32_t Index2, bool RemoveUpper)
 {
     const int32_t lower = std::min(Index1, Index2);
     const int32_t upper = std::max(Index1, Index2);
     TCVLayer& first = *GetLayer(Index1); // raises for an index outside the list, before anything changes
     (void)GetLayer(Index2);
     if (lower == upper)
-        return;
+        return true;
     // The navigator follows the merged picture once it is in place, not the steps on the way.
     struct TDetachedNavigator
     {
@@ -33,7 +56,9 @@ void TCorvaneView::LayersMerge(int32_t Index1, int32_t Index2, bool RemoveUpper)
     SetNavigator(nullptr);
     DoLayersSync();
     std::unique_ptr<TCVLayer> merged = std::make_unique<TCVLayer>(this, first.Bitmap, false);
-    LayersMergeTo(Index1, Index2, *merged->Bitmap);
+    // A merge that cannot be made leaves both layers as they are.
+    if (!LayersMergeTo(Index1, Index2, *merged->Bitmap))
+        return false;
     const TCVLayer& below = *GetLayer(lower);
     const TCVLayer& above = *GetLayer(upper);
     if (lower > 0) {
@@ -50,19 +75,22 @@ void TCorvaneView::LayersMerge(int32_t Index1, int32_t Index2, bool RemoveUpper)
     }
     FLayers[static_cast<size_t>(lower)] = std::move(merged);
     SetLayersCurrent(lower);
+    return true;
 }
 
-void TCorvaneView::LayersMergeAll()
+bool TCorvaneView::LayersMergeAll()
 {
     DoLayersSync();
     TCVBitmap result;
-    if (!result.Allocate(FCVBitmap->GetWidth(), FCVBitmap->GetHeight(), cv24RGB))
-        return;
+    if (!LayersExtentFits(LayersExtent()) || !result.Allocate(FCVBitmap->GetWidth(), FCVBitmap->GetHeight(), cv24RGB))
+        return false;
     result.Fill(static_cast<double>(ColorToRGB(GetBackground())));
-    LayersDrawTo(result);
+    if (!LayersDrawTo(result))
+        return false;
     LayersClear();
     FCVBitmap->Assign(&result);
     Update();
+    return true;
 }
 
 TCorvaneView::TLayersExtent TCorvaneView::LayersExtent()
@@ -83,13 +111,29 @@ TCorvaneView::TLayersExtent TCorvaneView::LayersExtent()
     return {right + c, bottom + d, c, d};
 }
 
-void TCorvaneView::LayersDrawTo(TCVBitmap& Dest)
+bool TCorvaneView::LayersExtentFits(const TLayersExtent& Extent)
+{
+    int64_t held = 0;
+    for (const auto& layer : FLayers) {
+        TCVBitmap& picture = *layer->Bitmap;
+        if (!picture.IsEmpty())
+            held += picture.GetRowLen() * picture.GetHeight();
+    }
+    TProgressRec unwatched; // the refusal goes back through the result
+    return qm::CheckCodecAllocation(unwatched, {.Width = Extent.Width,
+                                                .Height = Extent.Height,
+                                                .BitsPerPixel = 32, // 24-bit rows and an alpha channel
+                                                .BytesLeft = held,
+                                                .MaxExpansion = qm::kPackedDataExpansion});
+}
+
+bool TCorvaneView::LayersDrawTo(TCVBitmap& Dest)
 {
     const TLayersExtent extent = LayersExtent();
+    if (!LayersExtentFits(extent))
+        return false;
     const int64_t width = extent.Width;
     const int64_t height = extent.Height;
-    if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX)
-        return;
     if (Dest.GetPixelFormat() != cv24RGB)
         Dest.ConvertToPixelFormat(cv24RGB);
     Dest.Resize(static_cast<int32_t>(width), static_cast<int32_t>(height),
@@ -125,4 +169,5 @@ void TCorvaneView::LayersDrawTo(TCVBitmap& Dest)
     FSX = FSY = 0;
     FFixedPaintGeometry = true;
     PaintToEx(Dest, rows.data(), nullptr, false, false);
+    return true;
 }

@@ -1,6 +1,7 @@
 // The compressor list over GStreamer's encoder factories.
 #include "platform/devices/media/compressors.h"
 
+#include "platform/devices/media/gst_owners.h"
 #include "platform/devices/media/media_runtime.h"
 
 #include <gst/gst.h>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qm::media {
@@ -150,19 +152,83 @@ std::vector<std::string> StringsOf(const GValue* Field)
     return strings;
 }
 
-// False for a raw format whose chroma is halved along a side of odd length: encoders given one code the side's
-// last row or column away (or refuse the size), so a frame of that size could not be saved whole in it.
-bool KeepsEveryPixel(const std::string& Format, int32_t Width, int32_t Height)
+// False for a raw format whose chroma is halved along a side of odd length: an encoder given one may code the
+// side's last row or column away (or refuse the size), so whether it codes the size whole is found by trying it.
+bool HalvesOddSide(const std::string& Format, int32_t Width, int32_t Height)
 {
     const GstVideoFormatInfo* info = gst_video_format_get_info(gst_video_format_from_string(Format.c_str()));
     if (info == nullptr || GST_VIDEO_FORMAT_INFO_FORMAT(info) == GST_VIDEO_FORMAT_UNKNOWN)
-        return false;
+        return true;
     for (guint c = 0; c < GST_VIDEO_FORMAT_INFO_N_COMPONENTS(info); ++c) {
         if ((Width % 2 != 0 && GST_VIDEO_FORMAT_INFO_W_SUB(info, c) != 0) ||
             (Height % 2 != 0 && GST_VIDEO_FORMAT_INFO_H_SUB(info, c) != 0))
-            return false;
+            return true;
     }
-    return true;
+    return false;
+}
+
+constexpr GstClockTime kTrialWait = 10 * GST_SECOND;
+
+// True when the encoder of Factory, fed one frame of Format whose sides have the parity of Width and Height, codes
+// it whole: the frame is encoded, decoded back, and the decoded frame must be the size fed. Some encoders code a
+// 4:2:0 frame of an odd side whole (vp8enc); others drop its last row and column while their output caps still
+// name the size fed (openh264enc), or fail.
+bool TrialCodesWhole(const std::string& Factory, const std::string& Format, bool OddWidth, bool OddHeight)
+{
+    const int32_t width = OddWidth ? 63 : 64, height = OddHeight ? 47 : 48;
+    const std::string description = "videotestsrc num-buffers=1 ! video/x-raw,format=" + Format +
+                                    ",width=" + std::to_string(width) + ",height=" + std::to_string(height) +
+                                    ",framerate=25/1 ! " + Factory +
+                                    " ! decodebin ! fakesink name=out sync=false enable-last-sample=true";
+    GError* error = nullptr;
+    GstElement* parsed = gst_parse_launch(description.c_str(), &error);
+    if (error != nullptr)
+        g_error_free(error);
+    if (parsed == nullptr)
+        return false;
+    const TGstElement pipeline(GST_ELEMENT(gst_object_ref_sink(parsed)));
+    bool whole = false;
+    if (gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE) {
+        const TGstBus bus(gst_element_get_bus(pipeline.get()));
+        GstMessage* end = gst_bus_timed_pop_filtered(bus.get(), kTrialWait,
+                                                     static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+        if (end != nullptr && GST_MESSAGE_TYPE(end) == GST_MESSAGE_EOS) {
+            const TGstElement sink(gst_bin_get_by_name(GST_BIN(pipeline.get()), "out"));
+            GstSample* sample = nullptr;
+            if (sink)
+                g_object_get(sink.get(), "last-sample", &sample, nullptr);
+            GstVideoInfo info;
+            const GstCaps* caps = sample != nullptr ? gst_sample_get_caps(sample) : nullptr;
+            whole = caps != nullptr && gst_video_info_from_caps(&info, caps) && GST_VIDEO_INFO_WIDTH(&info) == width &&
+                    GST_VIDEO_INFO_HEIGHT(&info) == height;
+            if (sample != nullptr)
+                gst_sample_unref(sample);
+        }
+        if (end != nullptr)
+            gst_message_unref(end);
+    }
+    gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+    return whole;
+}
+
+// What the trials found, by encoder, format and the sides' parity: each is tried once a process.
+std::mutex gTrialLock;
+std::vector<std::pair<std::string, bool>> gTrials;
+
+// True when the encoder codes a frame of Format of this size with every row and column: at once for a format
+// that halves no odd side, else by its trial.
+bool KeepsEveryPixel(const std::string& Factory, const std::string& Format, int32_t Width, int32_t Height)
+{
+    if (!HalvesOddSide(Format, Width, Height))
+        return true;
+    const std::string key = Factory + "/" + Format + "/" + std::to_string(Width % 2) + std::to_string(Height % 2);
+    std::lock_guard<std::mutex> lock(gTrialLock);
+    const auto known = std::find_if(gTrials.begin(), gTrials.end(), [&](const auto& t) { return t.first == key; });
+    if (known != gTrials.end())
+        return known->second;
+    const bool whole = TrialCodesWhole(Factory, Format, Width % 2 != 0, Height % 2 != 0);
+    gTrials.emplace_back(key, whole);
+    return whole;
 }
 
 bool EndsTheProcess(std::string_view Factory)
@@ -258,7 +324,7 @@ std::optional<std::string> EncoderInputCaps(const TMediaCompressor& Compressor, 
         if (!gst_structure_has_name(s, "video/x-raw"))
             continue;
         for (const std::string& format : StringsOf(gst_structure_get_value(s, "format"))) {
-            if (!KeepsEveryPixel(format, Width, Height) ||
+            if (!KeepsEveryPixel(Compressor.Factory, format, Width, Height) ||
                 std::find(formats.begin(), formats.end(), format) != formats.end())
                 continue;
             TCaps sized(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, format.c_str(), "width", G_TYPE_INT,

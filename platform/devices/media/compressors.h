@@ -34,7 +34,8 @@ bool AviMuxTakes(const TMediaCompressor& Compressor, int32_t Width, int32_t Heig
 // The raw caps an encoder is fed a frame of this size in (the formats of its sink pad that keep every row and
 // column of it), as a caps description; nothing when the encoder or avimux cannot take the size, or for
 // uncompressed frames. Checked before the encoder starts: encoders may refuse a size only once they run, or drop
-// rows of it.
+// rows of it. A format that halves the chroma of an odd side is kept only where the encoder, tried once on a
+// small frame of that parity, codes it whole.
 std::optional<std::string> EncoderInputCaps(const TMediaCompressor& Compressor, int32_t Width, int32_t Height);
 
 } // namespace qm::media

@@ -1330,6 +1330,13 @@ bool TMediaGraph::ReattachRenderer()
     return linked;
 }
 
+bool TMediaGraph::RecreateRenderer()
+{
+    if (FRenderer == nullptr || (FRendererFeed == nullptr && !DetachRenderer()))
+        return false;
+    return ReattachRenderer();
+}
+
 std::optional<std::pair<int64_t, uint64_t>> TMediaGraph::NewestFrameTime() const
 {
     TSinkSlot* slot = FGrabber != nullptr ? FGrabberSlot.get() : FRenderer != nullptr ? FRendererSlot.get() : nullptr;

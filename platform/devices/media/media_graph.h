@@ -250,6 +250,10 @@ public:
     // reaches a renderer that knows nothing of the old format. Each answers false when there is nothing to do.
     bool DetachRenderer();
     bool ReattachRenderer();
+    // Drops the renderer and makes a new one, fed as the old one was, the graph held ready meanwhile and then
+    // returned to its state; a renderer whose way in is cut is joined again. False when the graph shows no video,
+    // or the new renderer could not be made or joined (the graph then has none).
+    bool RecreateRenderer();
 
     // Steps the graph's sinks Frames frames on, as a paused graph shows them; false when they refuse.
     bool Step(uint64_t Frames);

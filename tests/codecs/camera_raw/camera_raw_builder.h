@@ -213,21 +213,6 @@ inline std::vector<uint8_t> SensorSize(uint32_t Width, uint32_t Height, bool Big
     return Words({0, Width, Height, 0}, BigEndian);
 }
 
-// A Canon CRW as cameras write it in outline: the make and model and the sensor size in a sub-heap (0x300A), any
-// embedded JPEG pictures in the root heap, and room for the sensor data.
-inline std::vector<uint8_t> MakeCanonCRW(std::string_view Model, uint32_t Width, uint32_t Height,
-                                         const std::vector<std::vector<uint8_t>>& Jpegs = {})
-{
-    TCiffHeap properties;
-    properties.Add(0x080A, MakeModel("Canon", Model)).Add(0x1031, SensorSize(Width, Height));
-    TCiffHeap root;
-    root.AddHeap(0x300A, properties);
-    for (const std::vector<uint8_t>& jpeg : Jpegs)
-        root.Add(0x2007, jpeg);
-    root.Add(0x2005, std::vector<uint8_t>(static_cast<size_t>(Width) * Height / 4, 0));
-    return MakeCRW(root);
-}
-
 // A TIFF-based Canon file: make, model and strip offset in the main directory, the sensor size in a sub-directory.
 inline std::vector<uint8_t> MakeCanonTIFF(std::string_view Model)
 {
@@ -341,26 +326,6 @@ inline std::vector<uint8_t> MakeNikonTIFF(std::string_view Model, uint32_t Compr
     if (TestByte != 0)
         f.U8At(2000 + TestByte, 1);
     return f.Bytes;
-}
-
-// A CRW heap with texts, maker-note records, the image size and two JPEG pictures, the larger in a sub-heap.
-inline std::vector<uint8_t> MakeCRWWithPictures(const std::vector<uint8_t>& SmallJpeg,
-                                                const std::vector<uint8_t>& LargeJpeg)
-{
-    TCiffHeap images;
-    images.Add(0x2008, LargeJpeg);
-    TCiffHeap properties;
-    properties.Add(0x080A, MakeModel("Canon", "Canon EOS D60"))
-        .Add(0x1031, SensorSize(20, 14))
-        .Add(0x0805, TextBytes("a description"))
-        .Add(0x080B, TextBytes("Firmware 1.0"))
-        .Add(0x102A, Words({5, 6, 7, 8}))
-        .Add(0x102D, Words({9}))
-        .Add(0x1810, Words({640, 0, 480, 0}))
-        .Add(0x0815, TextBytes("dropped"));
-    TCiffHeap root;
-    root.AddHeap(0x300A, properties).Add(0x2007, SmallJpeg).AddHeap(0x3004, images);
-    return MakeCRW(root);
 }
 
 // A CRW whose root heap names itself as a sub-heap, after Entries.

@@ -5,6 +5,7 @@
 #include "codecs/camera_raw/camera_raw_internal.h"
 
 #include "camera_raw_builder.h"
+#include "camera_raw_encoders.h"
 #include "camera_raw_identify.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 #include "codecs/camera_raw/camera_raw_internal.h"
 
 #include "camera_raw_builder.h"
+#include "camera_raw_encoders.h"
 #include "camera_raw_identify.h"
 #include "codecs/common/codec_guard.h"
 #include "core/base/streams.h"

@@ -6,6 +6,7 @@
 #include "camera_raw_builder.h"
 #include "codecs/camera_raw/camera_raw_huffman.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -213,6 +214,58 @@ inline std::vector<uint8_t> MakeCompressedCRW(std::string_view Model, const std:
         .Add(0x1835, Words({static_cast<uint32_t>(TableSet), 0}));
     TCiffHeap root;
     root.Add(0x2005, EncodeCanonSensor(Samples, RawWidth, RawHeight, TableSet, LowBits)).AddHeap(0x300A, properties);
+    return MakeCRW(root);
+}
+
+// The sensor record of a CRW whose sensor is one level throughout: the blocks the compressed loader decodes for a
+// RawWidth x RawHeight sensor (bands of 8 rows, RawWidth / 8 blocks each), coded without low bits. Zeros pad it
+// to 16 KB, so that the loader's low-bit test sees coded data only whatever the file holds after the record, and
+// to a quarter byte a sample, the least a camera's record holds, which identification's size guard expects.
+inline std::vector<uint8_t> LevelCanonSensor(uint32_t RawWidth, uint32_t RawHeight)
+{
+    const auto blocks = static_cast<int32_t>((RawHeight + 7) / 8 * (RawWidth / 8));
+    std::vector<uint8_t> record =
+        EncodeCanonSensor(std::vector<uint16_t>(static_cast<size_t>(blocks) * 64, 512), 64, blocks, 0, false);
+    record.resize(std::max<size_t>({record.size(), 16384, size_t{RawWidth} * RawHeight / 4}), 0);
+    return record;
+}
+
+// A Canon CRW as cameras write it in outline: the sensor record first in the root heap (at file position 26,
+// where the loader looks for it), the make and model and the sensor size in a sub-heap (0x300A), and any
+// embedded JPEG pictures.
+inline std::vector<uint8_t> MakeCanonCRW(std::string_view Model, uint32_t Width, uint32_t Height,
+                                         const std::vector<std::vector<uint8_t>>& Jpegs = {})
+{
+    TCiffHeap properties;
+    properties.Add(0x080A, MakeModel("Canon", Model)).Add(0x1031, SensorSize(Width, Height));
+    TCiffHeap root;
+    root.Add(0x2005, LevelCanonSensor(Width, Height)).AddHeap(0x300A, properties);
+    for (const std::vector<uint8_t>& jpeg : Jpegs)
+        root.Add(0x2007, jpeg);
+    return MakeCRW(root);
+}
+
+// A CRW with its sensor record, a heap with texts, maker-note records, the image size and two JPEG pictures, the
+// larger in a sub-heap.
+inline std::vector<uint8_t> MakeCRWWithPictures(const std::vector<uint8_t>& SmallJpeg,
+                                                const std::vector<uint8_t>& LargeJpeg)
+{
+    TCiffHeap images;
+    images.Add(0x2008, LargeJpeg);
+    TCiffHeap properties;
+    properties.Add(0x080A, MakeModel("Canon", "Canon EOS D60"))
+        .Add(0x1031, SensorSize(20, 14))
+        .Add(0x0805, TextBytes("a description"))
+        .Add(0x080B, TextBytes("Firmware 1.0"))
+        .Add(0x102A, Words({5, 6, 7, 8}))
+        .Add(0x102D, Words({9}))
+        .Add(0x1810, Words({640, 0, 480, 0}))
+        .Add(0x0815, TextBytes("dropped"));
+    TCiffHeap root;
+    root.Add(0x2005, LevelCanonSensor(20, 14))
+        .AddHeap(0x300A, properties)
+        .Add(0x2007, SmallJpeg)
+        .AddHeap(0x3004, images);
     return MakeCRW(root);
 }
 

@@ -7,6 +7,7 @@
 #include "camera_raw_builder.h"
 #include "camera_raw_encoders.h"
 #include "camera_raw_load.h"
+#include "camera_raw_swapped_jpeg.h"
 #include "codecs/params/io_params.h"
 #include "core/base/streams.h"
 #include "support/command_output.h"
@@ -197,41 +198,6 @@ TEST(CameraRawKodak, YCbCrCellsBecomeFullColourPixels)
 
 // JPEG-coded pictures ------------------------------------------------------------------------------------------
 
-struct TJpegPicture
-{
-    TBytes Swapped;           // the JPEG file, bytes swapped in pairs
-    size_t ScanStart = 0;     // where its scan's data begins
-    std::vector<uint8_t> Rgb; // djpeg's pixels
-};
-
-TJpegPicture MakeSwappedJpeg(const TScratchFolder& Folder, int32_t Width, int32_t Height)
-{
-    const std::string ppm = Folder.Prefix() + "colours.ppm";
-    {
-        std::ofstream out(ppm, std::ios::binary);
-        out << "P6\n" << Width << " " << Height << "\n255\n";
-        for (int32_t y = 0; y < Height; ++y)
-            for (int32_t x = 0; x < Width; ++x)
-                out << static_cast<char>(x * 13 + y * 7) << static_cast<char>(200 - x * 5)
-                    << static_cast<char>(y * 29 + 40);
-    }
-    TJpegPicture p;
-    p.Swapped = CommandOutput("cjpeg -quality 90 '" + ppm + "'", "Debian package libjpeg-turbo-progs");
-    const std::string jpg = Folder.Prefix() + "colours.jpg";
-    std::ofstream(jpg, std::ios::binary)
-        .write(reinterpret_cast<const char*>(p.Swapped.data()), static_cast<std::streamsize>(p.Swapped.size()));
-    const TBytes pnm = CommandOutput("djpeg -pnm '" + jpg + "'", "Debian package libjpeg-turbo-progs");
-    p.Rgb.assign(pnm.end() - static_cast<std::ptrdiff_t>(Width) * Height * 3, pnm.end());
-    for (size_t i = 0; i + 1 < p.Swapped.size(); ++i)
-        if (p.Swapped[i] == 0xFF && p.Swapped[i + 1] == 0xDA)
-            p.ScanStart = i + 2;
-    if (p.Swapped.size() % 2 != 0)
-        p.Swapped.push_back(0);
-    for (size_t i = 0; i + 1 < p.Swapped.size(); i += 2)
-        std::swap(p.Swapped[i], p.Swapped[i + 1]);
-    return p;
-}
-
 TSetup Dc120(int32_t Height, int32_t Width)
 {
     return [=](TCVRawState& s) {
@@ -262,11 +228,13 @@ TEST(CameraRawKodak, JpegCodedPicturePlacesItsGreensAndSummedRedsAndBlues)
         }
     EXPECT_EQ(wrong, 0);
 
-    // Cut inside the picture data: the library is handed an end-of-image marker, and the rows decoded before the
-    // cut stay.
+    // Cut inside the picture data: the library is handed an end-of-image marker and the load is marked cut short;
+    // the rows decoded before the cut are the file's.
     const size_t cutAt = (p.ScanStart + (p.Swapped.size() - p.ScanStart) / 2) & ~size_t{1};
     const TBytes cut(p.Swapped.begin(), p.Swapped.begin() + static_cast<std::ptrdiff_t>(cutAt));
     const TLoad partial(cut, kodak_ycc_jpeg_load_raw, Dc120(kHeight, kWidth));
+    EXPECT_TRUE(partial.State->CutShort);
+    EXPECT_TRUE(partial.Aborted);
     for (int32_t r = 0; r < 2; ++r)
         for (int32_t x = 0; x < kWidth; ++x)
             EXPECT_EQ(partial.Sample(r, x), load.Sample(r, x)) << r << ", " << x;

@@ -523,8 +523,8 @@ TEST(CameraRawPacked, DiagonalSensorsPlaceTheirRowsAlongDiagonalsWithinThePictur
              return std::array<int32_t, 2>{1439 - c + r / 2, c + (r + 1) / 2};
          }},
     };
-    // The file holds the first two rows only, the rest reading as zeros; the picture is smaller than the sensor's
-    // diagonal span, so some positions fall outside it and must be dropped.
+    // The file holds the first two rows only: they are placed, and the load stops at the third, cut short. The
+    // picture is smaller than the sensor's diagonal span, so some positions fall outside it and must be dropped.
     constexpr int32_t kRows = 2, kHeight = 64, kWidth = 2200;
     for (const TDiagonalCase& c : cases)
         // Half size for one of them: the placement is the shared frame's.
@@ -544,6 +544,7 @@ TEST(CameraRawPacked, DiagonalSensorsPlaceTheirRowsAlongDiagonalsWithinThePictur
                 s.Shrink = shrink;
             });
             EXPECT_EQ(load.State->Diagonal, 1);
+            EXPECT_TRUE(load.State->CutShort);
             int32_t inside = 0, wrong = 0;
             for (int32_t r = 0; r < kRows; ++r)
                 for (int32_t k = 0; k < c.Used; ++k) {
@@ -759,18 +760,6 @@ TEST(CameraRawPacked, StoredRowsTheFileCannotHoldGiveUpTheLoad)
     }
 }
 
-// A Phase One file that ends inside its rows is cut: the keyed loader gives up where the bytes end, as the other
-// loaders do, rather than decode the rest of the sensor from zeros.
-TEST(CameraRawPacked, APhaseOneFileCutInsideItsRowsGivesUpTheLoad)
-{
-    TPackedCase c = PhaseOne();
-    // The rows start 12 bytes past DataOffset (400) and one margin row of 6 samples: keep the first stored row.
-    c.File.resize(400 + 12 + 12 + 12);
-    const TLoad load(c.File, c.Loader, c.Setup);
-    EXPECT_TRUE(load.Aborted);
-    EXPECT_TRUE(load.State->LoadAbandoned);
-}
-
 // True when Call, run on a state over StreamBytes zero bytes, gives up the load.
 template <typename TCall>
 bool GivesUp(size_t StreamBytes, TCall Call)
@@ -796,7 +785,7 @@ TEST(CameraRawPacked, StoredRowSizesPastTheIntegerRangeGiveUpTheLoad)
     EXPECT_TRUE(GivesUp(size_t{9} << 20, [](TCVRawState& s) {
         TStoredRow row;
         if (row.Allocate(s, int64_t{1} << 31, "test"))
-            row.Read(s);
+            static_cast<void>(row.Read(s));
     }));
 }
 

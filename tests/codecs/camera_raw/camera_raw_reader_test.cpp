@@ -4,6 +4,7 @@
 #include "codecs/camera_raw/camera_raw.h"
 
 #include "camera_raw_builder.h"
+#include "camera_raw_encoders.h"
 #include "codecs/jpeg/jpeg.h"
 #include "codecs/params/io_params.h"
 #include "core/base/io_globals.h"
@@ -91,8 +92,8 @@ TEST(CameraRawReader, AFullLoadWritesTheIdentifiedCameraAndTheWorkingPicture)
     EXPECT_EQ(read.Params.BitsPerSample, 8);
     EXPECT_EQ(read.Params.SamplesPerPixel, 3);
     EXPECT_EQ(read.Params.GetDpiX(), gDefaultDPIX);
-    // The loader reports its first band (its data is missing, so it stops there), then the fixed stages.
-    EXPECT_EQ(read.Reports, (std::vector<int32_t>{0, 70, 85, 90, 100}));
+    // The loader reports each of its two bands of 8 rows over the first half, then the fixed stages.
+    EXPECT_EQ(read.Reports, (std::vector<int32_t>{0, 25, 70, 85, 90, 100}));
 
     TRead wide(MakeCanonCRW("Canon EOS D60", 20, 14));
     wide.Params.IsNativePixelFormat = true;

@@ -298,7 +298,8 @@ TEST(LosslessJpeg, RowsAreHandedOnInTurnUntilTheSinkStopsOrTheDataFail)
     ASSERT_EQ(rows.size(), 3u);
     for (size_t y = 0; y < 3; ++y)
         EXPECT_EQ(rows[y], rowOf(y)) << y;
-    // Data cut within the fifth row: the four rows before it come out whole, then the failure.
+    // Data cut within the fifth row: the four rows before it come out whole, then the end of the data. A marker
+    // where coded data should be is damage, not an end.
     rows.clear();
     const auto all = [&](int32_t, std::span<const uint16_t> Samples) {
         rows.emplace_back(Samples.begin(), Samples.end());
@@ -307,13 +308,16 @@ TEST(LosslessJpeg, RowsAreHandedOnInTurnUntilTheSinkStopsOrTheDataFail)
     size_t cut = data.size();
     while (cut > header.Scan.DataStart) {
         rows.clear();
-        if (qm::ljpeg::DecodeRows(data.data(), cut, header, all) == qm::ljpeg::TScanEnd::Failed && rows.size() == 4)
+        if (qm::ljpeg::DecodeRows(data.data(), cut, header, all) == qm::ljpeg::TScanEnd::Ended && rows.size() == 4)
             break;
         --cut;
     }
     ASSERT_EQ(rows.size(), 4u);
     for (size_t y = 0; y < 4; ++y)
         EXPECT_EQ(rows[y], rowOf(y)) << y;
+    TBytes marked(data.begin(), data.begin() + static_cast<ptrdiff_t>(cut));
+    marked.insert(marked.end(), {0xFF, 0xD9});
+    EXPECT_EQ(qm::ljpeg::DecodeRows(marked.data(), marked.size(), header, all), qm::ljpeg::TScanEnd::Failed);
 }
 
 } // namespace

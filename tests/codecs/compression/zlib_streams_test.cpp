@@ -436,19 +436,31 @@ TEST(ZlibDecompressionStream, SeekToZeroRestartsAtTheSourcesStart)
     EXPECT_EQ(second, e.data.substr(0, 100));
 }
 
-TEST(ZlibDecompressionStream, TruncatedSourceDeliversWhatThereIs)
+// A source that ends before the compressed data do is damage, wherever it is cut: inside the data, or inside the
+// checksum after every byte of the output. Reading on to the end raises instead of passing for a whole stream.
+TEST(ZlibDecompressionStream, ASourceCutShortRaisesWhereverItEnds)
 {
     const std::string data = Sample(50000);
     const std::string z = ZCompressStr(data, zcDefault);
-    TMemoryStream source;
-    Put(source, z.substr(0, z.size() / 2));
-    source.SetPosition(0);
-    TZDecompressionStream unz(&source);
-    std::string back(data.size(), '\0');
-    const int32_t got = unz.Read(back.data(), static_cast<int32_t>(back.size()));
-    EXPECT_GT(got, 0);
-    EXPECT_LT(got, static_cast<int32_t>(data.size()));
-    EXPECT_EQ(back.substr(0, static_cast<size_t>(got)), data.substr(0, static_cast<size_t>(got)));
+    for (const size_t cut : {z.size() / 2, size_t{4}, size_t{2}, size_t{1}}) {
+        SCOPED_TRACE(cut);
+        TMemoryStream source;
+        Put(source, z.substr(0, z.size() - cut));
+        source.SetPosition(0);
+        TZDecompressionStream unz(&source);
+        std::string back(data.size() + 1, '\0');
+        ExpectRaises<EZDecompressionError>([&] { unz.Read(back.data(), static_cast<int32_t>(back.size())); },
+                                           "Compressed data cut short");
+        EXPECT_FALSE(unz.GetStreamEnd());
+    }
+    // The whole stream ends cleanly: the read one past the output answers 0.
+    TMemoryStream whole;
+    Put(whole, z);
+    whole.SetPosition(0);
+    TZDecompressionStream unz(&whole);
+    std::string back(data.size() + 1, '\0');
+    EXPECT_EQ(unz.Read(back.data(), static_cast<int32_t>(back.size())), static_cast<int32_t>(data.size()));
+    EXPECT_TRUE(unz.GetStreamEnd());
 }
 
 } // namespace

@@ -7,13 +7,15 @@
 
 It ends when its standard input closes (the test that started it ended) or on SIGTERM.
 
-http routes (the query ?type=<content type> sets the Content-Type of a file):
+http routes (the query ?type=<content type> sets the Content-Type of a file; ?type=none sends none):
     /echo/agent          the User-Agent header as the body
     /echo/auth           the Authorization header as the body ("-" when none)
     /status/<code>       that status, with a small error page
     /redirect?to=<url>   302 to that address (which may be of the other scheme)
     /nolength/<file>     the file without Content-Length, the connection closed after it
     /short/<file>        the file's full length announced, half of it sent, the connection closed
+    /endless/<file>      the file without Content-Length, then zeros without end
+    /drip/<file>         the file's length announced, then 2 bytes of it every 0.9 s
     /<file>              the file
 A request for an absolute address (as to a proxy) answers "proxy <address> <Proxy-Authorization> <Authorization>".
 """
@@ -23,6 +25,7 @@ import os
 import ssl
 import sys
 import threading
+import time
 import urllib.parse
 
 
@@ -49,7 +52,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def reply(self, status, body, content_type="application/octet-stream", length=None, close=False):
         self.send_response(status)
-        self.send_header("Content-Type", content_type)
+        if content_type is not None:
+            self.send_header("Content-Type", content_type)
         if length is not None:
             self.send_header("Content-Length", str(length))
         if close:
@@ -70,12 +74,34 @@ class Handler(http.server.BaseHTTPRequestHandler):
         # Straight from the file to the socket (sendfile where the socket allows it), so that the server costs
         # little beside the client a bench times.
         self.send_response(200)
-        self.send_header("Content-Type", content_type)
+        if content_type is not None:
+            self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(os.path.getsize(path)))
         self.end_headers()
         self.wfile.flush()
         with open(path, "rb") as f:
             self.connection.sendfile(f)
+
+    def endless(self, data, content_type):
+        self.send_response(200)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Connection", "close")
+        self.close_connection = True
+        self.end_headers()
+        self.wfile.write(data)
+        zeros = bytes(65536)
+        while True:  # until the client hangs up
+            self.wfile.write(zeros)
+
+    def drip(self, data, content_type):
+        self.send_response(200)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        for i in range(0, len(data), 2):
+            self.wfile.write(data[i : i + 2])
+            self.wfile.flush()
+            time.sleep(0.9)
 
     def do_GET(self):
         if self.path.startswith("http://") or self.path.startswith("https://"):
@@ -104,10 +130,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = b"not found"
             return self.reply(404, body, "text/plain", len(body))
         content_type = query.get("type", ["application/octet-stream"])[0]
+        if content_type == "none":
+            content_type = None
         if len(parts) == 1:
             return self.send_file(os.path.join(self.root, os.path.basename(parts[0])), content_type)
         if parts[0] == "nolength":
             return self.reply(200, data, content_type, None, close=True)
+        if parts[0] == "endless":
+            return self.endless(data, content_type)
+        if parts[0] == "drip":
+            return self.drip(data, content_type)
         if parts[0] == "short":
             return self.reply(200, data[: len(data) // 2], content_type, len(data), close=True)
         return self.reply(200, data, content_type, len(data))

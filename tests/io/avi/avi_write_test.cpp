@@ -141,7 +141,8 @@ TEST(AviWrite, FilesReadBackByFfmpegAndTheComponent)
 TEST(AviWrite, EveryOfferedCompressorSavesWholeFramesOrRefusesWithNoFileLeft)
 {
     // Odd sides are where encoders fed 4:2:0 frames went wrong: one dropped the last row and column and reported
-    // success, one ended the process. Even sizes are saved by every compressor offered.
+    // success, one ended the process. Even sizes are saved by every compressor offered, and odd ones by those that
+    // code them whole, VP8 among them.
     TTempFolder folder;
     const std::unique_ptr<TStringList> codes = CVAVIGetCodecs();
     for (int32_t c = 0; c < codes->GetCount(); ++c) {
@@ -168,6 +169,7 @@ TEST(AviWrite, EveryOfferedCompressorSavesWholeFramesOrRefusesWithNoFileLeft)
             io->SetAttachedCVBitmap(nullptr);
             if (refused) {
                 EXPECT_NE(width % 2, 0) << "an even size is refused";
+                EXPECT_NE(code, "VP80") << "vp8enc codes odd sizes whole";
                 EXPECT_FALSE(std::filesystem::exists(name));
                 continue;
             }
@@ -190,8 +192,12 @@ TEST(AviWrite, EveryOfferedCompressorSavesWholeFramesOrRefusesWithNoFileLeft)
                 ASSERT_EQ(frame.GetWidth(), width);
                 ASSERT_EQ(frame.GetHeight(), height);
                 // The component decodes the frame ffmpeg decodes (colour conversions round apart), and it is the
-                // picture saved (within a lossy coder's loss).
-                EXPECT_LE(DifferenceFromFrames(frames, frame, i), kDecoderRounding) << i;
+                // picture saved (within a lossy coder's loss). Halved chroma over an odd side is placed apart by
+                // ffmpeg's conversion to RGB and GStreamer's (their decodes of one VP8 frame of 63 x 47 differ by
+                // some 9 levels on average, of 64 x 48 by 1): there the picture saved is the measure.
+                if (width % 2 == 0) {
+                    EXPECT_LE(DifferenceFromFrames(frames, frame, i), kDecoderRounding) << i;
+                }
                 EXPECT_LE(MeanDifference(frame, *pictures[static_cast<size_t>(i)]), kMeanCodingLoss) << i;
             }
         }

@@ -2,6 +2,7 @@
 // step, or flattened by a scratch vector view into the component's picture, with one.
 #include "io/component/corvane_io.h"
 #include "io/io_test_support.h"
+#include "support/test_paths.h"
 #include "vector/files/vector_files_test_support.h"
 #include "vector/view/corvane_vect.h"
 #include "view/picture/corvane_view.h"
@@ -10,6 +11,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -306,6 +308,112 @@ TEST(ViewerFiles, AGroundFarBeyondWhatTheFileHoldsIsRefused)
     EXPECT_FALSE(io->GetAborting());
     EXPECT_EQ(bare.GetWidth(), 41);
     EXPECT_EQ(bare.GetHeight(), 31);
+}
+
+// A hand-made layers file of tests/data/viewer_files (see its MAKE.txt): a 10 x 10 picture and a 4 x 4 layer.
+std::string PlacedLayers(const char* Name)
+{
+    return TestDataDir() + "/viewer_files/" + Name;
+}
+
+struct TPlace
+{
+    int32_t X, Y;
+};
+
+// Every way layers are drawn into one picture, each from a view holding the near file's layers with the upper
+// layer moved to Place (as a script may move it). True when the way made the picture; on a refusal it must leave
+// the layers as they were and write nothing of the picture.
+struct TMergeWay
+{
+    const char* What;
+    std::function<bool(TCorvaneView& View, TTempFolder& Folder)> Merge;
+};
+
+const TMergeWay kMergeWays[] = {
+    {"LayersMergeAll", [](TCorvaneView& View, TTempFolder&) { return View.LayersMergeAll(); }},
+    {"LayersMerge", [](TCorvaneView& View, TTempFolder&) { return View.LayersMerge(1, 0, true); }},
+    {"LayersMergeTo",
+     [](TCorvaneView& View, TTempFolder&) {
+         TCVBitmap merged;
+         const bool made = View.LayersMergeTo(0, 1, merged);
+         EXPECT_EQ(merged.IsEmpty(), !made);
+         return made;
+     }},
+    {"LayersDrawTo",
+     [](TCorvaneView& View, TTempFolder&) {
+         TCVBitmap drawn;
+         const bool made = View.LayersDrawTo(drawn);
+         EXPECT_EQ(drawn.IsEmpty(), !made);
+         return made;
+     }},
+    {"a PSD save",
+     [](TCorvaneView& View, TTempFolder& Folder) {
+         const std::string name = Folder.File("merged.psd");
+         View.GetCorvaneIO()->SaveToFile(name);
+         const bool aborted = View.GetCorvaneIO()->GetAborting();
+         EXPECT_TRUE(!aborted || !std::filesystem::exists(name)) << "a refused save leaves no file";
+         return !aborted;
+     }},
+};
+
+// A layer's place sizes the merged picture, so it is weighed like a decoded picture before anything is allocated:
+// in the merge itself, whichever way it is reached, and when the file is read for a place no picture reaches.
+TEST(ViewerFiles, AMergeOfFarPlacedLayersIsRefusedBeforeAnythingIsAllocated)
+{
+    // The near file loads and merges every way.
+    for (const TPlace place : {TPlace{3, 2}, TPlace{8000, 8000}, TPlace{2147483000, 0}, TPlace{-2147483000, 5}})
+        for (const TMergeWay& way : kMergeWays) {
+            SCOPED_TRACE(std::string(way.What) + " at " + std::to_string(place.X) + ", " + std::to_string(place.Y));
+            TTempFolder folder;
+            auto view = MakeComponent<TCorvaneView>(nullptr);
+            ASSERT_TRUE(view->LayersLoadFromFile(PlacedLayers("near-layer.lyr")));
+            view->GetLayer(1)->PosX = place.X;
+            view->GetLayer(1)->PosY = place.Y;
+            const bool near = place.X == 3;
+            EXPECT_EQ(way.Merge(*view, folder), near);
+            if (!near) {
+                EXPECT_EQ(view->GetLayersCount(), 2);
+                EXPECT_EQ(view->GetLayer(0)->Bitmap->GetWidth(), 10);
+                EXPECT_EQ(view->GetLayer(1)->PosX, place.X);
+            }
+        }
+
+    // Read through the view: a place beyond every picture is refused with the file, the layers left as they were; a
+    // far but reachable one loads, and its merge is refused.
+    {
+        auto view = MakeComponent<TCorvaneView>(nullptr);
+        Solid(*view->GetCVBitmap(), 3, 3, TRGB{1, 1, 1});
+        EXPECT_FALSE(view->LayersLoadFromFile(PlacedLayers("far-layer.lyr")));
+        EXPECT_EQ(view->GetLayersCount(), 1);
+        EXPECT_EQ(view->GetCVBitmap()->GetWidth(), 3);
+        ASSERT_TRUE(view->LayersLoadFromFile(PlacedLayers("distant-layer.lyr")));
+        EXPECT_EQ(view->GetLayer(1)->PosX, 8000);
+        EXPECT_FALSE(view->LayersMergeAll());
+        EXPECT_EQ(view->GetLayersCount(), 2);
+        ASSERT_TRUE(view->LayersLoadFromFile(PlacedLayers("near-layer.lyr")));
+        EXPECT_TRUE(view->LayersMergeAll());
+        EXPECT_EQ(view->GetLayersCount(), 1);
+        EXPECT_EQ(view->GetCVBitmap()->GetWidth(), 10);
+        EXPECT_EQ(RGBWord(view->GetCVBitmap()->GetPixels(4, 3)), 0x282828u) << "the layer drawn at its place";
+    }
+    // Through the generic loader, with and without a view that holds layers: both far files fail with the abort flag.
+    for (const char* name : {"far-layer.lyr", "distant-layer.lyr"}) {
+        SCOPED_TRACE(name);
+        ExpectRefusedOverABarePicture(PlacedLayers(name), ioLYR);
+        TCVBitmap bare;
+        Solid(bare, 3, 3, TRGB{1, 1, 1});
+        auto io = MakeComponent<TCorvaneIO>(nullptr);
+        io->SetAttachedCVBitmap(&bare);
+        io->LoadFromFile(PlacedLayers(name));
+        EXPECT_TRUE(io->GetAborting());
+        EXPECT_EQ(bare.GetWidth(), 3);
+    }
+    auto view = MakeComponent<TCorvaneView>(nullptr);
+    Solid(*view->GetCVBitmap(), 3, 3, TRGB{1, 1, 1});
+    view->GetCorvaneIO()->LoadFromFile(PlacedLayers("far-layer.lyr"));
+    EXPECT_TRUE(view->GetCorvaneIO()->GetAborting());
+    EXPECT_EQ(view->GetLayersCount(), 1);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "io/formats/format_registry.h"
 #include "support/test_paths.h"
 #include "tests/codecs/camera_raw/camera_raw_builder.h"
+#include "tests/codecs/camera_raw/camera_raw_encoders.h"
 
 #include <gtest/gtest.h>
 
@@ -34,29 +35,41 @@ TEST(CameraRawFrontEnd, ALoadByNameReadsTheSensorPictureAndNamesTheCamera)
     EXPECT_EQ(io->GetCVBitmap()->GetWidth(), 18);
 }
 
-TEST(CameraRawFrontEnd, AFileOfACameraLeftOutRaisesThatTheCameraIsNotSupported)
+TEST(CameraRawFrontEnd, AFileLeftOutOrCutShortRaisesWhy)
 {
-    // The failure reaches the caller in words, after the failed load's finish step, by name and by the RAW method.
+    // The failure reaches the caller in words, after the failed load's finish step, by name and by the RAW method:
+    // a camera whose row is left out, and a Fuji RAF that holds 45 of its 2144 rows.
     TTempFolder folder;
-    const std::string refused =
-        folder.Write("pro90.crw", camera_raw::MakeCanonCRW("Canon PowerShot Pro90 IS", 2144, 1560));
-    for (const bool byMethod : {false, true}) {
-        SCOPED_TRACE(byMethod ? "LoadFromFileRAW" : "LoadFromFile");
-        auto io = MakeComponent<TCorvaneIO>(nullptr);
-        int32_t finished = 0;
-        io->OnFinishWork = [&](TObject*) { ++finished; };
-        try {
-            if (byMethod)
-                io->LoadFromFileRAW(refused);
-            else
-                io->LoadFromFile(refused);
-            ADD_FAILURE() << "no exception";
-        } catch (const Exception& e) {
-            EXPECT_EQ(e.Message(), ": camera not supported: Canon PowerShot Pro90 IS");
+    camera_raw::TRawFile raf(true);
+    raf.Bytes = camera_raw::MakeFujiRAF("FinePixS2Pro", 2048, 2048);
+    raf.Fit(2048 + 141376 + 45 * 2944 * 2);
+    const struct
+    {
+        std::string Path;
+        std::string Message;
+    } cases[] = {
+        {folder.Write("pro90.crw", camera_raw::MakeCanonCRW("Canon PowerShot Pro90 IS", 2144, 1560)),
+         ": camera not supported: Canon PowerShot Pro90 IS"},
+        {folder.Write("cut.raf", raf.Bytes), ": file cut short"},
+    };
+    for (const auto& c : cases)
+        for (const bool byMethod : {false, true}) {
+            SCOPED_TRACE(c.Path + (byMethod ? " by LoadFromFileRAW" : " by LoadFromFile"));
+            auto io = MakeComponent<TCorvaneIO>(nullptr);
+            int32_t finished = 0;
+            io->OnFinishWork = [&](TObject*) { ++finished; };
+            try {
+                if (byMethod)
+                    io->LoadFromFileRAW(c.Path);
+                else
+                    io->LoadFromFile(c.Path);
+                ADD_FAILURE() << "no exception";
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.Message(), c.Message);
+            }
+            EXPECT_TRUE(io->GetAborting());
+            EXPECT_EQ(finished, 1);
         }
-        EXPECT_TRUE(io->GetAborting());
-        EXPECT_EQ(finished, 1);
-    }
 }
 
 TEST(CameraRawFrontEnd, TheCRWMethodLoadsTheLargestEmbeddedPicture)

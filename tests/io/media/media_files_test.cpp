@@ -94,12 +94,39 @@ TEST(MediaFiles, TheRegistryAndTheReaderCountTheFramesOfMediaFiles)
         const char* File;
         int32_t Frames;
     };
-    for (const TCase& k :
-         {TCase{"clip250.webm", 250}, TCase{"clip20.avi", 20}, TCase{"tone.wav", 0}, TCase{"norate.webm", 0}}) {
+    for (const TCase& k : {TCase{"clip250.webm", 250}, TCase{"clip20.avi", 20}, TCase{"tone.wav", 0},
+                           TCase{"norate.webm", 0}, TCase{"streamed100.webm", 100}}) {
         SCOPED_TRACE(k.File);
         EXPECT_EQ(CVGetFileFramesCount(MediaFixture(k.File)), k.Frames);
         EXPECT_EQ(TCVMediaReader(MediaFixture(k.File)).TotalFrames, k.Frames);
     }
+}
+
+// A recorder's streamed WebM states neither its length nor cues: its frames are counted to the end of the file,
+// and every one of them is read, through the component and the reader, as ffmpeg reads it.
+TEST(MediaFiles, AStreamedFileWithoutALengthCountsAndReadsEveryFrame)
+{
+    const std::string file = MediaFixture("streamed100.webm");
+    const std::vector<uint8_t> frames = FfmpegFramesBGR(file);
+    auto io = MakeComponent<TCorvaneIO>(nullptr);
+    ASSERT_EQ(io->OpenMediaFile(file), 100);
+    EXPECT_EQ(io->Params().MEDIAFILE_FrameCount, 100);
+    TCVMediaReader reader(file);
+    EXPECT_EQ(reader.TotalFrames, 100);
+    EXPECT_EQ(reader.StreamSeconds, 4);
+    for (const int32_t index : {40, 99, 3}) {
+        SCOPED_TRACE(index);
+        io->LoadFromMediaFile(index);
+        ASSERT_FALSE(io->GetAborting());
+        EXPECT_LE(DifferenceFromFfmpegFrame(*io->GetCVBitmap(), frames, index), 8);
+        EXPECT_GT(DifferenceFromFfmpegFrame(*io->GetCVBitmap(), frames, index - 1), 8);
+        TCVBitmap picture;
+        reader.GetSample(index, picture);
+        ASSERT_EQ(picture.GetWidth(), 64);
+        EXPECT_LE(DifferenceFromFfmpegFrame(picture, frames, index), 8);
+    }
+    io->LoadFromMediaFile(100);
+    EXPECT_TRUE(io->GetAborting());
 }
 
 TEST(MediaFiles, TheReaderTakesFramesByNumber)

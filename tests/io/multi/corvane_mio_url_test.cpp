@@ -94,5 +94,25 @@ TEST_F(MIOFromURL, AServersExtensionNeverLeadsOutOfTheTemporaryFolder)
     EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{std::filesystem::path(next + "...").filename().string()});
 }
 
+// The bytes name the picture, as they do for the single-picture component: no content type, a long one, one with
+// a path in it or a wrong one all load the PNG.
+TEST_F(MIOFromURL, APictureLoadsWhateverContentTypeTheServerSends)
+{
+    const TURLTestServer server(TestDataDir() + "/url/serve.py", {"http", Served.File("")});
+    ASSERT_NE(server.Port(), 0) << "the test server did not start";
+    const std::string longType = "image/" + std::string(300, 'x');
+    for (const std::string& type : {std::string("none"), longType, std::string("image%2F..%2Fpng"),
+                                    std::string("text/plain"), std::string("image/jpeg")}) {
+        SCOPED_TRACE(type);
+        TMioView v;
+        v.MIO->LoadFromURL(server.Address("http", "/pic.png?type=" + type));
+        EXPECT_FALSE(v.MIO->GetAborting());
+        EXPECT_EQ(v.Finishes, 1);
+        ASSERT_EQ(v.View->GetImageCount(), 1);
+        ExpectSamePicture(*v.Picture(0), *ReadToolPNG(MioFixture("anim_frame0.png")));
+        EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
+    }
+}
+
 } // namespace
 } // namespace qm::test

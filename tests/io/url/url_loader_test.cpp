@@ -4,17 +4,21 @@
 #include "../io_test_support.h"
 #include "url_test_server.h"
 
+#include "codecs/common/codec_guard.h"
+#include "io/multi/corvane_mio.h"
 #include "io/url/url_address.h"
 #include "io/url/url_loader.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/internet.h"
 #include "platform/base/strings.h"
 #include "support/test_paths.h"
+#include "view/thumbnails/thumbnail_view.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -411,6 +415,83 @@ TEST_F(URLServer, AnAsynchronousLoadOnAViewFinishesOnce)
     EXPECT_FALSE(io->GetAborting());
     EXPECT_EQ(view->Picture->GetWidth(), 19);
     EXPECT_EQ(io->Params().FileType, ioPNG);
+}
+
+// A server that never ends its body fills no more than the byte bound, and one that drips (2 bytes every 0.9 s,
+// which passes the stall rule) holds no load past the time bound: each fails soon, through every way a picture is
+// loaded from an address.
+TEST_F(URLServer, EndlessAndDrippingServersFailWithinTheirBounds)
+{
+    const TURLTestServer server(Script(), {"http", Root()});
+    ASSERT_NE(server.Port(), 0);
+    struct TBounds
+    {
+        int64_t SavedPicture = GetCodecPictureLimit();
+        int64_t SavedTime = CVGetURLTimeLimitMs();
+        ~TBounds()
+        {
+            SetCodecPictureLimit(SavedPicture);
+            CVSetURLTimeLimitMs(SavedTime);
+        }
+    } restore;
+    SetCodecPictureLimit(int64_t{1} << 20);
+    ASSERT_LT(CVURLByteLimit(), int64_t{4} << 20);
+
+    // Each way in: true when it failed as it should.
+    struct TEntry
+    {
+        const char* What;
+        std::function<bool(const std::string& URL)> Fails;
+    };
+    const TEntry entries[] = {
+        {"CVGetFromURL",
+         [](const std::string& URL) {
+             TMemoryStream stream;
+             std::string extension;
+             const bool ok =
+                 CVGetFromURL(Utf8ToUtf16(URL), &stream, u"", u"", u"", nullptr, nullptr, nullptr, extension);
+             EXPECT_LE(stream.GetSize(), CVURLByteLimit());
+             return !ok;
+         }},
+        {"TCorvaneIO::LoadFromURL",
+         [](const std::string& URL) {
+             auto io = MakeComponent<TCorvaneIO>(nullptr);
+             io->LoadFromURL(URL);
+             return io->GetAborting();
+         }},
+        {"TCorvaneIO::LoadFromFile of an address",
+         [](const std::string& URL) {
+             auto io = MakeComponent<TCorvaneIO>(nullptr);
+             io->LoadFromFile(URL);
+             return io->GetAborting();
+         }},
+        {"TCorvaneMIO::LoadFromURL",
+         [](const std::string& URL) {
+             auto view = MakeComponent<TCorvaneMView>(nullptr);
+             view->GetCorvaneMIO()->LoadFromURL(URL);
+             return view->GetCorvaneMIO()->GetAborting() && view->GetImageCount() == 0;
+         }},
+        {"TCorvaneMIO::LoadFromFile of an address",
+         [](const std::string& URL) {
+             auto view = MakeComponent<TCorvaneMView>(nullptr);
+             view->GetCorvaneMIO()->LoadFromFile(URL);
+             return view->GetCorvaneMIO()->GetAborting() && view->GetImageCount() == 0;
+         }},
+    };
+    struct TServerCase
+    {
+        const char* Path;
+        int64_t TimeLimitMs; // the endless body must meet the byte bound long before this one
+    };
+    for (const TServerCase& c : {TServerCase{"/endless/pic.png", 20000}, TServerCase{"/drip/big.bin", 300}}) {
+        CVSetURLTimeLimitMs(c.TimeLimitMs);
+        for (const TEntry& e : entries) {
+            SCOPED_TRACE(std::string(c.Path) + " through " + e.What);
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_TRUE(e.Fails(server.Address("http", c.Path)));
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        }
+    }
 }
 
 } // namespace

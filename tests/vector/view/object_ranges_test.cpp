@@ -2,6 +2,7 @@
 // and the setters may give them: every use the view makes of an object (painting at two zooms, burning plain and
 // antialiased, the hit test, the measures, moving and turning) stays defined and bounded, and the object files
 // keep them. Doubles that are no number are refused by the readers and by the setters.
+#include "support/test_paths.h"
 #include "vector/files/vector_files_test_support.h"
 #include "vector/view/corvane_vect.h"
 #include "view/view_fixture.h"
@@ -9,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
@@ -80,9 +84,39 @@ std::vector<TRangeCase> IntegerCases()
     };
     const auto every = {cvkLINE, cvkBOX,   cvkELLIPSE,  cvkARC,   cvkTEXT,
                         cvkMEMO, cvkRULER, cvkPOLYLINE, cvkANGLE, cvkLINELABEL};
+    // The coordinates one inside each end: sums and differences of them still leave the range.
+    add("box across the range one inside its ends", {cvkBOX, cvkBITMAP}, [](TCVVObject& o) {
+        o.x1 = o.y1 = kMin + 1;
+        o.x2 = o.y2 = kMax - 1;
+    });
+    // The quote in the middle and at the start, the text's way along the ruler both ways.
+    for (const auto& [quote, reversed] : {std::pair{cvrtQUOTECENTER, false}, std::pair{cvrtQUOTEBEGIN, true}})
+        add("ruler quote " + std::to_string(int{quote}) + " across the range" + (reversed ? " reversed" : ""),
+            {cvkRULER}, [quote, reversed](TCVVObject& o) {
+                o.RulerType = quote;
+                o.x1 = o.y1 = reversed ? kMax - 1 : kMin + 1;
+                o.x2 = o.y2 = reversed ? kMin + 1 : kMax - 1;
+            });
+    add("angle across the range", {cvkANGLE}, [](TCVVObject& o) {
+        o.AnglePoints = {TPoint{kMin + 1, kMin + 1}, TPoint{kMax - 1, kMax - 1}, TPoint{kMin + 1, kMax - 1}};
+    });
     for (const int32_t end : {kMax, kMin}) {
         const std::string v = end == kMax ? " 2^31 - 1" : " -2^31";
         add("far corner at" + v, every, [end](TCVVObject& o) { o.x2 = o.y2 = end; });
+        add("both corners at" + v, {cvkBOX, cvkBITMAP}, [end](TCVVObject& o) { o.x1 = o.y1 = o.x2 = o.y2 = end; });
+        add("bitmap's far corner at" + v, {cvkBITMAP}, [end](TCVVObject& o) { o.x2 = o.y2 = end; });
+        add("angle vertex at" + v, {cvkANGLE}, [end](TCVVObject& o) { o.AnglePoints[1] = {end, end}; });
+        // The quote's text placed at the far end, and its box measured on from there.
+        add("ruler quote at the far corner at" + v, {cvkRULER}, [end](TCVVObject& o) {
+            o.RulerType = cvrtQUOTEEND;
+            o.x2 = o.y2 = end;
+        });
+        // A ruler shorter than its quote: the text reaches back past the ruler's start, which is the range's end.
+        add("short ruler quote from" + v, {cvkRULER}, [end](TCVVObject& o) {
+            o.RulerType = cvrtQUOTECENTER;
+            o.x1 = o.y1 = end;
+            o.x2 = o.y2 = end == kMax ? end - 2 : end + 2;
+        });
         add("box across the range" + v, every, [end](TCVVObject& o) {
             o.x1 = o.y1 = end;
             o.x2 = o.y2 = end == kMax ? kMin : kMax;
@@ -142,7 +176,8 @@ void UseEveryWay(TViewOnForm<TCorvaneVect>& View, int32_t H)
         EXPECT_TRUE(d >= 0.0 && !std::isnan(d)) << p.X << ", " << p.Y;
     }
     double distance = 0.0;
-    (void)View->FindObjectAt(40, 30, distance);
+    for (const TPoint p : {TPoint{40, 30}, TPoint{kMin, kMax}, TPoint{kMax, kMin}})
+        (void)View->FindObjectAt(p.X, p.Y, distance);
     EXPECT_FALSE(std::isnan(View->GetObjDiagLen(H)));
     EXPECT_FALSE(std::isnan(View->GetPolylineLen(H)));
     EXPECT_FALSE(std::isnan(View->GetPolylineArea(H)));
@@ -164,11 +199,34 @@ TEST(ObjectRanges, EveryUseOfAnObjectStaysDefinedAtTheEndsOfEachFieldsRange)
         view.Picture(80, 60);
         const TCVVObject record = Record(c);
         const int32_t h = view->AddVObject(record);
+        if (c.Kind == cvkBITMAP) {
+            const auto picture = SolidBitmap(6, 4, TRGB{20, 140, 90});
+            view->SetObjBitmap(h, picture.get());
+        }
         UseEveryWay(view, h);
         // What the writers write of it reads back: such a value is legal, only large.
         auto again = MakeVect();
         EXPECT_TRUE(LoadCVV(*again, SavedCVV(*view)));
         EXPECT_EQ(again->ObjectsCount(), 1);
+    }
+}
+
+// Above 100 % a bitmap object covers the whole area of its last pixel, which ends one before the next pixel's
+// place; at the start of the range that place is the range's first value, and nothing lies before it.
+TEST(ObjectRanges, ABitmapAtTheStartOfTheRangeIsDrawnAboveOneHundredPercent)
+{
+    for (const int32_t end : {kMin, kMin + 1}) {
+        SCOPED_TRACE(end);
+        TViewOnForm<TCorvaneVect> view(120, 90);
+        view.Picture(80, 60);
+        const int32_t h = view->AddNewObject(cvkBITMAP, TRect{end, end, end, end}, 0);
+        const auto picture = SolidBitmap(6, 4, TRGB{20, 140, 90});
+        view->SetObjBitmap(h, picture.get());
+        view->SetZoom(400.0);
+        view->Update();
+        view->Perform(WM_PAINT, 0, 0);
+        double distance = 0.0;
+        EXPECT_EQ(view->FindObjectAt(10, 10, distance), kNoObject) << "the object lies far off the window";
     }
 }
 
@@ -220,6 +278,42 @@ TEST(ObjectRanges, DoublesThatAreNoNumberAreRefusedByTheReadersAndTheSetters)
     v->SetObjMemoMarginLeft(arc, 2.5);
     v->SetObjMemoMarginLeft(arc, -kInf);
     EXPECT_EQ(v->GetObjMemoMarginLeft(arc), 2.5);
+}
+
+// The CVV fuzz target's seed range-ends.cvv holds the cases across the coordinate range and at its ends, so that
+// the target draws, hit-tests and turns them from its first run. Written here (QM_WRITE_SEEDS=1 writes it again).
+TEST(ObjectRanges, TheFuzzSeedHoldsObjectsAtTheEndsOfTheCoordinateRange)
+{
+    auto view = MakeVect();
+    int32_t count = 0;
+    for (const TRangeCase& c : IntegerCases()) {
+        // The cases of the sums that once left the range: far apart, at both ends at once, and the measures' texts.
+        const bool seeded = c.What.starts_with("box across the range one inside") ||
+                            c.What.starts_with("ruler quote") || c.What.starts_with("angle ") ||
+                            c.What.starts_with("both corners at");
+        if (!seeded)
+            continue;
+        const int32_t h = view->AddVObject(Record(c));
+        if (c.Kind == cvkBITMAP) {
+            const auto picture = SolidBitmap(6, 4, TRGB{20, 140, 90});
+            view->SetObjBitmap(h, picture.get());
+        }
+        ++count;
+    }
+    const std::filesystem::path file =
+        std::filesystem::path(SourceDir()) / "fuzz" / "corpus" / "cvv" / "range-ends.cvv";
+    if (std::getenv("QM_WRITE_SEEDS") != nullptr) {
+        const std::vector<uint8_t> bytes = SavedCVV(*view);
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto again = MakeVect();
+    ASSERT_TRUE(LoadCVV(*again, stored)) << file << " (set QM_WRITE_SEEDS=1 to write it again)";
+    ASSERT_EQ(again->ObjectsCount(), count);
+    for (int32_t i = 0; i < count; ++i)
+        EXPECT_EQ(again->GetObjRect(again->GetObjFromIndex(i)), view->GetObjRect(view->GetObjFromIndex(i))) << i;
 }
 
 } // namespace

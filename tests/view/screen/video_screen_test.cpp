@@ -1,6 +1,6 @@
 // The picture view showing a running media graph's video on a real X server: the screen over the picture's place
 // (grabbed from the root window) follows the file's frames as they come, with nothing asked of the view but its
-// messages.
+// messages, and the test camera's frames still reach it through a renderer made anew while the graph runs.
 #include "io/component/corvane_io.h"
 #include "io/media/direct_show.h"
 #include "platform/ui/windows/application.h"
@@ -106,6 +106,114 @@ TEST(VideoScreen, TheScreenFollowsTheFramesOfARunningGraph)
     // Three seconds at 25 frames a second: the screen moves on with the stream, never back.
     ASSERT_GE(shown.size(), 20U) << "the screen showed " << shown.size() << " frames";
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+}
+
+// The SMPTE frame's rows of colour bars, above its strips and the noise that changes with every frame.
+constexpr int kSmpteBarRows = qm::test::kCameraHeight * 2 / 3;
+
+// True once the screen at the video's place shows the test camera's SMPTE bars, within Seconds; the view is left
+// to its messages meanwhile.
+bool ScreenShowsCamera(TCVDirectShow& Graph, QWidget* Client, const std::vector<uint8_t>& Smpte, int Seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        Application()->ProcessMessages();
+        QApplication::processEvents();
+        TRect source, destination;
+        Graph.GetVideoRenderRect(source, destination);
+        if (destination.Right - destination.Left == qm::test::kCameraWidth &&
+            destination.Bottom - destination.Top == qm::test::kCameraHeight) {
+            const QPoint at = Client->mapToGlobal(QPoint(destination.Left, destination.Top));
+            const QImage shot = QGuiApplication::primaryScreen()
+                                    ->grabWindow(0, at.x(), at.y(), qm::test::kCameraWidth, qm::test::kCameraHeight)
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_BGR888);
+            if (shot.width() == qm::test::kCameraWidth &&
+                qm::test::MaxDifference(Smpte, qm::test::kCameraWidth, kSmpteBarRows, 0,
+                                        [&](int Row) { return shot.constScanLine(Row); }) <= 8)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// True once the noise under the SMPTE bars at the video's place changes on the screen, within Seconds: frames
+// keep reaching it.
+bool ScreenKeepsMoving(TCVDirectShow& Graph, QWidget* Client, int Seconds)
+{
+    const auto grab = [&] {
+        TRect source, destination;
+        Graph.GetVideoRenderRect(source, destination);
+        const QPoint at = Client->mapToGlobal(QPoint(destination.Left, destination.Top));
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, at.x(), at.y() + kSmpteBarRows, qm::test::kCameraWidth,
+                         qm::test::kCameraHeight - kSmpteBarRows)
+            .toImage();
+    };
+    const QImage first = grab();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        Application()->ProcessMessages();
+        QApplication::processEvents();
+        if (grab() != first)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+TEST(VideoScreen, ARendererMadeAnewShowsTheRunningCameraOnScreen)
+{
+    const qm::test::TVirtualDisplay* display = qm::test::RunDisplay();
+    if (display == nullptr || !display->Started())
+        GTEST_SKIP() << "no X server could be started: "
+                     << (display != nullptr ? display->Failure() : std::string("none was tried"));
+    const qm::test::TMediaTestBackend backend;
+    const std::vector<uint8_t> smpte = qm::test::GstLaunchSmpteFrame();
+    ASSERT_EQ(smpte.size(), static_cast<size_t>(qm::test::kCameraWidth) * qm::test::kCameraHeight * 3);
+
+    const auto form = MakeComponent<TForm>(nullptr);
+    form->SetBounds(0, 0, 300, 200);
+    auto* view = TComponent::Create<TCorvaneView>(form.get());
+    view->SetParent(form.get());
+    view->SetBounds(0, 0, 120, 100);
+    form->Show();
+    QWidget* client = view->GetClientWidget();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(client->window()));
+    view->GetCVBitmap()->Allocate(qm::test::kCameraWidth, qm::test::kCameraHeight, cv24RGB);
+    view->GetCVBitmap()->Fill(128);
+    view->Update();
+
+    TCVDirectShow& graph = *view->GetCorvaneIO()->GetDShowParams();
+    graph.SetVideoInput(0); // the first test camera: the SMPTE bars
+    graph.ShowVideo = true;
+    graph.Connect();
+    ASSERT_TRUE(graph.GetRendersVideo());
+    graph.Run();
+    ASSERT_TRUE(ScreenShowsCamera(graph, client, smpte, 5)) << "the camera never reached the screen";
+
+    // The renderer is made anew while the graph runs: the graph goes on running, and the new renderer takes the
+    // camera's frames. The old renderer's frame went with it, so the view moved to where the screen never showed
+    // the video can show the bars there only from the new renderer.
+    graph.VMRCreate();
+    EXPECT_TRUE(graph.GetRendersVideo());
+    EXPECT_EQ(graph.State(), gsRunning);
+    view->SetBounds(150, 90, 120, 100);
+    EXPECT_TRUE(ScreenShowsCamera(graph, client, smpte, 5)) << "the new renderer's frames never reached the screen";
+    EXPECT_TRUE(ScreenKeepsMoving(graph, client, 3)) << "the screen stopped at one frame";
+    int32_t width = 0, height = 0;
+    graph.GetVideoRenderNativeSize(width, height);
+    EXPECT_EQ(width, qm::test::kCameraWidth);
+    EXPECT_EQ(height, qm::test::kCameraHeight);
+
+    // A paused graph stays paused through it.
+    graph.Pause();
+    ASSERT_EQ(graph.State(), gsPaused);
+    graph.VMRCreate();
+    EXPECT_EQ(graph.State(), gsPaused);
+    EXPECT_TRUE(graph.GetRendersVideo());
+    graph.Stop();
 }
 
 } // namespace

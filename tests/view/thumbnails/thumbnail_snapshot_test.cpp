@@ -436,6 +436,14 @@ TEST(ThumbnailSnapshot, CutSnapshotsLeaveTheViewEmpty)
             EXPECT_EQ(view->GetImageCount(), 0) << cut << (compress ? " compressed" : "");
         }
     }
+    // A compressed snapshot cut inside its checksum (every picture and caption inflated already) is cut all the
+    // same, and one whose checksum is gone whole as well.
+    const Bytes packed = Snapshot(*saved, false, true);
+    for (const ptrdiff_t cut : {1, 2, 3, 4}) {
+        auto view = Sample();
+        EXPECT_EQ(Load(*view, Bytes(packed.begin(), packed.end() - cut)), TOutcome::Raised) << cut;
+        EXPECT_EQ(view->GetImageCount(), 0) << cut;
+    }
     // A stream that ends inside the records (not in a store) raises the stream's read error.
     const Bytes good = Snapshot(*saved, false, false);
     auto view = Sample();
