@@ -431,6 +431,7 @@ void BuildGamma(TEffectsPages& Pages)
     PlaceLabel(form, sheet, 20, 136, "0");
     PlaceLabel(form, sheet, 361, 136, "255");
     page.trkGamma->OnChange = [&Pages](TObject*) { Pages.trkGammaChange(); };
+    page.edtGamma->OnChange = [&Pages](TObject*) { Pages.edtGammaChange(); };
     page.cbxGamma->OnClick = [&Pages](TObject*) { Pages.cbxGammaClick(); };
 
     TPreviewPage hooks;
@@ -647,6 +648,14 @@ void TEffectsPages::trkGammaChange()
     DrawGammaGraph();
     if (Form.GetReady())
         Form.UpdatePreview();
+}
+
+void TEffectsPages::edtGammaChange()
+{
+    if (!Form.GetReady())
+        return;
+    const double typed = CVStrToFloatDefS(Gamma.edtGamma->GetText(), GammaOf(Gamma));
+    Gamma.trkGamma->SetPosition(TruncDecimal(typed * 10));
 }
 
 void TEffectsPages::cbxGammaClick()

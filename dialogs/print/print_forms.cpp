@@ -542,6 +542,28 @@ void TfcvPrnToolBarForm::SetToolBarLanguage(TMsgLanguage Language)
     SpeedButton12->SetCaption(word(CVMSG_CLOSE2));
 }
 
+void TfcvPrnToolBarForm::ReturnPressed()
+{
+    SpeedButton11Click();
+    if (fPrinted)
+        SpeedButton12Click();
+}
+
+void TfcvPrnToolBarForm::WndProc(TMessage& Message)
+{
+    // The form's controls first: a focused button takes Return for itself.
+    TfcvPrnFormBase::WndProc(Message);
+    if (Message.Msg != CM_DIALOGKEY || Message.Result != 0)
+        return;
+    if (Message.WParam == VK_RETURN)
+        ReturnPressed();
+    else if (Message.WParam == VK_ESCAPE)
+        EscapePressed();
+    else
+        return;
+    Message.Result = 1;
+}
+
 TObject* TfcvPrnToolBarForm::PrintSender() const
 {
     return SpeedButton11;

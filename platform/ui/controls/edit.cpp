@@ -216,6 +216,9 @@ void TEdit::CopySelection() const
 
 void TEdit::WndProc(TMessage& Message)
 {
+    if (Message.Msg == WM_KILLFOCUS)
+        // The keyboard's focus went elsewhere, to a control or to a widget of the toolkit's: the edit is left.
+        ShowHeldText();
     if (Message.Msg == CM_WANTSPECIALKEY) {
         // Left and Right move the caret rather than the form's focus. Return stays the form's (its default
         // button), but ends the typing first, so that the button sees the value as the edit then shows it.

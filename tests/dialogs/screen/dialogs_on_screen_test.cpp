@@ -552,10 +552,9 @@ TEST_F(DialogsOnScreen, ThePrintDialogs)
     io->SetMsgLanguage(Language);
     Check({.Name = "the grouped print dialog",
            .Open = [&] { return io->DoPrintPreviewDialog(cvdtDialog, "Task", false, ""); }});
+    // The forms that preview over the whole window print and close on Return, and close on Escape.
     Check({.Name = "the full-page print dialog",
-           .Open = [&] { return io->DoPrintPreviewDialog(cvdtMaxi, "Task", false, ""); },
-           .Return = TReturnKey::Ignored,
-           .Close = [](TCustomForm& Form) { dynamic_cast<TfcvPrnForm1&>(Form).Exit1Click(); }});
+           .Open = [&] { return io->DoPrintPreviewDialog(cvdtMaxi, "Task", false, ""); }});
 
     const TComponentPtr<TCorvaneMView> strip = MakeComponent<TCorvaneMView>(nullptr);
     TCorvaneMIO* mio = strip->GetCorvaneMIO();
@@ -566,9 +565,7 @@ TEST_F(DialogsOnScreen, ThePrintDialogs)
         strip->SetCVBitmap(at, io->GetCVBitmap());
     }
     Check({.Name = "the print dialog of many pictures",
-           .Open = [&] { return mio->DoPrintPreviewDialog("Task", false, ""); },
-           .Return = TReturnKey::Ignored,
-           .Close = [](TCustomForm& Form) { dynamic_cast<TfcvPrnForm3&>(Form).SpeedButton12Click(); }});
+           .Open = [&] { return mio->DoPrintPreviewDialog("Task", false, ""); }});
 }
 
 } // namespace
