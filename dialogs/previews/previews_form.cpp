@@ -136,7 +136,7 @@ TfPreviews::TfPreviews(TComponent* AOwner) : TForm(AOwner)
     BeginRead();
     SetBounds(0, 0, kDesignWidth, kDesignHeight);
     SetCaption("Previews");
-    SetPosition(poScreenCenter);
+    SetPosition(poOwnerFormCenter);
     GetFont()->SetName("MS Sans Serif");
     GetFont()->SetHeight(-11);
     CreateControls();

@@ -89,7 +89,7 @@ bool IsCentimetres(TCVDialogsMeasureUnit Unit)
 TfcvPrnFormBase::TfcvPrnFormBase(TComponent* AOwner) : TForm(AOwner)
 {
     SetCaption("Print");
-    SetPosition(poScreenCenter);
+    SetPosition(poOwnerFormCenter);
     GetFont()->SetName("MS Sans Serif");
     GetFont()->SetHeight(-11);
     OnShow = [this](TObject*) { FormActivate(); };

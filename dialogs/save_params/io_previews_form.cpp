@@ -62,7 +62,7 @@ TfIOPreviews::TfIOPreviews(TComponent* AOwner) : TForm(AOwner)
               kDesignClientHeight + kFormFrame.Top + kFormFrame.Bottom);
     SetCaption("Parameters preview");
     SetBorderStyle(bsDialog);
-    SetPosition(poScreenCenter);
+    SetPosition(poOwnerFormCenter);
     GetFont()->SetName("MS Sans Serif");
     GetFont()->SetHeight(-11);
     CreateFrame();
