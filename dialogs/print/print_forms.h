@@ -92,6 +92,8 @@ public:
     virtual bool PrintPreview(TObject* Sender);
 
 protected:
+    // The size box's items in the language, the choice kept.
+    void SetSizeWords(TMsgLanguage Language);
     // Makes the layout controls; the forms place them.
     void MakeLayoutControls();
     qm::print::TLayoutControls LayoutControls() const;
