@@ -1,5 +1,6 @@
 // The number fields of every dialog typed into on the screen, with the mouse and the keys of the X server: each
-// edit of each page double-clicked (which selects its value), typed over and left with Tab. What was typed shows as
+// edit of each page double-clicked or clicked and given Ctrl+A (either selects its value), typed over and left with
+// Tab. What was typed shows as
 // typed, the slider beside it follows while the user types, and the value the field's rule makes of it shows once
 // the edit is left. The walk takes every edit a dialog has, so that a new one is typed into too.
 #include "../print/print_forms_test_support.h"
@@ -109,15 +110,27 @@ bool EnabledUp(const TControl& Control)
     return true;
 }
 
-// Double-clicks Edit on the screen, types Row.Typed and leaves the edit with Tab.
-void TypeInto(TEdit& Edit, const TTyped& Row, const std::string& Where)
+// How the user selects the value to type over.
+enum class TSelect : uint8_t
+{
+    DoubleClick,
+    ClickAndCtrlA
+};
+
+// Selects the value of Edit on the screen as Select says, types Row.Typed and leaves the edit with Tab.
+void TypeInto(TEdit& Edit, const TTyped& Row, TSelect Select, const std::string& Where)
 {
     QWidget* widget = Edit.GetClientWidget();
     const QPoint at = widget->mapToGlobal(QPoint(widget->width() / 2, widget->height() / 2));
-    ASSERT_TRUE(ClickXPointer(at.x(), at.y(), 1, 2)) << Where;
+    ASSERT_TRUE(ClickXPointer(at.x(), at.y(), 1, Select == TSelect::DoubleClick ? 2 : 1)) << Where;
+    if (Select == TSelect::ClickAndCtrlA) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return widget->hasFocus(); }, 2000)) << Where;
+        ASSERT_TRUE(PressXKey('a', {kXKeyControl})) << Where;
+    }
     const int32_t length = static_cast<int32_t>(QString::fromStdString(Edit.GetText()).size());
     ASSERT_TRUE(QTest::qWaitFor([&] { return Edit.Focused() && Edit.GetSelLength() == length; }, 2000))
-        << Where << ": the double click selects the value \"" << Edit.GetText() << "\"";
+        << Where << ": " << (Select == TSelect::DoubleClick ? "the double click" : "Ctrl+A") << " selects the value \""
+        << Edit.GetText() << "\"";
     ASSERT_TRUE(TypeXText(Row.Typed)) << Where;
     EXPECT_TRUE(QTest::qWaitFor([&] { return Edit.GetText() == Row.Typed; }, 2000))
         << Where << ": typed \"" << Row.Typed << "\", shows \"" << Edit.GetText() << "\" while typing";
@@ -154,7 +167,9 @@ int32_t TypeIntoEveryEdit(TCustomForm& Form, const std::string& Dialog)
             continue;
         const std::string name = edit.GetName().empty() ? "edit " + std::to_string(i) : edit.GetName();
         const auto row = Exceptions().find(edit.GetName());
-        TypeInto(edit, row != Exceptions().end() ? row->second : TTyped{}, Dialog + ", " + name);
+        // Every other edit selected with the keyboard.
+        TypeInto(edit, row != Exceptions().end() ? row->second : TTyped{},
+                 typed % 2 == 0 ? TSelect::DoubleClick : TSelect::ClickAndCtrlA, Dialog + ", " + name);
         ++typed;
     }
     return typed;
