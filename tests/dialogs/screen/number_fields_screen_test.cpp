@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPoint>
+#include <QString>
 #include <QTest>
 #include <QWidget>
 
