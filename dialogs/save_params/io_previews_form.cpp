@@ -409,4 +409,11 @@ void TfIOPreviews::SetLanguage(TMsgLanguage Language)
     fCancelCaption.assign(1, '&');
     fCancelCaption += Word(CVMSG_CANCEL, Language);
     qm::previews::WidenToCaption(*chkLockPreview);
+    // The check boxes as wide as their words (and a little slack for the style's rounding), so that the inputs
+    // moved clear of the labels keep room on their rows.
+    constexpr int32_t kBoxSlack = 4;
+    for (const TWordedCaption& caption : fWordedCaptions)
+        if (auto* box = dynamic_cast<TCheckBox*>(caption.Control))
+            box->SetWidth(qm::previews::CaptionWidth(*box) + kBoxSlack);
+    static_cast<void>(qm::previews::ClearWords(*this));
 }
