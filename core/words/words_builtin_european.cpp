@@ -241,7 +241,7 @@ constinit const qm::TBuiltinWords qm::kRussianWords = qm::BuiltinWords({
     u"Анимация",                           // CVMSG_ANIMATE
     u"Загрузить фильтр",                   // CVMSG_LOADFILTER
     u"Сохранить фильтр",                   // CVMSG_SAVEFILTER
-    u"Bump map",                           // CVMSG_BUMPMAP
+    u"Карта рельефа",                      // CVMSG_BUMPMAP
     u"Печать",                             // CVMSG_PRINT
     u"Поля",                               // CVMSG_MARGINS
     u"дюймы",                              // CVMSG_INCHES
@@ -250,8 +250,8 @@ constinit const qm::TBuiltinWords qm::kRussianWords = qm::BuiltinWords({
     u"Положение",                          // CVMSG_POSITION
     u"Размер",                             // CVMSG_SIZE
     u"Обычный",                            // CVMSG_NORMAL
-    u"Fit to page",                        // CVMSG_FITTOPAGE
-    u"Stretch to page",                    // CVMSG_STRETCHTOPAGE
+    u"По размеру страницы",                // CVMSG_FITTOPAGE
+    u"Растянуть на страницу",              // CVMSG_STRETCHTOPAGE
     u"Заданный размер",                    // CVMSG_SPECIFIEDSIZE
     u"Гамма-коррекция",                    // CVMSG_GAMMACORRECTION
     u"Значение",                           // CVMSG_VALUE2
@@ -278,25 +278,25 @@ constinit const qm::TBuiltinWords qm::kRussianWords = qm::BuiltinWords({
     u"Все графические файлы",              // CVMSG_ALLGRAPHICS
     u"Видео для Windows",                  // CVMSG_VIDEOFORWINDOWS
     u"Файл",                               // CVMSG_FILE
-    u"Mem",                                // CVMSG_MEM
+    u"Память",                             // CVMSG_MEM
     u"Блокировать",                        // CVMSG_LOCKPREVIEWHINT
-    u"Print All",                          // CVMSG_PRINTALL
-    u"Print Selected",                     // CVMSG_PRINTSELECTED
-    u"Common Graphic Files",               // CVMSG_COMMONGRAPHICFILES
-    u"All Files",                          // CVMSG_ALLFILES
+    u"Печатать все",                       // CVMSG_PRINTALL
+    u"Печатать выбранные",                 // CVMSG_PRINTSELECTED
+    u"Основные графические файлы",         // CVMSG_COMMONGRAPHICFILES
+    u"Все файлы",                          // CVMSG_ALLFILES
     u"HSV",                                // CVMSG_HSV
     u"HSL",                                // CVMSG_HSL
     u"RGB",                                // CVMSG_RGB
     u"FFT",                                // CVMSG_FFT
-    u"Sharpen",                            // CVMSG_SHARPEN
-    u"Channels",                           // CVMSG_CHANNELS
-    u"pixel",                              // CVMSG_PIXEL
-    u"frames",                             // CVMSG_FRAMES
-    u"bit",                                // CVMSG_BIT
-    u"byte",                               // CVMSG_BYTE
+    u"Резкость",                           // CVMSG_SHARPEN
+    u"Каналы",                             // CVMSG_CHANNELS
+    u"пикс.",                              // CVMSG_PIXEL
+    u"кадров",                             // CVMSG_FRAMES
+    u"бит",                                // CVMSG_BIT
+    u"байт",                               // CVMSG_BYTE
     u"dpi",                                // CVMSG_DPI
     u"KB",                                 // CVMSG_KB
-    u"Fit",                                // CVMSG_FIT
+    u"По размеру",                         // CVMSG_FIT
 });
 
 constinit const qm::TBuiltinWords qm::kPolishWords = qm::BuiltinWords({

@@ -288,15 +288,15 @@ constinit const qm::TBuiltinWords qm::kGermanWords = qm::BuiltinWords({
     u"HSL",                                // CVMSG_HSL
     u"RGB",                                // CVMSG_RGB
     u"FFT",                                // CVMSG_FFT
-    u"Sharpen",                            // CVMSG_SHARPEN
-    u"Channels",                           // CVMSG_CHANNELS
-    u"pixel",                              // CVMSG_PIXEL
-    u"frames",                             // CVMSG_FRAMES
-    u"bit",                                // CVMSG_BIT
-    u"byte",                               // CVMSG_BYTE
+    u"Schärfen",                           // CVMSG_SHARPEN
+    u"Kanäle",                             // CVMSG_CHANNELS
+    u"Pixel",                              // CVMSG_PIXEL
+    u"Bilder",                             // CVMSG_FRAMES
+    u"Bit",                                // CVMSG_BIT
+    u"Byte",                               // CVMSG_BYTE
     u"dpi",                                // CVMSG_DPI
     u"KB",                                 // CVMSG_KB
-    u"Fit",                                // CVMSG_FIT
+    u"Einpassen",                          // CVMSG_FIT
 });
 
 constinit const qm::TBuiltinWords qm::kDutchWords = qm::BuiltinWords({

@@ -419,6 +419,8 @@ void TOpenCorvaneDialog::DoShow()
                 FZoomValues.push_back(step);
             }
             FZoomCombo->SetItemIndex(0);
+            // "Fit" in the language may be longer than the percentages.
+            qm::previews::WidenToItems(*FZoomCombo);
             FPreviewView->SetBackGround(cvgPreviewBackground);
             FPreviewView->SetCenter(true);
             FPlayButton->SetDown(false);

@@ -143,6 +143,8 @@ TModalResult TCorvanePaletteDialog::RunWindow()
                                 Qt::WindowCloseButtonHint);
     window.setWindowTitle(QString::fromStdString(FCaption));
     window.setFixedSize(kWidth, kHeight);
+    // Over the window that opens it, as the other dialogs open.
+    FBounds = qm::CentredOverOpener(&window, kWidth, kHeight, FBounds);
     window.move(FBounds.Left, FBounds.Top);
     // The cells take the whole client area; the button lies over it.
     TPaletteArea area(*this, window);

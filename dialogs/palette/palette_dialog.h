@@ -38,7 +38,8 @@ public:
     void SetColor(TColor Value) { FColor = Value; }
 
     const std::string& GetCaption() const { return FCaption; }
-    // Outer bounds in screen coordinates: 520 x 199, centred on the screen.
+    // Outer bounds in screen coordinates: 520 x 199, centred on the screen until shown, then over the window it
+    // opened over (kept on the screen).
     TRect GetBounds() const { return FBounds; }
     const TCancelButton& GetCancelButton() const { return FCancelButton; }
     // The cancel button's caption, in the caller's language.

@@ -4,7 +4,6 @@
 
 #include "dialogs/previews/previews_form.h"
 #include "platform/gfx/system_metrics.h"
-#include "platform/ui/screen/screen.h"
 #include "processing/component/corvane_proc.h"
 #include "view/picture/corvane_view.h"
 
@@ -21,12 +20,7 @@ public:
     {
         FForm->SetBounds(FForm->GetLeft(), FForm->GetTop(), Width, Height);
     }
-    void CentreOnScreen() override
-    {
-        FForm->SetPosition(poScreenCenter);
-        FForm->SetBounds((Screen()->GetWidth() - FForm->GetWidth()) / 2,
-                         (Screen()->GetHeight() - FForm->GetHeight()) / 2, FForm->GetWidth(), FForm->GetHeight());
-    }
+    void CentreOverOwner() override { FForm->SetPosition(poOwnerFormCenter); }
     void SetPosition(int32_t Left, int32_t Top) override
     {
         FForm->SetPosition(poDesigned);

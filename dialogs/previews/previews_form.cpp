@@ -136,7 +136,7 @@ TfPreviews::TfPreviews(TComponent* AOwner) : TForm(AOwner)
     BeginRead();
     SetBounds(0, 0, kDesignWidth, kDesignHeight);
     SetCaption("Previews");
-    SetPosition(poScreenCenter);
+    SetPosition(poOwnerFormCenter);
     GetFont()->SetName("MS Sans Serif");
     GetFont()->SetHeight(-11);
     CreateControls();
@@ -305,9 +305,9 @@ void TfPreviews::FitWords()
     qm::previews::WidenToCaption(*chkLockPreview);
     fWordsWidth = 0;
     FormResize();
-    // A page whose words reach past its right edge widens the form by as much.
+    // A page whose words, or the controls moved clear of them, reach past its right edge widens the form by as much.
     constexpr int32_t kEdgeGap = 4;
-    int32_t overflow = 0;
+    int32_t overflow = qm::previews::ClearWords(*PageControl1);
     for (int32_t i = 0; i < PageControl1->GetPageCount(); ++i) {
         const TTabSheet& sheet = *PageControl1->GetPages(i);
         for (int32_t c = 0; c < sheet.GetControlCount(); ++c) {

@@ -8,10 +8,13 @@
 #include "platform/base/strings.h"
 #include "platform/gfx/font.h"
 #include "platform/ui/controls/list_controls.h"
+#include "platform/ui/controls/up_down.h"
 #include "processing/component/dialog_params.h"
 #include "view/picture/corvane_view.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace qm::previews {
 
@@ -75,7 +78,7 @@ int32_t CaptionWidth(TControl& Control)
 {
     // A button's frame and focus rectangle, a check box's box and the gap after it.
     constexpr int32_t kButtonRoom = 16;
-    constexpr int32_t kCheckBoxRoom = 24;
+    constexpr int32_t kCheckBoxRoom = 26;
     std::string caption = Control.GetCaption();
     std::erase(caption, '&');
     const int32_t text = qm::TextExtent(*Control.GetFont(), caption).cx;
@@ -92,6 +95,97 @@ int32_t WidenToCaption(TControl& Control)
     if (Control.GetWidth() < needed)
         Control.SetWidth(needed);
     return Control.GetWidth();
+}
+
+namespace {
+
+bool RowsMeet(const TControl& A, const TControl& B)
+{
+    return A.GetTop() < B.GetTop() + B.GetHeight() && B.GetTop() < A.GetTop() + std::max(A.GetHeight(), 1);
+}
+
+// How far a control may reach above or below a row and still count as on it (a slider beside an edit).
+constexpr int32_t kRowSlack = 8;
+
+// Moves From and every control of its parent right of it on its row by Distance; how far the moved controls then
+// reach past the parent's right edge (0 when they do not).
+int32_t ShiftRowFrom(TControl& From, int32_t Distance)
+{
+    const TWinControl& parent = *From.GetParent();
+    const int32_t left = From.GetLeft();
+    std::vector<TControl*> moved;
+    for (int32_t i = 0; i < parent.GetControlCount(); ++i) {
+        TControl* control = parent.GetControls(i);
+        // Only what lies on the row: a group or a view over several rows stays.
+        if (control->GetLeft() >= left && control->GetTop() >= From.GetTop() - kRowSlack &&
+            control->GetTop() + control->GetHeight() <= From.GetTop() + From.GetHeight() + kRowSlack)
+            moved.push_back(control);
+    }
+    int32_t beyond = 0;
+    for (TControl* control : moved) {
+        control->SetLeft(control->GetLeft() + Distance);
+        beyond = std::max(beyond, control->GetLeft() + control->GetWidth() - parent.GetClientWidth());
+    }
+    return beyond;
+}
+
+bool TakesInput(const TControl& Control)
+{
+    return dynamic_cast<const TEdit*>(&Control) != nullptr || dynamic_cast<const TComboBox*>(&Control) != nullptr ||
+           dynamic_cast<const TUpDown*>(&Control) != nullptr;
+}
+
+} // namespace
+
+int32_t ItemsWidth(TComboBox& Combo)
+{
+    // The drop-down arrow and the frame around the text.
+    constexpr int32_t kArrowRoom = 24;
+    int32_t widest = 0;
+    for (int32_t i = 0; i < Combo.GetItems()->GetCount(); ++i)
+        widest = std::max(widest, qm::TextExtent(*Combo.GetFont(), Combo.GetItems()->GetStrings(i)).cx);
+    return widest + kArrowRoom;
+}
+
+int32_t WidenToItems(TComboBox& Combo)
+{
+    const int32_t grow = ItemsWidth(Combo) - Combo.GetWidth();
+    if (grow <= 0)
+        return 0;
+    if (Combo.GetParent() != nullptr) {
+        const TWinControl& parent = *Combo.GetParent();
+        const int32_t right = Combo.GetLeft() + Combo.GetWidth();
+        for (int32_t i = 0; i < parent.GetControlCount(); ++i)
+            if (TControl* control = parent.GetControls(i);
+                control != &Combo && control->GetLeft() >= right && RowsMeet(*control, Combo)) {
+                ShiftRowFrom(*control, grow);
+                break;
+            }
+    }
+    Combo.SetWidth(Combo.GetWidth() + grow);
+    return grow;
+}
+
+int32_t ClearWords(TWinControl& Parent)
+{
+    constexpr int32_t kWordsGap = 4;
+    int32_t beyond = 0;
+    for (int32_t i = 0; i < Parent.GetControlCount(); ++i) {
+        TControl& words = *Parent.GetControls(i);
+        const bool worded = dynamic_cast<TLabel*>(&words) != nullptr || dynamic_cast<TCheckBox*>(&words) != nullptr;
+        if (worded && words.GetVisible() && !words.GetCaption().empty()) {
+            const int32_t end = words.GetLeft() + CaptionWidth(words) + kWordsGap;
+            for (int32_t j = 0; j < Parent.GetControlCount(); ++j) {
+                TControl& other = *Parent.GetControls(j);
+                if (TakesInput(other) && other.GetLeft() > words.GetLeft() && other.GetLeft() < end &&
+                    RowsMeet(other, words))
+                    beyond = std::max(beyond, ShiftRowFrom(other, end - other.GetLeft()));
+            }
+        }
+        if (auto* container = dynamic_cast<TWinControl*>(&words))
+            beyond = std::max(beyond, ClearWords(*container));
+    }
+    return beyond;
 }
 
 void RenameItems(TListItems& Items, std::span<const TMsgLanguageWords> Words, TMsgLanguage Language)

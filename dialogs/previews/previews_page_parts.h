@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class TComboBox;
 class TCorvaneView;
 class TFont;
 class TfPreviews;
@@ -45,6 +46,16 @@ void SetPreviewViewFont(TCorvaneView& View);
 int32_t CaptionWidth(TControl& Control);
 // Widens Control to CaptionWidth, when it is narrower; its width after.
 int32_t WidenToCaption(TControl& Control);
+
+// The width a combo box needs to show its widest item whole beside its arrow, in its font.
+int32_t ItemsWidth(TComboBox& Combo);
+// Widens Combo to ItemsWidth, when it is narrower, and moves the controls right of it on its row by as much, so
+// that they keep their distance; the width it grew by.
+int32_t WidenToItems(TComboBox& Combo);
+// Moves the edits, combo boxes and up-downs that a label's or a check box's words run under to the right, each with
+// the controls right of it on its row, on Parent and inside its children: the words of a language read whole. How
+// far the moved controls then reach past their parent's right edge (0 when they do not).
+int32_t ClearWords(TWinControl& Parent);
 
 // Gives a list's items the words in the language, one for one, in place: the chosen item and the ticks stay with
 // their items.

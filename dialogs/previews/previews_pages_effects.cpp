@@ -166,6 +166,9 @@ void BuildBumpMap(TEffectsPages& Pages)
     page.HSVBox2->OnChange = [&Pages](TObject*) { Pages.HSVBox2Change(); };
     TTabSheet* sheet = form.PageOfTag(kBumpMapTag);
     page.Edits[4] = PlaceSpinEdit(form, sheet, 316, 12, "Source image quantity (%):", "Edit26", 0, 100, 10);
+    // Under its words: beside the light's group there is no room for both on one row in most languages.
+    page.Edits[4].Edit->SetBounds(316, 36, 50, 21);
+    page.Edits[4].UpDown->SetBounds(366, 36, 16, 21);
     page.Edits[4].Edit->OnChange = [&Pages](TObject*) { Pages.Edit22Change(); };
 
     TPreviewPage hooks;
@@ -431,6 +434,7 @@ void BuildGamma(TEffectsPages& Pages)
     PlaceLabel(form, sheet, 20, 136, "0");
     PlaceLabel(form, sheet, 361, 136, "255");
     page.trkGamma->OnChange = [&Pages](TObject*) { Pages.trkGammaChange(); };
+    page.edtGamma->OnChange = [&Pages](TObject*) { Pages.edtGammaChange(); };
     page.cbxGamma->OnClick = [&Pages](TObject*) { Pages.cbxGammaClick(); };
 
     TPreviewPage hooks;
@@ -647,6 +651,14 @@ void TEffectsPages::trkGammaChange()
     DrawGammaGraph();
     if (Form.GetReady())
         Form.UpdatePreview();
+}
+
+void TEffectsPages::edtGammaChange()
+{
+    if (!Form.GetReady())
+        return;
+    const double typed = CVStrToFloatDefS(Gamma.edtGamma->GetText(), GammaOf(Gamma));
+    Gamma.trkGamma->SetPosition(TruncDecimal(typed * 10));
 }
 
 void TEffectsPages::cbxGammaClick()

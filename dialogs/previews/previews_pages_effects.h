@@ -151,6 +151,8 @@ struct TEffectsPages
     void Button7Click();
     void CheckBox1Click();
     void trkGammaChange();
+    // The gamma typed: the slider takes it (to a tenth, within its range) and the edit shows what it took once left.
+    void edtGammaChange();
     void cbxGammaClick();
     // The gamma curve of the slider's gamma into CorvaneView2.
     void DrawGammaGraph();

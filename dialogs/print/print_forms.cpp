@@ -89,7 +89,7 @@ bool IsCentimetres(TCVDialogsMeasureUnit Unit)
 TfcvPrnFormBase::TfcvPrnFormBase(TComponent* AOwner) : TForm(AOwner)
 {
     SetCaption("Print");
-    SetPosition(poScreenCenter);
+    SetPosition(poOwnerFormCenter);
     GetFont()->SetName("MS Sans Serif");
     GetFont()->SetHeight(-11);
     OnShow = [this](TObject*) { FormActivate(); };
@@ -451,12 +451,7 @@ void TfcvPrnForm2::SetLanguage(TMsgLanguage Language)
     PreviewGroup->SetCaption(group(CVMSG_PREVIEW));
     SizeGroup->SetCaption(group(CVMSG_SIZE));
     GammaGroup->SetCaption(group(CVMSG_GAMMACORRECTION));
-    const int32_t size = ComboBox1->GetItemIndex();
-    constexpr std::array<TMsgLanguageWords, 4> kSizeWords{CVMSG_NORMAL, CVMSG_FITTOPAGE, CVMSG_STRETCHTOPAGE,
-                                                          CVMSG_SPECIFIEDSIZE};
-    for (size_t i = 0; i < kSizeWords.size(); ++i)
-        ComboBox1->GetItems()->SetStrings(static_cast<int32_t>(i), word(kSizeWords[i]));
-    ComboBox1->SetItemIndex(size);
+    SetSizeWords(Language);
     WidthLabel->SetCaption(word(CVMSG_WIDTH));
     HeightLabel->SetCaption(word(CVMSG_HEIGHT));
     GammaLabel->SetCaption(word(CVMSG_VALUE2));
@@ -470,6 +465,17 @@ void TfcvPrnForm2::SetLanguage(TMsgLanguage Language)
     ComboBox2->GetItems()->SetStrings(0, word(CVMSG_INCHES));
     ComboBox2->SetItemIndex(unit);
     SetLanguage_units();
+    static_cast<void>(qm::previews::ClearWords(*this));
+}
+
+void TfcvPrnFormBase::SetSizeWords(TMsgLanguage Language)
+{
+    const int32_t size = ComboBox1->GetItemIndex();
+    constexpr std::array<TMsgLanguageWords, 4> kSizeWords{CVMSG_NORMAL, CVMSG_FITTOPAGE, CVMSG_STRETCHTOPAGE,
+                                                          CVMSG_SPECIFIEDSIZE};
+    for (size_t i = 0; i < kSizeWords.size(); ++i)
+        ComboBox1->GetItems()->SetStrings(static_cast<int32_t>(i), Word(kSizeWords[i], Language));
+    ComboBox1->SetItemIndex(size);
 }
 
 // TfcvPrnToolBarForm -------------------------------------------------------------------------------------------------
@@ -529,6 +535,9 @@ void TfcvPrnToolBarForm::SetToolBarLanguage(TMsgLanguage Language)
     for (size_t i = 0; i < kMarginWords.size(); ++i)
         Edits[i]->SetHint(word(kMarginWords[i]));
     ComboBox1->SetHint(word(CVMSG_LOCATIONSIZE));
+    // The size items in the language, as the grouped dialog shows them, in a box as wide as they need.
+    SetSizeWords(Language);
+    qm::previews::WidenToItems(*ComboBox1);
     Edits[kWidthEdit]->SetHint(word(CVMSG_WIDTH));
     Edits[kHeightEdit]->SetHint(word(CVMSG_HEIGHT));
     constexpr std::array<TMsgLanguageWords, 9> kPositionWords{CVMSG_TOPLEFT,    CVMSG_TOPCENTER,    CVMSG_TOPRIGHT,
@@ -540,6 +549,28 @@ void TfcvPrnToolBarForm::SetToolBarLanguage(TMsgLanguage Language)
     SpeedButton10->SetHint(word(CVMSG_PRINTSETUP));
     SpeedButton11->SetHint(word(CVMSG_PRINT));
     SpeedButton12->SetCaption(word(CVMSG_CLOSE2));
+}
+
+void TfcvPrnToolBarForm::ReturnPressed()
+{
+    SpeedButton11Click();
+    if (fPrinted)
+        SpeedButton12Click();
+}
+
+void TfcvPrnToolBarForm::WndProc(TMessage& Message)
+{
+    // The form's controls first: a focused button takes Return for itself.
+    TfcvPrnFormBase::WndProc(Message);
+    if (Message.Msg != CM_DIALOGKEY || Message.Result != 0)
+        return;
+    if (Message.WParam == VK_RETURN)
+        ReturnPressed();
+    else if (Message.WParam == VK_ESCAPE)
+        EscapePressed();
+    else
+        return;
+    Message.Result = 1;
 }
 
 TObject* TfcvPrnToolBarForm::PrintSender() const

@@ -92,6 +92,8 @@ public:
     virtual bool PrintPreview(TObject* Sender);
 
 protected:
+    // The size box's items in the language, the choice kept.
+    void SetSizeWords(TMsgLanguage Language);
     // Makes the layout controls; the forms place them.
     void MakeLayoutControls();
     qm::print::TLayoutControls LayoutControls() const;
@@ -166,7 +168,8 @@ private:
 };
 
 // The tool bar of the forms that preview over the whole window: the layout's edits with their up-downs, the size
-// box, the position buttons, printer setup, print and close.
+// box, the position buttons, printer setup, print and close. As in every dialog, Return (that no focused button
+// takes) prints and closes, and Escape closes.
 class TfcvPrnToolBarForm : public TfcvPrnFormBase
 {
 public:
@@ -180,8 +183,13 @@ public:
     virtual void SpeedButton11Click() = 0;
     virtual void SpeedButton12Click() = 0;
     void FormResize() { PrintPreview(this); }
+    // Return: the print, then, when it printed, the close button.
+    void ReturnPressed();
+    // Escape: the form closed as its window's close box closes it.
+    virtual void EscapePressed() { SpeedButton12Click(); }
 
 protected:
+    void WndProc(TMessage& Message) override;
     // Places the layout controls (made first) and the three buttons on Bar, left to right; returns the right
     // edge of the last button.
     int32_t MakeToolBar(TPanel* Bar);
@@ -209,6 +217,8 @@ public:
     void SpeedButton11Click() override;
     void SpeedButton12Click() override;
     void Exit1Click();
+    // Closes without keeping the layout, as the menu's Close does.
+    void EscapePressed() override { Exit1Click(); }
 
 private:
     void CloseWithOk();

@@ -309,4 +309,5 @@ void TfcvPrnForm3::SetLanguage(TMsgLanguage Language)
     ComboBox2->GetItems()->Add(cvmsgUtf8(CVMSG_PRINTALL, Language));
     ComboBox2->GetItems()->Add(cvmsgUtf8(CVMSG_PRINTSELECTED, Language));
     ComboBox2->SetItemIndex(range);
+    qm::previews::WidenToItems(*ComboBox2);
 }

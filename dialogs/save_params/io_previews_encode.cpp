@@ -82,7 +82,7 @@ void TfIOPreviews::applyAct()
 void TfIOPreviews::ShowCompressedSize(int64_t Size)
 {
     const TIOFileTypeCode fileType = FileTypeOfPage(ActivePage());
-    const std::string text = std::to_string(Size) + " bytes";
+    const std::string text = BytesText(Size);
     for (size_t i = 0; i < SizeLabels.size(); ++i)
         if (FileTypeOfPage(static_cast<TIOPreviewsPage>(i)) == fileType)
             SizeLabels[i].Compressed->SetCaption(text);

@@ -62,7 +62,7 @@ TfIOPreviews::TfIOPreviews(TComponent* AOwner) : TForm(AOwner)
               kDesignClientHeight + kFormFrame.Top + kFormFrame.Bottom);
     SetCaption("Parameters preview");
     SetBorderStyle(bsDialog);
-    SetPosition(poScreenCenter);
+    SetPosition(poOwnerFormCenter);
     GetFont()->SetName("MS Sans Serif");
     GetFont()->SetHeight(-11);
     CreateFrame();
@@ -300,7 +300,7 @@ void TfIOPreviews::ApplyParameters()
         break;
     }
     TCVBitmap& source = *Corvane1->GetCVBitmap();
-    const std::string original = std::to_string(source.GetRowLen() * source.GetHeight()) + " bytes";
+    const std::string original = BytesText(int64_t{source.GetRowLen()} * source.GetHeight());
     for (const TSizeLabels& labels : SizeLabels)
         labels.Original->SetCaption(original);
 }
@@ -381,8 +381,15 @@ void TfIOPreviews::EncodingChanged()
 
 // Interface words ------------------------------------------------------------------------------------------------
 
+std::string TfIOPreviews::BytesText(int64_t Size) const
+{
+    const std::string unit = Word(CVMSG_BYTE, fLanguage);
+    return std::to_string(Size) + " " + (unit == Word(CVMSG_BYTE, msEnglish) ? std::string("bytes") : unit);
+}
+
 void TfIOPreviews::SetLanguage(TMsgLanguage Language)
 {
+    fLanguage = Language;
     qm::previews::SetLanguageFont(*GetFont(), Language);
     SetCaption(Word(CVMSG_PARAMETERSPREVIEW, Language));
     Label1->SetCaption(Word(CVMSG_SOURCE, Language) + ":");
@@ -401,4 +408,12 @@ void TfIOPreviews::SetLanguage(TMsgLanguage Language)
     }
     fCancelCaption.assign(1, '&');
     fCancelCaption += Word(CVMSG_CANCEL, Language);
+    qm::previews::WidenToCaption(*chkLockPreview);
+    // The check boxes as wide as their words (and a little slack for the style's rounding), so that the inputs
+    // moved clear of the labels keep room on their rows.
+    constexpr int32_t kBoxSlack = 4;
+    for (const TWordedCaption& caption : fWordedCaptions)
+        if (auto* box = dynamic_cast<TCheckBox*>(caption.Control))
+            box->SetWidth(qm::previews::CaptionWidth(*box) + kBoxSlack);
+    static_cast<void>(qm::previews::ClearWords(*this));
 }

@@ -146,6 +146,8 @@ public:
     bool SetPreviewParams(TPreviewParams Params);
     TPreviewParams GetPreviewPages() const { return fPreviewPages; }
     void SetLanguage(TMsgLanguage Language);
+    // A size in bytes in the language: its word for the unit where it has its own, else "bytes".
+    std::string BytesText(int64_t Size) const;
 
     // The working copy of the options, and its caption for the palette picker.
     TIOPreviewsValues& Values() { return fValues; }
@@ -239,6 +241,7 @@ private:
         const char* After;
     };
     // A label on Parent with its design caption, whose word SetLanguage puts in.
+    TMsgLanguage fLanguage = msEnglish;
     TLabel* WordLabel(TWinControl* Parent, int32_t Left, int32_t Top, const char* Caption, TMsgLanguageWords Word,
                       const char* After = ":");
     void Worded(TControl* Control, TMsgLanguageWords Word, const char* Before, const char* After);

@@ -26,6 +26,7 @@ TComboBox* PlaceCombo(TComponent& Form, TWinControl* Parent, int32_t Left, int32
     combo->SetStyle(csDropDownList);
     for (const char* item : Items)
         combo->GetItems()->Add(item);
+    qm::previews::WidenToItems(*combo);
     return combo;
 }
 

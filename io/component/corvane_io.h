@@ -635,10 +635,11 @@ private:
     bool InjectJpegBlock(const std::string& FileName, const TJpegInjector& Inject);
     bool WriteTextFile(const std::string& FileName, TIOFileTypeCode ImageFormat, TCVTextFormat TextFormat,
                        bool& Finished);
-    // Runs Edit over the file in memory and puts the result in its place (qm::EditFileWhole), then the finish
-    // step. Edit returning false sets Aborting; a file that cannot be opened raises with Aborting set and no
-    // finish step; one that cannot be replaced, or a write that fails, sets Aborting, runs the finish step and
-    // raises, the file keeping every byte.
+    // Runs Change, a change of an existing file through the replacing write, then the finish step: a file that
+    // cannot be opened raises with Aborting set and no finish step; one that cannot be replaced, or a write that
+    // fails, sets Aborting, runs the finish step and raises, the file keeping every byte.
+    void RunFileChange(const std::function<void()>& Change);
+    // RunFileChange of Edit over the file in memory (qm::EditFileWhole); Edit returning false sets Aborting.
     void RunFileEdit(const std::string& FileName, const std::function<bool(TMemoryStream&)>& Edit);
     // A built-in format's save in the frame, run as the format's named method would run it when it has one (the
     // named methods come here too).

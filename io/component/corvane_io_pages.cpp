@@ -157,9 +157,16 @@ int32_t TCorvaneIO::EditStreamTIFF(TStream* Stream, bool Replace)
 
 void TCorvaneIO::RunFileEdit(const std::string& FileName, const std::function<bool(TMemoryStream&)>& Edit)
 {
-    try {
+    RunFileChange([&] {
         if (!qm::EditFileWhole(FileName, Edit))
             FAborting = true;
+    });
+}
+
+void TCorvaneIO::RunFileChange(const std::function<void()>& Change)
+{
+    try {
+        Change();
     } catch (const EFOpenError&) {
         // A file that cannot be opened was never edited: it raises before any finish step, as a load does.
         FAborting = true;

@@ -226,18 +226,10 @@ bool TCorvaneIO::InjectJpegBlock(const std::string& FileName, const TJpegInjecto
 {
     FAborting = false;
     bool result = false;
-    try {
+    RunFileChange([&] {
         TProgressRec progress = MakeProgressRec();
         result = InjectIntoFile(FileName, progress, Inject);
-    } catch (const EFOpenError&) {
-        FAborting = true;
-        throw;
-    } catch (...) {
-        // The file could not be replaced, or a write failed: it keeps every byte.
-        FailAndFinish();
-        throw;
-    }
-    DoFinishWork();
+    });
     return result;
 }
 

@@ -49,7 +49,8 @@ public:
     virtual void SetSizeable(bool Sizeable) = 0;
     virtual int32_t GetPixelsPerInch() = 0;
     virtual void SetSize(int32_t Width, int32_t Height) = 0;
-    virtual void CentreOnScreen() = 0;
+    // Centred over the window that opens it, kept on the screen.
+    virtual void CentreOverOwner() = 0;
     virtual void SetPosition(int32_t Left, int32_t Top) = 0;
     // The background of both preview views.
     virtual void SetPreviewBackground(TColor Colour) = 0;

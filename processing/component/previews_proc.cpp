@@ -108,7 +108,7 @@ bool TCorvaneProc::DoPreviews(TPreviewEffects Effects, bool Sizeable, int32_t Wi
     const int32_t ppi = dialog->GetPixelsPerInch();
     dialog->SetSize(DialogExtent(Width, kDefaultDialogWidth, ppi), DialogExtent(Height, kDefaultDialogHeight, ppi));
     if (Left < 0 && Top < 0)
-        dialog->CentreOnScreen();
+        dialog->CentreOverOwner();
     else
         dialog->SetPosition(Left, Top);
 

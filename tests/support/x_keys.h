@@ -13,6 +13,9 @@ namespace qm::test {
 inline constexpr uint32_t kXKeyReturn = 0xFF0D;
 inline constexpr uint32_t kXKeyEscape = 0xFF1B;
 inline constexpr uint32_t kXKeyControl = 0xFFE3; // Control_L
+inline constexpr uint32_t kXKeyTab = 0xFF09;
+inline constexpr uint32_t kXKeyBackSpace = 0xFF08;
+inline constexpr uint32_t kXKeyEnd = 0xFF57;
 
 // Presses and releases the key the run's display maps KeySym to, with the keys of Held (modifiers such as
 // kXKeyControl) held down around it; false when there is no display, no test extension or no such key.

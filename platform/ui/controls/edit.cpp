@@ -1,13 +1,27 @@
-// The single-line edit: its text model, the keys it takes, its undo, and the Qt line edit that shows it.
+// The single-line edit: its text model, the keys and mouse it takes, its undo, the texts it holds back while the
+// user types, and the Qt line edit that shows it.
 #include "platform/ui/controls/edit.h"
 
+#include "platform/base/flag_scope.h"
 #include "platform/base/strings.h"
 #include "platform/ui/controls/widget_events.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QPoint>
 #include <QString>
 
 #include <algorithm>
+
+namespace {
+
+bool IsBlank(char16_t C)
+{
+    return C == u' ' || C == u'\t';
+}
+
+} // namespace
 
 TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner)
 {
@@ -23,9 +37,14 @@ int32_t TEdit::CharCount() const
 
 void TEdit::SetText(const std::string& Value)
 {
+    if (FUserChanging) {
+        FHeldText = Value;
+        return;
+    }
+    FHeldText.reset();
     FText = Utf16ToUtf8(Utf8ToUtf16(Value));
-    FSelStart = 0;
-    FSelLength = 0;
+    FAnchor = 0;
+    FCaret = 0;
     FCanUndo = false;
     FEditing = false;
     ShowState();
@@ -33,19 +52,31 @@ void TEdit::SetText(const std::string& Value)
         OnChange(this);
 }
 
-void TEdit::SetSelStart(int32_t Value)
+void TEdit::MoveCaret(int32_t Caret, bool Extend)
 {
-    FSelStart = std::clamp(Value, 0, CharCount());
-    FSelLength = 0;
+    FCaret = std::clamp(Caret, 0, CharCount());
+    if (!Extend)
+        FAnchor = FCaret;
     FEditing = false;
     ShowState();
 }
 
+void TEdit::SetSelStart(int32_t Value)
+{
+    MoveCaret(Value, false);
+}
+
 void TEdit::SetSelLength(int32_t Value)
 {
-    FSelLength = std::clamp(Value, 0, CharCount() - FSelStart);
-    FEditing = false;
-    ShowState();
+    const int32_t start = GetSelStart();
+    FAnchor = start;
+    MoveCaret(start + std::clamp(Value, 0, CharCount() - start), true);
+}
+
+void TEdit::SelectAll()
+{
+    FAnchor = 0;
+    MoveCaret(CharCount(), true);
 }
 
 void TEdit::Undo()
@@ -53,70 +84,195 @@ void TEdit::Undo()
     if (!FCanUndo)
         return;
     std::swap(FText, FUndoText);
-    FSelStart = CharCount();
-    FSelLength = 0;
+    FAnchor = CharCount();
+    FCaret = FAnchor;
     FEditing = false;
     ShowState();
-    if (OnChange)
-        OnChange(this);
+    UserChanged();
 }
 
-void TEdit::EditText(int32_t Start, int32_t Count, const std::u16string& Insert)
+void TEdit::EditText(const std::u16string& Insert)
 {
     if (!FEditing) {
         FUndoText = FText;
         FCanUndo = true;
         FEditing = true;
     }
+    const int32_t start = GetSelStart();
     std::u16string text = Utf8ToUtf16(FText);
-    text.replace(static_cast<size_t>(Start), static_cast<size_t>(Count), Insert);
+    text.replace(static_cast<size_t>(start), static_cast<size_t>(GetSelLength()), Insert);
     FText = Utf16ToUtf8(text);
-    FSelStart = Start + static_cast<int32_t>(Insert.size());
-    FSelLength = 0;
+    FCaret = start + static_cast<int32_t>(Insert.size());
+    FAnchor = FCaret;
     ShowState();
+    UserChanged();
+}
+
+void TEdit::UserChanged()
+{
+    // What the last edit's handlers set is what shows when the user is done; an edit they answer with nothing
+    // leaves the typed text.
+    FHeldText.reset();
+    const qm::TValueScope<bool> changing(FUserChanging, true, FUserChanging);
     if (OnChange)
         OnChange(this);
+}
+
+void TEdit::ShowHeldText()
+{
+    if (!FHeldText || FUserChanging)
+        return;
+    const std::string held = *FHeldText;
+    SetText(held);
+    // The user is still here after Return: the caret goes after the value, ready for more typing.
+    MoveCaret(CharCount(), false);
+}
+
+void TEdit::DoExit()
+{
+    ShowHeldText();
+    TWinControl::DoExit();
 }
 
 void TEdit::KeyPress(char16_t& Key)
 {
     TWinControl::KeyPress(Key);
     if (Key == VK_BACK) {
-        if (FSelLength > 0)
-            EditText(FSelStart, FSelLength, {});
-        else if (FSelStart > 0)
-            EditText(FSelStart - 1, 1, {});
+        if (GetSelLength() == 0 && FCaret > 0)
+            FAnchor = FCaret - 1;
+        if (GetSelLength() > 0)
+            EditText({});
     } else if (Key >= u' ' && Key != 127) {
-        EditText(FSelStart, FSelLength, std::u16string(1, Key));
+        EditText(std::u16string(1, Key));
     }
 }
 
 void TEdit::KeyDown(uint16_t& Key, TShiftState Shift)
 {
     TWinControl::KeyDown(Key, Shift);
-    const int32_t count = CharCount();
+    const bool extend = Shift.Contains(ssShift);
+    const bool selected = GetSelLength() > 0;
+    if (Shift.Contains(ssCtrl)) {
+        switch (Key) {
+        case 'A':
+            SelectAll();
+            break;
+        case 'C':
+            CopySelection();
+            break;
+        case 'X':
+            CopySelection();
+            if (selected)
+                EditText({});
+            break;
+        case 'V':
+            if (const QClipboard* clipboard = QGuiApplication::clipboard()) {
+                // One line: what follows a line break is not the edit's.
+                const QString pasted = clipboard->text().section(u'\n', 0, 0).remove(u'\r');
+                EditText(pasted.toStdU16String());
+            }
+            break;
+        case 'Z':
+            Undo();
+            break;
+        default:
+            break;
+        }
+        return;
+    }
     switch (Key) {
     case VK_LEFT:
-        SetSelStart(FSelLength > 0 ? FSelStart : FSelStart - 1);
+        MoveCaret(selected && !extend ? GetSelStart() : FCaret - 1, extend);
         break;
     case VK_RIGHT:
-        SetSelStart(FSelLength > 0 ? FSelStart + FSelLength : FSelStart + 1);
+        MoveCaret(selected && !extend ? GetSelStart() + GetSelLength() : FCaret + 1, extend);
         break;
     case VK_HOME:
-        SetSelStart(0);
+        MoveCaret(0, extend);
         break;
     case VK_END:
-        SetSelStart(count);
+        MoveCaret(CharCount(), extend);
         break;
     case VK_DELETE:
-        if (FSelLength > 0)
-            EditText(FSelStart, FSelLength, {});
-        else if (FSelStart < count)
-            EditText(FSelStart, 1, {});
+        if (!selected && FCaret < CharCount())
+            FAnchor = FCaret + 1;
+        if (GetSelLength() > 0)
+            EditText({});
         break;
     default:
         break;
     }
+}
+
+void TEdit::CopySelection() const
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard == nullptr || GetSelLength() == 0)
+        return;
+    const std::u16string text = Utf8ToUtf16(FText);
+    clipboard->setText(QString::fromStdU16String(
+        text.substr(static_cast<size_t>(GetSelStart()), static_cast<size_t>(GetSelLength()))));
+}
+
+void TEdit::WndProc(TMessage& Message)
+{
+    if (Message.Msg == WM_KILLFOCUS)
+        // The keyboard's focus went elsewhere, to a control or to a widget of the toolkit's: the edit is left.
+        ShowHeldText();
+    if (Message.Msg == CM_WANTSPECIALKEY) {
+        // Left and Right move the caret rather than the form's focus. Return stays the form's (its default
+        // button), but ends the typing first, so that the button sees the value as the edit then shows it.
+        if (Message.WParam == VK_RETURN)
+            ShowHeldText();
+        Message.Result = Message.WParam == VK_LEFT || Message.WParam == VK_RIGHT ? 1 : 0;
+        return;
+    }
+    TWinControl::WndProc(Message);
+}
+
+int32_t TEdit::PositionAt(int32_t X, int32_t Y) const
+{
+    if (const auto* edit = static_cast<const QLineEdit*>(GetClientWidget()))
+        return const_cast<QLineEdit*>(edit)->cursorPositionAt(QPoint(X, Y));
+    return CharCount();
+}
+
+void TEdit::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)
+{
+    TWinControl::MouseDown(Button, Shift, X, Y);
+    if (Button != mbLeft)
+        return;
+    const int32_t at = PositionAt(X, Y);
+    if (Shift.Contains(ssDouble)) {
+        // The word under the pointer: the run of characters between blanks (a number whole, with its sign).
+        const std::u16string text = Utf8ToUtf16(FText);
+        auto start = static_cast<size_t>(std::clamp(at, 0, CharCount()));
+        auto end = start;
+        while (start > 0 && !IsBlank(text[start - 1]))
+            --start;
+        while (end < text.size() && !IsBlank(text[end]))
+            ++end;
+        FAnchor = static_cast<int32_t>(start);
+        MoveCaret(static_cast<int32_t>(end), true);
+        FMouseSelecting = false;
+        return;
+    }
+    MoveCaret(at, Shift.Contains(ssShift));
+    FMouseSelecting = true;
+}
+
+void TEdit::MouseMove(TShiftState Shift, int32_t X, int32_t Y)
+{
+    TWinControl::MouseMove(Shift, X, Y);
+    if (FMouseSelecting && Shift.Contains(ssLeft))
+        MoveCaret(PositionAt(X, Y), true);
+}
+
+void TEdit::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)
+{
+    TWinControl::MouseUp(Button, Shift, X, Y);
+    if (Button == mbLeft)
+        FMouseSelecting = false;
 }
 
 QWidget* TEdit::MakeClientWidget(QWidget* Frame)
@@ -136,9 +292,15 @@ void TEdit::CreateWnd()
 void TEdit::ShowState()
 {
     if (auto* edit = static_cast<QLineEdit*>(GetClientWidget())) {
-        edit->setText(QString::fromStdString(FText));
-        edit->setSelection(FSelStart, FSelLength);
-        if (FSelLength == 0)
-            edit->setCursorPosition(FSelStart);
+        const QString text = QString::fromStdString(FText);
+        if (edit->text() != text)
+            edit->setText(text);
+        if (FAnchor == FCaret) {
+            edit->deselect();
+            edit->setCursorPosition(FCaret);
+        } else {
+            // A negative length leaves the caret at the selection's start.
+            edit->setSelection(FAnchor, FCaret - FAnchor);
+        }
     }
 }

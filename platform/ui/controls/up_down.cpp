@@ -93,6 +93,8 @@ QWidget* TUpDown::MakeClientWidget(QWidget* Frame)
         auto* arrow = new QToolButton(arrows);
         arrow->setArrowType(button == btNext ? Qt::UpArrow : Qt::DownArrow);
         arrow->setAutoRepeat(true);
+        // The arrows are the mouse's: Tab passes them by, and a click leaves the focus in the edit.
+        arrow->setFocusPolicy(Qt::NoFocus);
         arrow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         layout->addWidget(arrow);
         QObject::connect(arrow, &QToolButton::clicked, arrow,

@@ -3,12 +3,14 @@
 
 #include "platform/gfx/system_metrics.h"
 #include "platform/ui/windows/application.h"
+#include "platform/ui/windows/modal.h"
 
 #include <QString>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <optional>
 
 TCustomForm::TCustomForm(TComponent* AOwner) : TCustomControl(AOwner)
 {
@@ -205,29 +207,33 @@ void TCustomForm::PlaceByPosition()
     const TRect area = qm::WorkArea();
     if (area.Right <= area.Left || area.Bottom <= area.Top)
         return;
-    TCustomForm* over = nullptr;
+    // A form that is not on screen gives no place to centre over: the screen's centre serves.
+    const auto shownBounds = [this](const TCustomForm* Form) -> std::optional<TRect> {
+        if (Form != nullptr && Form != this && Form->GetShowing())
+            return Form->GetBoundsRect();
+        return std::nullopt;
+    };
+    TRect placed;
     switch (FPosition) {
     case poScreenCenter:
     case poDesktopCenter:
+        placed = qm::CentredOver(area, GetWidth(), GetHeight());
         break;
     case poMainFormCenter:
-        over = Application()->GetMainForm();
+        placed = qm::CentredOver(shownBounds(Application()->GetMainForm()).value_or(area), GetWidth(), GetHeight());
         break;
-    case poOwnerFormCenter:
-        over = OwnerForm();
-        if (over == nullptr)
-            over = Application()->GetMainForm();
+    case poOwnerFormCenter: {
+        // Over the window it opens over, where the user works; else over the form that owns it.
+        std::optional<TRect> owner = shownBounds(OwnerForm());
+        if (!owner)
+            owner = shownBounds(Application()->GetMainForm());
+        const QWidget* frame = GetWindow() != nullptr ? GetWindow()->FrameWidget() : nullptr;
+        placed = qm::CentredOverOpener(frame, GetWidth(), GetHeight(), owner);
         break;
+    }
     default:
         return;
     }
-    // A form that is not on screen gives no place to centre over: the screen's centre serves.
-    const TRect within = over != nullptr && over != this && over->GetShowing() ? over->GetBoundsRect() : area;
-    const int32_t width = GetWidth();
-    const int32_t height = GetHeight();
-    const int32_t left = within.Left + (within.Right - within.Left - width) / 2;
-    const int32_t top = within.Top + (within.Bottom - within.Top - height) / 2;
-    const TRect placed = qm::FitWithin({left, top, left + width, top + height}, area);
     SetBounds(placed.Left, placed.Top, placed.Right - placed.Left, placed.Bottom - placed.Top);
 }
 

@@ -117,8 +117,8 @@ private:
     void ApplyMinSize();
     // The first form up the owners; nullptr when none.
     TCustomForm* OwnerForm() const;
-    // Where a centring position puts the form as it is shown: over the screen's work area, the main form or the
-    // owner's form, kept within the work area.
+    // Where a centring position puts the form as it is shown: over the screen's work area, the main form, or (for
+    // the owner's centre) the window it opens over, else its owner's form; kept within the work area.
     void PlaceByPosition();
 };
 

@@ -35,6 +35,16 @@ std::optional<TModalResult> AnswerModally(TObject& Window);
 // in front of that window, and an owner hidden behind another program's window cannot hide it. No owner window
 // (nothing active, or Window itself) leaves it as it is.
 void KeepInFrontOfActiveWindow(QWidget& Window);
+// The window a dialog opened now opens over (the one KeepInFrontOfActiveWindow chooses): the innermost modal
+// window, else the active one; never Window itself. nullptr when there is none.
+QWidget* OpeningWindow(const QWidget* Window);
+// The outer bounds of a window of Width x Height centred over Over's outer bounds, moved into the screen's work
+// area.
+TRect CentredOver(const TRect& Over, int32_t Width, int32_t Height);
+// The outer bounds of a dialog window (Window, or one not yet made) of Width x Height opened now: centred over the
+// window it opens over, over Fallback without one, over the work area without either; kept within the work area.
+TRect CentredOverOpener(const QWidget* Window, int32_t Width, int32_t Height,
+                        const std::optional<TRect>& Fallback = std::nullopt);
 
 // Shows the dialog application-modal and runs the platform's message loop (posted messages first, then Qt's
 // input, paint and timers), as every modal loop does, until the dialog finishes or the application terminates;

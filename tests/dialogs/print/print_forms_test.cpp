@@ -212,7 +212,7 @@ TEST(PrintForms, SetLanguageSetsTheWordsOfBothForms)
         EXPECT_EQ(one.F->ComboBox1->GetHint(), word(CVMSG_LOCATIONSIZE));
         EXPECT_EQ(one.F->PositionButtons[ppBottom]->GetHint(), word(CVMSG_BOTTOMCENTER));
         EXPECT_EQ(one.F->SpeedButton12->GetCaption(), word(CVMSG_CLOSE2));
-        EXPECT_EQ(one.F->ComboBox1->GetItems()->GetStrings(0), "Normal") << "the size items stay English";
+        EXPECT_EQ(one.F->ComboBox1->GetItems()->GetStrings(1), word(CVMSG_FITTOPAGE)) << "the size items too";
     }
     // The three languages differ, so a word taken from the wrong one shows.
     EXPECT_NE(cvmsgUtf8(CVMSG_MARGINS, msItalian), cvmsgUtf8(CVMSG_MARGINS, msGerman));

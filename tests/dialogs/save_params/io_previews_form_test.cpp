@@ -294,6 +294,14 @@ TEST_F(IOPreviewsDialog, TheUncompressedSizeIsTheRowLengthTimesTheHeight)
         return mrCancel;
     });
     EXPECT_EQ(original, "15000 bytes");
+    // In the language's own word for the unit, where it has one.
+    io->SetMsgLanguage(msRussian);
+    Run({ppPCX}, [&](TfIOPreviews& form) {
+        original = form.SizeLabels[pgPCX].Original->GetCaption();
+        return mrCancel;
+    });
+    EXPECT_EQ(original, "15000 " + cvmsgUtf8(CVMSG_BYTE, msRussian));
+    EXPECT_NE(cvmsgUtf8(CVMSG_BYTE, msRussian), cvmsgUtf8(CVMSG_BYTE, msEnglish));
 }
 
 TEST_F(IOPreviewsDialog, TheCompressedSizeIsWhatADirectSaveWrites)

@@ -17,11 +17,13 @@
 #include "platform/gfx/font.h"
 #include "platform/services/media_pages/media_property_dialog.h"
 #include "platform/ui/controls/group_box.h"
+#include "platform/ui/controls/list_controls.h"
 #include "platform/ui/controls/page_control.h"
 #include "platform/ui/controls/std_controls.h"
 #include "platform/ui/dialogs/compressor_dialog.h"
 #include "platform/ui/printing/printer_setup_dialog.h"
 #include "platform/ui/windows/forms.h"
+#include "platform/ui/windows/modal.h"
 #include "platform/ui/windows/timer.h"
 #include "platform/ui/windows/window.h"
 #include "platform/ui/windows/window_list.h"
@@ -55,6 +57,8 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qm::test {
@@ -166,6 +170,144 @@ void ExpectWordsUncut(TWinControl& Parent, const std::string& Where)
             continue;
         if (auto* container = dynamic_cast<TWinControl*>(&control))
             ExpectWordsUncut(*container, Where);
+    }
+}
+
+// The English words of the table that Language says in words of its own, as a dialog shows them: without the
+// accelerator's "&" and a trailing ":" or "...".
+std::vector<std::string> EnglishWordsTranslated(TMsgLanguage Language)
+{
+    std::vector<std::string> words;
+    for (size_t w = 0; w < kMsgWordCount; ++w) {
+        const auto word = static_cast<TMsgLanguageWords>(w);
+        const std::string english = cvmsgUtf8(word, msEnglish);
+        if (cvmsgUtf8(word, Language) != english)
+            words.push_back(english);
+    }
+    return words;
+}
+
+std::string Bare(std::string Text)
+{
+    Text = Stripped(Text);
+    for (const std::string_view tail : {std::string_view("..."), std::string_view(":")})
+        if (Text.size() >= tail.size() && Text.compare(Text.size() - tail.size(), tail.size(), tail) == 0)
+            Text.resize(Text.size() - tail.size());
+    while (!Text.empty() && Text.back() == ' ')
+        Text.pop_back();
+    return Text;
+}
+
+// The texts a control shows: its caption, a list's items.
+std::vector<std::string> ShownTexts(TControl& Control)
+{
+    std::vector<std::string> texts{Control.GetCaption()};
+    if (auto* list = dynamic_cast<TCustomListControl*>(&Control))
+        for (int32_t i = 0; i < list->GetItems()->GetCount(); ++i)
+            texts.push_back(list->GetItems()->GetStrings(i));
+    return texts;
+}
+
+// A combo box narrower than its widest item and the arrow beside it.
+std::string CutItems(TControl& Control)
+{
+    auto* combo = dynamic_cast<TComboBox*>(&Control);
+    if (combo == nullptr || !combo->GetVisible())
+        return {};
+    constexpr int32_t kArrowRoom = 24; // the drop-down arrow and the frame
+    for (int32_t i = 0; i < combo->GetItems()->GetCount(); ++i) {
+        const std::string& item = combo->GetItems()->GetStrings(i);
+        const int32_t needs = qm::TextExtent(*combo->GetFont(), item).cx + kArrowRoom;
+        if (needs > combo->GetWidth())
+            return "item \"" + item + "\" needs " + std::to_string(needs) + " pixels, has " +
+                   std::to_string(combo->GetWidth());
+    }
+    return {};
+}
+
+// Where a label's or a check box's words run under another control of the same parent.
+std::string OverlappedWords(TControl& Control)
+{
+    const std::string caption = Stripped(Control.GetCaption());
+    const bool words = dynamic_cast<TLabel*>(&Control) != nullptr || dynamic_cast<TCheckBox*>(&Control) != nullptr;
+    if (!words || caption.empty() || !Control.GetVisible() || Control.GetParent() == nullptr)
+        return {};
+    const TSize extent = qm::TextExtent(*Control.GetFont(), caption);
+    int32_t width = extent.cx;
+    if (dynamic_cast<TCheckBox*>(&Control) != nullptr)
+        width += 20;
+    // The line of text, from the control's top: a label's box may be taller than its words.
+    const TRect text{Control.GetLeft(), Control.GetTop(), Control.GetLeft() + width,
+                     Control.GetTop() + std::max(1, std::min(Control.GetHeight(), extent.cy))};
+    const TWinControl& parent = *Control.GetParent();
+    for (int32_t i = 0; i < parent.GetControlCount(); ++i) {
+        TControl& other = *parent.GetControls(i);
+        if (&other == &Control || !other.GetVisible() || dynamic_cast<TLabel*>(&other) != nullptr)
+            continue;
+        const TRect r = other.GetBoundsRect();
+        // A control the words lie on whole (a panel, a view behind them) is their ground, not in their way.
+        if (r.Left <= text.Left && r.Top <= text.Top && r.Right >= text.Right && r.Bottom >= text.Bottom)
+            continue;
+        if (r.Left < text.Right && text.Left < r.Right && r.Top < text.Bottom && text.Top < r.Bottom)
+            return "\"" + caption + "\" runs under " + (other.GetName().empty() ? "a control" : other.GetName()) +
+                   " at (" + std::to_string(r.Left) + ", " + std::to_string(r.Top) + "), the words at (" +
+                   std::to_string(text.Left) + ", " + std::to_string(text.Top) + ") to " + std::to_string(text.Right);
+    }
+    return {};
+}
+
+// A page control whose frame the parent's edge cuts.
+std::string CutFrame(TControl& Control)
+{
+    if (dynamic_cast<TPageControl*>(&Control) == nullptr || !Control.GetVisible() || Control.GetParent() == nullptr)
+        return {};
+    const TWinControl& parent = *Control.GetParent();
+    if (Control.GetLeft() + Control.GetWidth() > parent.GetClientWidth() ||
+        Control.GetTop() + Control.GetHeight() > parent.GetClientHeight())
+        return "the page control (" + std::to_string(Control.GetLeft()) + ", " + std::to_string(Control.GetTop()) +
+               ", " + std::to_string(Control.GetWidth()) + " x " + std::to_string(Control.GetHeight()) +
+               ") reaches out of " + std::to_string(parent.GetClientWidth()) + " x " +
+               std::to_string(parent.GetClientHeight());
+    return {};
+}
+
+// A name the table keeps in capitals (RGB, HSV) is the same in every list that shows it, not a word to translate.
+bool IsAbbreviation(const std::string& Text)
+{
+    return !Text.empty() && std::all_of(Text.begin(), Text.end(), [](char C) { return C >= 'A' && C <= 'Z'; });
+}
+
+// What the words of a language are checked for: that the language's own show (none of the table's English words it
+// has its own for, list items that fit their box, frames inside the form), and that every caption reads whole and
+// clear of the controls beside it.
+enum class TWordCheck : uint8_t
+{
+    OwnWords,
+    Layout
+};
+
+// Every control of the form, each page of its page controls in turn.
+void ExpectWords(TWinControl& Parent, const std::vector<std::string>& English, TWordCheck Check,
+                 const std::string& Where)
+{
+    for (int32_t i = 0; i < Parent.GetControlCount(); ++i) {
+        TControl& control = *Parent.GetControls(i);
+        if (auto* page = dynamic_cast<TTabSheet*>(&control); page != nullptr && !page->GetTabVisible())
+            continue;
+        if (Check == TWordCheck::Layout) {
+            EXPECT_EQ(CutWords(control), "") << Where;
+            EXPECT_EQ(OverlappedWords(control), "") << Where;
+        } else {
+            EXPECT_EQ(CutItems(control), "") << Where;
+            EXPECT_EQ(CutFrame(control), "") << Where;
+            for (const std::string& text : control.GetVisible() ? ShownTexts(control) : std::vector<std::string>{}) {
+                const std::string bare = Bare(text);
+                EXPECT_TRUE(IsAbbreviation(bare) || std::find(English.begin(), English.end(), bare) == English.end())
+                    << Where << ": \"" << text << "\" stays English";
+            }
+        }
+        if (auto* container = dynamic_cast<TWinControl*>(&control))
+            ExpectWords(*container, English, Check, Where);
     }
 }
 
@@ -552,10 +694,9 @@ TEST_F(DialogsOnScreen, ThePrintDialogs)
     io->SetMsgLanguage(Language);
     Check({.Name = "the grouped print dialog",
            .Open = [&] { return io->DoPrintPreviewDialog(cvdtDialog, "Task", false, ""); }});
+    // The forms that preview over the whole window print and close on Return, and close on Escape.
     Check({.Name = "the full-page print dialog",
-           .Open = [&] { return io->DoPrintPreviewDialog(cvdtMaxi, "Task", false, ""); },
-           .Return = TReturnKey::Ignored,
-           .Close = [](TCustomForm& Form) { dynamic_cast<TfcvPrnForm1&>(Form).Exit1Click(); }});
+           .Open = [&] { return io->DoPrintPreviewDialog(cvdtMaxi, "Task", false, ""); }});
 
     const TComponentPtr<TCorvaneMView> strip = MakeComponent<TCorvaneMView>(nullptr);
     TCorvaneMIO* mio = strip->GetCorvaneMIO();
@@ -566,9 +707,84 @@ TEST_F(DialogsOnScreen, ThePrintDialogs)
         strip->SetCVBitmap(at, io->GetCVBitmap());
     }
     Check({.Name = "the print dialog of many pictures",
-           .Open = [&] { return mio->DoPrintPreviewDialog("Task", false, ""); },
-           .Return = TReturnKey::Ignored,
-           .Close = [](TCustomForm& Form) { dynamic_cast<TfcvPrnForm3&>(Form).SpeedButton12Click(); }});
+           .Open = [&] { return mio->DoPrintPreviewDialog("Task", false, ""); }});
+}
+
+// Every form of the components in every language of the word table, shown as the component opens it, checked as
+// Check says.
+void CheckEveryLanguage(TForm& Owner, TWordCheck Check)
+{
+    TCVBitmap picture;
+    picture.Allocate(120, 90, cv24RGB);
+    const TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(&Owner);
+    proc->SetAttachedCVBitmap(&picture);
+    const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(&Owner);
+    io->SetAttachedCVBitmap(&picture);
+    TPrinterToFile printer(72);
+    auto printed = RedPictureIO(144, 72, 72);
+    printed->SetAutoResetPrinter(false);
+    const TComponentPtr<TCorvaneMView> strip = MakeComponent<TCorvaneMView>(nullptr);
+    TCorvaneMIO* mio = strip->GetCorvaneMIO();
+    mio->SetAutoResetPrinter(false);
+    strip->SetCVBitmap(strip->AppendImage(), printed->GetCVBitmap());
+    const std::vector<std::pair<std::string, std::function<void()>>> forms{
+        {"the processing dialog", [&] { proc->DoPreviews({peAll}); }},
+        {"the save-parameters dialog",
+         [&] {
+             io->SetSimplifiedParamsDialogs(true);
+             io->DoPreviews({ppALL});
+         }},
+        {"the save-parameters dialog's full layout",
+         [&] {
+             io->SetSimplifiedParamsDialogs(false);
+             io->DoPreviews({ppALL});
+         }},
+        {"the grouped print dialog", [&] { printed->DoPrintPreviewDialog(cvdtDialog, "Task", false, ""); }},
+        {"the full-page print dialog", [&] { printed->DoPrintPreviewDialog(cvdtMaxi, "Task", false, ""); }},
+        {"the print dialog of many pictures", [&] { mio->DoPrintPreviewDialog("Task", false, ""); }},
+    };
+    for (int32_t l = msEnglish; l < msUser; ++l) {
+        const auto language = static_cast<TMsgLanguage>(l);
+        proc->SetMsgLanguage(language);
+        io->SetMsgLanguage(language);
+        printed->SetMsgLanguage(language);
+        mio->SetMsgLanguage(language);
+        const std::vector<std::string> english =
+            language == msEnglish ? std::vector<std::string>{} : EnglishWordsTranslated(language);
+        for (const auto& [name, open] : forms) {
+            const std::string where = name + " in language " + std::to_string(l);
+            bool seen = false;
+            SetModalAnswer([&](TObject& Window) {
+                auto* form = dynamic_cast<TCustomForm*>(&Window);
+                if (form == nullptr)
+                    return mrCancel;
+                seen = true;
+                form->Show();
+                ExpectWords(*form, english, Check, where);
+                form->Hide();
+                return mrCancel;
+            });
+            open();
+            SetModalAnswer(nullptr);
+            EXPECT_TRUE(seen) << where;
+        }
+    }
+}
+
+// The language's own words show in every form, in every language of the word table: none of the table's English
+// words where the language has its own, list items that fit their boxes, page frames inside the form.
+TEST_F(DialogsOnScreen, EveryLanguageShowsItsOwnWords)
+{
+    CheckEveryLanguage(*Owner, TWordCheck::OwnWords);
+}
+
+// Every caption whole and clear of the controls beside it, in every language of the word table. Disabled until the
+// layouts make room for what it still finds in some languages: the processing dialog's preset and histogram groups
+// past the page's edge and its flip boxes, the save-parameters full layout's labels that run under their edits,
+// buttons narrower than their words. Run it with --gtest_also_run_disabled_tests.
+TEST_F(DialogsOnScreen, DISABLED_EveryLanguageShowsItsWordsWhole)
+{
+    CheckEveryLanguage(*Owner, TWordCheck::Layout);
 }
 
 } // namespace

@@ -64,7 +64,7 @@ public:
     void SetSizeable(bool Sizeable) override { gRecord.Sizeable = Sizeable; }
     int32_t GetPixelsPerInch() override { return gScript.PixelsPerInch; }
     void SetSize(int32_t Width, int32_t Height) override { gRecord.Width = Width, gRecord.Height = Height; }
-    void CentreOnScreen() override { gRecord.Centred = true; }
+    void CentreOverOwner() override { gRecord.Centred = true; }
     void SetPosition(int32_t Left, int32_t Top) override { gRecord.Left = Left, gRecord.Top = Top; }
     void SetPreviewBackground(TColor Colour) override { gRecord.Background = Colour; }
     void SetLockPreview(bool Lock) override { gRecord.LockPreview = Lock; }

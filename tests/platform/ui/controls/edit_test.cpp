@@ -1,11 +1,16 @@
 // The single-line edit: typing and editing keys on its own text, and its undo, with and without a window.
 #include "platform/ui/controls/edit.h"
+
+#include "platform/base/strings.h"
 #include "platform/ui/dialogs/font_colour_dialogs.h"
 #include "platform/ui/windows/modal.h"
 
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -76,6 +81,94 @@ TEST(Edit, TheWindowShowsTheControlsText)
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->text().toStdString(), "!shown");
     EXPECT_EQ(widget->cursorPosition(), 1);
+}
+
+void PressKey(TEdit& Edit, uint16_t Key, TShiftState Shift = {})
+{
+    Edit.KeyDown(Key, Shift);
+}
+
+TEST(Edit, ShiftAndControlKeysSelectAndTypingReplacesTheSelection)
+{
+    auto e = MakeComponent<TEdit>(nullptr);
+    e->SetText("12.5");
+    PressKey(*e, VK_END);
+    PressKey(*e, VK_LEFT, {ssShift});
+    PressKey(*e, VK_LEFT, {ssShift});
+    EXPECT_EQ(std::make_pair(e->GetSelStart(), e->GetSelLength()), std::make_pair(2, 2));
+    PressKey(*e, VK_RIGHT, {ssShift});
+    EXPECT_EQ(std::make_pair(e->GetSelStart(), e->GetSelLength()), std::make_pair(3, 1)) << "the caret end moves";
+    PressKey(*e, VK_HOME, {ssShift});
+    EXPECT_EQ(std::make_pair(e->GetSelStart(), e->GetSelLength()), std::make_pair(0, 4)) << "the anchor stays";
+    PressKey(*e, VK_LEFT);
+    EXPECT_EQ(std::make_pair(e->GetSelStart(), e->GetSelLength()), std::make_pair(0, 0));
+    PressKey(*e, 'A', {ssCtrl});
+    EXPECT_EQ(e->GetSelLength(), 4);
+    Type(*e, u"7");
+    EXPECT_EQ(e->GetText(), "7");
+    PressKey(*e, 'Z', {ssCtrl});
+    EXPECT_EQ(e->GetText(), "12.5");
+}
+
+TEST(Edit, ATextSetWhileTheUserTypesWaitsUntilTheEditIsLeftOrReturnIsPressed)
+{
+    auto e = MakeComponent<TEdit>(nullptr);
+    // A handler as a number field with a linked slider has: it shows the clamped value again on every change.
+    int32_t value = 0;
+    e->OnChange = [&](TObject*) {
+        value = std::clamp(StrToIntDef(e->GetText(), 0), 0, 100);
+        if (e->GetText() != IntToStr(value))
+            e->SetText(IntToStr(value));
+    };
+    e->SetText("0");
+    PressKey(*e, VK_END);
+    Type(*e, u"45");
+    EXPECT_EQ(e->GetText(), "045") << "typed as in any text field";
+    EXPECT_EQ(e->GetSelStart(), 3);
+    EXPECT_EQ(value, 45) << "the value follows the typing";
+    EXPECT_TRUE(e->HoldsText());
+    e->Perform(CM_EXIT, 0, 0);
+    EXPECT_EQ(e->GetText(), "45") << "shown as the handler set it once the edit is left";
+    EXPECT_FALSE(e->HoldsText());
+
+    char16_t back = VK_BACK;
+    e->KeyPress(back);
+    e->KeyPress(back);
+    Type(*e, u"250");
+    EXPECT_EQ(e->GetText(), "250");
+    EXPECT_EQ(value, 100);
+    EXPECT_EQ(e->Perform(CM_WANTSPECIALKEY, VK_RETURN, 0), 0) << "Return stays the form's";
+    EXPECT_EQ(e->GetText(), "100") << "clamped on Return";
+    EXPECT_EQ(e->GetSelStart(), 3) << "the caret after the value";
+
+    // A handler that sets nothing leaves the typed text, and a text set outside the user's edit shows at once.
+    e->OnChange = nullptr;
+    Type(*e, u"x");
+    EXPECT_FALSE(e->HoldsText());
+    e->SetText("12");
+    EXPECT_EQ(e->GetText(), "12");
+    EXPECT_EQ(e->Perform(CM_WANTSPECIALKEY, VK_LEFT, 0), 1) << "Left moves the caret, not the focus";
+}
+
+TEST(Edit, TheMouseAndDoubleClickSelectInTheWindow)
+{
+    auto e = MakeComponent<TEdit>(nullptr);
+    e->SetBounds(0, 0, 200, 21);
+    e->SetText("-12.75 cm");
+    e->HandleNeeded();
+    e->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(1, 10));
+    e->Perform(WM_LBUTTONUP, 0, MakeLParam(1, 10));
+    EXPECT_EQ(e->GetSelStart(), 0);
+    e->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, MakeLParam(6, 10));
+    e->Perform(WM_LBUTTONUP, 0, MakeLParam(6, 10));
+    EXPECT_EQ(std::make_pair(e->GetSelStart(), e->GetSelLength()), std::make_pair(0, 6)) << "the number whole";
+    auto* widget = dynamic_cast<QLineEdit*>(e->GetClientWidget());
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->selectedText().toStdString(), "-12.75");
+    e->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(1, 10));
+    e->Perform(WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(190, 10));
+    e->Perform(WM_LBUTTONUP, 0, MakeLParam(190, 10));
+    EXPECT_EQ(e->GetSelLength(), 9) << "a drag selects to the end";
 }
 
 TEST(FontColourDialogs, TheModalAnswerDecides)
