@@ -35,6 +35,8 @@ struct TPageMargins
 
 // The toolkit's page size of a paper by its DMPAPER number; an unknown number is A4.
 QPageSize PageSizeOfPaper(int32_t PaperSize);
+// The DMPAPER number of a page size, or Unknown for one that has none.
+int32_t PaperOfPageSize(const QPageSize& Size, int32_t Unknown);
 
 // One document at a time. Each page is a white 24-bit bitmap of the page at the job's resolution, drawn on through
 // GetCanvas and sent to the output when the next page starts or the document ends. The page is the paper inside its

@@ -4,27 +4,11 @@
 #include "platform/ui/printing/printer.h"
 #include "platform/ui/windows/modal.h"
 
+#include <QMarginsF>
+#include <QPageLayout>
 #include <QPageSetupDialog>
+#include <QPageSize>
 #include <QPrinter>
-
-namespace {
-
-// The paper's number, or Keep for one the printer's device mode has no number for.
-int32_t PaperSizeOf(const QPageSize& Size, int32_t Keep)
-{
-    switch (Size.id()) {
-    case QPageSize::Letter:
-        return DMPAPER_LETTER;
-    case QPageSize::A3:
-        return DMPAPER_A3;
-    case QPageSize::A4:
-        return DMPAPER_A4;
-    default:
-        return Keep;
-    }
-}
-
-} // namespace
 
 TPrinterSetupDialog::TPrinterSetupDialog(TComponent* AOwner) : TComponent(AOwner) {}
 
@@ -47,7 +31,7 @@ bool TPrinterSetupDialog::Execute()
     if (dialog.exec() != QDialog::Accepted)
         return false;
     const QPageLayout layout = printer.pageLayout();
-    mode.PaperSize = PaperSizeOf(layout.pageSize(), mode.PaperSize);
+    mode.PaperSize = qm::PaperOfPageSize(layout.pageSize(), mode.PaperSize);
     mode.Orientation = layout.orientation() == QPageLayout::Landscape ? poLandscape : poPortrait;
     const QMarginsF chosen = layout.margins(QPageLayout::Millimeter);
     // Unchanged, the printer keeps its own margins, which follow its paper.
