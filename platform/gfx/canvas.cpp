@@ -100,6 +100,19 @@ private:
     QPainter FPainter; // after the image: it ends before the image goes
 };
 
+// The painter's state as it is now, restored when the scope ends, however it ends.
+class TSavedState
+{
+public:
+    explicit TSavedState(QPainter& p) : FPainter(p) { FPainter.save(); }
+    ~TSavedState() { FPainter.restore(); }
+    TSavedState(const TSavedState&) = delete;
+    TSavedState& operator=(const TSavedState&) = delete;
+
+private:
+    QPainter& FPainter;
+};
+
 // Antialiasing off for the canvas's shapes, which set every pixel fully or not at all.
 void Prepare(QPainter& p)
 {
@@ -166,11 +179,10 @@ void PaintOn(const TPixelSurface& s, const QRect& bounds, qm::TSessionPainter* s
         return;
     if (IsPaintableInPlace(s)) {
         if (QPainter* held = session != nullptr ? session->For(s) : nullptr) {
-            held->save();
+            const TSavedState saved(*held);
             Prepare(*held);
             held->setClipRect(bounds);
             draw(*held);
-            held->restore();
         } else {
             TPainterOver own(s);
             Prepare(own.Painter());
