@@ -5,6 +5,7 @@
 #include "core/base/numeric.h"
 #include "io/component/corvane_io.h"
 #include "io/media/direct_show.h"
+#include "platform/gfx/canvas.h"
 #include "platform/gfx/region.h"
 #include "platform/ui/windows/application.h"
 #include "platform/ui/windows/forms.h"
@@ -141,6 +142,8 @@ void TCorvaneView::Paint()
     if (!HandleAllocated() || !HasParentWindow() || GetClientWidth() == 0 || GetClientHeight() == 0)
         return;
     TCanvas& canvas = *GetCanvas();
+    // One painter over the window's pixels for all this paint draws on them through the canvas.
+    const qm::TPaintSession session(canvas);
     // The video frame goes onto the window first, where the last paint placed the picture; the picture's copy
     // leaves that rectangle alone.
     // Asked once a paint: the graph's state is a query, and the whole paint follows one answer.
@@ -217,7 +220,12 @@ void TCorvaneView::PaintRect(const TRect& R, bool ClipVideo)
         return;
     EnsureBackBuffer();
     if (FBackBufferDirty) {
-        PaintToEx(*FBackBuffer, FBackRows.empty() ? nullptr : FBackRows.data(), &R, true, true);
+        {
+            // One painter over the back buffer for all the render draws on it through its canvas: the grid, the
+            // selection, the vector objects.
+            const qm::TPaintSession session(*FBackBuffer->GetCanvas());
+            PaintToEx(*FBackBuffer, FBackRows.empty() ? nullptr : FBackRows.data(), &R, true, true);
+        }
         if (OnDrawBackBuffer)
             OnDrawBackBuffer(this);
         FBackBufferDirty = false;
