@@ -274,15 +274,18 @@ void TForm1::Button2Click(TObject* Sender)
         if (looked)
             QCoreApplication::processEvents();
     }
-    // A failed or stopped run keeps what the script wrote before it ended: the view shows that too, so that what
-    // the user sees is what "Undo" takes back.
-    cvnView->Update();
+    // The end is on the screen at once: painted alone, the console does not wait for the window's next paint,
+    // which also renders the whole picture again.
     if (failed) {
         console.Add("Failed! Reason: ");
         console.Add(scripter->ErrorText);
     } else {
         console.Add("Finished.");
     }
+    memoLuaConsole->Repaint();
+    // A failed or stopped run keeps what the script wrote before it ended: the view shows that too, so that what
+    // the user sees is what "Undo" takes back.
+    cvnView->Update();
     if (closeRequested) {
         closeRequested = false;
         Close();

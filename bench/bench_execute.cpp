@@ -1,8 +1,8 @@
 // The main window's "Execute" of the per-pixel scan inversion over a 12-megapixel picture, from the click to the
-// console's "Finished." (the undo entry, the run in the worker process with the picture in shared memory, the view's
-// update), beside the library's own compiled run of the same script (TLuaScripter::Run in this process) and
-// beside G'MIC filling the same picture with the per-pixel expression 255-i on one thread (its own tic/toc time,
-// without reading or writing the file).
+// view's paint of the result (the undo entry, the run in the worker process with the picture in shared memory, the
+// console's "Finished.", the view's update and its paint from the event loop), beside the library's own compiled run
+// of the same script (TLuaScripter::Run in this process) and beside G'MIC filling the same picture with the
+// per-pixel expression 255-i on one thread (its own tic/toc time, without reading or writing the file).
 //
 // "Execute" is timed twice: as a user presses it again over the picture an earlier run left (the picture already
 // in shared memory, the blocks' pages mapped in both processes: the steady case the goal is set for), and as the first
@@ -20,6 +20,9 @@
 #include "script/lua_scripter.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QWidget>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -102,12 +105,39 @@ TComponentPtr<TForm1> MakeForm(benchmark::State& State)
     return form;
 }
 
-// Clicks "Execute" and checks that the run finished.
+// Notes each paint the watched widget gets.
+class TPaintSeen : public QObject
+{
+public:
+    explicit TPaintSeen(QWidget& Widget) : FWidget(Widget) { Widget.installEventFilter(this); }
+    ~TPaintSeen() override { FWidget.removeEventFilter(this); }
+    TPaintSeen(const TPaintSeen&) = delete;
+    TPaintSeen& operator=(const TPaintSeen&) = delete;
+    bool Seen() const { return FSeen; }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        (void)Watched;
+        FSeen = FSeen || Event->type() == QEvent::Paint;
+        return false;
+    }
+
+private:
+    QWidget& FWidget;
+    bool FSeen = false;
+};
+
+// Clicks "Execute", checks that the run finished, and lets the event loop run until the view has painted the run's
+// picture: what the user waits for ends with that paint, not with the click's handler.
 void Execute(TForm1& Form, benchmark::State& State)
 {
+    const TPaintSeen painted(*Form.cvnView->GetClientWidget());
     Form.Button2->Click();
     if (LastConsoleLine(Form) != "Finished.")
         State.SkipWithError(("the run did not finish: " + LastConsoleLine(Form)).c_str());
+    while (!painted.Seen())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 void BM_Execute(benchmark::State& state)

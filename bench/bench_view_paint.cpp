@@ -1,9 +1,11 @@
 // The picture view's repaint of a 1920 x 1080 client showing a 100-megapixel picture at fit, 100 % and 400 %
 // (background, picture and the copy to the window), and a one-pixel scroll that renders and copies again. Then a
 // vector view over a 24-megapixel picture repainted with 1,000 mixed objects, without them, and in the dragging
-// state's fast drawing, beside rsvg-convert rendering the same objects written as an SVG picture.
+// state's fast drawing (with the shapes written straight into the rows, and with every shape through the repaint's
+// one painter instead), beside rsvg-convert rendering the same objects written as an SVG picture.
 #include "bench/bench_picture.h"
 #include "bench/qt_bench_main.h"
+#include "platform/gfx/smooth_painter.h"
 #include "platform/gfx/system_metrics.h"
 #include "platform/ui/windows/timer.h"
 #include "render/cv_canvas.h"
@@ -137,6 +139,7 @@ enum TObjectsCase : int64_t
     kPlain,    // the same view with its objects hidden
     kFast,     // the dragging state: every object straight onto the picture, no smoothing
     kComposed, // full quality: smoothed shapes, half-transparent texts and shadows composed off-screen
+    kFastQt,   // the dragging state with the row writers off: every line, box and arrow head through Qt
 };
 
 // One object of the mix, in window pixels at 100 %.
@@ -340,12 +343,14 @@ void BM_ObjectsRepaint(benchmark::State& state)
         v.SetZoom(100);
     v.CenterImage();
     const auto mode = static_cast<TObjectsCase>(state.range(1));
+    const bool dragging = mode == kFast || mode == kFastQt;
     v.SetAllObjectsHidden(mode == kPlain);
+    qm::SetDirectShapes(mode != kFastQt);
     // The dragging state starts with a paint while the left button is held, and lasts while it stays held.
-    qm::SetMouseButtonsDown(mode == kFast ? qm::kLeftButton : 0);
+    qm::SetMouseButtonsDown(dragging ? qm::kLeftButton : 0);
     v.Perform(WM_PAINT, 0, 0);
     // Without an event loop the resting-mouse timer ticks here: it ends a dragging state left by the last case.
-    if (TTimer* timer = v.GetMouseStableTimer(); timer->GetEnabled() && mode != kFast)
+    if (TTimer* timer = v.GetMouseStableTimer(); timer->GetEnabled() && !dragging)
         qm::FireTimer(*timer);
     const TRect client{0, 0, v.GetClientWidth(), v.GetClientHeight()};
     for (auto _ : state) {
@@ -354,9 +359,11 @@ void BM_ObjectsRepaint(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     qm::SetMouseButtonsDown(0);
-    state.SetLabel(std::string(Label(state.range(0))) + (mode == kPlain  ? " no objects"
-                                                         : mode == kFast ? " objects, fast"
-                                                                         : " objects, composed"));
+    qm::SetDirectShapes(true);
+    state.SetLabel(std::string(Label(state.range(0))) + (mode == kPlain    ? " no objects"
+                                                         : mode == kFast   ? " objects, fast"
+                                                         : mode == kFastQt ? " objects, fast, all through Qt"
+                                                                           : " objects, composed"));
     state.counters["service"] = CVGDIPEnabled() ? 1 : 0;
 }
 
@@ -379,7 +386,7 @@ void BM_RsvgConvert(benchmark::State& state)
 }
 
 BENCHMARK(BM_ObjectsRepaint)
-    ->ArgsProduct({{kActual, kFit}, {kPlain, kFast, kComposed}})
+    ->ArgsProduct({{kActual, kFit}, {kPlain, kFast, kComposed, kFastQt}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_RsvgConvert)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -28,6 +28,9 @@ constexpr OPJ_SIZE_T kLargestPiece = OPJ_SIZE_T{1} << 30;
 OPJ_SIZE_T OnRead(void* Buffer, OPJ_SIZE_T Count, void* Data)
 {
     auto& link = *static_cast<TStreamLink*>(Data);
+    // A stopped load ends the decode at its next read (between the tiles of a tiled picture).
+    if (link.Progress != nullptr && IsAborted(*link.Progress))
+        return kEndOfStream;
     try {
         const auto piece = static_cast<int32_t>(std::min(Count, kLargestPiece));
         const int32_t read = link.Stream->Read(Buffer, piece);

@@ -4,6 +4,7 @@
 #include "dialogs/files/open_picture_dialog.h"
 
 #include "core/words/words_locale.h"
+#include "dialogs/files/preview_decode.h"
 #include "io/formats/format_registry.h"
 #include "platform/base/files.h"
 #include "platform/base/flag_scope.h"
@@ -166,6 +167,9 @@ public:
             FFocusOnTyping = std::make_unique<TFocusOnTyping>(*this, *field);
     }
 
+    // Whether saving over a file that exists asks the user first.
+    void SetConfirmReplace(bool Value) { FConfirmReplace = Value; }
+
     // The files the window closed with; empty while it runs or after a cancel.
     const std::vector<std::string>& GetChosen() const { return FChosen; }
 
@@ -202,11 +206,8 @@ public:
         if (!canClose)
             return;
         if (acceptMode() == QFileDialog::AcceptSave) {
-            // The window's own check asks before a file is replaced, where the options ask for it; after a "No"
-            // the user names another file.
-            QFileDialog::accept();
-            if (isVisible())
-                TakeKeysBack();
+            if (!AsksBeforeReplacing(files.front()))
+                AcceptSaving();
             return;
         }
         // Opening closes with the names as found above: the window's own check would add the default extension
@@ -216,6 +217,49 @@ public:
     }
 
 private:
+    // The window's own checks of the name, then its close (it never asks about replacing: see below). A name it
+    // refuses keeps the window open with the keys back in the name field.
+    void AcceptSaving()
+    {
+        QFileDialog::accept();
+        if (isVisible())
+            TakeKeysBack();
+    }
+
+    // A file that exists is replaced only after the user said so: the window's own question in its own words,
+    // asked here rather than by the window, so that it waits beside the window (modal to it alone, as the message
+    // of a missing file does) and a test's modal answer can give the reply. True when the question was asked and
+    // the window is not closed now; after "Yes" the window closes, after "No" the user names another file.
+    bool AsksBeforeReplacing(const QString& File)
+    {
+        const QFileInfo info(File);
+        if (!FConfirmReplace || !info.exists() || info.isDir())
+            return false;
+        const QString text =
+            QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+                .arg(info.fileName());
+        TReplaceFileQuestion question(text.toStdString());
+        if (const std::optional<TModalResult> answer = qm::AnswerModally(question))
+            return *answer != mrOk;
+        // The window keeps the question until it asks the next one or goes itself: whoever looks at the question
+        // after its answer still finds it.
+        delete FReplaceQuestion;
+        auto* message =
+            new QMessageBox(QMessageBox::Warning, windowTitle(), text, QMessageBox::Yes | QMessageBox::No, this);
+        FReplaceQuestion = message;
+        message->setDefaultButton(QMessageBox::No);
+        message->setEscapeButton(QMessageBox::No);
+        connect(message, &QMessageBox::finished, this, [this, message] {
+            if (message->clickedButton() == message->button(QMessageBox::Yes))
+                AcceptSaving();
+            else
+                TakeKeysBack();
+        });
+        message->open();
+        message->activateWindow();
+        return true;
+    }
+
     // After a question the window asked, the window is active again with the keys in its name field: without a
     // window manager nothing else would give them back.
     void TakeKeysBack()
@@ -291,6 +335,8 @@ private:
     std::unique_ptr<TFocusOnTyping> FFocusOnTyping;
     bool FSelectionChangePending = false;
     bool FFileMustExist = false;
+    bool FConfirmReplace = false;
+    QPointer<QMessageBox> FReplaceQuestion;
     // The context of the window's connections to the dialog: it goes before the window's own parts, so that
     // nothing the window does while it is destroyed reaches the dialog.
     QObject FHooks;
@@ -533,8 +579,10 @@ void TOpenCorvaneDialog::SetUpWindow(TPictureFileWindow& Window, const std::vect
                                      int32_t Index) const
 {
     Window.setAcceptMode(IsSaveDialog() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    // The window asks before replacing a file only when the options say so.
-    Window.setOption(QFileDialog::DontConfirmOverwrite, !FOptions.Contains(ofOverwritePrompt));
+    // The window asks before replacing a file only when the options say so; the question is the window's own,
+    // asked beside it (the toolkit's would run a loop of its own, which no test's answer reaches).
+    Window.setOption(QFileDialog::DontConfirmOverwrite, true);
+    Window.SetConfirmReplace(FOptions.Contains(ofOverwritePrompt));
     // A single missing name is refused when the user asks for it, with a message (the window's own check for an
     // existing file would only grey its button).
     Window.setFileMode(FOptions.Contains(ofAllowMultiSelect) ? QFileDialog::ExistingFiles : QFileDialog::AnyFile);

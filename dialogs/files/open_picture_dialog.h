@@ -14,12 +14,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 class TPictureFileWindow;
+struct TPreviewDecode;
 class TCorvaneVect;
 class TCorvaneMView;
 class TIOParamsVals;
@@ -81,6 +83,19 @@ enum TOpenOption : uint8_t
 };
 QM_SET_ORDINALS(TOpenOption, 22)
 using TOpenOptions = TSet<TOpenOption>;
+
+// The question a save dialog asks before it replaces a file that exists, as a test's modal answer gets it (on
+// screen it is a message box beside the dialog window): mrOk replaces the file, anything else keeps the window open
+// for another name.
+class TReplaceFileQuestion : public TObject
+{
+public:
+    explicit TReplaceFileQuestion(std::string Text) : FText(std::move(Text)) {}
+    const std::string& GetText() const { return FText; }
+
+private:
+    std::string FText;
+};
 
 // A component that runs a file dialog window modally. The window exists only while TaskModalDialog runs; what
 // happens in it arrives as the dynamic operations below. An exception raised by a handler goes to the
@@ -307,6 +322,16 @@ private:
     void PreviewSelection();
     void PreviewFrames(const std::string& FileName, bool Animate);
     void PreviewSingle(const std::string& FileName);
+    // How a preview decoded off the interface thread ended.
+    enum class TAsideDecode : uint8_t
+    {
+        Shown,
+        Failed,
+        Superseded
+    };
+    // Decodes the file for the preview view on a worker thread while the dialog goes on taking input; a new
+    // selection or the window's close stops the decode at once (the abort flag), and nothing is shown.
+    TAsideDecode DecodePreviewAside(const std::string& FileName);
     // Whether the file goes to the frames view (before ShowAllFrames counts).
     bool HasSeveralFrames(const std::string& FileName, int32_t FormatCode) const;
     // The frame count of a file loaded into the preview view, by the loaded parameters' type.
@@ -339,6 +364,9 @@ private:
     bool FInSelectionChange = false;
     // The selection changed while its change was being handled.
     bool FSelectionChangedAgain = false;
+    // Preview decodes stopped before their end, kept until their workers have seen the abort flag, so that no
+    // selection waits for the decode it replaced.
+    std::vector<std::unique_ptr<TPreviewDecode>> FStoppedDecodes;
     // Always the dialog's own TPictureFileWindow while it runs.
     qm::TNativeFileDialog* FWindow = nullptr;
 

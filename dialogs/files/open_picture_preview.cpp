@@ -4,6 +4,7 @@
 #include "core/base/text_utils.h"
 #include "dialogs/controls/button_glyphs.h"
 #include "dialogs/files/open_picture_dialog.h"
+#include "dialogs/files/preview_decode.h"
 #include "dialogs/previews/previews_page_parts.h"
 #include "io/component/corvane_io.h"
 #include "io/files/page_files.h"
@@ -25,21 +26,27 @@
 #include "vector/view/corvane_vect.h"
 #include "view/thumbnails/thumbnail_view.h"
 
+#include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLayout>
 #include <QMetaObject>
+#include <QObject>
 #include <QPoint>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 std::string cvgMediaFileExtensions = "mpg,mpeg,wmv,avi";
 TColor cvgPreviewBackground = clBtnFace;
@@ -620,19 +627,68 @@ void TOpenCorvaneDialog::PreviewSingle(const std::string& FileName)
     io.SetFilteredAdjustDPI(FFilteredAdjustDPI);
     FPreviewView->RemoveAllObjects();
     FPreviewView->LayersClear();
+    const TIOFileTypeCode code = FindFileFormat(FileName, false);
     if (OnPreviewFile) {
         OnPreviewFile(this, FPreviewView, FileName, false);
-    } else {
+    } else if (TCorvaneIO::IsViewerFileType(code)) {
+        // The view's own files are read through the view itself.
         io.SetAborting(false);
         io.LoadFromFileAuto(FileName);
         // A file the loaders could not read is previewed as one that is missing.
         if (io.GetAborting())
+            throw std::runtime_error("unreadable");
+    } else {
+        const TAsideDecode decoded = DecodePreviewAside(FileName);
+        // The file selected since is previewed next.
+        if (decoded == TAsideDecode::Superseded)
+            return;
+        if (decoded == TAsideDecode::Failed)
             throw std::runtime_error("unreadable");
     }
     FPreviewFrameCount = SingleFrameCount(FileName);
     ShowIOParams(&params);
     FPreviewButton->SetEnabled(true);
     FZoomCombo->SetEnabled(true);
+}
+
+TOpenCorvaneDialog::TAsideDecode TOpenCorvaneDialog::DecodePreviewAside(const std::string& FileName)
+{
+    std::erase_if(FStoppedDecodes, [](const std::unique_ptr<TPreviewDecode>& Decode) { return !Decode->Running(); });
+    TCorvaneIO& shown = *FPreviewView->GetCorvaneIO();
+    auto decode = std::make_unique<TPreviewDecode>();
+    TCorvaneIO& loader = *decode->Loader;
+    loader.Params().Assign(&shown.Params());
+    loader.SetAutoAdjustDPI(FAutoAdjustDPI);
+    loader.SetFilteredAdjustDPI(FFilteredAdjustDPI);
+    bool closed = false;
+    QObject watch;
+    if (FWindow != nullptr)
+        QObject::connect(FWindow, &QDialog::finished, &watch, [&closed] { closed = true; });
+    try {
+        loader.LoadFromFileAuto(FileName);
+    } catch (...) {
+        loader.SetAborting(true);
+    }
+    // The dialog takes input meanwhile. A new selection (heard now, previewed once this one returns) or the
+    // window's close stops the decode: its worker ends at its next look at the abort flag, without anyone waiting.
+    while (decode->Running()) {
+        if (FSelectionChangedAgain || closed) {
+            loader.SetAborting(true);
+            FStoppedDecodes.push_back(std::move(decode));
+            return TAsideDecode::Superseded;
+        }
+        FProgressBar->SetPosition(decode->Percent.load());
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (FSelectionChangedAgain || closed)
+        return TAsideDecode::Superseded;
+    if (loader.GetAborting())
+        return TAsideDecode::Failed;
+    shown.GetCVBitmap()->Assign(&decode->Picture);
+    shown.Params().Assign(&loader.Params());
+    shown.Update();
+    return TAsideDecode::Shown;
 }
 
 int32_t TOpenCorvaneDialog::SingleFrameCount(const std::string& FileName) const

@@ -44,6 +44,9 @@ void SetUpPictureDialog(TOpenCorvaneDialog& Dialog, const TCVPictureDialogReques
         options.Include(ofEnableSizing);
     if (Request.MultiSelect)
         options.Include(ofAllowMultiSelect);
+    // Saving over a file that exists asks first, as the application's own dialogs do.
+    if (Request.Kind == TCVPictureDialogRequest::TKind::Save)
+        options.Include(ofOverwritePrompt);
     Dialog.SetOptions(options);
 }
 

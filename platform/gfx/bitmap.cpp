@@ -264,6 +264,9 @@ void TBitmap::ChangeStorage(int32_t Width, int32_t Height, TPixelFormat Format)
             Encode(dst, x, Format, colors, colorCount, Decode(src, x, FPixelFormat, FColors));
     }
 
+    // A painter held over the old pixels must not outlive them.
+    if (FCanvas)
+        FCanvas->SurfaceChanging();
     FPixels = std::move(pixels);
     FRowLen = rowLen;
     FWidth = Width;

@@ -1,5 +1,6 @@
 // The canvas on Qt: each drawing call paints through a QImage over the target's pixels (or a 24-bit scratch copy
-// of the rows it touches), with raster operations for the inverting modes and the system's edge rules.
+// of the rows it touches), with raster operations for the inverting modes and the system's edge rules; inside a
+// paint session one painter over the pixels serves every call.
 #include "platform/gfx/canvas.h"
 
 #include "platform/gfx/font.h"
@@ -75,25 +76,118 @@ void ClearReservedBytes(const TPixelSurface& s, const QRect& r)
     }
 }
 
+// Surfaces Qt paints on where their rows lie: top-down 24 and 32-bit rows.
+bool IsPaintableInPlace(const TPixelSurface& s)
+{
+    return IsQtPaintable(s.Format) && s.Stride > 0;
+}
+
+// A painter over a surface's rows, in the surface's format.
+class TPainterOver
+{
+public:
+    explicit TPainterOver(const TPixelSurface& s)
+        : FImage(s.Bits, s.Width, s.Height, static_cast<qsizetype>(s.Stride), QtFormatOf(s.Format)), FPainter(&FImage)
+    {
+    }
+    TPainterOver(const TPainterOver&) = delete;
+    TPainterOver& operator=(const TPainterOver&) = delete;
+
+    QPainter& Painter() { return FPainter; }
+
+private:
+    QImage FImage;
+    QPainter FPainter; // after the image: it ends before the image goes
+};
+
+// The painter's state as it is now, restored when the scope ends, however it ends.
+class TSavedState
+{
+public:
+    explicit TSavedState(QPainter& p) : FPainter(p) { FPainter.save(); }
+    ~TSavedState() { FPainter.restore(); }
+    TSavedState(const TSavedState&) = delete;
+    TSavedState& operator=(const TSavedState&) = delete;
+
+private:
+    QPainter& FPainter;
+};
+
+// Antialiasing off for the canvas's shapes, which set every pixel fully or not at all.
+void Prepare(QPainter& p)
+{
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+}
+
+} // namespace
+
+namespace qm {
+
+// The painter a paint session holds, over the surface it was begun on.
+class TSessionPainter
+{
+public:
+    // The painter over S, begun on first use and again when S is other pixels than the painter's; nullptr when
+    // S is not painted in place or Qt cannot paint on it.
+    QPainter* For(const TPixelSurface& S)
+    {
+        if (!IsPaintableInPlace(S))
+            return nullptr;
+        const bool same = FHeld && S.Bits == FBits && S.Stride == FStride && S.Width == FWidth && S.Height == FHeight &&
+                          S.Format == FFormat;
+        if (!same) {
+            End();
+            FHeld = std::make_unique<TPainterOver>(S);
+            if (!FHeld->Painter().isActive()) {
+                FHeld.reset();
+                return nullptr;
+            }
+            FBits = S.Bits;
+            FStride = S.Stride;
+            FWidth = S.Width;
+            FHeight = S.Height;
+            FFormat = S.Format;
+        }
+        return &FHeld->Painter();
+    }
+
+    void End() { FHeld.reset(); }
+
+private:
+    std::unique_ptr<TPainterOver> FHeld;
+    uint8_t* FBits = nullptr;
+    int64_t FStride = 0;
+    int32_t FWidth = 0;
+    int32_t FHeight = 0;
+    TPixelFormat FFormat = pfDevice;
+};
+
+} // namespace qm
+
+namespace {
+
 // Runs Draw with a painter over the surface's pixels inside Bounds (surface coordinates, already clipped).
-// Top-down 24 and 32-bit rows are painted where they are; bottom-up rows are copied into a top-down scratch and
-// back, and other formats are decoded into a 32-bit scratch whose changed pixels are stored back by the
-// format's rule. This is the one place where the surface's rows meet Qt's.
-void PaintOn(const TPixelSurface& s, const QRect& bounds, const std::function<void(QPainter&)>& draw)
+// Top-down 24 and 32-bit rows are painted where they are, by the session's painter when a session is open (Draw
+// then works on its state saved and restored around the call, as on a painter of its own); bottom-up rows are
+// copied into a top-down scratch and back, and other formats are decoded into a 32-bit scratch whose changed
+// pixels are stored back by the format's rule. This is the one place where the surface's rows meet Qt's.
+void PaintOn(const TPixelSurface& s, const QRect& bounds, qm::TSessionPainter* session,
+             const std::function<void(QPainter&)>& draw)
 {
     if (bounds.isEmpty())
         return;
-    const auto prepare = [](QPainter& p) {
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    };
-    if (IsQtPaintable(s.Format) && s.Stride > 0) {
-        QImage view(s.Bits, s.Width, s.Height, static_cast<qsizetype>(s.Stride), QtFormatOf(s.Format));
-        {
-            QPainter p(&view);
-            prepare(p);
-            p.setClipRect(bounds);
-            draw(p);
+    if (IsPaintableInPlace(s)) {
+        if (QPainter* held = session != nullptr ? session->For(s) : nullptr) {
+            const TSavedState saved(*held);
+            Prepare(*held);
+            held->setClipRect(bounds);
+            draw(*held);
+        } else {
+            TPainterOver own(s);
+            Prepare(own.Painter());
+            own.Painter().setClipRect(bounds);
+            draw(own.Painter());
         }
         ClearReservedBytes(s, bounds);
         return;
@@ -118,7 +212,7 @@ void PaintOn(const TPixelSurface& s, const QRect& bounds, const std::function<vo
     const QImage before = copyRows ? QImage() : scratch.copy();
     {
         QPainter p(&scratch);
-        prepare(p);
+        Prepare(p);
         p.translate(-bounds.left(), -bounds.top());
         draw(p);
     }
@@ -609,8 +703,8 @@ void ClipPainter(QPainter& p, const QRegion* clip)
 }
 
 // Fills (when Filled) and outlines a curve's path with the canvas's pen and brush, in the pen's mode.
-void DrawCurve(const TPixelSurface& s, const QPainterPath& path, bool filled, const TPen& pen, const TBrush& brush,
-               const QRegion* clip)
+void DrawCurve(const TPixelSurface& s, qm::TSessionPainter* session, const QPainterPath& path, bool filled,
+               const TPen& pen, const TBrush& brush, const QRegion* clip)
 {
     const std::optional<QPainter::CompositionMode> mode = PenComposition(pen.GetMode());
     if (s.IsEmpty() || !mode)
@@ -620,7 +714,7 @@ void DrawCurve(const TPixelSurface& s, const QPainterPath& path, bool filled, co
     const QRect bounds = ClipToSurface(
         s, static_cast<int64_t>(std::floor(box.left() - margin)), static_cast<int64_t>(std::floor(box.top() - margin)),
         static_cast<int64_t>(std::ceil(box.right() + margin)), static_cast<int64_t>(std::ceil(box.bottom() + margin)));
-    PaintOn(s, bounds, [&](QPainter& p) {
+    PaintOn(s, bounds, session, [&](QPainter& p) {
         ClipPainter(p, clip);
         p.setCompositionMode(*mode);
         p.setPen(Qt::NoPen);
@@ -647,7 +741,30 @@ void PaintOnSurface(const TPixelSurface& Surface, const TRect& Bounds, const std
     PaintOn(Surface,
             ClipToSurface(Surface, Bounds.Left, Bounds.Top, static_cast<int64_t>(Bounds.Right) - 1,
                           static_cast<int64_t>(Bounds.Bottom) - 1),
-            Draw);
+            nullptr, Draw);
+}
+
+void PaintOnCanvas(TCanvas& Canvas, const TRect& Bounds, const std::function<void(QPainter&)>& Draw)
+{
+    const TPixelSurface s = Canvas.GetSurface();
+    if (s.IsEmpty())
+        return;
+    PaintOn(s,
+            ClipToSurface(s, Bounds.Left, Bounds.Top, static_cast<int64_t>(Bounds.Right) - 1,
+                          static_cast<int64_t>(Bounds.Bottom) - 1),
+            Canvas.FSession.get(), Draw);
+}
+
+TPaintSession::TPaintSession(TCanvas& Canvas) : FCanvas(Canvas)
+{
+    if (FCanvas.FSessionDepth++ == 0)
+        FCanvas.FSession = std::make_unique<TSessionPainter>();
+}
+
+TPaintSession::~TPaintSession()
+{
+    if (--FCanvas.FSessionDepth == 0)
+        FCanvas.FSession.reset();
 }
 
 } // namespace qm
@@ -660,7 +777,14 @@ TCanvas::~TCanvas() = default;
 
 void TCanvas::SelectSurface(const qm::TPixelSurface& Surface)
 {
+    SurfaceChanging();
     FTarget = Surface;
+}
+
+void TCanvas::SurfaceChanging()
+{
+    if (FSession)
+        FSession->End();
 }
 
 void TCanvas::SetPixelsPerInch(int32_t X, int32_t Y)
@@ -741,7 +865,7 @@ void TCanvas::Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
     const QRect fill =
         ClipToSurface(s, left + inset, top + inset, static_cast<int64_t>(right) - 2, static_cast<int64_t>(bottom) - 2);
     const QRect bounds = ShapeBounds(s, corners, FPen.GetWidth());
-    PaintOn(s, bounds, [&](QPainter& p) {
+    PaintOn(s, bounds, FSession.get(), [&](QPainter& p) {
         ClipPainter(p, FPainterClip.get());
         p.setCompositionMode(*mode);
         if (HasFill(FBrush) && !fill.isEmpty())
@@ -759,7 +883,7 @@ void TCanvas::FillRect(const TRect& Rect)
                                      static_cast<int64_t>(Rect.Bottom) - 1);
     // A hatch draws its lines only: the pixels between them stay (a plain copy would clear them).
     const bool hatched = FBrush.GetStyle() >= bsHorizontal && FBrush.GetBitmap() == nullptr;
-    PaintOn(s, fill, [&](QPainter& p) {
+    PaintOn(s, fill, FSession.get(), [&](QPainter& p) {
         ClipPainter(p, FPainterClip.get());
         p.setCompositionMode(hatched ? QPainter::CompositionMode_SourceOver : QPainter::CompositionMode_Source);
         p.fillRect(fill, BrushOf(FBrush));
@@ -774,7 +898,7 @@ void TCanvas::Polygon(const TPoint* Points, int32_t Count)
         return;
     const std::span<const TPoint> vertices(Points, static_cast<size_t>(Count));
     const QRect bounds = ShapeBounds(s, vertices, FPen.GetWidth());
-    PaintOn(s, bounds, [&](QPainter& p) {
+    PaintOn(s, bounds, FSession.get(), [&](QPainter& p) {
         ClipPainter(p, FPainterClip.get());
         p.setCompositionMode(*mode);
         if (HasFill(FBrush)) {
@@ -797,7 +921,7 @@ void TCanvas::Polyline(const TPoint* Points, int32_t Count)
         return;
     const std::span<const TPoint> vertices(Points, static_cast<size_t>(Count));
     const QRect bounds = ShapeBounds(s, vertices, FPen.GetWidth());
-    PaintOn(s, bounds, [&](QPainter& p) {
+    PaintOn(s, bounds, FSession.get(), [&](QPainter& p) {
         ClipPainter(p, FPainterClip.get());
         p.setCompositionMode(*mode);
         StrokeOutline(p, vertices, false, FPen, FBrush, bounds);
@@ -828,7 +952,7 @@ void TCanvas::PolyPolygon(const TPoint* Points, const int32_t* Counts, int32_t P
         path.closeSubpath();
     }
     const QRect bounds = ShapeBounds(s, std::span<const TPoint>(Points, total), FPen.GetWidth());
-    PaintOn(s, bounds, [&](QPainter& p) {
+    PaintOn(s, bounds, FSession.get(), [&](QPainter& p) {
         ClipPainter(p, FPainterClip.get());
         p.setCompositionMode(*mode);
         if (HasFill(FBrush)) {
@@ -848,7 +972,7 @@ void TCanvas::Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
         return;
     QPainterPath path;
     path.addEllipse(*box);
-    DrawCurve(GetSurface(), path, true, FPen, FBrush, FPainterClip.get());
+    DrawCurve(GetSurface(), FSession.get(), path, true, FPen, FBrush, FPainterClip.get());
 }
 
 void TCanvas::RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3)
@@ -861,7 +985,7 @@ void TCanvas::RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t 
     const double ry = std::min<double>(std::abs(static_cast<double>(Y3)), box->height()) / 2;
     QPainterPath path;
     path.addRoundedRect(*box, rx, ry);
-    DrawCurve(GetSurface(), path, true, FPen, FBrush, FPainterClip.get());
+    DrawCurve(GetSurface(), FSession.get(), path, true, FPen, FBrush, FPainterClip.get());
 }
 
 void TCanvas::Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4)
@@ -875,7 +999,7 @@ void TCanvas::Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, in
     QPainterPath path;
     path.arcMoveTo(*box, arc.Start);
     path.arcTo(*box, arc.Start, arc.Sweep);
-    DrawCurve(GetSurface(), path, false, FPen, FBrush, FPainterClip.get());
+    DrawCurve(GetSurface(), FSession.get(), path, false, FPen, FBrush, FPainterClip.get());
 }
 
 void TCanvas::Chord(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4)
@@ -907,7 +1031,7 @@ void TCanvas::ClosedArc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t 
         path.arcTo(*box, arc.Start, arc.Sweep);
     }
     path.closeSubpath();
-    DrawCurve(GetSurface(), path, true, FPen, FBrush, FPainterClip.get());
+    DrawCurve(GetSurface(), FSession.get(), path, true, FPen, FBrush, FPainterClip.get());
 }
 
 void TCanvas::TextOut(int32_t X, int32_t Y, const std::string& Text)
@@ -982,7 +1106,7 @@ void TCanvas::Transfer(const qm::TPixelSurface& Source, const TRect& SourceRect,
     const bool keepOutside = FClip && Rop == SRCCOPY;
     if (keepOutside)
         KeepOutsideRegion(image, at, s, *FClip);
-    PaintOn(s, area, [&](QPainter& p) {
+    PaintOn(s, area, FSession.get(), [&](QPainter& p) {
         p.setCompositionMode(*mode);
         if (FClip && !keepOutside)
             p.setClipRegion(*FPainterClip, Qt::IntersectClip);

@@ -8,15 +8,25 @@
 #include "platform/gfx/region.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <variant>
 
+class QPainter;
 class QRegion;
 
+class TCanvas;
 class TFont;
+
+namespace qm {
+class TPaintSession;
+class TSessionPainter;
+// The smooth painter's way onto a canvas's pixels (platform/gfx/surface_paint.h).
+void PaintOnCanvas(TCanvas& Canvas, const TRect& Bounds, const std::function<void(QPainter&)>& Draw);
+} // namespace qm
 
 // Raster operations of copies, under the system's names and values: how source S and destination D combine.
 inline constexpr uint32_t SRCCOPY = 0x00CC0020;     // S
@@ -157,9 +167,16 @@ public:
     void SetPixelsPerInch(int32_t X, int32_t Y);
 
 private:
+    friend class qm::TPaintSession;
+    // A bitmap ends the session's painter before its pixels move.
+    friend class TBitmap;
+    friend void qm::PaintOnCanvas(TCanvas&, const TRect&, const std::function<void(QPainter&)>&);
     friend int32_t StretchDIBits(TCanvas&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                                  const void*, const TBitmapInfoHeader&, std::span<const TRGBQuad>, uint32_t, uint32_t);
 
+    // Ends the painter a session holds over the pixels drawn on so far (the session stays open): they are about
+    // to move or another surface is selected.
+    void SurfaceChanging();
     void ClosedArc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4,
                    bool ToCentre);
     // Copies a stretched rectangle of Source (top-down coordinates) into Dest with a raster operation.
@@ -178,7 +195,36 @@ private:
     uint32_t FTextAlign = 0;
     int32_t FPixelsPerInchX = 96;
     int32_t FPixelsPerInchY = 96;
+    // The painter of the paint sessions open on the canvas; empty while none is.
+    std::unique_ptr<qm::TSessionPainter> FSession;
+    int32_t FSessionDepth = 0;
 };
+
+namespace qm {
+
+// One painter held over a canvas's pixels from the session's start to its end, for the canvas's drawing calls in
+// between and the smooth painter's on that canvas: a repaint of many shapes sets Qt up once rather than once a
+// shape. Sessions nest, the outermost one ends the painter, and none may outlive its canvas. Each call works on
+// the painter's state saved before it and restored after it, so the pixels are the ones drawn without a session.
+// Qt's raster engine has written a call's pixels when the call returns and touches them only while a call draws,
+// so rows written or read directly between calls (the row writers' shapes, text, copies, GetPixel) meet the
+// painter's work in order. The painter ends before the canvas's bitmap changes its size or format and when another
+// surface is selected; a call that finds other pixels under the canvas than the painter's (a canvas over a bitmap
+// that is not the bitmap's own) ends it and begins one on them. Surfaces Qt does not paint where they lie
+// (bottom-up rows, formats other than 24 and 32 bits) keep a scratch for each call.
+class TPaintSession
+{
+public:
+    explicit TPaintSession(TCanvas& Canvas);
+    ~TPaintSession();
+    TPaintSession(const TPaintSession&) = delete;
+    TPaintSession& operator=(const TPaintSession&) = delete;
+
+private:
+    TCanvas& FCanvas;
+};
+
+} // namespace qm
 
 // Stretches the rectangle (XSrc, YSrc, SrcWidth, SrcHeight) of a packed DIB (1 or 24 bits, uncompressed) onto
 // the canvas at (XDest, YDest, DestWidth, DestHeight) with raster operation Rop. YSrc counts from the DIB's first

@@ -14,6 +14,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -22,6 +23,8 @@ namespace {
 
 using qm::TSmoothBrush;
 using qm::TSmoothPen;
+
+constinit std::atomic<bool> gDirectShapes{true};
 
 QColor ColorOf(qm::TArgb argb)
 {
@@ -125,7 +128,7 @@ void Paint(TCanvas& canvas, qm::TSmoothingMode mode, const QRectF& box, double r
     if (!bounds)
         return;
     const bool antialias = Antialiases(mode);
-    qm::PaintOnSurface(canvas.GetSurface(), *bounds, [&](QPainter& p) {
+    qm::PaintOnCanvas(canvas, *bounds, [&](QPainter& p) {
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p.setRenderHint(QPainter::Antialiasing, antialias);
         // Qt's antialiased geometry puts pixel centres half a pixel in; without antialiasing Qt already draws
@@ -208,6 +211,11 @@ QPainterPath PolygonPath(std::span<const TPoint> points, bool closed)
 
 namespace qm {
 
+void SetDirectShapes(bool On)
+{
+    gDirectShapes = On;
+}
+
 void TSmoothPath::AddArc(float X, float Y, float Width, float Height, float StartAngle, float SweepAngle)
 {
     FParts.push_back({true, X, Y, Width, Height, StartAngle, SweepAngle});
@@ -228,7 +236,7 @@ bool TSmoothPainter::SetSmoothingMode(TSmoothingMode Mode)
 
 void TSmoothPainter::DrawLine(const TSmoothPen& Pen, float X1, float Y1, float X2, float Y2)
 {
-    if (!Antialiases(FSmoothingMode) && DrawAliasedLine(FCanvas.GetSurface(), Pen, X1, Y1, X2, Y2))
+    if (gDirectShapes && !Antialiases(FSmoothingMode) && DrawAliasedLine(FCanvas.GetSurface(), Pen, X1, Y1, X2, Y2))
         return;
     QPainterPath path;
     path.moveTo(X1, Y1);
@@ -246,7 +254,7 @@ void TSmoothPainter::DrawRectangle(const TSmoothPen& Pen, float X, float Y, floa
 {
     if (!ValidBox(Width, Height))
         return;
-    if (FWholePixelBoxes && !Antialiases(FSmoothingMode) &&
+    if (FWholePixelBoxes && gDirectShapes && !Antialiases(FSmoothingMode) &&
         OutlineWholePixelBox(FCanvas.GetSurface(), Pen, X, Y, Width, Height))
         return;
     Stroke(FCanvas, FSmoothingMode, Pen, RectanglePath(X, Y, Width, Height));
@@ -256,7 +264,7 @@ void TSmoothPainter::FillRectangle(const TSmoothBrush& Brush, float X, float Y, 
 {
     if (!ValidBox(Width, Height))
         return;
-    if (FWholePixelBoxes && !Antialiases(FSmoothingMode) &&
+    if (FWholePixelBoxes && gDirectShapes && !Antialiases(FSmoothingMode) &&
         FillWholePixelBox(FCanvas.GetSurface(), Brush, X, Y, Width, Height))
         return;
     Fill(FCanvas, FSmoothingMode, Brush, RectanglePath(X, Y, Width, Height));
@@ -296,7 +304,7 @@ void TSmoothPainter::DrawPolygon(const TSmoothPen& Pen, std::span<const TPoint> 
     white.Color = MakeArgb(255, 255, 255, 255);
     const QPen q = QtPen(white);
     const bool thin = Pen.Width <= 1;
-    if (!Antialiases(FSmoothingMode) && Pen.DashStyle == dsSolid && q.joinStyle() != Qt::MiterJoin &&
+    if (gDirectShapes && !Antialiases(FSmoothingMode) && Pen.DashStyle == dsSolid && q.joinStyle() != Qt::MiterJoin &&
         (!thin || (Pen.Color >> 24) == 0xFF)) {
         const auto stroke = [&](QPainter& p) {
             p.setBrush(Qt::NoBrush);
@@ -316,7 +324,7 @@ void TSmoothPainter::FillPolygon(const TSmoothBrush& Brush, std::span<const TPoi
         return;
     const QPainterPath path = PolygonPath(Points, true);
     // Hatches are laid from the surface's origin, so only a solid fill lights the same pixels wherever it lies.
-    if (!Antialiases(FSmoothingMode) && !Brush.Hatched) {
+    if (gDirectShapes && !Antialiases(FSmoothingMode) && !Brush.Hatched) {
         const auto fill = [&](QPainter& p) {
             p.setPen(Qt::NoPen);
             p.setBrush(QBrush(Qt::white));

@@ -105,6 +105,11 @@ private:
     std::vector<TPart> FParts;
 };
 
+// Whether smooth painters write the aliased shapes they can straight into the rows (the default: lines with
+// whole-number ends, boxes on whole pixels, small polygons through remembered masks) or paint every shape through
+// Qt. The pixels are the same either way; benches turn it off to weigh the two.
+void SetDirectShapes(bool On);
+
 // Draws on the pixels of a canvas as they are at each call (any surface the canvas draws on), blending each
 // colour by its alpha. Coordinates are those of the canvas with pixel centres on whole numbers: a rectangle
 // filled from 0 to 9 covers pixels 0 .. 8 fully; antialiased, its edges cover half of pixels 0 and 9.

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QPainter;
+class TCanvas;
 
 namespace qm {
 
@@ -14,5 +15,10 @@ namespace qm {
 // surface here), in the surface's own coordinates. Surfaces Qt cannot paint on directly are drawn on a 32-bit
 // scratch whose changed pixels are stored back by the format's rule. Antialiasing starts off.
 void PaintOnSurface(const TPixelSurface& Surface, const TRect& Bounds, const std::function<void(QPainter&)>& Draw);
+
+// The same on the canvas's pixels, through the painter of the paint session open on the canvas when there is one
+// (platform/gfx/canvas.h): Draw then finds the painter's state as a painter of its own has it, and whatever it
+// changes is restored after it.
+void PaintOnCanvas(TCanvas& Canvas, const TRect& Bounds, const std::function<void(QPainter&)>& Draw);
 
 } // namespace qm

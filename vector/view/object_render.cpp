@@ -5,6 +5,7 @@
 #include "core/base/numeric.h"
 #include "core/base/pixel_routines.h"
 #include "platform/base/flag_scope.h"
+#include "platform/gfx/canvas.h"
 #include "processing/effects/drawing_effects.h"
 #include "render/cv_canvas.h"
 #include "render/interface_utils.h"
@@ -105,6 +106,9 @@ void TCorvaneVect::PaintToEx(TCVBitmap& Target, uint8_t** ScanLine, const TRect*
 
 void TCorvaneVect::VPaintTo(TBitmap& Bitmap)
 {
+    // One painter over the bitmap for every object, grip and point drawn on it (the view's repaint opens it on
+    // its back buffer already; other callers of PaintToEx get one here).
+    const qm::TPaintSession session(*Bitmap.GetCanvas());
     DrawObjects(false, Bitmap, FObjAntialias, -1);
     DrawSelGrips(*Bitmap.GetCanvas());
     if (FMouseInteractVt.Contains(miEditPolyline))

@@ -797,11 +797,12 @@ private:
     void PaintRect(const TRect& R, bool ClipVideo);
     // The I/O component's graph object while it shows video and is not stopped; nil otherwise.
     TCVDirectShow* RunningVideo();
-    // Places Video over the current layer's drawn rectangle, scaled from the picture's pixels to the video's.
+    // Places Video over the current layer's drawn rectangle, scaled from the picture's pixels to the video's; in a
+    // view without a picture, where a picture of the video's size would show.
     void PlaceVideo(TCVDirectShow& Video);
     // Asks for a paint of the place the video shows (the whole view before a paint has placed it).
     void InvalidateVideo(TCVDirectShow& Video);
-    // Keeps the picture's copy off the video's rectangle.
+    // Keeps the picture's copy off the video's rectangle (where PlaceVideo put it).
     void ExcludeVideoFromClip(TCanvas& Canvas);
     void DrawBackgroundTo(TCVBitmap& Target, const TRect* UpdRect);
     void DrawLayer(TCVLayer& Layer, bool First, TCVBitmap& Target, uint8_t** ScanLine, const TRect* UpdRect);

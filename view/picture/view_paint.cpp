@@ -5,6 +5,7 @@
 #include "core/base/numeric.h"
 #include "io/component/corvane_io.h"
 #include "io/media/direct_show.h"
+#include "platform/gfx/canvas.h"
 #include "platform/gfx/region.h"
 #include "platform/ui/windows/application.h"
 #include "platform/ui/windows/forms.h"
@@ -141,6 +142,8 @@ void TCorvaneView::Paint()
     if (!HandleAllocated() || !HasParentWindow() || GetClientWidth() == 0 || GetClientHeight() == 0)
         return;
     TCanvas& canvas = *GetCanvas();
+    // One painter over the window's pixels for all this paint draws on them through the canvas.
+    const qm::TPaintSession session(canvas);
     // The video frame goes onto the window first, where the last paint placed the picture; the picture's copy
     // leaves that rectangle alone.
     // Asked once a paint: the graph's state is a query, and the whole paint follows one answer.
@@ -217,7 +220,12 @@ void TCorvaneView::PaintRect(const TRect& R, bool ClipVideo)
         return;
     EnsureBackBuffer();
     if (FBackBufferDirty) {
-        PaintToEx(*FBackBuffer, FBackRows.empty() ? nullptr : FBackRows.data(), &R, true, true);
+        {
+            // One painter over the back buffer for all the render draws on it through its canvas: the grid, the
+            // selection, the vector objects.
+            const qm::TPaintSession session(*FBackBuffer->GetCanvas());
+            PaintToEx(*FBackBuffer, FBackRows.empty() ? nullptr : FBackRows.data(), &R, true, true);
+        }
         if (OnDrawBackBuffer)
             OnDrawBackBuffer(this);
         FBackBufferDirty = false;
@@ -259,6 +267,18 @@ void TCorvaneView::PlaceVideo(TCVDirectShow& Video)
     const TCVLayer* layer = GetCurrentLayer();
     if (vw <= 0 || vh <= 0 || layer == nullptr || layer->Bitmap == nullptr)
         return;
+    // Without a picture there is no drawn rectangle to put the video over: it shows as a picture of its own size
+    // would, centred, made smaller (keeping its shape) where the client is smaller.
+    if (GetIsEmpty()) {
+        const int32_t cw = GetClientWidth();
+        const int32_t ch = GetClientHeight();
+        const double scale = std::min({1.0, static_cast<double>(cw) / vw, static_cast<double>(ch) / vh});
+        const int32_t w = std::max(1, static_cast<int32_t>(vw * scale));
+        const int32_t h = std::max(1, static_cast<int32_t>(vh * scale));
+        Video.SetVideoRenderRect(TRect{0, 0, vw, vh},
+                                 TRect{(cw - w) / 2, (ch - h) / 2, (cw - w) / 2 + w, (ch - h) / 2 + h});
+        return;
+    }
     // The layer's source rectangle is in picture pixels; the video's own pixels may be fewer or more.
     const double rx = static_cast<double>(layer->Bitmap->GetWidth()) / vw;
     const double ry = static_cast<double>(layer->Bitmap->GetHeight()) / vh;
@@ -287,13 +307,20 @@ void TCorvaneView::ExcludeVideoFromClip(TCanvas& Canvas)
     const TCVLayer* layer = GetCurrentLayer();
     if (layer == nullptr)
         return;
+    TRect shown{layer->DrawX, layer->DrawY, layer->DrawX + layer->DrawWidth, layer->DrawY + layer->DrawHeight};
+    // A view without a picture shows the video where PlaceVideo put it.
+    if (TCVDirectShow* video = FIO != nullptr ? FIO->GetDShowParamsIfMade() : nullptr;
+        video != nullptr && GetIsEmpty()) {
+        TRect source;
+        video->GetVideoRenderRect(source, shown);
+    }
     qm::TRegion clip;
     if (const qm::TRegion* current = Canvas.GetClipRegion())
         clip = *current;
     else
         clip.AddRect(0, 0, GetClientWidth(), GetClientHeight());
     qm::TRegion video;
-    video.AddRect(layer->DrawX, layer->DrawY, layer->DrawX + layer->DrawWidth, layer->DrawY + layer->DrawHeight);
+    video.AddRect(shown.Left, shown.Top, shown.Right, shown.Bottom);
     clip.Combine(video, RGN_DIFF);
     Canvas.SetClipRegion(&clip);
 }

@@ -95,14 +95,14 @@ void ConfigurePrinter(QPrinter& printer, const std::string& name, int32_t paperS
 
 QPageSize PageSizeOfPaper(int32_t PaperSize)
 {
-    switch (PaperSize) {
-    case DMPAPER_LETTER:
-        return QPageSize(QPageSize::Letter);
-    case DMPAPER_A3:
-        return QPageSize(QPageSize::A3);
-    default:
-        return QPageSize(QPageSize::A4);
-    }
+    const QPageSize::PageSizeId id = QPageSize::id(PaperSize);
+    return QPageSize(id == QPageSize::Custom ? QPageSize::A4 : id);
+}
+
+int32_t PaperOfPageSize(const QPageSize& Size, int32_t Unknown)
+{
+    const int32_t paper = Size.windowsId();
+    return paper > 0 && QPageSize::id(paper) != QPageSize::Custom ? paper : Unknown;
 }
 
 bool MarginsFitPaper(const TPageMargins& Margins, int32_t PaperSize, TPrinterOrientation Orientation)

@@ -35,6 +35,8 @@ struct TPageMargins
 
 // The toolkit's page size of a paper by its DMPAPER number; an unknown number is A4.
 QPageSize PageSizeOfPaper(int32_t PaperSize);
+// The DMPAPER number of a page size, or Unknown for one that has none.
+int32_t PaperOfPageSize(const QPageSize& Size, int32_t Unknown);
 
 // True when Margins leave some of the paper between them: each finite and not negative, left and right together
 // narrower than the paper as Orientation turns it, top and bottom together lower.

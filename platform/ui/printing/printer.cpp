@@ -12,16 +12,7 @@ TDeviceMode DefaultDeviceMode(const std::string& device)
     TDeviceMode mode;
     const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(device));
     if (!info.isNull()) {
-        switch (info.defaultPageSize().id()) {
-        case QPageSize::Letter:
-            mode.PaperSize = DMPAPER_LETTER;
-            break;
-        case QPageSize::A3:
-            mode.PaperSize = DMPAPER_A3;
-            break;
-        default:
-            break;
-        }
+        mode.PaperSize = qm::PaperOfPageSize(info.defaultPageSize(), mode.PaperSize);
         mode.Color = info.defaultColorMode() != QPrinter::GrayScale;
     }
     return mode;

@@ -4,27 +4,15 @@
 #include "platform/ui/printing/printer.h"
 #include "platform/ui/windows/modal.h"
 
+#include <QMarginsF>
+#include <QPageLayout>
 #include <QPageSetupDialog>
+#include <QPageSize>
 #include <QPrinter>
 
 #include <optional>
 
 namespace {
-
-// The paper's number, or Keep for one the printer's device mode has no number for.
-int32_t PaperSizeOf(const QPageSize& Size, int32_t Keep)
-{
-    switch (Size.id()) {
-    case QPageSize::Letter:
-        return DMPAPER_LETTER;
-    case QPageSize::A3:
-        return DMPAPER_A3;
-    case QPageSize::A4:
-        return DMPAPER_A4;
-    default:
-        return Keep;
-    }
-}
 
 // The toolkit's page-setup dialog on the printer's current settings; a confirmed choice goes into the device mode.
 bool ShowPageSetup()
@@ -44,7 +32,7 @@ bool ShowPageSetup()
     if (dialog.exec() != QDialog::Accepted)
         return false;
     const QPageLayout layout = printer.pageLayout();
-    mode.PaperSize = PaperSizeOf(layout.pageSize(), mode.PaperSize);
+    mode.PaperSize = qm::PaperOfPageSize(layout.pageSize(), mode.PaperSize);
     mode.Orientation = layout.orientation() == QPageLayout::Landscape ? poLandscape : poPortrait;
     const QMarginsF chosen = layout.margins(QPageLayout::Millimeter);
     // Unchanged, the printer keeps its own margins, which follow its paper.

@@ -17,7 +17,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
@@ -44,6 +46,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -166,6 +169,58 @@ private:
     std::string FLine;
     std::function<void()> FAct;
     bool FActed = false;
+};
+
+// Whether the screen shows text in the console below its two progress lines: where a run's end is written. Pixels
+// that differ from the console's empty bottom right count as text.
+bool ConsoleShowsTheEnd(TForm1& Form)
+{
+    auto* editor = static_cast<QPlainTextEdit*>(Form.memoLuaConsole->GetClientWidget());
+    QWidget& viewport = *editor->viewport();
+    const int32_t line = QFontMetrics(editor->font()).lineSpacing();
+    const QPoint at = viewport.mapToGlobal(QPoint(0, 0));
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, at.x(), at.y(), viewport.width(), viewport.height())
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
+    if (shot.height() < 4 * line + 8)
+        return false;
+    const QRgb empty = shot.pixel(shot.width() - 3, shot.height() - 3);
+    int32_t text = 0;
+    for (int32_t y = 2 * line + 6; y < 4 * line + 4; ++y)
+        for (int32_t x = 0; x < shot.width(); ++x)
+            text += shot.pixel(x, y) != empty ? 1 : 0;
+    return text > 20;
+}
+
+// Looks, as the view starts its first paint after a run's end came into the console, at whether the screen already
+// shows that end: the console's end must not wait for the view to render the picture again.
+class TConsoleAtViewPaint : public QObject
+{
+public:
+    explicit TConsoleAtViewPaint(TForm1& Form) : FForm(Form)
+    {
+        Form.cvnView->GetClientWidget()->installEventFilter(this);
+    }
+    ~TConsoleAtViewPaint() override { FForm.cvnView->GetClientWidget()->removeEventFilter(this); }
+    TConsoleAtViewPaint(const TConsoleAtViewPaint&) = delete;
+    TConsoleAtViewPaint& operator=(const TConsoleAtViewPaint&) = delete;
+
+    // Empty before that paint came.
+    std::optional<bool> Shown() const { return FShown; }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        (void)Watched;
+        if (Event->type() == QEvent::Paint && !FShown && FForm.memoLuaConsole->GetLines()->GetCount() > 2)
+            FShown = ConsoleShowsTheEnd(FForm);
+        return false;
+    }
+
+private:
+    TForm1& FForm;
+    std::optional<bool> FShown;
 };
 
 class ScreenFlow : public testing::Test
@@ -398,12 +453,25 @@ protected:
                 else
                     x.RequestClose(static_cast<xcb_window_t>(window->winId()));
             });
+            const TConsoleAtViewPaint consoleWatch(*Form);
             TypeAndPressExecute(script);
             const auto ended = std::chrono::steady_clock::now();
             ASSERT_TRUE(stop.Acted()) << "the running time never reached a second: " << Form->memoLuaConsole->GetText();
             const double seconds = std::chrono::duration<double>(ended - stopped).count();
             std::cout << (Stop == TStopBy::Escape ? "Escape" : "close") << " to the run's end: " << seconds * 1000
                       << " ms (" << script.back() << ")\n";
+            // After Escape the window stays: the console shows the end at once, before the view paints the
+            // picture again (its end on the screen is timed up to a bound against hangs).
+            if (Stop == TStopBy::Escape) {
+                while (!ConsoleShowsTheEnd(*Form) && std::chrono::steady_clock::now() - ended < std::chrono::seconds(3))
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                const double shown = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count();
+                std::cout << "Escape to the end on the console's screen: " << shown * 1000 << " ms\n";
+                while (!consoleWatch.Shown() && std::chrono::steady_clock::now() - ended < std::chrono::seconds(3))
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                EXPECT_EQ(consoleWatch.Shown(), std::optional<bool>(true))
+                    << "the console shows the end before the view paints the picture again";
+            }
             // A bound against hangs only; the time it takes is reported above.
             EXPECT_LT(seconds, 5.0);
             TMemoLines& console = *Form->memoLuaConsole->GetLines();

@@ -5,6 +5,7 @@
 
 #include "dialogs/files/save_picture_dialog.h"
 #include "dialogs/save_params/io_previews_form.h"
+#include "io/component/corvane_io.h"
 #include "platform/gfx/system_metrics.h"
 #include "support/byte_fixtures.h"
 #include "support/scratch_folder.h"
@@ -14,6 +15,8 @@
 #include <QFileDialog>
 #include <QStringList>
 
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -233,6 +236,50 @@ TEST_F(CorvaneMIODialogs, SaveOffersVideoAndEditsTheImagesParameters)
     AnswerPictureDialogs(nullptr, mrOk, &shown);
     EXPECT_EQ(empty.MIO->ExecuteSaveDialog(Dir(), "pages.tif", false, 1, "", ""), "");
     EXPECT_EQ(shown, 0) << "no images: no dialog";
+}
+
+// Every one-call save dialog asks before it replaces a file that exists, in the file window's own words: "No" names
+// no file (no user is left to name another), "Yes" names it; a new name asks nothing.
+TEST_F(CorvaneMIODialogs, EverySaveDialogAsksBeforeReplacingAFile)
+{
+    v.AddImages(1);
+    const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(nullptr);
+    const std::function<std::string(const std::string&)> saves[] = {
+        [&](const std::string& Name) { return io->ExecuteSaveDialog(Dir(), Name, false, 1, "", ""); },
+        [&](const std::string& Name) { return v.MIO->ExecuteSaveDialog(Dir(), Name, false, 1, "", ""); },
+    };
+    const std::string old = Folder.Prefix() + "old.tif";
+    WriteFileBytes(old, {1, 2, 3});
+    struct TCase
+    {
+        const char* Name;
+        TModalResult Reply;
+        std::string Expected;
+        size_t Questions;
+    };
+    const TCase cases[] = {
+        {"old.tif", mrCancel, "", 1},
+        {"old.tif", mrOk, old, 1},
+        {"new.tif", mrCancel, Folder.Prefix() + "new.tif", 0},
+    };
+    for (size_t entry = 0; entry < std::size(saves); ++entry)
+        for (const TCase& c : cases) {
+            SCOPED_TRACE("entry point " + std::to_string(entry) + ", " + c.Name + ", reply " + std::to_string(c.Reply));
+            std::vector<std::string> asked;
+            SetModalAnswer([&](TObject& Window) -> TModalResult {
+                if (auto* question = dynamic_cast<TReplaceFileQuestion*>(&Window)) {
+                    asked.push_back(question->GetText());
+                    return c.Reply;
+                }
+                return dynamic_cast<TOpenCorvaneDialog*>(&Window) != nullptr ? mrOk : mrCancel;
+            });
+            EXPECT_EQ(saves[entry](c.Name), c.Expected);
+            ASSERT_EQ(asked.size(), c.Questions);
+            if (c.Questions > 0) {
+                EXPECT_EQ(asked.front(), "old.tif already exists.\nDo you want to replace it?");
+            }
+        }
+    EXPECT_EQ(std::filesystem::file_size(old), 3U) << "the dialog only names the file";
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "platform/ui/windows/modal.h"
 #include "platform/ui/windows/window.h"
 #include "support/byte_fixtures.h"
+#include "support/command_output.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
 #include "vector/view/corvane_vect.h"
@@ -25,9 +26,13 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QListView>
+#include <QTimer>
 #include <QWidget>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -256,6 +261,84 @@ TEST_F(OpenPicturePreview, AlwaysAnimatePlaysAVIAndGIFAtOnceButNotTIFFPages)
             EXPECT_EQ(Dialog->GetPreviewButton()->GetEnabled(), !plays) << path;
         }
     });
+}
+
+// A JPEG 2000 picture of noise, slow to decode, written by OpenJPEG's own tool in tiles; its path.
+std::string SlowJpeg2000(const fs::path& Folder)
+{
+    constexpr int32_t kWidth = 1600;
+    constexpr int32_t kHeight = 1200;
+    const fs::path ppm = Folder / "noise.ppm";
+    {
+        std::ofstream out(ppm, std::ios::binary);
+        out << "P6\n" << kWidth << " " << kHeight << "\n255\n";
+        uint32_t state = 12345;
+        std::string row(static_cast<size_t>(kWidth) * 3, '\0');
+        for (int32_t y = 0; y < kHeight; ++y) {
+            for (char& c : row) {
+                state = state * 1664525U + 1013904223U;
+                c = static_cast<char>(state >> 24);
+            }
+            out << row;
+        }
+    }
+    const fs::path jp2 = Folder / "slow.jp2";
+    const std::string command =
+        "opj_compress -i '" + ppm.string() + "' -o '" + jp2.string() + "' -t 200,200 >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0 ? jp2.string() : std::string();
+}
+
+// A slow preview decodes off the interface thread: while it runs the dialog takes its events (a timer stands for
+// the user), and a new selection made then is previewed at once, without waiting for the slow decode, which never
+// reaches the panel.
+TEST_F(OpenPicturePreview, ASlowPreviewLeavesTheDialogFreeAndANewSelectionStopsIt)
+{
+    if (!qm::test::ToolInstalled("opj_compress"))
+        GTEST_SKIP() << "opj_compress is missing (scripts/install-deps.sh installs libopenjp2-tools)";
+    const std::string slow = SlowJpeg2000(Folder.Path());
+    ASSERT_FALSE(slow.empty()) << "opj_compress failed";
+    const std::string quick = (Folder.Path() / "quick.bmp").string();
+    const auto io = MakeComponent<TCorvaneIO>(nullptr);
+    io->GetCVBitmap()->Allocate(2, 1, cv24RGB);
+    io->SaveToFile(quick);
+    // The slow file's own decode time, by the component's load as the panel's was before.
+    const auto start = std::chrono::steady_clock::now();
+    io->LoadFromFile(slow);
+    const double whole = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(io->GetCVBitmap()->GetWidth(), 1600);
+
+    int ticksWhileDecoding = 0;
+    double stopToShown = -1;
+    Run([&](QFileDialog& w) {
+        auto* list = w.findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_NE(list, nullptr);
+        auto* files = qobject_cast<QFileSystemModel*>(list->model());
+        ASSERT_NE(files, nullptr);
+        std::chrono::steady_clock::time_point reselected{};
+        QTimer user;
+        user.setInterval(10);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (!Dialog->GetProgressBar()->GetVisible())
+                return;
+            // The slow decode runs: the user's events are taken, and after a few the user clicks another file.
+            if (++ticksWhileDecoding == 3) {
+                reselected = std::chrono::steady_clock::now();
+                list->setCurrentIndex(files->index(QString::fromStdString(quick)));
+            }
+        });
+        user.start();
+        list->setCurrentIndex(files->index(QString::fromStdString(slow)));
+        const auto shown = [&] { return Caption(Dialog->GetPicLabel(1)).rfind("2 x 1 pixel", 0) == 0; };
+        for (int turns = 0; turns < 500 && !shown(); ++turns)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        user.stop();
+        ASSERT_TRUE(shown()) << "the panel shows " << Caption(Dialog->GetPicLabel(1));
+        stopToShown = std::chrono::duration<double>(std::chrono::steady_clock::now() - reselected).count();
+    });
+    EXPECT_GE(ticksWhileDecoding, 3) << "the dialog took no events while the slow file decoded";
+    EXPECT_EQ(Dialog->GetFileName(), quick);
+    // Half the slow decode is a generous bound: the quick file's preview waits for nothing of it.
+    EXPECT_LT(stopToShown, whole / 2) << "the slow decode takes " << whole << " s";
 }
 
 TEST_F(OpenPicturePreview, InformationLinesOfALoadedPicture)

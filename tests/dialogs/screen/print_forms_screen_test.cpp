@@ -213,6 +213,64 @@ TEST(PrintFormsScreen, TheMarginsChosenInThePrinterSetupReachThePreviewAndThePri
     ExpectColourOnPage(sheet, 144, 108, 144, 72, kPictureRedPrinted);
 }
 
+// The paper named Paper chosen in the printer setup about to open, in its own paper box; Return confirms it.
+void ChoosePaperInThePrinterSetup(const std::string& Paper)
+{
+    QTimer::singleShot(0, [=] {
+        QDialog* dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) != nullptr; }, 5000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        auto* papers = dialog->findChild<QComboBox*>("pageSizeCombo");
+        ASSERT_NE(papers, nullptr);
+        const int at = papers->findText(QString::fromStdString(Paper));
+        ASSERT_GE(at, 0) << Paper << " is offered";
+        papers->setCurrentIndex(at);
+        EXPECT_TRUE(PressXKey(kXKeyReturn));
+    });
+}
+
+// A paper chosen in the full-page preview's printer setup shapes its page and is the paper of the print, as the
+// orientation is.
+TEST(PrintFormsScreen, ThePaperChosenInThePrinterSetupReachesThePreviewAndThePrint)
+{
+    std::string why;
+    if (NoDisplay(why))
+        GTEST_SKIP() << "no X server could be started: " << why;
+    struct TPaper
+    {
+        const char* Name;
+        int32_t Width; // points
+        int32_t Height;
+    };
+    for (const TPaper paper : {TPaper{"Letter Extra", 684, 864}, TPaper{"Legal Extra", 684, 1080}}) {
+        SCOPED_TRACE(paper.Name);
+        TPrinterToFile printer(72);
+        auto io = RedPictureIO(144, 72, 72);
+        const bool ok = RunPrintDialog<TfcvPrnForm1>(*io, cvdtMaxi, false, [&](TfcvPrnForm1& Form) {
+            TCorvaneView& view = *Form.CorvaneView1;
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(view.GetClientWidget()->window()));
+            qm::SetModalAnswer(nullptr);
+            ChoosePaperInThePrinterSetup(paper.Name);
+            Form.SpeedButton10->Click();
+            const TPreviewGeometry page = PreviewGeometryOf(*view.GetFBitmap(), view.GetWidth(), view.GetHeight());
+            EXPECT_NEAR(page.Width() / page.Height(), static_cast<double>(paper.Width) / paper.Height, 0.01)
+                << "the preview";
+            Form.SpeedButton11Click();
+            Form.Exit1Click();
+            return Form.GetModalResult();
+        });
+        EXPECT_TRUE(ok);
+        if (!PdfToolsInstalled())
+            GTEST_SKIP() << "pdfinfo or pdftoppm is missing (scripts/install-deps.sh installs poppler-utils)";
+        const TNetpbm sheet = PdfPageAt72(printer.File(), 1);
+        EXPECT_EQ(sheet.Width, paper.Width) << "the paper, in points";
+        EXPECT_EQ(sheet.Height, paper.Height);
+    }
+}
+
 // Where the screen shows the button: its navy pixels' centre (the picture's place on the page glyph), and how
 // many pixels differ from the button's face at its bottom left.
 struct TGlyphOnScreen

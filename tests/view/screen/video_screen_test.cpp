@@ -1,8 +1,10 @@
 // The picture view showing a running media graph's video on a real X server: the screen over the picture's place
 // (grabbed from the root window) follows the file's frames as they come, with nothing asked of the view but its
-// messages, and the test camera's frames still reach it through a renderer made anew while the graph runs.
+// messages; the test camera's frames still reach it through a renderer made anew while the graph runs, and a view
+// without a picture shows a running camera's video too.
 #include "io/component/corvane_io.h"
 #include "io/media/direct_show.h"
+#include "platform/base/lists.h"
 #include "platform/ui/windows/application.h"
 #include "platform/ui/windows/forms.h"
 #include "support/virtual_display.h"
@@ -21,6 +23,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -29,24 +32,34 @@ namespace {
 constexpr int32_t kWidth = 32; // clip250.webm: 250 frames of 32 x 24 at 25 a second, each unlike the others
 constexpr int32_t kHeight = 24;
 
-// The frame of ffmpeg's decode the screen shows from (X, Y); -1 when it shows none of them.
-int FrameOnScreen(int32_t X, int32_t Y, const std::vector<uint8_t>& Frames)
+// The Width x Height pixels the screen shows from (X, Y) as blue, green, red rows, top row first; empty when the
+// grab fails.
+std::vector<uint8_t> ScreenRows(int32_t X, int32_t Y, int32_t Width, int32_t Height)
 {
     const QImage shot = QGuiApplication::primaryScreen()
-                            ->grabWindow(0, X, Y, kWidth, kHeight)
+                            ->grabWindow(0, X, Y, Width, Height)
                             .toImage()
                             .convertToFormat(QImage::Format_RGB888);
-    if (shot.width() != kWidth || shot.height() != kHeight)
-        return -1;
-    std::vector<uint8_t> rows(static_cast<size_t>(kWidth) * kHeight * 3);
-    for (int32_t y = 0; y < kHeight; ++y)
-        for (int32_t x = 0; x < kWidth; ++x) {
+    if (shot.width() != Width || shot.height() != Height)
+        return {};
+    std::vector<uint8_t> rows(static_cast<size_t>(Width) * Height * 3);
+    for (int32_t y = 0; y < Height; ++y)
+        for (int32_t x = 0; x < Width; ++x) {
             const uint8_t* p = shot.constScanLine(y) + 3 * x;
-            uint8_t* q = rows.data() + (static_cast<size_t>(y) * kWidth + x) * 3;
+            uint8_t* q = rows.data() + (static_cast<size_t>(y) * Width + x) * 3;
             q[0] = p[2];
             q[1] = p[1];
             q[2] = p[0];
         }
+    return rows;
+}
+
+// The frame of ffmpeg's decode the screen shows from (X, Y); -1 when it shows none of them.
+int FrameOnScreen(int32_t X, int32_t Y, const std::vector<uint8_t>& Frames)
+{
+    const std::vector<uint8_t> rows = ScreenRows(X, Y, kWidth, kHeight);
+    if (rows.empty())
+        return -1;
     const size_t frameCount = Frames.size() / rows.size();
     // Two decoders' colour conversions round apart by a few levels; neighbouring frames differ by far more.
     for (size_t i = 0; i < frameCount; ++i)
@@ -214,6 +227,64 @@ TEST(VideoScreen, ARendererMadeAnewShowsTheRunningCameraOnScreen)
     EXPECT_EQ(graph.State(), gsPaused);
     EXPECT_TRUE(graph.GetRendersVideo());
     graph.Stop();
+}
+
+// A running camera in a view that holds no picture shows its live video where a picture of the video's size would
+// show (centred at its own size), not the view's empty background.
+TEST(VideoScreen, AViewWithoutAPictureShowsARunningCamera)
+{
+    const qm::test::TVirtualDisplay* display = qm::test::RunDisplay();
+    if (display == nullptr || !display->Started())
+        GTEST_SKIP() << "no X server could be started: "
+                     << (display != nullptr ? display->Failure() : std::string("none was tried"));
+    const std::vector<uint8_t> bars = qm::test::GstLaunchSmpteFrame();
+    constexpr int32_t cw = qm::test::kCameraWidth;
+    constexpr int32_t ch = qm::test::kCameraHeight;
+    ASSERT_EQ(bars.size(), static_cast<size_t>(cw) * ch * 3);
+    const qm::test::TMediaTestBackend backend;
+
+    const auto form = MakeComponent<TForm>(nullptr);
+    form->SetBounds(0, 0, 300, 200);
+    auto* view = TComponent::Create<TCorvaneView>(form.get());
+    view->SetParent(form.get());
+    view->SetBounds(0, 0, 160, 120);
+    form->Show();
+    QWidget* client = view->GetClientWidget();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(client->window()));
+    ASSERT_TRUE(view->GetIsEmpty());
+
+    TCVDirectShow& graph = *view->GetCorvaneIO()->GetDShowParams();
+    TStringList& cameras = *graph.GetVideoInputs();
+    for (int32_t i = 0; i < cameras.GetCount(); ++i)
+        if (cameras.GetStrings(i) == qm::test::kTestCamera) {
+            graph.SetVideoInput(i);
+            break;
+        }
+    graph.ShowVideo = true;
+    graph.Connect();
+    ASSERT_TRUE(graph.GetRendersVideo());
+    graph.Run();
+
+    // Left to its messages, the view shows the camera's bars in the middle of its client.
+    const QPoint at =
+        client->mapToGlobal(QPoint((view->GetClientWidth() - cw) / 2, (view->GetClientHeight() - ch) / 2));
+    int worst = -1;
+    int64_t brightness = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end && worst != 0) {
+        Application()->ProcessMessages();
+        QApplication::processEvents();
+        const std::vector<uint8_t> rows = ScreenRows(at.x(), at.y(), cw, ch);
+        if (!rows.empty()) {
+            worst = qm::test::MaxDifference(bars, cw, ch, 0,
+                                            [&](int Row) { return rows.data() + static_cast<size_t>(Row) * cw * 3; });
+            brightness = std::accumulate(rows.begin(), rows.end(), int64_t{0});
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    graph.Stop();
+    EXPECT_GT(brightness, int64_t{cw} * ch * 3 * 40) << "the place of the video is not black";
+    EXPECT_LE(worst, 8) << "the screen shows the camera's frame";
 }
 
 } // namespace
