@@ -104,7 +104,7 @@ constexpr std::array<TResampleKernel, 8> kKernels{{
 }};
 
 // Every kernel stays within -1 .. 1, so no weight exceeds 256 and int16 holds each one.
-constexpr int32_t kMaxWeight = 256;
+[[maybe_unused]] constexpr int32_t kMaxWeight = 256; // read by the assertion only
 
 // One destination index's window before padding: source indices First .. First + size - 1 (unmirrored).
 struct TWindow
