@@ -10,61 +10,9 @@
 # own anonymous namespace or as a file-local function), or include one: they compile alone. tests/check_batch_names.py
 # (the `batch_names` test) fails for any such name among the sources batched, wherever today's batches put them.
 set(QM_COMPILED_ALONE
-  codecs/gif/gif_frame_encoder.cpp
-  codecs/ico/ico_reader.cpp
-  codecs/ico/ico_writer.cpp
-  codecs/ico/icon_handles.cpp
-  codecs/jpeg/jpeg_reader.cpp
-  codecs/params/io_params_keys.cpp
-  codecs/params/io_params_stream.cpp
-  codecs/png/png_writer.cpp
-  codecs/pnm/pnm_reader.cpp
-  codecs/pnm/pnm_writer.cpp
-  codecs/psd/psd_layers.cpp
-  codecs/psd/psd_reader.cpp
-  codecs/psd/psd_writer.cpp
-  codecs/tga/tga_reader.cpp
-  codecs/tga/tga_writer.cpp
-  codecs/tiff/tiff_handler_read.cpp
-  codecs/tiff/tiff_handler_write.cpp
-  codecs/tiff/tiff_metadata.cpp
-  codecs/tiff/tiff_pages.cpp
-  codecs/tiff/tiff_reader.cpp
-  codecs/tiff/tiff_writer.cpp
-  core/bitmap/mask_polygon.cpp
-  core/bitmap/raw_block.cpp
-  core/bitmap/virtual_image_store.cpp
-  core/metadata/iptc.cpp
-  core/metadata/marker_list.cpp
   dialogs/previews/previews_pages_effects.cpp
   dialogs/previews/previews_pages_filter_equalize.cpp
   dialogs/print/print_forms.cpp
-  platform/base/lists.cpp
-  platform/base/replacing_file.cpp
-  platform/base/strings.cpp
-  platform/base/temp_file.cpp
-  platform/devices/media/media_graph.cpp
-  platform/devices/media/media_pipeline.cpp
-  processing/analysis/vectorize.cpp
-  processing/component/corvane_proc.cpp
-  processing/component/dialog_params.cpp
-  processing/convert/black_white.cpp
-  processing/convert/colour_reduction.cpp
-  processing/filters/median_filter.cpp
-  processing/filters/morphology_grey.cpp
-  processing/filters/shen_castan.cpp
-  processing/filters/wallis_filter.cpp
-  processing/geometry/interpolating_rotator.cpp
-  processing/geometry/mapping_rotators.cpp
-  processing/geometry/rotation_proc.cpp
-  processing/resample/resample_area.cpp
-  processing/resample/resample_linear.cpp
-  processing/tone/thresholds.cpp
-  processing/tone/tone.cpp
-  processing/tone/tone_proc.cpp
-  render/device_render_stretch.cpp
-  render/render_filtered.cpp
-  render/render_rows.cpp
   tests/codecs/compression/tiff_lzw_test.cpp
   tests/codecs/jpeg/jpeg_decompress_calls_test.cpp
   tests/codecs/jpeg/jpeg_exif_test.cpp
@@ -124,13 +72,7 @@ set(QM_COMPILED_ALONE
   tests/view/screen/vector_mouse_screen_test.cpp
   tests/view/screen/vector_objects_screen_test.cpp
   tests/view/thumbnails/thumbnail_cell_test.cpp
-  tests/view/thumbnails/thumbnail_text_test.cpp
-  vector/text/text_control.cpp
-  vector/text/text_input.cpp
-  vector/text/text_layout.cpp
-  vector/view/inplace_edit.cpp
-  view/picture/view_mouse.cpp
-  view/picture/view_mouse_layers.cpp)
+  tests/view/thumbnails/thumbnail_text_test.cpp)
 
 # Writes the batch of the sources gathered for one folder of the target (key) and starts its next: the batches are
 # numbered per folder, so that a source added to one folder moves that folder's batches only, and the compiler
