@@ -13,66 +13,12 @@ set(QM_COMPILED_ALONE
   dialogs/previews/previews_pages_effects.cpp
   dialogs/previews/previews_pages_filter_equalize.cpp
   dialogs/print/print_forms.cpp
-  tests/codecs/compression/tiff_lzw_test.cpp
-  tests/codecs/jpeg/jpeg_decompress_calls_test.cpp
-  tests/codecs/jpeg/jpeg_exif_test.cpp
-  tests/codecs/jpeg/jpeg_test.cpp
-  tests/codecs/jpeg/xmp_test.cpp
-  tests/codecs/params/imaging_annot_test.cpp
-  tests/codecs/pcx/pcx_test.cpp
-  tests/codecs/pdf/document_tools_test.cpp
-  tests/codecs/pdf/pdf_objects_test.cpp
-  tests/codecs/pdf/pdf_writer_test.cpp
-  tests/codecs/tiff/tiff_written_tools_test.cpp
-  tests/core/colour/cmyk_profile_test.cpp
-  tests/core/colour/hsv_test.cpp
-  tests/core/metadata/iptc_test.cpp
-  tests/core/metadata/marker_list_test.cpp
   tests/dialogs/previews/previews_form_test.cpp
   tests/dialogs/print/print_forms_pdf_test.cpp
   tests/dialogs/screen/dialogs_on_screen_test.cpp
   tests/dialogs/screen/previews_lens_screen_test.cpp
   tests/dialogs/screen/previews_screen_test.cpp
-  tests/dialogs/screen/print_forms_screen_test.cpp
-  tests/io/component/viewer_files_test.cpp
-  tests/platform/media_graph_jpeg_test.cpp
-  tests/platform/ui/printing/printer_job_test.cpp
-  tests/processing/convert/median_cut_quantizer_test.cpp
-  tests/processing/convert/quantizer_test.cpp
-  tests/processing/effects/drawing_effects_test.cpp
-  tests/processing/effects/effects_test.cpp
-  tests/processing/filters/convolution_test.cpp
-  tests/processing/filters/morphology_compare_test.cpp
-  tests/processing/geometry/interpolating_rotator_compare_test.cpp
-  tests/processing/geometry/mapping_rotators_test.cpp
-  tests/processing/geometry/pixel_move_kernels_test.cpp
-  tests/processing/resample/resample_area_compare_test.cpp
-  tests/processing/resample/resample_area_reference.cpp
-  tests/processing/resample/resample_area_test.cpp
-  tests/processing/resample/resample_kernel_compare_test.cpp
-  tests/processing/resample/resample_kernel_test.cpp
-  tests/processing/resample/resample_linear_compare_test.cpp
-  tests/processing/resample/resample_linear_reference.cpp
-  tests/processing/resample/resample_linear_test.cpp
-  tests/processing/tone/tone_proc_test.cpp
-  tests/vector/text/text_editing_test.cpp
-  tests/vector/text/text_layout_test.cpp
-  tests/vector/view/hit_test_test.cpp
-  tests/vector/view/measure_hint_test.cpp
-  tests/vector/view/mouse_edit_test.cpp
-  tests/vector/view/object_render_test.cpp
-  tests/vector/view/object_text_draw_test.cpp
-  tests/vector/view/vect_bitmaps_test.cpp
-  tests/vector/view/vect_polygons_test.cpp
-  tests/view/picture/selection_stream_test.cpp
-  tests/view/picture/view_mouse_test.cpp
-  tests/view/picture/view_outline_test.cpp
-  tests/view/picture/view_paint_test.cpp
-  tests/view/picture/view_scroll_test.cpp
-  tests/view/screen/vector_mouse_screen_test.cpp
-  tests/view/screen/vector_objects_screen_test.cpp
-  tests/view/thumbnails/thumbnail_cell_test.cpp
-  tests/view/thumbnails/thumbnail_text_test.cpp)
+  tests/dialogs/screen/print_forms_screen_test.cpp)
 
 # Writes the batch of the sources gathered for one folder of the target (key) and starts its next: the batches are
 # numbered per folder, so that a source added to one folder moves that folder's batches only, and the compiler
