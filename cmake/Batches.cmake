@@ -10,127 +10,15 @@
 # own anonymous namespace or as a file-local function), or include one: they compile alone. tests/check_batch_names.py
 # (the `batch_names` test) fails for any such name among the sources batched, wherever today's batches put them.
 set(QM_COMPILED_ALONE
-  codecs/gif/gif_frame_encoder.cpp
-  codecs/ico/ico_reader.cpp
-  codecs/ico/ico_writer.cpp
-  codecs/ico/icon_handles.cpp
-  codecs/jpeg/jpeg_reader.cpp
-  codecs/params/io_params_keys.cpp
-  codecs/params/io_params_stream.cpp
-  codecs/png/png_writer.cpp
-  codecs/pnm/pnm_reader.cpp
-  codecs/pnm/pnm_writer.cpp
-  codecs/psd/psd_layers.cpp
-  codecs/psd/psd_reader.cpp
-  codecs/psd/psd_writer.cpp
-  codecs/tga/tga_reader.cpp
-  codecs/tga/tga_writer.cpp
-  codecs/tiff/tiff_handler_read.cpp
-  codecs/tiff/tiff_handler_write.cpp
-  codecs/tiff/tiff_metadata.cpp
-  codecs/tiff/tiff_pages.cpp
-  codecs/tiff/tiff_reader.cpp
-  codecs/tiff/tiff_writer.cpp
-  core/bitmap/mask_polygon.cpp
-  core/bitmap/raw_block.cpp
-  core/bitmap/virtual_image_store.cpp
-  core/metadata/iptc.cpp
-  core/metadata/marker_list.cpp
   dialogs/previews/previews_pages_effects.cpp
   dialogs/previews/previews_pages_filter_equalize.cpp
   dialogs/print/print_forms.cpp
-  platform/base/lists.cpp
-  platform/base/replacing_file.cpp
-  platform/base/strings.cpp
-  platform/base/temp_file.cpp
-  platform/devices/media/media_graph.cpp
-  platform/devices/media/media_pipeline.cpp
-  processing/analysis/vectorize.cpp
-  processing/component/corvane_proc.cpp
-  processing/component/dialog_params.cpp
-  processing/convert/black_white.cpp
-  processing/convert/colour_reduction.cpp
-  processing/filters/median_filter.cpp
-  processing/filters/morphology_grey.cpp
-  processing/filters/shen_castan.cpp
-  processing/filters/wallis_filter.cpp
-  processing/geometry/interpolating_rotator.cpp
-  processing/geometry/mapping_rotators.cpp
-  processing/geometry/rotation_proc.cpp
-  processing/resample/resample_area.cpp
-  processing/resample/resample_linear.cpp
-  processing/tone/thresholds.cpp
-  processing/tone/tone.cpp
-  processing/tone/tone_proc.cpp
-  render/device_render_stretch.cpp
-  render/render_filtered.cpp
-  render/render_rows.cpp
-  tests/codecs/compression/tiff_lzw_test.cpp
-  tests/codecs/jpeg/jpeg_decompress_calls_test.cpp
-  tests/codecs/jpeg/jpeg_exif_test.cpp
-  tests/codecs/jpeg/jpeg_test.cpp
-  tests/codecs/jpeg/xmp_test.cpp
-  tests/codecs/params/imaging_annot_test.cpp
-  tests/codecs/pcx/pcx_test.cpp
-  tests/codecs/pdf/document_tools_test.cpp
-  tests/codecs/pdf/pdf_objects_test.cpp
-  tests/codecs/pdf/pdf_writer_test.cpp
-  tests/codecs/tiff/tiff_written_tools_test.cpp
-  tests/core/colour/cmyk_profile_test.cpp
-  tests/core/colour/hsv_test.cpp
-  tests/core/metadata/iptc_test.cpp
-  tests/core/metadata/marker_list_test.cpp
   tests/dialogs/previews/previews_form_test.cpp
   tests/dialogs/print/print_forms_pdf_test.cpp
   tests/dialogs/screen/dialogs_on_screen_test.cpp
   tests/dialogs/screen/previews_lens_screen_test.cpp
   tests/dialogs/screen/previews_screen_test.cpp
-  tests/dialogs/screen/print_forms_screen_test.cpp
-  tests/io/component/viewer_files_test.cpp
-  tests/platform/media_graph_jpeg_test.cpp
-  tests/platform/ui/printing/printer_job_test.cpp
-  tests/processing/convert/median_cut_quantizer_test.cpp
-  tests/processing/convert/quantizer_test.cpp
-  tests/processing/effects/drawing_effects_test.cpp
-  tests/processing/effects/effects_test.cpp
-  tests/processing/filters/convolution_test.cpp
-  tests/processing/filters/morphology_compare_test.cpp
-  tests/processing/geometry/interpolating_rotator_compare_test.cpp
-  tests/processing/geometry/mapping_rotators_test.cpp
-  tests/processing/geometry/pixel_move_kernels_test.cpp
-  tests/processing/resample/resample_area_compare_test.cpp
-  tests/processing/resample/resample_area_reference.cpp
-  tests/processing/resample/resample_area_test.cpp
-  tests/processing/resample/resample_kernel_compare_test.cpp
-  tests/processing/resample/resample_kernel_test.cpp
-  tests/processing/resample/resample_linear_compare_test.cpp
-  tests/processing/resample/resample_linear_reference.cpp
-  tests/processing/resample/resample_linear_test.cpp
-  tests/processing/tone/tone_proc_test.cpp
-  tests/vector/text/text_editing_test.cpp
-  tests/vector/text/text_layout_test.cpp
-  tests/vector/view/hit_test_test.cpp
-  tests/vector/view/measure_hint_test.cpp
-  tests/vector/view/mouse_edit_test.cpp
-  tests/vector/view/object_render_test.cpp
-  tests/vector/view/object_text_draw_test.cpp
-  tests/vector/view/vect_bitmaps_test.cpp
-  tests/vector/view/vect_polygons_test.cpp
-  tests/view/picture/selection_stream_test.cpp
-  tests/view/picture/view_mouse_test.cpp
-  tests/view/picture/view_outline_test.cpp
-  tests/view/picture/view_paint_test.cpp
-  tests/view/picture/view_scroll_test.cpp
-  tests/view/screen/vector_mouse_screen_test.cpp
-  tests/view/screen/vector_objects_screen_test.cpp
-  tests/view/thumbnails/thumbnail_cell_test.cpp
-  tests/view/thumbnails/thumbnail_text_test.cpp
-  vector/text/text_control.cpp
-  vector/text/text_input.cpp
-  vector/text/text_layout.cpp
-  vector/view/inplace_edit.cpp
-  view/picture/view_mouse.cpp
-  view/picture/view_mouse_layers.cpp)
+  tests/dialogs/screen/print_forms_screen_test.cpp)
 
 # Writes the batch of the sources gathered for one folder of the target (key) and starts its next: the batches are
 # numbered per folder, so that a source added to one folder moves that folder's batches only, and the compiler

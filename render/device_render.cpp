@@ -19,11 +19,6 @@ namespace {
 // The resolution of the DIBs the print path makes.
 constexpr int32_t kPrintDpi = 200;
 
-bool IsProjection(TResampleFilter filter)
-{
-    return filter == rfProjectBW || filter == rfProjectWB;
-}
-
 bool FitsInt32(int64_t v)
 {
     return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
@@ -105,7 +100,7 @@ std::unique_ptr<TCVBitmap> ResizeForPrint(TCVBitmap& bitmap, int32_t width, int3
     const TCVPixelFormat format = bitmap.GetPixelFormat();
     TCVPixelFormat into = format;
     if (format == cv1g)
-        into = IsProjection(filter) ? cv1g : cv24RGB;
+        into = IsProjectionFilter(filter) ? cv1g : cv24RGB;
     auto resized = std::make_unique<TCVBitmap>(width, height, into);
     if (resized->IsEmpty())
         return nullptr;

@@ -14,11 +14,6 @@ namespace {
 
 constexpr int64_t kZoomOne = 16384;
 
-bool IsProjection(TResampleFilter filter)
-{
-    return filter == rfProjectBW || filter == rfProjectWB;
-}
-
 bool Inside(TCVBitmap& bitmap, int64_t x, int64_t y, int64_t w, int64_t h)
 {
     return x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= bitmap.GetWidth() && y + h <= bitmap.GetHeight();
@@ -99,7 +94,8 @@ void StretchFiltered(TCVBitmap& source, TCVBitmap& dest, int32_t xDst, int32_t y
         // The resamplers write cv24RGB from cv24RGB only: other formats are converted first.
         if (format != cv1g && format != cv24RGB && !visible->SetPixelFormat(cv24RGB))
             return;
-        resampled = std::make_unique<TCVBitmap>(dxDst, dyDst, format == cv1g && IsProjection(filter) ? cv1g : cv24RGB);
+        resampled =
+            std::make_unique<TCVBitmap>(dxDst, dyDst, format == cv1g && IsProjectionFilter(filter) ? cv1g : cv24RGB);
         if (resampled->IsEmpty())
             return;
         if (format == cv1g)

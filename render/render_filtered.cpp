@@ -9,11 +9,6 @@
 
 namespace {
 
-bool IsProjection(TResampleFilter filter)
-{
-    return filter == rfProjectBW || filter == rfProjectWB;
-}
-
 // The temporary drawn 1:1 at the call's destination rectangle, with fresh zoom tables freed at the end.
 void RenderOneToOne(TCVBitmap& temporary, const qm::TFilteredRender& call)
 {
@@ -48,7 +43,7 @@ namespace qm {
 void RenderFiltered(TCVBitmap& Source, const TFilteredRender& Call)
 {
     const TCVPixelFormat format = Source.GetPixelFormat();
-    if (format == cv1g && Call.DXDst <= Call.DXSrc && !Call.AlphaTakesPart && !IsProjection(Call.Filter)) {
+    if (format == cv1g && Call.DXDst <= Call.DXSrc && !Call.AlphaTakesPart && !IsProjectionFilter(Call.Filter)) {
         // Reducing a 1-bit picture: the box reduction keeps thin lines visible as grey.
         TCVBitmap reduced(Call.DXDst, Call.DYDst, cv24RGB);
         if (reduced.IsEmpty())
@@ -62,7 +57,7 @@ void RenderFiltered(TCVBitmap& Source, const TFilteredRender& Call)
     std::unique_ptr<TCVBitmap> visible = CopyVisibleRect(Source, Call);
     if (!visible)
         return;
-    const TCVPixelFormat into = format == cv1g && IsProjection(Call.Filter) ? cv1g : cv24RGB;
+    const TCVPixelFormat into = format == cv1g && IsProjectionFilter(Call.Filter) ? cv1g : cv24RGB;
     TCVBitmap resampled(Call.DXDst, Call.DYDst, into);
     if (resampled.IsEmpty())
         return;

@@ -140,6 +140,23 @@ def _parameter_types(rest):
     return ",".join(k for k in kept if k)
 
 
+def _top_level_parts(statement):
+    """The statement split at the commas outside brackets and template argument lists."""
+    parts, depth, current = [], 0, ""
+    for c in _drop_angles(statement):
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+        if c == "," and depth == 0:
+            parts.append(current)
+            current = ""
+        else:
+            current += c
+    parts.append(current)
+    return parts
+
+
 def _declared(statement):
     """(name, kind, detail) of what a namespace-scope declaration or definition introduces, or None. kind is
     "alias" (detail: the type), "function" (detail: the parameters' types), "type" or "variable"."""
@@ -155,6 +172,8 @@ def _declared(statement):
         return m.group(1), "alias", m.group(2).replace(" ", "")
     if s.startswith("using"):
         return None
+    if re.match(r"enum\s*(:|$)", s):
+        return None  # an unnamed enumeration: its enumerators are the names (file_locals reads them)
     m = re.match(r"(?:\w+\s+)*?(?:struct|class|union|enum(?:\s+class|\s+struct)?)\s+(?:alignas\(.*?\)\s+)?(\w+)"
                  r"\s*(?:final\s*)?(?::|$|;)", s)
     if m:
@@ -171,7 +190,7 @@ def _declared(statement):
                 break
             m = re.search(r"(\w+)$", head)
             if not m or m.group(1) in _KEYWORDS or re.search(r"::\s*\w+$", head) or \
-                    re.fullmatch(r"[A-Z][A-Z0-9_]*", m.group(1)):
+                    re.fullmatch(r"[A-Z][A-Z0-9_]+", m.group(1)):
                 return None  # a keyword, a member defined out of its class, or a macro's use (TEST_F)
             return m.group(1), "function", _parameter_types(s[i + 1:])
         if c in "=[{;":
@@ -196,7 +215,7 @@ def file_locals(text):
     statement = []
 
     def at_namespace_scope():
-        return all(kind != "other" for kind, _ in stack)
+        return all(kind not in ("other", "enum") for kind, _ in stack)
 
     def note(text_of_statement, opens_body):
         s = " ".join(text_of_statement.split())
@@ -213,6 +232,12 @@ def file_locals(text):
         declared = _declared(s)
         if declared and not declared[0][0].isdigit():
             names.add((scope,) + declared)
+            if declared[1] == "variable":
+                # The further declarators of one declaration (constexpr int kWidth = 4, kHeight = 3;).
+                for more in _top_level_parts(s)[1:]:
+                    m = re.match(r"\s*(\w+)\s*(?:=|\[|\{|$)", more)
+                    if m and m.group(1) not in _KEYWORDS:
+                        names.add((scope, m.group(1), "variable", ""))
 
     i, n = 0, len(code)
     while i < n:
@@ -232,8 +257,9 @@ def file_locals(text):
                 stack.append(("linkage", ""))
                 statement = []
             else:
+                unscoped_enum = at_namespace_scope() and re.search(r"(?:^|\s)enum(?!\s+(?:class|struct)\b)[\w\s:]*$", head)
                 note(head, True)
-                stack.append(("other", ""))
+                stack.append(("enum", i + 1) if unscoped_enum else ("other", ""))
                 statement = []
             i += 1
             continue
@@ -243,6 +269,13 @@ def file_locals(text):
                 if kind == "group":
                     for _ in range(name):
                         stack.pop()
+                if kind == "enum" and any(k == "anon" for k, _ in stack):
+                    # An unscoped enumeration's enumerators are names of the namespace around it.
+                    scope = tuple(n for k, n in stack if k == "named")
+                    for item in code[name:i].split(","):
+                        m = re.match(r"\s*(\w+)", item)
+                        if m:
+                            names.add((scope, m.group(1), "variable", ""))
             if at_namespace_scope():
                 # A definition's body ends its statement; an initialiser list ends at its semicolon.
                 rest = code[i + 1:i + 40].lstrip()

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs the batch-name check over tests/data/batch_names through a compile database and batches written into a
-scratch folder. Fails unless the check names the clashing constant and the macro left defined, and passes over the
-overloads, the identical aliases, the names in other namespaces and the source of another folder.
+scratch folder. Fails unless the check names the clashing constants (a further declarator among them), the enumerator,
+the one-letter function and the macro left defined, and passes over the overloads, the identical aliases, the names
+in other namespaces and the source of another folder.
 Run as: check_batch_names_selftest.py <source dir> <scratch dir>"""
 
 import json
@@ -54,8 +55,9 @@ def main():
                                    "app_gadgets_0": ["gadgets/other.cpp"]}})
     result, report = run(check, fixture, build)
     expect("the widgets' folder", result, report,
-           reports=["2 faults", "'kShared' is defined in widgets/one.cpp, widgets/two.cpp", "LEFT_DEFINED"],
-           not_reports=["gadgets/other.cpp", "Helper", "TBytes", "Counter", "UNDONE"])
+           reports=["5 faults", "'kShared' is defined in widgets/one.cpp, widgets/two.cpp", "LEFT_DEFINED",
+                    "'kHigh' is defined", "'kLevel' is defined", "'C' is defined"],
+           not_reports=["gadgets/other.cpp", "Helper", "TBytes", "Counter", "UNDONE", "kLow", "uint8_t"])
 
     # Each source in a target of its own: nothing two sources of one target share.
     plant(fixture, build, {"one": {"one_widgets_0": ["widgets/one.cpp"]},

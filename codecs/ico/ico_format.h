@@ -6,9 +6,14 @@
 
 #include <cstdint>
 
+#include "core/base/defs.h"
 #include "platform/base/records.h"
 
 namespace qm::ico {
+
+// The two colours of a monochrome picture's table; black also stands for an index beyond a table.
+inline constexpr TRGB kBlack{0, 0, 0};
+inline constexpr TRGB kWhite{255, 255, 255};
 
 inline constexpr int32_t kHeaderSize = 6;
 enum THeaderField : int32_t

@@ -29,9 +29,6 @@ namespace {
 
 using namespace qm::ico;
 
-constexpr TRGB kBlack{0, 0, 0};
-constexpr TRGB kWhite{255, 255, 255};
-
 struct THeader
 {
     uint16_t Reserved = 0;

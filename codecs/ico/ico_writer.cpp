@@ -25,9 +25,6 @@ namespace {
 
 using namespace qm::ico;
 
-constexpr TRGB kBlack{0, 0, 0};
-constexpr TRGB kWhite{255, 255, 255};
-
 // The icon depth of the sample layout the parameters give (the file the picture was read from): 1, 4 or 8 for a
 // single sample of that many bits, 24 and 32 for three and four 8-bit samples; 0 for a layout no icon has.
 int32_t LayoutDepth(const TIOParamsVals& Params)

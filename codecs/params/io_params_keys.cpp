@@ -58,34 +58,28 @@ bool HasThreeNumbers(std::string_view Value)
     return true;
 }
 
-template <typename T>
-T& At(const TParamField& F, TIOParamsVals& P)
-{
-    return *static_cast<T*>(F.Ref(P));
-}
-
 std::string FieldText(const TParamField& F, TIOParamsVals& P)
 {
     switch (F.Kind) {
     case qm::pkInt32:
-        return IntToStr(At<int32_t>(F, P));
+        return IntToStr(F.Value<int32_t>(P));
     case qm::pkOrdinal:
-        return IntToStr(At<uint8_t>(F, P));
+        return IntToStr(F.Value<uint8_t>(P));
     case qm::pkBool:
-        return CVBool2StrS(At<bool>(F, P));
+        return CVBool2StrS(F.Value<bool>(P));
     case qm::pkRGB:
-        return CVRGB2StrS(At<TRGB>(F, P));
+        return CVRGB2StrS(F.Value<TRGB>(P));
     case qm::pkDouble:
-        return CVFloatToStrS(At<double>(F, P));
+        return CVFloatToStrS(F.Value<double>(P));
     case qm::pkDate:
-        return DateToStr(At<double>(F, P));
+        return DateToStr(F.Value<double>(P));
     case qm::pkText8:
-        return Win1252ToUtf8(At<std::string>(F, P));
+        return Win1252ToUtf8(F.Value<std::string>(P));
     case qm::pkFileName:
     case qm::pkUtf8:
-        return At<std::string>(F, P);
+        return F.Value<std::string>(P);
     case qm::pkWideText:
-        return Utf16ToUtf8(At<std::u16string>(F, P));
+        return Utf16ToUtf8(F.Value<std::u16string>(P));
     case qm::pkColorMap:
         return IntToStr(P.GetColorMapCount());
     default:
@@ -100,7 +94,7 @@ void Store(const TParamField& F, TIOParamsVals& P, T Value, void (*Set)(TIOParam
     if (Set != nullptr)
         Set(P, Value);
     else
-        At<T>(F, P) = Value;
+        F.Value<T>(P) = Value;
 }
 
 void SetField(const TParamField& F, TIOParamsVals& P, std::string_view Value)
@@ -113,14 +107,14 @@ void SetField(const TParamField& F, TIOParamsVals& P, std::string_view Value)
         // The low byte of the number; one past the enumeration's values is refused and leaves the field.
         const auto v = static_cast<uint8_t>(StrToIntDef(Value, F.Fallback));
         if (v < F.Ordinals)
-            At<uint8_t>(F, P) = v;
+            F.Value<uint8_t>(P) = v;
         break;
     }
     case qm::pkBool:
         Store(F, P, CVStr2BoolS(Value), F.SetBool);
         break;
     case qm::pkRGB:
-        At<TRGB>(F, P) = CVStr2RGBS(Value, At<TRGB>(F, P));
+        F.Value<TRGB>(P) = CVStr2RGBS(Value, F.Value<TRGB>(P));
         break;
     case qm::pkDouble:
         Store(F, P, CVStrToFloatDefS(Value, 0), F.SetDouble);
@@ -128,17 +122,17 @@ void SetField(const TParamField& F, TIOParamsVals& P, std::string_view Value)
     case qm::pkDate: {
         TDateTime date = 0;
         if (TryStrToDate(Value, date))
-            At<double>(F, P) = date;
+            F.Value<double>(P) = date;
         break;
     }
     case qm::pkText8:
-        At<std::string>(F, P) = Utf8ToWin1252(Value);
+        F.Value<std::string>(P) = Utf8ToWin1252(Value);
         break;
     case qm::pkUtf8:
-        At<std::string>(F, P) = std::string(Value);
+        F.Value<std::string>(P) = std::string(Value);
         break;
     case qm::pkWideText:
-        At<std::u16string>(F, P) = Utf8ToUtf16(Value);
+        F.Value<std::u16string>(P) = Utf8ToUtf16(Value);
         break;
     default:
         break; // read-only or stream-only kinds

@@ -89,12 +89,6 @@ private:
     std::array<uint8_t, 8> FBytes{};
 };
 
-template <typename T>
-T& At(const TParamField& F, TIOParamsVals& P)
-{
-    return *static_cast<T*>(F.Ref(P));
-}
-
 void WriteRGB(qm::RecordWriter& W, const TRGB& C)
 {
     W.WriteU8(C.b);
@@ -114,52 +108,52 @@ void WriteItem(const TParamField& F, TIOParamsVals& P, TParamsWriter& Out)
     qm::RecordWriter& w = Out.Record();
     switch (F.Kind) {
     case qm::pkInt32:
-        w.WriteI32(At<int32_t>(F, P));
+        w.WriteI32(F.Value<int32_t>(P));
         break;
     case qm::pkByteInt32:
-        w.WriteU8(static_cast<uint8_t>(At<int32_t>(F, P)));
+        w.WriteU8(static_cast<uint8_t>(F.Value<int32_t>(P)));
         break;
     case qm::pkOrdinal:
-        w.WriteU8(At<uint8_t>(F, P));
+        w.WriteU8(F.Value<uint8_t>(P));
         break;
     case qm::pkBool:
-        w.WriteBool(At<bool>(F, P));
+        w.WriteBool(F.Value<bool>(P));
         break;
     case qm::pkRGB:
-        WriteRGB(w, At<TRGB>(F, P));
+        WriteRGB(w, F.Value<TRGB>(P));
         break;
     case qm::pkDouble:
     case qm::pkDate:
-        w.WriteDouble(At<double>(F, P));
+        w.WriteDouble(F.Value<double>(P));
         break;
     case qm::pkText8:
-        w.WriteString(At<std::string>(F, P));
+        w.WriteString(F.Value<std::string>(P));
         break;
     case qm::pkFileName:
-        w.WriteString(Utf8ToWin1252(At<std::string>(F, P)));
+        w.WriteString(Utf8ToWin1252(F.Value<std::string>(P)));
         break;
     case qm::pkColorMap: {
-        const auto& map = At<std::vector<TRGB>>(F, P);
+        const auto& map = F.Value<std::vector<TRGB>>(P);
         w.WriteI32(static_cast<int32_t>(map.size()));
         for (const TRGB& c : map)
             WriteRGB(w, c);
         break;
     }
     case qm::pkStringList:
-        WriteStringList(w, At<TStringList>(F, P));
+        WriteStringList(w, F.Value<TStringList>(P));
         break;
     case qm::pkMarkers:
-        At<TCVMarkerList>(F, P).SaveToStream(Out.Flushed());
+        F.Value<TCVMarkerList>(P).SaveToStream(Out.Flushed());
         break;
     case qm::pkIPTC:
-        At<TCVIPTCInfoList>(F, P).SaveToStream(Out.Flushed());
+        F.Value<TCVIPTCInfoList>(P).SaveToStream(Out.Flushed());
         break;
     case qm::pkDICOM:
-        At<TCVDICOMTags>(F, P).SaveToStream(Out.Flushed());
+        F.Value<TCVDICOMTags>(P).SaveToStream(Out.Flushed());
         break;
     case qm::pkProfile: {
         // The built-in sRGB output profile keeps no bytes of its own; it is stored as an equal profile.
-        const std::vector<uint8_t> bytes = At<TCVICC>(F, P).GetStorableBytes();
+        const std::vector<uint8_t> bytes = F.Value<TCVICC>(P).GetStorableBytes();
         w.WriteI32(static_cast<int32_t>(bytes.size()));
         w.WriteBytes(bytes.data(), bytes.size());
         break;
@@ -168,13 +162,13 @@ void WriteItem(const TParamField& F, TIOParamsVals& P, TParamsWriter& Out)
         F.Ref(P);
         break; // made, but it writes no bytes
     case qm::pkIcoSizes:
-        for (const TSize& s : At<std::array<TSize, IOMaxICOImages>>(F, P)) {
+        for (const TSize& s : F.Value<std::array<TSize, IOMaxICOImages>>(P)) {
             w.WriteI32(s.cx);
             w.WriteI32(s.cy);
         }
         break;
     case qm::pkIcoBitCount:
-        for (int32_t bits : At<std::array<int32_t, IOMaxICOImages>>(F, P))
+        for (int32_t bits : F.Value<std::array<int32_t, IOMaxICOImages>>(P))
             w.WriteI32(bits);
         break;
     case qm::pkIconPair:
@@ -224,63 +218,63 @@ void ReadItem(const TParamField& F, TIOParamsVals& P, TParamsReader& In)
 {
     switch (F.Kind) {
     case qm::pkInt32:
-        At<int32_t>(F, P) = In.I32();
+        F.Value<int32_t>(P) = In.I32();
         break;
     case qm::pkByteInt32:
-        At<int32_t>(F, P) = In.U8();
+        F.Value<int32_t>(P) = In.U8();
         break;
     case qm::pkOrdinal: {
         const uint8_t v = In.U8();
         if (v >= F.Ordinals)
             ReadError();
-        At<uint8_t>(F, P) = v;
+        F.Value<uint8_t>(P) = v;
         break;
     }
     case qm::pkBool:
-        At<bool>(F, P) = In.U8() != 0;
+        F.Value<bool>(P) = In.U8() != 0;
         break;
     case qm::pkRGB:
-        At<TRGB>(F, P) = In.RGB();
+        F.Value<TRGB>(P) = In.RGB();
         break;
     case qm::pkDouble:
     case qm::pkDate:
-        At<double>(F, P) = In.F64();
+        F.Value<double>(P) = In.F64();
         break;
     case qm::pkText8:
-        At<std::string>(F, P) = In.Text();
+        F.Value<std::string>(P) = In.Text();
         break;
     case qm::pkFileName:
-        At<std::string>(F, P) = Win1252ToUtf8(In.Text());
+        F.Value<std::string>(P) = Win1252ToUtf8(In.Text());
         break;
     case qm::pkColorMap:
-        ReadColorMap(In, At<std::vector<TRGB>>(F, P));
+        ReadColorMap(In, F.Value<std::vector<TRGB>>(P));
         break;
     case qm::pkStringList:
-        ReadStringList(In, At<TStringList>(F, P));
+        ReadStringList(In, F.Value<TStringList>(P));
         break;
     case qm::pkMarkers:
-        At<TCVMarkerList>(F, P).LoadFromStream(In.Stream());
+        F.Value<TCVMarkerList>(P).LoadFromStream(In.Stream());
         break;
     case qm::pkIPTC:
-        At<TCVIPTCInfoList>(F, P).LoadFromStream(In.Stream());
+        F.Value<TCVIPTCInfoList>(P).LoadFromStream(In.Stream());
         break;
     case qm::pkDICOM:
-        At<TCVDICOMTags>(F, P).LoadFromStream(In.Stream());
+        F.Value<TCVDICOMTags>(P).LoadFromStream(In.Stream());
         break;
     case qm::pkProfile:
-        ReadProfile(In, At<TCVICC>(F, P));
+        ReadProfile(In, F.Value<TCVICC>(P));
         break;
     case qm::pkAnnot:
-        At<TCVImagingAnnot>(F, P).Clear();
+        F.Value<TCVImagingAnnot>(P).Clear();
         break;
     case qm::pkIcoSizes:
-        for (TSize& s : At<std::array<TSize, IOMaxICOImages>>(F, P)) {
+        for (TSize& s : F.Value<std::array<TSize, IOMaxICOImages>>(P)) {
             s.cx = In.I32();
             s.cy = In.I32();
         }
         break;
     case qm::pkIcoBitCount:
-        for (int32_t& bits : At<std::array<int32_t, IOMaxICOImages>>(F, P))
+        for (int32_t& bits : F.Value<std::array<int32_t, IOMaxICOImages>>(P))
             bits = In.I32();
         break;
     case qm::pkIconPair:

@@ -58,6 +58,12 @@ struct TParamField
     int8_t Since = kNotStored;   // first stream version that carries it
     int8_t Until = kLastVersion; // last stream version that carries it in this form
     void* (*Ref)(TIOParamsVals&) = nullptr;
+    // The field in P, as the type its kind stores.
+    template <typename T>
+    T& Value(TIOParamsVals& P) const
+    {
+        return *static_cast<T*>(Ref(P));
+    }
     uint8_t Ordinals = 0; // pkOrdinal: the number of values of the enumeration
     int32_t Fallback = 0; // what SetProperty writes for a text that is not a number
     TKeyAccess Access = kaReadWrite;

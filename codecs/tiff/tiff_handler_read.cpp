@@ -3,6 +3,7 @@
 #include "codecs/common/codec_guard.h"
 #include "codecs/common/tiff_tags.h"
 #include "codecs/tiff/tiff_handler.h"
+#include "codecs/tiff/tiff_tag_numbers.h"
 #include "core/base/component_hooks.h"
 #include "platform/base/files.h"
 #include "platform/base/streams.h"
@@ -13,16 +14,6 @@
 
 namespace {
 
-constexpr uint16_t kCompression = 259;
-constexpr uint16_t kStripOffsets = 273;
-constexpr uint16_t kStripByteCounts = 279;
-constexpr uint16_t kTileOffsets = 324;
-constexpr uint16_t kTileByteCounts = 325;
-constexpr uint16_t kJPEGInterchangeFormat = 513;
-constexpr uint16_t kJPEGInterchangeFormatLength = 514;
-constexpr uint16_t kJPEGQTables = 519;
-constexpr uint16_t kJPEGDCTables = 520;
-constexpr uint16_t kJPEGACTables = 521;
 constexpr uint16_t kOldJPEGCompression = 6;
 
 // Reads Count bytes at Position when they lie wholly in the stream.

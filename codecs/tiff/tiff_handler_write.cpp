@@ -3,6 +3,7 @@
 #include "codecs/common/tiff_tags.h"
 #include "codecs/tiff/tiff_handler.h"
 #include "codecs/tiff/tiff_maker_note.h"
+#include "codecs/tiff/tiff_tag_numbers.h"
 #include "core/base/streams.h"
 #include "platform/base/replacing_file.h"
 #include "platform/base/streams.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-constexpr uint16_t kStripOffsets = 273;
-constexpr uint16_t kJPEGInterchangeFormat = 513;
 constexpr int64_t kLargestOffset = std::numeric_limits<uint32_t>::max();
 
 // Where the first start-of-scan marker lies in an interchange stream; 0 when it has none.

@@ -3,6 +3,7 @@
 #include "codecs/common/little_endian.h"
 #include "codecs/params/io_params.h"
 #include "codecs/tiff/tiff_internal.h"
+#include "codecs/tiff/tiff_tag_numbers.h"
 #include "platform/base/streams.h"
 
 #include <array>
@@ -12,31 +13,6 @@
 #include <vector>
 
 namespace {
-
-enum : uint16_t
-{
-    kMake = 271,
-    kModel = 272,
-    kSoftware = 305,
-    kDateTime = 306,
-    kArtist = 315,
-    kWhitePoint = 318,
-    kPrimaryChromaticities = 319,
-    kYCbCrCoefficients = 529,
-    kYCbCrPositioning = 531,
-    kReferenceBlackWhite = 532,
-    kXMP = 700,
-    kXPRating = 18246,
-    kAnnotations = 32932,
-    kCopyright = 33432,
-    kIPTC = 33723,
-    kExifIFD = 34665,
-    kICCProfile = 34675,
-    kGPSIFD = 34853,
-    kISOSpeedRatings = 34855,
-    kMakerNote = 37500,
-    kUserComment = 37510
-};
 
 using TFields = TIOParamsEXIFFields;
 

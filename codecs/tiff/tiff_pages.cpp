@@ -9,6 +9,7 @@
 #include "codecs/common/codec_guard.h"
 #include "codecs/common/tiff_tags.h"
 #include "codecs/tiff/tiff_maker_note.h"
+#include "codecs/tiff/tiff_tag_numbers.h"
 #include "platform/base/streams.h"
 
 #include <algorithm>
@@ -20,17 +21,6 @@
 #include <vector>
 
 namespace {
-
-enum : uint16_t
-{
-    kNewSubfileType = 254,
-    kStripOffsets = 273,
-    kStripByteCounts = 279,
-    kTileOffsets = 324,
-    kTileByteCounts = 325,
-    kJPEGInterchangeFormat = 513,
-    kJPEGInterchangeFormatLength = 514
-};
 
 // The directory type: a LONG that names a directory.
 constexpr uint16_t kIFDType = 13;

@@ -8,6 +8,7 @@
 #include "codecs/exif/exif_reader.h"
 #include "codecs/params/io_params.h"
 #include "codecs/tiff/tiff_internal.h"
+#include "codecs/tiff/tiff_tag_numbers.h"
 #include "core/base/io_globals.h"
 #include "core/base/progress.h"
 #include "core/base/streams.h"
@@ -23,47 +24,6 @@
 using qm::tiff::TTIFFVars;
 
 namespace {
-
-enum : uint16_t
-{
-    kImageWidth = 256,
-    kImageLength = 257,
-    kBitsPerSample = 258,
-    kCompression = 259,
-    kPhotometric = 262,
-    kFillOrder = 266,
-    kDocumentName = 269,
-    kImageDescription = 270,
-    kStripOffsets = 273,
-    kOrientation = 274,
-    kSamplesPerPixel = 277,
-    kRowsPerStrip = 278,
-    kStripByteCounts = 279,
-    kXResolution = 282,
-    kYResolution = 283,
-    kPlanarConfig = 284,
-    kPageName = 285,
-    kXPosition = 286,
-    kYPosition = 287,
-    kT4Options = 292,
-    kResolutionUnit = 296,
-    kPageNumber = 297,
-    kPredictor = 317,
-    kColorMap = 320,
-    kTileWidth = 322,
-    kTileLength = 323,
-    kTileOffsets = 324,
-    kTileByteCounts = 325,
-    kExtraSamples = 338,
-    kYCbCrSubSampling = 530,
-    kJPEGTables = 347,
-    kJPEGProc = 512,
-    kJPEGInterchangeFormat = 513,
-    kJPEGInterchangeLength = 514,
-    kDNGVersion = 50706,
-    kSubIFDs = 330,
-    kEPStandard = 37398
-};
 
 // The largest side of a page read as an EXIF thumbnail.
 constexpr int32_t kLargestThumbnailSide = 400;
@@ -188,7 +148,7 @@ bool ReadPictureTags(const TTIFFEnv& Env, TTIFFVars& V, TProgressRec& Progress)
         V.JPEGTables = TIFFReadRawData(Env, kJPEGTables);
     V.JPEGProc = static_cast<int32_t>(TIFFReadSingleValDef(Env, kJPEGProc, 0));
     V.JPEGInterchangeFormat = TIFFReadSingleValDef(Env, kJPEGInterchangeFormat, 0);
-    V.JPEGInterchangeLength = TIFFReadSingleValDef(Env, kJPEGInterchangeLength, 0);
+    V.JPEGInterchangeLength = TIFFReadSingleValDef(Env, kJPEGInterchangeFormatLength, 0);
     if (V.Photometric == 3)
         V.Palette = ReadPalette(Env, V.BitsPerSample);
     // A bilevel fax page marked RGB is a WhiteIsZero page.

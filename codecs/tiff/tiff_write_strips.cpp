@@ -10,6 +10,7 @@
 #include "codecs/compression/tiff_predictor.h"
 #include "codecs/compression/zlib_streams.h"
 #include "codecs/jpeg/jpeg.h"
+#include "codecs/tiff/tiff_tag_numbers.h"
 #include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/bitmap_copies.h"
@@ -24,17 +25,6 @@
 namespace qm::tiff {
 
 namespace {
-
-enum : uint16_t
-{
-    kStripOffsets = 273,
-    kRowsPerStrip = 278,
-    kStripByteCounts = 279,
-    kJPEGProc = 512,
-    kJPEGInterchangeFormat = 513,
-    kJPEGInterchangeFormatLength = 514,
-    kYCbCrSubSampling = 530
-};
 
 constexpr int64_t kStripBytes = 524288;
 

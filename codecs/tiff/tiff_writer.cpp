@@ -3,6 +3,7 @@
 #include "codecs/tiff/tiff_writer.h"
 
 #include "codecs/params/io_params.h"
+#include "codecs/tiff/tiff_tag_numbers.h"
 #include "codecs/tiff/tiff_write_internal.h"
 #include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
@@ -17,38 +18,6 @@
 namespace qm::tiff {
 
 namespace {
-
-enum : uint16_t
-{
-    kNewSubfileType = 254,
-    kImageWidth = 256,
-    kImageLength = 257,
-    kBitsPerSample = 258,
-    kCompression = 259,
-    kPhotometric = 262,
-    kFillOrder = 266,
-    kDocumentName = 269,
-    kImageDescription = 270,
-    kSamplesPerPixel = 277,
-    kXResolution = 282,
-    kYResolution = 283,
-    kPlanarConfig = 284,
-    kPageName = 285,
-    kXPosition = 286,
-    kYPosition = 287,
-    kT4Options = 292,
-    kT6Options = 293,
-    kResolutionUnit = 296,
-    kPageNumber = 297,
-    kPredictor = 317,
-    kColorMap = 320,
-    kCleanFaxData = 327,
-    kExtraSamples = 338,
-    kXMP = 700,
-    kAnnotation = 32932,
-    kIPTC = 33723,
-    kICCProfile = 34675
-};
 
 bool IsFax(int32_t Code)
 {
@@ -380,7 +349,7 @@ void AddMetadataBlocks(TTIFFEntryList& List, TIOParamsVals& Params)
     if (Params.ImagingAnnot) {
         const std::vector<uint8_t> annot = Params.ImagingAnnot->SaveToStandardBuffer();
         if (!annot.empty())
-            List.AddBlock(kAnnotation, cvtByte, static_cast<uint32_t>(annot.size()), annot);
+            List.AddBlock(kAnnotations, cvtByte, static_cast<uint32_t>(annot.size()), annot);
     }
     const TCVICC* icc = Params.InputICC.get();
     if (icc && icc->IsValid() && !icc->GetConverted() && icc->GetProfileSize() > 0)

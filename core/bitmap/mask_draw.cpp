@@ -27,11 +27,6 @@ int64_t ZoomFactor(int32_t source, int32_t destination)
     return qm::TruncToInt32(static_cast<double>(source) / destination * static_cast<double>(kZoomUnit));
 }
 
-int32_t ToInt32(int64_t v)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 } // namespace
 
 bool TCVMask::TZoomBuffer::IsSet(int32_t c, int32_t r) const
@@ -182,7 +177,7 @@ void TCVMask::DrawOutline(TCanvas& Canvas, int32_t xDst, int32_t yDst, int32_t d
             pixel[0] = colour.b;
             pixel[1] = colour.g;
             pixel[2] = colour.r;
-            Canvas.Draw(ToInt32(x), ToInt32(y), *FPixelBitmap);
+            Canvas.Draw(qm::ClampToInt32(x), qm::ClampToInt32(y), *FPixelBitmap);
         }
 }
 
@@ -202,6 +197,6 @@ void TCVMask::InvertCanvas(TCanvas& Canvas, int32_t xDst, int32_t yDst, int32_t 
     info.bmiColors[1] = TRGBQuad{255, 255, 255, 0};
     // The DIB counts its rows from the bottom.
     const int64_t ySrcFromBottom = int64_t{FHeight} - ySrc - dySrc;
-    StretchDIBits(Canvas, xDst, yDst, dxDst, dyDst, xSrc, ToInt32(ySrcFromBottom), dxSrc, dySrc, FBits.get(), info,
-                  DIB_RGB_COLORS, SRCINVERT);
+    StretchDIBits(Canvas, xDst, yDst, dxDst, dyDst, xSrc, qm::ClampToInt32(ySrcFromBottom), dxSrc, dySrc, FBits.get(),
+                  info, DIB_RGB_COLORS, SRCINVERT);
 }

@@ -1,6 +1,8 @@
 // The mask's polygon fill: an edge table and a sorted active edge list with integer stepping.
 #include "core/bitmap/mask.h"
 
+#include "core/base/numeric.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -100,11 +102,6 @@ void SortActive(std::vector<TEdge>& active)
     }
 }
 
-int32_t ToInt32(int64_t v)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 } // namespace
 
 void TCVMask::DrawPolygon(int32_t Value, const TPoint* Points, int32_t Count)
@@ -184,7 +181,8 @@ void TCVMask::DrawSinglePolygon(int32_t Value, const TPoint* Points, int32_t Cou
             const TEdge& a = active[i];
             const TEdge& b = active[i + 1];
             if (b.x - 1 >= a.x)
-                pixels += DrawHorizontalLine(Value, ToInt32(a.x), static_cast<int32_t>(y), ToInt32(b.x - 1));
+                pixels += DrawHorizontalLine(Value, qm::ClampToInt32(a.x), static_cast<int32_t>(y),
+                                             qm::ClampToInt32(b.x - 1));
         }
     }
     if (pixels == 0) {

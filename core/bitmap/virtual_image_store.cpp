@@ -11,7 +11,7 @@
 namespace {
 
 // Stream reads and writes take 32-bit counts; large ranges go through in pieces of this size.
-constexpr uint64_t kStreamChunk = uint64_t{1} << 20;
+constexpr uint64_t kStreamPiece = uint64_t{1} << 20;
 
 std::unique_ptr<uint8_t[]> NewZeroedBlock(uint64_t size)
 {
@@ -91,7 +91,7 @@ void TCVVirtualImageStore::CopyTo(TStream* Dest, uint64_t Position, uint64_t Siz
         return;
     }
     for (uint64_t done = 0; done < Size;) {
-        const uint64_t chunk = std::min(kStreamChunk, Size - done);
+        const uint64_t chunk = std::min(kStreamPiece, Size - done);
         Dest->WriteBuffer(FMemory.get() + Position + done, static_cast<int32_t>(chunk));
         done += chunk;
     }
@@ -103,13 +103,13 @@ bool TCVVirtualImageStore::CopyFrom(TStream* Source, uint64_t Position, uint64_t
         return false;
     std::unique_ptr<uint8_t[]> buffer;
     if (!FMemory) {
-        buffer.reset(new (std::nothrow) uint8_t[kStreamChunk]);
+        buffer.reset(new (std::nothrow) uint8_t[kStreamPiece]);
         if (!buffer)
             return false;
     }
     qm::TTempFile* file = FMemory ? nullptr : &FFileBuffer.GetTempStream()->File();
     for (uint64_t done = 0; done < Size;) {
-        const uint64_t chunk = std::min(kStreamChunk, Size - done);
+        const uint64_t chunk = std::min(kStreamPiece, Size - done);
         uint8_t* target = FMemory ? FMemory.get() + Position + done : buffer.get();
         if (Source->Read(target, static_cast<int32_t>(chunk)) != static_cast<int32_t>(chunk))
             return false;

@@ -28,7 +28,7 @@ constexpr size_t kShortHeadSize = 5;
 constexpr size_t kExtendedHeadSize = 9;
 
 // Stored stream header sizes: the leading zero and the count; one dataset's three numbers.
-constexpr int32_t kListHeadSize = 8;
+constexpr int32_t kStoredDatasetsHead = 8;
 constexpr int32_t kItemHeadSize = 12;
 
 void AppendBigEndian(std::vector<uint8_t>& out, uint32_t value, int bytes)
@@ -180,7 +180,7 @@ void TCVIPTCInfoList::SaveToStream(TStream* Stream) const
     qm::RecordWriter w;
     w.WriteI32(0);
     w.WriteI32(GetCount());
-    Stream->WriteBuffer(w.Bytes().data(), kListHeadSize);
+    Stream->WriteBuffer(w.Bytes().data(), kStoredDatasetsHead);
     for (const TItem& item : FItems) {
         qm::RecordWriter head;
         head.WriteI32(item.RecordNumber);
@@ -193,8 +193,8 @@ void TCVIPTCInfoList::SaveToStream(TStream* Stream) const
 
 void TCVIPTCInfoList::LoadFromStream(TStream* Stream)
 {
-    std::array<uint8_t, kListHeadSize> head{};
-    Stream->ReadBuffer(head.data(), kListHeadSize);
+    std::array<uint8_t, kStoredDatasetsHead> head{};
+    Stream->ReadBuffer(head.data(), kStoredDatasetsHead);
     qm::RecordReader headReader(head.data(), head.size());
     headReader.ReadI32();
     const int32_t count = headReader.ReadI32();

@@ -22,7 +22,7 @@ constexpr std::array<uint8_t, 12> kIccChunkTag{'I', 'C', 'C', '_', 'P', 'R', 'O'
 constexpr size_t kIccSequenceOffset = 12;
 
 // Stored header sizes: the list's leading byte and count; a marker's type byte and length.
-constexpr int32_t kListHeadSize = 5;
+constexpr int32_t kStoredMarkersHead = 5;
 constexpr int32_t kMarkerHeadSize = 5;
 
 bool IsIccChunk(uint8_t type, TMemoryStream& payload)
@@ -129,7 +129,7 @@ void TCVMarkerList::SaveToStream(TStream* Stream) const
     qm::RecordWriter head;
     head.WriteU8(0);
     head.WriteI32(GetCount());
-    Stream->WriteBuffer(head.Bytes().data(), kListHeadSize);
+    Stream->WriteBuffer(head.Bytes().data(), kStoredMarkersHead);
     for (const TMarker& m : FMarkers) {
         const auto length = static_cast<int32_t>(m.Data->GetSize());
         qm::RecordWriter markerHead;
@@ -142,8 +142,8 @@ void TCVMarkerList::SaveToStream(TStream* Stream) const
 
 void TCVMarkerList::LoadFromStream(TStream* Stream)
 {
-    std::array<uint8_t, kListHeadSize> head{};
-    Stream->ReadBuffer(head.data(), kListHeadSize);
+    std::array<uint8_t, kStoredMarkersHead> head{};
+    Stream->ReadBuffer(head.data(), kStoredMarkersHead);
     qm::RecordReader headReader(head.data(), head.size());
     headReader.ReadU8();
     const int32_t count = headReader.ReadI32();

@@ -14,7 +14,7 @@ std::string IndexErrorText(int32_t Index)
     return "List index out of bounds (" + std::to_string(Index) + ")";
 }
 
-bool IsBlank(char c)
+bool IsNonNulBlank(char c)
 {
     const auto u = static_cast<uint8_t>(c);
     return u >= 1 && u <= ' ';
@@ -319,7 +319,7 @@ void TStringList::SetCommaText(const std::string& Value)
     FItems.clear();
     size_t p = 0;
     auto skipBlanks = [&] {
-        while (p < Value.size() && IsBlank(Value[p]))
+        while (p < Value.size() && IsNonNulBlank(Value[p]))
             ++p;
     };
     skipBlanks();

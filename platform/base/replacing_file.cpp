@@ -22,12 +22,6 @@ namespace qm {
 
 namespace {
 
-void CloseHandle(int handle)
-{
-    if (handle >= 0)
-        ::close(handle);
-}
-
 // Where a save to Name writes: through a symbolic link, to the file the link names.
 std::string ResolvedTarget(const std::string& name)
 {

@@ -27,12 +27,6 @@ std::string FolderPrefix(const std::string& folder)
     return folder.back() == '/' ? folder : folder + '/';
 }
 
-void CloseHandle(int handle)
-{
-    if (handle >= 0)
-        ::close(handle); // nothing to do about an error of close on a file that is already unlinked
-}
-
 // pread/pwrite take a size_t count and return at most SSIZE_MAX per call; loop until done or stopped.
 template <typename Transfer>
 int64_t TransferAll(int64_t position, int64_t count, Transfer transfer)
@@ -55,6 +49,12 @@ int64_t TransferAll(int64_t position, int64_t count, Transfer transfer)
 }
 
 } // namespace
+
+void CloseHandle(int handle)
+{
+    if (handle >= 0)
+        ::close(handle); // nothing to do about an error of close on a file that is already unlinked
+}
 
 TTempFile::~TTempFile()
 {

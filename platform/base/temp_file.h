@@ -9,6 +9,9 @@
 
 namespace qm {
 
+// Closes a file descriptor its caller owns; -1 stands for none.
+void CloseHandle(int handle);
+
 // An open temporary file without a name on disk: created, opened read-write, and unlinked at once, so the
 // system reclaims it when the handle closes, even after a crash. Every failure is a result, never a throw.
 class TTempFile

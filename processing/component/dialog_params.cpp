@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr TRGB kBlack{0, 0, 0};
-constexpr TRGB kWhite{255, 255, 255};
+constexpr TRGB kBlackPixel{0, 0, 0};
+constexpr TRGB kWhitePixel{255, 255, 255};
 constexpr std::string_view kInvalidProperty = "INVALID PROPERTY";
 constexpr std::string_view kUserFilterPrefix = "USERFILTER_VALUES";
 
@@ -221,13 +221,13 @@ void TIPDialogParams::SetDefaultParams()
     HSL_H = HSL_S = HSL_L = 0;
     RGB_R = RGB_G = RGB_B = 0;
     UserFilter = TGraphFilter{{{0, 0, 0}, {0, 1, 0}, {0, 0, 0}}, 0};
-    EQUALIZATION_ThresholdDown = kBlack;
-    EQUALIZATION_ThresholdUp = kWhite;
-    EQUALIZATION_EqDown = kBlack;
-    EQUALIZATION_EqUp = kWhite;
+    EQUALIZATION_ThresholdDown = kBlackPixel;
+    EQUALIZATION_ThresholdUp = kWhitePixel;
+    EQUALIZATION_EqDown = kBlackPixel;
+    EQUALIZATION_EqUp = kWhitePixel;
     BUMPMAP_Left = BUMPMAP_Top = 0;
     BUMPMAP_Width = BUMPMAP_Height = 150;
-    BUMPMAP_Col = kWhite;
+    BUMPMAP_Col = kWhitePixel;
     BUMPMAP_Src = 0;
     BUMPMAP_Auto = true;
     LENS_Left = LENS_Top = 0;

@@ -20,7 +20,7 @@
 namespace {
 
 // After each row y (from 0): trunc((y + 1) x 100 / (height + 0.5)).
-void ReportRow(TProgressRec& progress, double factor, int32_t y)
+void ReportRowPercent(TProgressRec& progress, double factor, int32_t y)
 {
     if (progress.OnProgress)
         progress.OnProgress(progress.Sender, qm::ProgressPercent(y + 1.0, factor));
@@ -227,7 +227,7 @@ void _Conv1to24(TBitmap& Source, TBitmap& Dest, TProgressRec& Progress)
     const double factor = 100 / (height + 0.5);
     for (int32_t y = 0; y < height; ++y) {
         _ConvRow1To24(Source.ScanLine(y), Dest.ScanLine(y), width);
-        ReportRow(Progress, factor, y);
+        ReportRowPercent(Progress, factor, y);
     }
 }
 
@@ -240,7 +240,7 @@ void _Conv1to24Ex(TCVBitmap& Source, TCVBitmap& Dest, TProgressRec& Progress)
     const double factor = 100 / (height + 0.5);
     for (int32_t y = 0; y < height; ++y) {
         _ConvRow1To24(Source.GetScanLine(y), Dest.GetScanLine(y), width);
-        ReportRow(Progress, factor, y);
+        ReportRowPercent(Progress, factor, y);
     }
 }
 

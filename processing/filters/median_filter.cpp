@@ -582,7 +582,7 @@ struct TRowBuffer
 };
 
 // Rows a block of the in-place pass holds at least: the halo copies at its ends stay a small share of it.
-constexpr int32_t kBlockRows = 32;
+constexpr int32_t kPassBlockRows = 32;
 
 } // namespace
 
@@ -624,7 +624,7 @@ void _CVMedianFilter(TCVBitmap& Bitmap, int32_t WinWidth, int32_t WinHeight, int
             if (y < p.HalfHeight || y >= height - p.HalfHeight || y % 10 == 0)
                 OnProgress(Sender, static_cast<int32_t>(static_cast<double>(y) / height * 100) + 1);
         };
-    const int32_t blockRows = std::max(kBlockRows, 2 * p.HalfHeight);
+    const int32_t blockRows = std::max(kPassBlockRows, 2 * p.HalfHeight);
     const qm::TBlockHalos halos(picture, rowBytes, blockRows, p.HalfHeight);
     qm::RunRowBlocks(
         height, blockRows, pixels * WinWidth * WinHeight,
@@ -639,3 +639,6 @@ void AllowVectorMedianLevels(bool allowed)
 }
 
 } // namespace qm
+
+// A batch includes this source before others: the switch stays its own.
+#undef QM_MEDIAN_AVX2

@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr int32_t kPad = 15;
-constexpr TRGB kWhite{255, 255, 255};
-constexpr TRGB kBlack{0, 0, 0};
+constexpr int32_t kEdgePad = 15;
+constexpr TRGB kWhitePixel{255, 255, 255};
+constexpr TRGB kBlackPixel{0, 0, 0};
 
 struct TWallisParams
 {
@@ -64,7 +64,7 @@ public:
                 const TRGB c{row[x * 3], row[x * 3 + 1], row[x * 3 + 2]};
                 double hue = 0;
                 double saturation = 0;
-                const size_t i = Index(x + kPad, y + kPad);
+                const size_t i = Index(x + kEdgePad, y + kEdgePad);
                 FPixels[i] = c;
                 RGB2HSL(c, hue, saturation, FLightness[i]);
             }
@@ -74,8 +74,8 @@ public:
 
     size_t Index(int32_t PaddedX, int32_t PaddedY) const
     {
-        const int32_t x = std::clamp(PaddedX - kPad, 0, FWidth - 1);
-        const int32_t y = std::clamp(PaddedY - kPad, 0, FHeight - 1);
+        const int32_t x = std::clamp(PaddedX - kEdgePad, 0, FWidth - 1);
+        const int32_t y = std::clamp(PaddedY - kEdgePad, 0, FHeight - 1);
         return static_cast<size_t>(y) * static_cast<size_t>(FWidth) + static_cast<size_t>(x);
     }
     double Lightness(int32_t PaddedX, int32_t PaddedY) const { return FLightness[Index(PaddedX, PaddedY)]; }
@@ -101,16 +101,17 @@ void _CVWallisFilter(TCVBitmap& Bitmap, int32_t WinWidth, int32_t WinHeight, int
     const TWallisParams p =
         WallisParams(width, height, WinWidth, WinHeight, TargetMean, TargetStdDev, Gain, Forcing, MaxStdDev);
     const TPaddedPicture picture(Bitmap);
-    const int32_t paddedWidth = width + 2 * kPad;
-    const int32_t paddedHeight = height + 2 * kPad;
+    const int32_t paddedWidth = width + 2 * kEdgePad;
+    const int32_t paddedHeight = height + 2 * kEdgePad;
 
     // Pixels no window reaches keep the read pixel, as the margins do (white when binarizing).
     std::vector<TRGB> result(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
-            result[picture.Index(x + kPad, y + kPad)] = Binarize ? kWhite : picture.Pixel(x + kPad, y + kPad);
+            result[picture.Index(x + kEdgePad, y + kEdgePad)] =
+                Binarize ? kWhitePixel : picture.Pixel(x + kEdgePad, y + kEdgePad);
     const auto write = [&](int32_t i, int32_t r, TRGB c) { result[picture.Index(i, r)] = c; };
-    const auto keep = [&](int32_t i, int32_t r) { write(i, r, Binarize ? kWhite : picture.Pixel(i, r)); };
+    const auto keep = [&](int32_t i, int32_t r) { write(i, r, Binarize ? kWhitePixel : picture.Pixel(i, r)); };
 
     // Sums of L and L squared down every padded column over the window's rows.
     std::vector<double> sumL(static_cast<size_t>(paddedWidth), 0.0);
@@ -145,7 +146,7 @@ void _CVWallisFilter(TCVBitmap& Bitmap, int32_t WinWidth, int32_t WinHeight, int
             const double l =
                 std::clamp((picture.Lightness(i, r) - m) * gain + p.KeptShare * m + p.ForcedMean, 0.0, 1.0);
             if (Binarize) {
-                write(i, r, l > 0.5 ? kWhite : kBlack);
+                write(i, r, l > 0.5 ? kWhitePixel : kBlackPixel);
             } else {
                 double hue = 0;
                 double saturation = 0;

@@ -307,11 +307,6 @@ void Rotate(TCVBitmap& picture, double angle, const std::array<uint8_t, 3>& back
         picture.AssignImage(result);
 }
 
-bool Turns(double angle)
-{
-    return std::isfinite(angle) && angle != 0.0;
-}
-
 } // namespace
 
 uint8_t CVBicubicChannel(double Sum)
@@ -321,7 +316,7 @@ uint8_t CVBicubicChannel(double Sum)
 
 void _CVQRotate8(TCVBitmap& Bitmap, double Angle, int32_t Background, TCVAntialiasMode Mode)
 {
-    if (Bitmap.IsEmpty() || Bitmap.GetBitCount() != 8 || !Turns(Angle))
+    if (Bitmap.IsEmpty() || Bitmap.GetBitCount() != 8 || !TurnsPicture(Angle))
         return;
     const auto level = static_cast<uint8_t>(std::clamp(Background, 0, 255));
     Rotate(Bitmap, Angle, {level, level, level}, Mode, {}, nullptr);
@@ -330,7 +325,7 @@ void _CVQRotate8(TCVBitmap& Bitmap, double Angle, int32_t Background, TCVAntiali
 void _CVQRotate(TCVBitmap& Bitmap, double Angle, TColor Background, TCVAntialiasMode Mode,
                 const TCVProgressEvent& OnProgress, TObject* Sender)
 {
-    if (Bitmap.IsEmpty() || Bitmap.GetPixelFormat() != cv24RGB || !Turns(Angle))
+    if (Bitmap.IsEmpty() || Bitmap.GetPixelFormat() != cv24RGB || !TurnsPicture(Angle))
         return;
     std::unique_ptr<TCVBitmap> alpha;
     if (Bitmap.GetHasAlphaChannel()) {

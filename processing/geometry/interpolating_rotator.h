@@ -8,6 +8,7 @@
 #include "core/base/defs.h"
 #include "platform/base/types.h"
 
+#include <cmath>
 #include <cstdint>
 
 class TCVBitmap;
@@ -26,6 +27,12 @@ void _CVQRotate(TCVBitmap& Bitmap, double Angle, TColor Background, TCVAntialias
                 const TCVProgressEvent& OnProgress = {}, TObject* Sender = nullptr);
 // One byte per pixel (cv8g, cv8p); other formats are left alone. Reports nothing.
 void _CVQRotate8(TCVBitmap& Bitmap, double Angle, int32_t Background, TCVAntialiasMode Mode);
+
+// Whether Angle turns a picture at all: 0 and non-finite angles leave it as it is.
+inline bool TurnsPicture(double Angle)
+{
+    return std::isfinite(Angle) && Angle != 0.0;
+}
 
 // A bicubic channel sum as stored: truncated, its absolute value, limited to 255.
 uint8_t CVBicubicChannel(double Sum);

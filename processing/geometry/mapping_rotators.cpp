@@ -46,7 +46,7 @@ void MapPixels(TCVBitmap& source, TCVBitmap& dest, const TSourceOf& sourceOf, co
     }
 }
 
-enum class TTurn
+enum class TQuarterTurn
 {
     None,
     Left,
@@ -55,23 +55,23 @@ enum class TTurn
 };
 
 // The exact turn of an angle that is a whole multiple of 90 degrees, reduced without overflow.
-TTurn ExactTurnOf(double angle)
+TQuarterTurn ExactTurnOf(double angle)
 {
     if (!qm::IsWholeQuarterTurn(angle))
-        return TTurn::None;
+        return TQuarterTurn::None;
     const auto turn = static_cast<int32_t>(std::fmod(angle, 360.0));
     switch (turn) {
     case 90:
     case -270:
-        return TTurn::Left;
+        return TQuarterTurn::Left;
     case 270:
     case -90:
-        return TTurn::Right;
+        return TQuarterTurn::Right;
     case 180:
     case -180:
-        return TTurn::Half;
+        return TQuarterTurn::Half;
     default:
-        return TTurn::None; // 0: a copy
+        return TQuarterTurn::None; // 0: a copy
     }
 }
 
@@ -85,16 +85,16 @@ bool AllocateLike(TCVBitmap& source, TCVBitmap& dest, int32_t w, int32_t h, doub
     return true;
 }
 
-void ExactTurn(TCVBitmap& source, TCVBitmap& dest, TTurn turn)
+void ExactTurn(TCVBitmap& source, TCVBitmap& dest, TQuarterTurn turn)
 {
     const int32_t w = source.GetWidth();
     const int32_t h = source.GetHeight();
-    const bool quarter = turn == TTurn::Left || turn == TTurn::Right;
+    const bool quarter = turn == TQuarterTurn::Left || turn == TQuarterTurn::Right;
     if (!AllocateLike(source, dest, quarter ? h : w, quarter ? w : h, 0.0))
         return;
     if (source.GetPixelFormat() != cv1g) {
         if (quarter)
-            qm::TurnPixels(source, dest, turn == TTurn::Right);
+            qm::TurnPixels(source, dest, turn == TQuarterTurn::Right);
         else
             qm::HalfTurnPixels(source, dest);
         return;
@@ -102,11 +102,11 @@ void ExactTurn(TCVBitmap& source, TCVBitmap& dest, TTurn turn)
     // 1-bit pixels share bytes: they move one by one.
     const TSourceOf sourceOf = [turn, w, h](int32_t i, int32_t j, int32_t& x, int32_t& y) {
         switch (turn) {
-        case TTurn::Left: // result (y, W - 1 - x) = source (x, y)
+        case TQuarterTurn::Left: // result (y, W - 1 - x) = source (x, y)
             x = w - 1 - j;
             y = i;
             break;
-        case TTurn::Right: // result (H - 1 - y, x) = source (x, y)
+        case TQuarterTurn::Right: // result (H - 1 - y, x) = source (x, y)
             x = j;
             y = h - 1 - i;
             break;
@@ -150,15 +150,15 @@ void NearestRotation(TCVBitmap& source, TCVBitmap& dest, double angle, double fi
 }
 
 // The rotators' own exact angles: only these five take the exact path.
-TTurn InverseExactTurnOf(double angle)
+TQuarterTurn InverseExactTurnOf(double angle)
 {
     if (angle == 90.0)
-        return TTurn::Left;
+        return TQuarterTurn::Left;
     if (angle == -90.0 || angle == 270.0)
-        return TTurn::Right;
+        return TQuarterTurn::Right;
     if (angle == 180.0 || angle == -180.0)
-        return TTurn::Half;
-    return TTurn::None;
+        return TQuarterTurn::Half;
+    return TQuarterTurn::None;
 }
 
 double FourDecimals(double v)
@@ -169,8 +169,8 @@ double FourDecimals(double v)
 void InverseMapping(TCVBitmap& bitmap, double angle, double fill, const TCVProgressEvent& onProgress, TObject* sender)
 {
     TCVBitmap result;
-    const TTurn turn = InverseExactTurnOf(angle);
-    if (turn != TTurn::None) {
+    const TQuarterTurn turn = InverseExactTurnOf(angle);
+    if (turn != TQuarterTurn::None) {
         ExactTurn(bitmap, result, turn);
     } else {
         const double phi = -angle / 57.295779513082320877;
@@ -219,7 +219,7 @@ void CVGRotateTo(TCVBitmap& Source, TCVBitmap& Dest, double Angle, TColor Backgr
         Dest.Assign(&Source);
         return;
     }
-    if (const TTurn turn = ExactTurnOf(Angle); turn != TTurn::None)
+    if (const TQuarterTurn turn = ExactTurnOf(Angle); turn != TQuarterTurn::None)
         ExactTurn(Source, Dest, turn);
     else
         NearestRotation(Source, Dest, Angle, static_cast<double>(Background), OnProgress, Sender);

@@ -14,11 +14,6 @@
 
 namespace {
 
-bool Turns(double angle)
-{
-    return std::isfinite(angle) && angle != 0.0;
-}
-
 // The first size i x g (i, then g, from 1 up to the diagonal) whose rectangle, turned back by Angle, reaches
 // within one pixel of every side of the W0 x H0 frame; none when no size does.
 std::optional<TPoint> TurnedContentSize(int32_t w0, int32_t h0, double angle)
@@ -39,7 +34,7 @@ std::optional<TPoint> TurnedContentSize(int32_t w0, int32_t h0, double angle)
 
 void TCorvaneProc::Rotate(double Angle, bool Antialias, TCVAntialiasMode AntialiasMode, TColor Background)
 {
-    if (!Turns(Angle) || !MakeConsistentBitmap({}))
+    if (!TurnsPicture(Angle) || !MakeConsistentBitmap({}))
         return;
     SaveUndoIfAuto("Rotate " + FloatToStr(Angle));
     if (Background == -1)
@@ -62,7 +57,7 @@ void TCorvaneProc::Rotate(double Angle, bool Antialias, TCVAntialiasMode Antiali
 void TCorvaneProc::RotateAndCrop(double Angle, bool Antialias, TCVAntialiasMode AntialiasMode)
 {
     // Without a turn the content fills the whole frame already: there is nothing to cut.
-    if (!Turns(Angle) || !MakeConsistentBitmap({}))
+    if (!TurnsPicture(Angle) || !MakeConsistentBitmap({}))
         return;
     SaveUndoIfAuto("RotateAndCrop");
     const int32_t w0 = Target()->GetWidth();

@@ -11,11 +11,6 @@
 
 namespace {
 
-bool IsProjection(TResampleFilter filter)
-{
-    return filter == rfProjectBW || filter == rfProjectWB;
-}
-
 bool IsAreaFilter(TResampleFilter filter)
 {
     return filter == rfBilinear || filter == rfBicubic;
@@ -24,7 +19,7 @@ bool IsAreaFilter(TResampleFilter filter)
 // The filters that one-byte pictures (alpha channels) take through the linear path.
 bool TakesLinearPath(TResampleFilter filter)
 {
-    return filter == rfFastLinear || IsAreaFilter(filter) || IsProjection(filter);
+    return filter == rfFastLinear || IsAreaFilter(filter) || IsProjectionFilter(filter);
 }
 
 bool WritesDest(TCVBitmap& source, TResampleFilter filter)
@@ -147,7 +142,7 @@ void _Resample1bitEx(TCVBitmap& Source, TCVBitmap& Dest, TResampleFilter Filter)
         return;
     if (Filter == rfFastLinear || IsAreaFilter(Filter)) {
         _ResampleLinear1BitEx(Source, Dest);
-    } else if (IsProjection(Filter)) {
+    } else if (IsProjectionFilter(Filter)) {
         _ResampleProject1Bit(Source, Dest, Filter == rfProjectWB);
     } else if (const qm::TResampleKernel* kernel = qm::ResampleKernelOf(Filter)) {
         if (Dest.GetPixelFormat() == cv24RGB)
@@ -178,7 +173,7 @@ void _ResampleEx(TCVBaseBitmap& Source, TCVBaseBitmap& Dest, TResampleFilter Fil
         return;
     if (Filter == rfFastLinear) {
         _ResampleLinearEx(Source, Dest, OnProgress, Sender);
-    } else if (IsProjection(Filter)) {
+    } else if (IsProjectionFilter(Filter)) {
         _ResampleProject24Bit(Source, Dest, Filter == rfProjectWB, OnProgress, Sender);
     } else if (const qm::TResampleKernel* kernel = qm::ResampleKernelOf(Filter)) {
         if (Dest.GetPixelFormat() == cv24RGB)
@@ -197,7 +192,7 @@ void _CVResampleCVBitmap(TCVBitmap& Source, TCVBitmap& Dest, TResampleFilter Fil
     if (Filter == rfNone) {
         _CVBmpStretchEx(Source, Dest, OnProgress, Sender);
     } else if (Source.GetPixelFormat() == cv1g) {
-        Dest.SetPixelFormat(IsProjection(Filter) ? cv1g : cv24RGB);
+        Dest.SetPixelFormat(IsProjectionFilter(Filter) ? cv1g : cv24RGB);
         if (WritesDest(Source, Filter))
             _Resample1bitEx(Source, Dest, Filter);
         else

@@ -37,6 +37,12 @@ void _Resamplecv8g(TCVBitmap& Source, TCVBitmap& Dest, TResampleFilter Filter);
 // each value written into all three bytes of the cv24RGB Dest.
 void _Resample1bitEx(TCVBitmap& Source, TCVBitmap& Dest, TResampleFilter Filter);
 
+// The filters that project a picture onto one bit a pixel rather than resample it.
+inline bool IsProjectionFilter(TResampleFilter Filter)
+{
+    return Filter == rfProjectBW || Filter == rfProjectWB;
+}
+
 namespace qm {
 
 // Whether resampling a picture of Format with Filter writes the destination: every format under rfNone and

@@ -655,3 +655,6 @@ void AllowWideVectorsInAreaResampling(bool allowed)
 }
 
 } // namespace qm
+
+// A batch includes this source before others: the switch stays its own.
+#undef QM_RESAMPLE_AVX2

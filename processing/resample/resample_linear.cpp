@@ -149,7 +149,7 @@ uint16_t ExactReciprocal(int32_t d)
     return static_cast<uint16_t>(((1u << 16) + static_cast<uint32_t>(d) - 1) / static_cast<uint32_t>(d));
 }
 
-bool HasAvx2()
+bool VectorReductionOn()
 {
 #if defined(QM_LINEAR_AVX2)
     return qm::CpuHasAvx2() && gAllowVectorReduction.load(std::memory_order_relaxed);
@@ -165,7 +165,7 @@ TStepWindows StepWindowsOf(const TLinearColumns& t)
     const auto width2 = static_cast<int32_t>(t.Start.size());
     const int32_t k = t.End[0] - t.Start[0];
     // Every byte of a window must come from the 16 loaded, and each channel may take at most 8 of them.
-    if (!HasAvx2() || k < 1 || (k + 1) * Channels > 16 || k + 1 > 8)
+    if (!VectorReductionOn() || k < 1 || (k + 1) * Channels > 16 || k + 1 > 8)
         return w;
     int32_t n = 0;
     while (n < width2 && t.Start[static_cast<size_t>(n)] == k * n && t.End[static_cast<size_t>(n)] == k * n + k)
@@ -670,3 +670,6 @@ void AllowVectorLinearReduction(bool allowed)
 }
 
 } // namespace qm
+
+// A batch includes this source before others: the switch stays its own.
+#undef QM_LINEAR_AVX2

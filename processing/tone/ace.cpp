@@ -14,7 +14,7 @@
 
 namespace {
 
-bool IsRGB24(TCVBitmap& Bitmap)
+bool IsRGB24Picture(TCVBitmap& Bitmap)
 {
     return Bitmap.GetPixelFormat() == cv24RGB && !Bitmap.IsEmpty();
 }
@@ -126,7 +126,7 @@ TResponses Responses(TCVBitmap& Small, double Slope, double Limit, const TCVProg
 void CVLLLUT(TCVBitmap& Small, TCVBitmap& SmallEnhanced, TCVBitmap& Target, int32_t Radius,
              const TCVProgressEvent& OnProgress, TObject* Sender, int32_t ProgressBase, double ProgressSpan)
 {
-    if (!IsRGB24(Small) || !IsRGB24(SmallEnhanced) || !IsRGB24(Target) ||
+    if (!IsRGB24Picture(Small) || !IsRGB24Picture(SmallEnhanced) || !IsRGB24Picture(Target) ||
         SmallEnhanced.GetWidth() != Small.GetWidth() || SmallEnhanced.GetHeight() != Small.GetHeight())
         return;
     const int64_t w = Small.GetWidth();
@@ -165,7 +165,7 @@ void CVLLLUT(TCVBitmap& Small, TCVBitmap& SmallEnhanced, TCVBitmap& Target, int3
 void CVACE(TCVBitmap& Bitmap, int32_t WorkWidth, int32_t SlopeAngle, int32_t Limit, int32_t LUTRadius,
            const TCVProgressEvent& OnProgress, TObject* Sender)
 {
-    if (!IsRGB24(Bitmap) || WorkWidth <= 0)
+    if (!IsRGB24Picture(Bitmap) || WorkWidth <= 0)
         return;
     const double slope = std::tan(SlopeAngle * std::numbers::pi / 180.0);
     const double limit = Limit / 100.0 * slope * 255.0;

@@ -13,7 +13,7 @@ namespace {
 
 using TLevelTable = std::array<uint8_t, 256>;
 
-bool IsRGB24(TCVBitmap& Bitmap)
+bool HasThresholdFormat(TCVBitmap& Bitmap)
 {
     return kThresholdFormats.Contains(Bitmap.GetPixelFormat()) && !Bitmap.IsEmpty();
 }
@@ -39,7 +39,7 @@ std::array<TLevelTable, 3> EqualizeTables(TRGB Low, TRGB High)
 void _CastColorRange(TCVBitmap& Bitmap, TRGB Lower, TRGB Upper, TRGB NewColor, int32_t x1, int32_t y1, int32_t x2,
                      int32_t y2, const TCVProgressEvent& OnProgress, TObject* Sender)
 {
-    if (!IsRGB24(Bitmap))
+    if (!HasThresholdFormat(Bitmap))
         return;
     const auto within = [](uint8_t v, uint8_t lower, uint8_t upper) { return v >= lower && v <= upper; };
     qm::EachRGBOfRect(Bitmap, qm::ClipToPicture(Bitmap, x1, y1, x2, y2), OnProgress, Sender, [&](TRGB& p) {
@@ -52,7 +52,8 @@ void _Threshold(TCVBitmap& Bitmap, TRGB LowLimit, TRGB HighLimit, TRGB LowValue,
                 int32_t x2, int32_t y2, const TCVProgressEvent& OnProgress, TObject* Sender)
 {
     // Black and white limits mean "no threshold", whatever the values would do to levels 0 and 255.
-    if (!IsRGB24(Bitmap) || (EqualRGB(LowLimit, CreateRGB(0, 0, 0)) && EqualRGB(HighLimit, CreateRGB(255, 255, 255))))
+    if (!HasThresholdFormat(Bitmap) ||
+        (EqualRGB(LowLimit, CreateRGB(0, 0, 0)) && EqualRGB(HighLimit, CreateRGB(255, 255, 255))))
         return;
     qm::EachRGBOfRect(Bitmap, qm::ClipToPicture(Bitmap, x1, y1, x2, y2), OnProgress, Sender, [&](TRGB& p) {
         for (size_t k = 0; k < 3; ++k) {
@@ -68,7 +69,7 @@ void _Threshold(TCVBitmap& Bitmap, TRGB LowLimit, TRGB HighLimit, TRGB LowValue,
 void _Threshold2(TCVBitmap& Bitmap, int32_t First, int32_t Second, bool Red, bool Green, bool Blue, int32_t x1,
                  int32_t y1, int32_t x2, int32_t y2, const TCVProgressEvent& OnProgress, TObject* Sender)
 {
-    if (!IsRGB24(Bitmap))
+    if (!HasThresholdFormat(Bitmap))
         return;
     const double fa = First == 0 ? 255 : 255.0 / First;
     const double fb = Second == 0 ? 255 : 255.0 / Second;
@@ -92,7 +93,7 @@ void _Threshold2(TCVBitmap& Bitmap, int32_t First, int32_t Second, bool Red, boo
 void _HistEqualize(TCVBitmap& Bitmap, TRGB Low, TRGB High, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                    const TCVProgressEvent& OnProgress, TObject* Sender)
 {
-    if (!IsRGB24(Bitmap))
+    if (!HasThresholdFormat(Bitmap))
         return;
     for (size_t k = 0; k < 3; ++k)
         RGBChannel(High, k) = std::max<uint8_t>(RGBChannel(High, k), 1);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/base/streams.h"
+#include "support/byte_fixtures.h"
 
 #include <cstdint>
 #include <memory>
@@ -36,14 +37,6 @@ inline TBytes Le32(int32_t value)
     const auto u = static_cast<uint32_t>(value);
     return {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u >> 16),
             static_cast<uint8_t>(u >> 24)};
-}
-
-inline TBytes Concat(std::initializer_list<TBytes> parts)
-{
-    TBytes out;
-    for (const TBytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
 }
 
 } // namespace qm::test

@@ -17,8 +17,8 @@ namespace {
 using namespace qm::media;
 
 // The ten 64 x 48 frames of mjpeg.avi, copied into other containers.
-constexpr int32_t kWidth = 64;
-constexpr int32_t kHeight = 48;
+constexpr int32_t kFrameWidth = 64;
+constexpr int32_t kFrameHeight = 48;
 
 std::unique_ptr<TMediaGraph> PausedGraph(const std::string& File, TJpegFrameDecoder Decoder)
 {
@@ -38,11 +38,11 @@ TJpegFrameDecoder FlatDecoder(std::atomic<int>& Frames)
     return [&Frames](const uint8_t*, size_t, TFrameRows& Out) {
         ++Frames;
         size_t stride = 0;
-        uint8_t* rows = Out.Rows(kWidth, kHeight, stride);
+        uint8_t* rows = Out.Rows(kFrameWidth, kFrameHeight, stride);
         if (rows == nullptr)
             return false;
-        for (int32_t y = 0; y < kHeight; ++y)
-            for (int32_t x = 0; x < kWidth; ++x)
+        for (int32_t y = 0; y < kFrameHeight; ++y)
+            for (int32_t x = 0; x < kFrameWidth; ++x)
                 std::memcpy(rows + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 3, "\x10\x80\xF0", 3);
         return true;
     };
@@ -57,8 +57,8 @@ TEST(MediaGraphJpeg, EveryContainersMotionJpegGoesThroughThePlansDecoder)
         ASSERT_NE(graph, nullptr);
         const std::optional<TMediaVideoFormat> format = graph->GrabberFormat();
         ASSERT_TRUE(format);
-        EXPECT_EQ(format->Width, kWidth);
-        EXPECT_EQ(format->Height, kHeight);
+        EXPECT_EQ(format->Width, kFrameWidth);
+        EXPECT_EQ(format->Height, kFrameHeight);
         EXPECT_EQ(format->RateNumerator, 25) << "the stream's rate is kept";
         const TMediaFrameView frame = graph->GrabbedFrame();
         ASSERT_TRUE(frame.Valid());

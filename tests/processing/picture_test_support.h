@@ -6,11 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 namespace qm::test {
+
+// The ends of the 32-bit range, as the tests of arguments far out of range pass them.
+inline constexpr int32_t kMinInt = std::numeric_limits<int32_t>::min();
+inline constexpr int32_t kMaxInt = std::numeric_limits<int32_t>::max();
 
 // A cv24RGB picture of width x height from one grey level per pixel, rows from the top (r = g = b, so the
 // library grey is the level).

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <initializer_list>
@@ -31,6 +32,12 @@ inline void WriteFileBytes(const std::string& Path, const TBytes& Bytes)
     std::ofstream file(Path, std::ios::binary);
     file.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
     EXPECT_TRUE(file.good()) << Path;
+}
+
+// The last Count bytes, or all of them when there are fewer.
+inline TBytes Tail(const TBytes& Bytes, size_t Count)
+{
+    return Count <= Bytes.size() ? TBytes(Bytes.end() - static_cast<std::ptrdiff_t>(Count), Bytes.end()) : Bytes;
 }
 
 // The folder of the JPEG files made by cjpeg, djpeg and jpegtran, and one of them by name.

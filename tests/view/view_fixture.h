@@ -5,9 +5,33 @@
 #include "platform/ui/windows/forms.h"
 #include "view/picture/corvane_view.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace qm::test {
+
+// Paints what is invalid of the view now, as the window system's paint message would.
+inline void PaintNow(TCorvaneView& View)
+{
+    View.Perform(WM_PAINT, 0, 0);
+}
+
+// Invalidates the whole view and paints it now.
+inline void RepaintNow(TCorvaneView& View)
+{
+    View.Invalidate();
+    View.Perform(WM_PAINT, 0, 0);
+}
+
+// A 24-bit copy of the view's back buffer, the size of its client area.
+inline void CopyBackBuffer(TCorvaneView& View, TBitmap& Copy)
+{
+    Copy.SetPixelFormat(pf24bit);
+    Copy.SetSize(View.GetClientWidth(), View.GetClientHeight());
+    TBitmap& back = *View.GetBackBuffer();
+    for (int32_t y = 0; y < Copy.GetHeight(); ++y)
+        std::copy_n(back.ScanLine(y), 3 * Copy.GetWidth(), Copy.ScanLine(y));
+}
 
 // The view's frame: a sunken client edge of 2 pixels on each side.
 inline constexpr int32_t kViewFrame = 4;

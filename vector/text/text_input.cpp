@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr uint8_t kLineFeed = 10;
+constexpr uint8_t kParagraphBreak = 10;
 constexpr uint16_t kF2 = VK_F1 + 1;
 // Auto-size's new height, posted to the control so that it is set once the paint is over.
 constexpr uint32_t CM_TEXTAUTOSIZE = WM_USER + 0x0C10;
@@ -81,7 +81,7 @@ void TCVTextControl::KeyDown(uint16_t& Key, TShiftState Shift)
         }
         break;
     case VK_RETURN:
-        AddChar(kLineFeed);
+        AddChar(kParagraphBreak);
         Update();
         break;
     case VK_END:

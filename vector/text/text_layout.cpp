@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint8_t kLineFeed = 10;
+constexpr uint8_t kLineBreak = 10;
 constexpr uint8_t kSpace = 32;
 
 // What a character is measured and drawn as: control characters as a space.
@@ -187,7 +187,7 @@ void TCVTextControl::PaintTo(TCVCanvas& Canvas, int32_t X, int32_t Y, int32_t W,
         for (; j < length; ++j) {
             measure(j);
             lineX[static_cast<size_t>(j)] = x;
-            if (charAt(j) == kLineFeed) {
+            if (charAt(j) == kLineBreak) {
                 ++j;
                 break;
             }
@@ -218,7 +218,7 @@ void TCVTextControl::PaintTo(TCVCanvas& Canvas, int32_t X, int32_t Y, int32_t W,
 
         // Alignment from the line's last character, past a trailing line feed and one trailing space.
         int32_t last = line.End - 1;
-        if (last >= s && charAt(last) == kLineFeed)
+        if (last >= s && charAt(last) == kLineBreak)
             --last;
         if (last >= s && charAt(last) == kSpace)
             --last;
@@ -228,7 +228,7 @@ void TCVTextControl::PaintTo(TCVCanvas& Canvas, int32_t X, int32_t Y, int32_t W,
             const TCVAlignment align = FFontLocked ? FAlignment : FormatOf(last).GetAlign();
             const int32_t extent = lineX[static_cast<size_t>(last)] + width(last);
             const bool paragraphEnd =
-                line.End >= length || charAt(line.End - 1) == kLineFeed || charAt(line.End) == kLineFeed;
+                line.End >= length || charAt(line.End - 1) == kLineBreak || charAt(line.End) == kLineBreak;
             if (align == cvjRight)
                 offset = usableW - extent - 1;
             else if (align == cvjCenter)
@@ -253,7 +253,7 @@ void TCVTextControl::PaintTo(TCVCanvas& Canvas, int32_t X, int32_t Y, int32_t W,
             FCaches.Y[k] = top + lineTop;
             lineOf[k] = static_cast<int32_t>(lines.size());
             const int32_t px = X + left + cellX;
-            if (i >= line.End || charAt(i) == kLineFeed || !fitsBelow || px + width(i) >= X + left + usableW) {
+            if (i >= line.End || charAt(i) == kLineBreak || !fitsBelow || px + width(i) >= X + left + usableW) {
                 previousRight = px + width(i);
                 continue;
             }
@@ -273,7 +273,7 @@ void TCVTextControl::PaintTo(TCVCanvas& Canvas, int32_t X, int32_t Y, int32_t W,
         }
         lines.push_back(line);
         if (FRecordFormattedText && line.Next < length)
-            FFormattedText += static_cast<char>(kLineFeed);
+            FFormattedText += static_cast<char>(kLineBreak);
         lineTop += line.Height + FLineSpace;
         s = line.Next;
     }
@@ -290,7 +290,7 @@ void TCVTextControl::PaintTo(TCVCanvas& Canvas, int32_t X, int32_t Y, int32_t W,
             return std::nullopt;
         const auto p = static_cast<size_t>(i - 1);
         const TLine& line = lines[static_cast<size_t>(lineOf[p])];
-        if (charAt(i - 1) == kLineFeed)
+        if (charAt(i - 1) == kLineBreak)
             return TPlace{left, top + line.Top + line.Height + FLineSpace, line.Height};
         return TPlace{FCaches.X[p] + FCaches.Width[p], FCaches.Y[p], line.Height};
     };

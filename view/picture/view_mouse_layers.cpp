@@ -14,7 +14,7 @@ using qm::TruncToInt32;
 
 namespace {
 
-constexpr TCursor kMoveCursor = 1790;
+constexpr TCursor kMoveLayerCursor = 1790;
 
 // The rotation cursors around a layer, by the quarter the pointer lies in seen from the rotation centre.
 constexpr TCursor kRotateBelowLeft = 1811;
@@ -73,7 +73,7 @@ void TCorvaneView::PressLayers(int32_t X, int32_t Y)
         SetLayersCurrent(FMouse.MovingLayer);
         DoLayerNotify(GetLayersCurrent(), cvlSelected);
         if (!GetCurrentLayer()->Locked)
-            SetTempCursor(kMoveCursor);
+            SetTempCursor(kMoveLayerCursor);
     }
 }
 
@@ -107,7 +107,7 @@ void TCorvaneView::HoverLayers(int32_t X, int32_t Y)
     }
     const int32_t found = FMouseInteract.Contains(miMoveLayers) ? FindLayerAt(X, Y, true) : -1;
     if (found >= 0 && !GetLayer(found)->Locked)
-        SetTempCursor(kMoveCursor);
+        SetTempCursor(kMoveLayerCursor);
     else
         RestoreCursor();
 }

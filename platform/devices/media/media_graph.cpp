@@ -224,7 +224,7 @@ GstFlowReturn OnPreroll(GstAppSink* Sink, gpointer Data)
     return GST_FLOW_OK;
 }
 
-void DropSlot(gpointer Data)
+void DropSinkSlot(gpointer Data)
 {
     delete static_cast<std::shared_ptr<TMediaGraph::TSinkSlot>*>(Data);
 }
@@ -243,7 +243,7 @@ GstElement* MakeFrameSink(const char* Name, const std::shared_ptr<TMediaGraph::T
     callbacks.new_sample = &OnSample;
     callbacks.new_preroll = &OnPreroll;
     gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, new std::shared_ptr<TMediaGraph::TSinkSlot>(Slot),
-                               &DropSlot);
+                               &DropSinkSlot);
     return sink;
 }
 

@@ -69,7 +69,7 @@ GstBusSyncReply HandOn(GstBus*, GstMessage* Message, gpointer Data)
     return GST_BUS_PASS;
 }
 
-void DropSlot(gpointer Data)
+void DropCallbackSlot(gpointer Data)
 {
     delete static_cast<std::shared_ptr<TMediaPipeline::TCallbackSlot>*>(Data);
 }
@@ -102,7 +102,7 @@ std::unique_ptr<TMediaPipeline> TMediaPipeline::Parse(const std::string& Descrip
 TMediaPipeline::TMediaPipeline(GstElement* Pipeline)
     : FPipeline(Pipeline), FBus(gst_element_get_bus(Pipeline)), FCallback(std::make_shared<TCallbackSlot>())
 {
-    gst_bus_set_sync_handler(FBus, &HandOn, new std::shared_ptr<TCallbackSlot>(FCallback), &DropSlot);
+    gst_bus_set_sync_handler(FBus, &HandOn, new std::shared_ptr<TCallbackSlot>(FCallback), &DropCallbackSlot);
 }
 
 TMediaPipeline::~TMediaPipeline()

@@ -17,19 +17,11 @@
 
 namespace {
 
+using qm::test::RandomBytes;
 using qm::test::TBytes;
 
 using TCompress = void (*)(void*, int32_t, TStream*, void*&, std::atomic<bool>&);
 using TDecompress = void* (*)(void*, int32_t, int32_t, void*&, int32_t);
-
-TBytes RandomBytes(size_t Count, uint32_t Seed, uint32_t Alphabet)
-{
-    std::mt19937 random(Seed);
-    TBytes bytes(Count);
-    for (uint8_t& b : bytes)
-        b = static_cast<uint8_t>(random() % Alphabet);
-    return bytes;
-}
 
 // Random runs of random lengths: long strings, and byte 0 after string 0.
 TBytes Runs(size_t Count, uint32_t Seed)

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "codecs/compression/tiff_lzw.h"
@@ -13,6 +14,16 @@
 namespace qm::test {
 
 using TBytes = std::vector<uint8_t>;
+
+// Count bytes below Alphabet from a seeded generator: the same bytes on every run.
+inline TBytes RandomBytes(size_t Count, uint32_t Seed, uint32_t Alphabet)
+{
+    std::mt19937 random(Seed);
+    TBytes bytes(Count);
+    for (uint8_t& b : bytes)
+        b = static_cast<uint8_t>(random() % Alphabet);
+    return bytes;
+}
 
 // Codes Data as one strip, one encoder call per row of RowLength bytes.
 inline TBytes LzwEncodeRows(const TBytes& Data, size_t RowLength)

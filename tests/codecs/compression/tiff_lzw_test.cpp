@@ -10,16 +10,8 @@
 
 namespace {
 
+using qm::test::RandomBytes;
 using qm::test::TBytes;
-
-TBytes RandomBytes(size_t Count, uint32_t Seed, uint32_t Alphabet)
-{
-    std::mt19937 random(Seed);
-    TBytes bytes(Count);
-    for (uint8_t& b : bytes)
-        b = static_cast<uint8_t>(random() % Alphabet);
-    return bytes;
-}
 
 TEST(TiffLzw, StripsRoundTripRowByRow)
 {

@@ -55,7 +55,7 @@ testing::AssertionResult SameBytes(const std::string& a, const std::string& b)
     return testing::AssertionFailure() << a.size() << " and " << b.size() << " bytes, first difference at " << at;
 }
 
-std::string StreamBytes(TMemoryStream& s)
+std::string StreamText(TMemoryStream& s)
 {
     return std::string(reinterpret_cast<const char*>(s.GetMemory()), static_cast<size_t>(s.GetSize()));
 }
@@ -73,7 +73,7 @@ std::string CompressThroughStream(const std::string& data, TZCompressionLevel le
         EXPECT_EQ(z.Write("", 0), 0);
         z.WriteBuffer(data.data(), static_cast<int32_t>(data.size()));
     }
-    return StreamBytes(out);
+    return StreamText(out);
 }
 
 template <typename E>
@@ -108,11 +108,11 @@ TEST(ZlibRoundTrip, EveryFormAtBufferEdges)
         in.SetPosition(0);
         TMemoryStream packed;
         ZCompressStream(&in, &packed, zcMax);
-        EXPECT_TRUE(SameBytes(Uncompress(StreamBytes(packed), size), data));
+        EXPECT_TRUE(SameBytes(Uncompress(StreamText(packed), size), data));
         packed.SetPosition(0);
         TMemoryStream unpacked;
         ZDecompressStream(&packed, &unpacked);
-        EXPECT_TRUE(SameBytes(StreamBytes(unpacked), data));
+        EXPECT_TRUE(SameBytes(StreamText(unpacked), data));
 
         TMemoryStream source;
         Put(source, zs);
@@ -203,7 +203,7 @@ TEST(ZlibRoundTrip, AnOutputBufferFilledWithTheInputIsNoError)
     in.SetPosition(0);
     TMemoryStream out;
     EXPECT_NO_THROW(ZDecompressStream(&in, &out));
-    EXPECT_TRUE(SameBytes(StreamBytes(out), plain));
+    EXPECT_TRUE(SameBytes(StreamText(out), plain));
 }
 
 TEST(ZlibLevels, TheHeaderNamesTheLevel)
@@ -238,7 +238,7 @@ TEST(ZlibEmpty, EmptyInputsGiveCompleteStreams)
     {
         TZCompressionStream unused(&out, zcDefault);
     }
-    EXPECT_EQ(StreamBytes(out), z);
+    EXPECT_EQ(StreamText(out), z);
 }
 
 TEST(ZlibErrors, DamagedInputRaisesAndKeepsNothing)
@@ -310,7 +310,7 @@ TEST(ZlibCompressionStream, PositionRateAndADestinationMovedBetweenWrites)
     z.Finish();
     EXPECT_GT(z.GetCompressionRate(), 0.0f);
     EXPECT_LT(z.GetCompressionRate(), 100.0f);
-    const std::string all = StreamBytes(out);
+    const std::string all = StreamText(out);
     EXPECT_EQ(all.substr(0, 4), "HEAD");
     EXPECT_TRUE(SameBytes(Uncompress(all.substr(4), data.size()), data));
     EXPECT_EQ(out.GetPosition(), out.GetSize());

@@ -27,14 +27,14 @@ namespace {
 const std::string kData = qm::test::TestDataDir() + "/j2k/";
 
 // One load: the bitmap, the parameters and the abort flag it reports through.
-struct TLoad
+struct TReadRun
 {
     TCVBitmap Bitmap;
     TIOParamsVals Params{nullptr};
     std::atomic<bool> Aborting{false};
     TProgressRec Progress;
 
-    TLoad() { Progress.AbortFlag = &Aborting; }
+    TReadRun() { Progress.AbortFlag = &Aborting; }
 
     bool From(TStream& Stream, bool Preview = false)
     {
@@ -63,7 +63,7 @@ std::string ReadFile(const std::string& Path)
 }
 
 // A binary PGM or PPM: samples in order, 8 or 16 bits (big-endian) as its maximum says.
-struct TPnm
+struct TPnmSamples
 {
     int32_t Width = 0;
     int32_t Height = 0;
@@ -74,7 +74,7 @@ struct TPnm
     uint16_t At(int32_t X, int32_t Y, int32_t C) const { return Samples[size_t((Y * Width + X) * Channels + C)]; }
 };
 
-TPnm ReadPnm(const std::string& Path)
+TPnmSamples ReadPnm(const std::string& Path)
 {
     const std::string bytes = ReadFile(Path);
     size_t at = 2;
@@ -89,7 +89,7 @@ TPnm ReadPnm(const std::string& Path)
             value = value * 10 + (bytes[at++] - '0');
         return value;
     };
-    TPnm pnm;
+    TPnmSamples pnm;
     pnm.Channels = bytes.substr(0, 2) == "P6" ? 3 : 1;
     pnm.Width = number();
     pnm.Height = number();
@@ -269,9 +269,9 @@ TEST(J2K, FilesFromOtherToolsLoadAsGrokDecodesThem)
         SCOPED_TRACE(f.File);
         const std::string file = f.File;
         const bool grey = file.find("grey") != std::string::npos;
-        const TPnm expected = ReadPnm(kData + file + (grey ? ".pgm" : ".ppm"));
+        const TPnmSamples expected = ReadPnm(kData + file + (grey ? ".pgm" : ".ppm"));
         ASSERT_GT(expected.Width, 0);
-        TLoad load;
+        TReadRun load;
         ASSERT_TRUE(load.FromFile(file));
         ASSERT_EQ(load.Bitmap.GetPixelFormat(), cv24RGB);
         ASSERT_EQ(load.Bitmap.GetWidth(), expected.Width);
@@ -297,7 +297,7 @@ TEST(J2K, PhotoSizedLossyFilesLoad)
 {
     for (const char* file : {"opj-1000x700-tiled.j2k", "opj-1000x700.jp2"}) {
         SCOPED_TRACE(file);
-        TLoad load;
+        TReadRun load;
         ASSERT_TRUE(load.FromFile(file));
         ASSERT_EQ(load.Bitmap.GetWidth(), 1000);
         ASSERT_EQ(load.Bitmap.GetHeight(), 700);
@@ -318,7 +318,7 @@ TEST(J2K, AFourthComponentWithoutChannelDefinitionsIsTheAlpha)
 {
     const std::string raw = ReadFile(kData + "src-rgba.raw");
     ASSERT_EQ(raw.size(), 7u * 5 * 4);
-    TLoad load;
+    TReadRun load;
     ASSERT_TRUE(load.FromFile("opj-rgba-nocdef.jp2"));
     ASSERT_EQ(load.Bitmap.GetWidth(), 7);
     ASSERT_TRUE(load.Bitmap.GetHasAlphaChannel());
@@ -335,7 +335,7 @@ TEST(J2K, SubsampledChromaIsRepeatedOverItsPixels)
 {
     const std::string raw = ReadFile(kData + "src-420.raw");
     ASSERT_EQ(raw.size(), 16u * 12 + 2 * 8 * 6);
-    TLoad load;
+    TReadRun load;
     ASSERT_TRUE(load.FromFile("opj-420.j2k"));
     ASSERT_EQ(load.Bitmap.GetWidth(), 16);
     ASSERT_EQ(load.Bitmap.GetHeight(), 12);
@@ -355,7 +355,7 @@ TEST(J2K, SubsampledChromaIsRepeatedOverItsPixels)
 TEST(J2K, SignedSamplesAreMovedUpByHalfTheirRange)
 {
     const std::string raw = ReadFile(kData + "src-420.raw");
-    TLoad load;
+    TReadRun load;
     ASSERT_TRUE(load.FromFile("opj-signed.j2k"));
     ASSERT_EQ(load.Bitmap.GetWidth(), 16);
     for (int32_t y = 0; y < 12; ++y)
@@ -365,7 +365,7 @@ TEST(J2K, SignedSamplesAreMovedUpByHalfTheirRange)
 
 TEST(J2K, PreviewFillsTheParametersAndLeavesTheBitmap)
 {
-    TLoad load;
+    TReadRun load;
     load.Params.ColorMap.push_back(TRGB{1, 2, 3});
     ASSERT_TRUE(load.FromFile("grk-grey12.j2k", true));
     EXPECT_TRUE(load.Bitmap.IsEmpty());
@@ -380,7 +380,7 @@ TEST(J2K, PreviewFillsTheParametersAndLeavesTheBitmap)
 TEST(J2K, ProgressAfterEachRowAndTheAbortFlag)
 {
     // Row times 100 / height after each of the 11 rows, truncated.
-    TLoad load;
+    TReadRun load;
     std::vector<int32_t> seen;
     load.Progress.OnProgress = [&](TObject*, int32_t percent) { seen.push_back(percent); };
     ASSERT_TRUE(load.FromFile("opj-rgb.jp2"));
@@ -390,7 +390,7 @@ TEST(J2K, ProgressAfterEachRowAndTheAbortFlag)
     EXPECT_EQ(seen, expected);
 
     // A listener that stops after the third row, reading and writing alike.
-    TLoad stopped;
+    TReadRun stopped;
     int calls = 0;
     stopped.Progress.OnProgress = [&](TObject*, int32_t) {
         if (++calls == 3)
@@ -433,7 +433,7 @@ TEST(J2K, DamagedAndCutFilesFailThroughTheAbortFlag)
         "not a picture at all",
     };
     for (const std::string& bytes : cases) {
-        TLoad load;
+        TReadRun load;
         EXPECT_FALSE(load.FromBytes(bytes)) << bytes.size();
     }
 }
@@ -469,7 +469,7 @@ TEST(J2K, MoreTilesThanTheCodeStreamCanOpenAreRefusedFromTheHeader)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << &c - cases);
-        TLoad load;
+        TReadRun load;
         EXPECT_EQ(load.FromBytes(c.Bytes, true), !c.Refused);
         EXPECT_EQ(load.Params.Width, c.Refused ? 0 : 19);
     }
@@ -536,7 +536,7 @@ TEST(J2K, LosslessRoundTripsThroughBothContainersKeepEveryByte)
                 EXPECT_EQ(bytes.find("cdef") != std::string::npos, kind == TJ2kPicture::RGBA);
             }
 
-            TLoad load;
+            TReadRun load;
             ASSERT_TRUE(load.FromBytes(bytes));
             EXPECT_TRUE(SamePixels(load.Bitmap, picture));
             ASSERT_EQ(load.Bitmap.GetHasAlphaChannel(), kind == TJ2kPicture::RGBA);
@@ -558,7 +558,7 @@ TEST(J2K, FullyOpaqueAlphaWritesNoOpacityComponent)
     TSave save;
     ASSERT_TRUE(save.Write(picture, kJ2KWriteJP2));
     EXPECT_EQ(save.Bytes().find("cdef"), std::string::npos);
-    TLoad load;
+    TReadRun load;
     ASSERT_TRUE(load.FromBytes(save.Bytes()));
     EXPECT_FALSE(load.Bitmap.GetHasAlphaChannel());
 }
@@ -570,7 +570,7 @@ TEST(J2K, TwelveBitSamplesReadBackAsTheSamePixels)
     TSave save;
     save.Params.BitsPerSample = 12;
     ASSERT_TRUE(save.Write(picture, kJ2KWriteCodeStream));
-    TLoad load;
+    TReadRun load;
     ASSERT_TRUE(load.FromBytes(save.Bytes()));
     EXPECT_EQ(load.Params.BitsPerSample, 12);
     EXPECT_TRUE(SamePixels(load.Bitmap, picture));
@@ -601,7 +601,7 @@ TEST(J2K, RateAndOrderReachTheEncoder)
             lossless = bytes.size();
         else // the fraction of the 12,288 uncompressed bytes, give or take the headers
             EXPECT_LT(bytes.size(), size_t(64 * 64 * 3 * rate) + 200);
-        TLoad load;
+        TReadRun load;
         ASSERT_TRUE(load.FromBytes(bytes));
         EXPECT_EQ(load.Bitmap.GetWidth(), 64);
     }
@@ -643,7 +643,7 @@ TEST(J2K, GrokDecodesWrittenFilesToOurPixels)
             std::ofstream(in, std::ios::binary) << save.Bytes();
             const std::string command = "grk_decompress -i '" + in + "' -o '" + out + "' >/dev/null 2>&1";
             ASSERT_EQ(std::system(command.c_str()), 0) << command;
-            const TPnm decoded = ReadPnm(out);
+            const TPnmSamples decoded = ReadPnm(out);
             ASSERT_EQ(decoded.Width, picture.GetWidth());
             ASSERT_EQ(decoded.Height, picture.GetHeight());
             for (int32_t y = 0; y < decoded.Height; ++y)

@@ -634,14 +634,14 @@ TEST(JpegDamaged, AStreamWithoutAbortFlagStillFailsQuietly)
 
 // --------------------------------------------------------------------------------------------- the writer
 
-struct TWritten
+struct TMemoryWrite
 {
     TMemoryStream Stream;
     TIOParamsVals Params{nullptr};
     std::atomic<bool> Aborting{false};
     TProgressRec Progress;
 
-    TWritten() { Progress.AbortFlag = &Aborting; }
+    TMemoryWrite() { Progress.AbortFlag = &Aborting; }
     void Write(TCVBitmap& Bitmap) { WriteJPegStream(&Stream, Bitmap, Params, Progress); }
 };
 
@@ -670,7 +670,7 @@ TEST(JpegWriter, WritesWhatCjpegWritesForTheSameSettings)
     TCVBitmap rose;
     LoadPpm(TPnm("src-rose.ppm"), rose);
     for (const auto& c : cases) {
-        TWritten w;
+        TMemoryWrite w;
         w.Params.JPEG_Quality = 90;
         w.Params.JPEG_ColorSpace = c.Space;
         w.Params.JPEG_CromaSubsampling = c.Sampling;
@@ -709,7 +709,7 @@ TEST(JpegWriter, DensityAndColourSpacesReadBack)
         {ioJPEG_RGB, ioJPEG_RGB, cv24RGB, false},
     };
     for (const auto& c : cases) {
-        TWritten w;
+        TMemoryWrite w;
         w.Params.JPEG_ColorSpace = c.Space;
         w.Params.SetDpiX(300);
         w.Params.SetDpiY(0); // the default instead
@@ -746,7 +746,7 @@ TEST(JpegWriter, AnyPixelFormatIsWrittenAsItsRgbCopy)
     TCVBitmap grey(16, 8, cv8g);
     for (int32_t y = 0; y < 8; ++y)
         std::memset(grey.GetScanLine(y), y * 30, 16);
-    TWritten w;
+    TMemoryWrite w;
     w.Params.JPEG_Quality = 100;
     w.Write(grey);
     ASSERT_FALSE(w.Aborting);
@@ -761,7 +761,7 @@ TEST(JpegWriter, AnyPixelFormatIsWrittenAsItsRgbCopy)
 TEST(JpegWriter, ZeroSizeAndShortWritesSetTheAbortFlag)
 {
     TCVBitmap empty;
-    TWritten none;
+    TMemoryWrite none;
     none.Write(empty);
     EXPECT_TRUE(none.Aborting);
     EXPECT_EQ(none.Stream.GetSize(), 0);
@@ -782,7 +782,7 @@ TEST(JpegWriter, ZeroSizeAndShortWritesSetTheAbortFlag)
 TEST(JpegWriter, ALibraryErrorSetsTheFlagAndRaisesWithTheMessage)
 {
     TCVBitmap wide(65501, 1, cv24RGB); // past the library's largest dimension
-    TWritten w;
+    TMemoryWrite w;
     try {
         w.Write(wide);
         FAIL() << "no exception";

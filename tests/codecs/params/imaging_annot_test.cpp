@@ -7,6 +7,7 @@
 #include "core/bitmap/bitmap.h"
 #include "platform/gfx/system_metrics.h"
 #include "support/byte_fixtures.h"
+#include "support/same_colours.h"
 
 #include <gtest/gtest.h>
 
@@ -73,20 +74,6 @@ std::unique_ptr<TCVBitmap> Picture(int32_t Width, int32_t Height)
         for (int32_t x = 0; x < Width; ++x)
             picture->SetPixels_cv24RGB(x, y, TRGB{static_cast<uint8_t>(x * 30), static_cast<uint8_t>(y * 60), 90});
     return picture;
-}
-
-bool SamePixels(TCVBitmap& A, TCVBitmap& B)
-{
-    if (A.GetWidth() != B.GetWidth() || A.GetHeight() != B.GetHeight())
-        return false;
-    for (int32_t y = 0; y < A.GetHeight(); ++y)
-        for (int32_t x = 0; x < A.GetWidth(); ++x) {
-            const TRGB a = A.GetPixels(x, y);
-            const TRGB b = B.GetPixels(x, y);
-            if (a.r != b.r || a.g != b.g || a.b != b.b)
-                return false;
-        }
-    return true;
 }
 
 // One line, one filled rectangle, one note and one image.
@@ -216,7 +203,7 @@ TEST(ImagingAnnotBlock, FourMarksSaveAndLoadAlike)
         ASSERT_EQ(a.Image == nullptr, b.Image == nullptr) << i;
     }
     EXPECT_EQ(back->GetObject(2)->Field(kFontHeight), 14);
-    EXPECT_TRUE(SamePixels(*back->GetObject(3)->Image, *source->GetObject(3)->Image));
+    EXPECT_TRUE(SameColours(*back->GetObject(3)->Image, *source->GetObject(3)->Image));
 }
 
 TEST(ImagingAnnotBlock, NoteHeightSurvivesOtherScreenResolutions)
@@ -324,7 +311,7 @@ TEST(ImagingAnnotBlock, AssignCopiesDeeplyAndTheParametersResetDropsThem)
     original.GetObject(3)->Image->SetPixels_cv24RGB(0, 0, TRGB{1, 2, 3});
     EXPECT_EQ(copy.GetObject(0)->Points[0], (TPoint{20, 30}));
     EXPECT_EQ(copy.GetObject(2)->Text, "two\r\nlines");
-    EXPECT_TRUE(SamePixels(*copy.GetObject(3)->Image, *Picture(7, 3)));
+    EXPECT_TRUE(SameColours(*copy.GetObject(3)->Image, *Picture(7, 3)));
     original.Clear();
     EXPECT_EQ(copy.GetObjectsCount(), 4);
 

@@ -5,6 +5,7 @@
 #include "support/command_output.h"
 #include "support/limited_stream.h"
 #include "support/scratch_folder.h"
+#include "support/stream_bytes.h"
 #include "tests/codecs/pnm/pnm_test_support.h"
 
 #include <gtest/gtest.h>
@@ -26,11 +27,6 @@ struct TPcxRead
 void ReadPcx(const TBytes& Bytes, TPcxRead& R)
 {
     ReadBytes(Bytes, R.Bitmap, R.Call, &PcxRead);
-}
-
-TBytes Tail(const TBytes& Bytes, size_t Count)
-{
-    return Count <= Bytes.size() ? TBytes(Bytes.end() - static_cast<std::ptrdiff_t>(Count), Bytes.end()) : Bytes;
 }
 
 // A 128-byte header and the data after it.
@@ -310,14 +306,6 @@ TEST(Pcx, AShortWriteSetsTheAbortFlagAndLeavesOffThePalette)
 }
 
 // DCX -------------------------------------------------------------------------------------------------------------
-
-TBytes StreamBytes(TMemoryStream& Stream)
-{
-    TBytes out(static_cast<size_t>(Stream.GetSize()));
-    Stream.SetPosition(0);
-    Stream.Read(out.data(), static_cast<int32_t>(out.size()));
-    return out;
-}
 
 void Insert(TMemoryStream& Stream, int32_t Index, uint8_t Red, TCodecCall& Call)
 {

@@ -8,6 +8,7 @@
 #include "codecs/pdf/ps_writer.h"
 #include "core/base/numeric.h"
 #include "document_test_support.h"
+#include "support/byte_fixtures.h"
 #include "support/command_output.h"
 #include "support/netpbm.h"
 #include "support/scratch_folder.h"
@@ -32,19 +33,7 @@ namespace {
 
 using TBytes = std::vector<uint8_t>;
 
-const std::string kWritten = TestDataDir() + "/pdf_written/";
-
-TBytes ReadFile(const std::string& Name)
-{
-    std::ifstream in(Name, std::ios::binary);
-    return TBytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& Name, const TBytes& Bytes)
-{
-    std::ofstream out(Name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
-}
+const std::string kWrittenPdfs = TestDataDir() + "/pdf_written/";
 
 std::string AsText(const TBytes& Bytes)
 {
@@ -260,8 +249,8 @@ TEST(DocumentTools, TheKeptDocumentsAreWhatTheWritersMake)
     for (const TDocument& d : Documents()) {
         SCOPED_TRACE(d.Name);
         if (rewrite)
-            WriteFile(kWritten + d.Name, Write(d));
-        EXPECT_EQ(ReadFile(kWritten + d.Name), Write(d));
+            WriteFileBytes(kWrittenPdfs + d.Name, Write(d));
+        EXPECT_EQ(ReadFileBytes(kWrittenPdfs + d.Name), Write(d));
     }
 }
 
@@ -309,7 +298,7 @@ void ExpectExtractedPixels(const TDocument& D, const std::string& File, const st
         const std::string number = std::to_string(page);
         const std::string image =
             Prefix + "-" + std::string(3 - number.size(), '0') + number + (D.Format == cv1g ? ".pbm" : ".ppm");
-        const TRendered extracted = ReadPnm(ReadFile(image));
+        const TRendered extracted = ReadPnm(ReadFileBytes(image));
         ASSERT_EQ(extracted.Width, w);
         ASSERT_EQ(extracted.Height, h);
         int64_t wrong = 0;
@@ -329,7 +318,7 @@ TEST(DocumentTools, QpdfAndPopplerReadEveryPdfWithOurPictures)
         if (!d.Pdf)
             return;
         SCOPED_TRACE(d.Name);
-        const std::string file = kWritten + d.Name;
+        const std::string file = kWrittenPdfs + d.Name;
         const std::string check = AsText(CommandOutput("qpdf --check '" + file + "' 2>&1", "qpdf"));
         EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
         EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
@@ -341,7 +330,7 @@ TEST(DocumentTools, QpdfAndPopplerReadEveryPdfWithOurPictures)
         CommandOutput("pdftoppm -r 72 '" + file + "' '" + rendered + "'", "poppler-utils");
         for (size_t page = 0; page < d.Sizes.size(); ++page) {
             const std::string name = rendered + "-" + std::to_string(page + 1) + ".ppm";
-            ExpectBlockCentres(d, page, ReadPnm(ReadFile(name)), Tolerance(d, 2));
+            ExpectBlockCentres(d, page, ReadPnm(ReadFileBytes(name)), Tolerance(d, 2));
         }
     });
 }
@@ -355,7 +344,7 @@ TEST(DocumentTools, GhostscriptRendersEveryDocument)
     const TScratchFolder folder;
     ForEachDocumentAtOnce([&](const TDocument& d) {
         SCOPED_TRACE(d.Name);
-        const std::string file = kWritten + d.Name;
+        const std::string file = kWrittenPdfs + d.Name;
         const std::string pages = folder.Prefix() + "gs-" + d.Name + "-%d" + (d.Pdf ? ".ppm" : ".png");
         CommandOutput(std::string("gs -q -dNOPAUSE -dBATCH -dSAFER -r72 ") +
                           (d.Pdf ? "-sDEVICE=ppmraw" : "-sDEVICE=png16m -sPAPERSIZE=a4") + " -o '" + pages + "' '" +
@@ -365,7 +354,7 @@ TEST(DocumentTools, GhostscriptRendersEveryDocument)
             std::string name = pages;
             name.replace(name.find("%d"), 2, std::to_string(page + 1));
             const TRendered rendered =
-                ReadPnm(d.Pdf ? ReadFile(name) : CommandOutput("pngtopnm '" + name + "'", "netpbm"));
+                ReadPnm(d.Pdf ? ReadFileBytes(name) : CommandOutput("pngtopnm '" + name + "'", "netpbm"));
             ASSERT_GT(rendered.Width, 0);
             if (d.Lossless() && d.Sizes.size() == 1)
                 ExpectPixelForPixel(d, rendered);
@@ -375,7 +364,7 @@ TEST(DocumentTools, GhostscriptRendersEveryDocument)
         if (!d.Pdf) {
             const std::string pdf = folder.Prefix() + d.Name + ".pdf";
             CommandOutput("ps2pdf '" + file + "' '" + pdf + "' 2>&1", "ghostscript");
-            EXPECT_GT(ReadFile(pdf).size(), 0u);
+            EXPECT_GT(ReadFileBytes(pdf).size(), 0u);
         }
     });
 }

@@ -37,12 +37,6 @@ TBytes WriteTga(TCVBitmap& Bitmap, TCodecCall& Call, TCVMask* Mask = nullptr)
     });
 }
 
-// The last Count bytes of a tool's output (its pixels after the header).
-TBytes Tail(const TBytes& Bytes, size_t Count)
-{
-    return Count <= Bytes.size() ? TBytes(Bytes.end() - static_cast<std::ptrdiff_t>(Count), Bytes.end()) : Bytes;
-}
-
 // An 18-byte header and what follows it.
 TBytes Tga(uint8_t Type, uint8_t Depth, uint16_t Width, uint16_t Height, uint8_t Descriptor, const TBytes& Data,
            uint8_t MapType = 0, uint16_t MapFirst = 0, uint16_t MapLength = 0, uint8_t MapBits = 0)

@@ -1,6 +1,7 @@
 // The TIFF page editor: deletion, extraction and insertion over files we write and a multi-page file tiffcp
 // made, the Exif and GPS directories carried along, sources that lie about their data, and cyclic chains.
 #include "codecs/tiff/tiff_writer.h"
+#include "support/byte_fixtures.h"
 #include "support/test_paths.h"
 #include "tiff_writer_test_support.h"
 
@@ -15,12 +16,6 @@ namespace qm::test {
 namespace {
 
 const std::string kTiffData = TestDataDir() + "/tiff/";
-
-TBytes ReadFile(const std::string& Name)
-{
-    std::ifstream in(Name, std::ios::binary);
-    return TBytes(std::istreambuf_iterator<char>(in), {});
-}
 
 // Pages of distinct pictures, each page i a picture drawn from seed i (RGB, LZW).
 struct TPagedFile
@@ -116,7 +111,7 @@ TEST(TiffPages, InsertionPlacesEveryInsertedPageAndMarksThePages)
 TEST(TiffPages, InsertingPagesOfTheOtherByteOrderIsRefused)
 {
     const TPagedFile source = MakePagedFile(1);
-    const TBytes bigEndian = ReadFile(kTiffData + "rgb-mm.tif");
+    const TBytes bigEndian = ReadFileBytes(kTiffData + "rgb-mm.tif");
     ASSERT_FALSE(bigEndian.empty());
     TCVMemStream s(source.File.data(), static_cast<int32_t>(source.File.size()));
     TCVMemStream i(bigEndian.data(), static_cast<int32_t>(bigEndian.size()));
@@ -128,7 +123,7 @@ TEST(TiffPages, InsertingPagesOfTheOtherByteOrderIsRefused)
 TEST(TiffPages, EditsOfAFileTiffcpMadeKeepItsPixels)
 {
     // pages.tif: grey, 4-bit grey and palette pages, deflate, little-endian.
-    const TBytes pages = ReadFile(kTiffData + "pages.tif");
+    const TBytes pages = ReadFileBytes(kTiffData + "pages.tif");
     ASSERT_FALSE(pages.empty());
     auto before = [&](int32_t page) { return ReadTiffNative(pages, page); };
     int32_t kept = 0;
@@ -138,7 +133,7 @@ TEST(TiffPages, EditsOfAFileTiffcpMadeKeepItsPixels)
     ExpectSamePixels(before(2)->Bitmap, ReadTiffNative(file, 1)->Bitmap);
     EXPECT_EQ(ReadTiffNative(file, 1)->Call.Params.ColorMap.size(), before(2)->Call.Params.ColorMap.size());
     // The same pages of a big-endian file.
-    const TBytes mm = ReadFile(kTiffData + "rgb-mm.tif");
+    const TBytes mm = ReadFileBytes(kTiffData + "rgb-mm.tif");
     TCVMemStream source(mm.data(), static_cast<int32_t>(mm.size()));
     TMemoryStream out;
     ASSERT_TRUE(_ExtractTIFFImStream(&source, 0, &out));

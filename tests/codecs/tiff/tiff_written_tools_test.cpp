@@ -4,6 +4,7 @@
 #include "codecs/exif/exif_buffer.h"
 #include "codecs/jpeg/jpeg.h"
 #include "codecs/tiff/tiff_writer.h"
+#include "support/byte_fixtures.h"
 #include "support/command_output.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
@@ -19,19 +20,7 @@
 namespace qm::test {
 namespace {
 
-const std::string kWritten = TestDataDir() + "/tiff_written/";
-
-void WriteFile(const std::string& Name, const TBytes& Bytes)
-{
-    std::ofstream out(Name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
-}
-
-TBytes ReadFile(const std::string& Name)
-{
-    std::ifstream in(Name, std::ios::binary);
-    return TBytes(std::istreambuf_iterator<char>(in), {});
-}
+const std::string kWrittenTiffs = TestDataDir() + "/tiff_written/";
 
 std::string Text(const TBytes& Bytes)
 {
@@ -121,7 +110,7 @@ TEST(TiffWrittenTools, LibtiffReadsEveryCompressionWithOurPixels)
         call.Params.SamplesPerPixel = c.Samples;
         call.Params.BitsPerSample = c.Bits;
         const std::string file = folder.Prefix() + c.Name + ".tif";
-        WriteFile(file, WriteTiff(*picture, call));
+        WriteFileBytes(file, WriteTiff(*picture, call));
         const std::string info = Text(CommandOutput("tiffinfo -D '" + file + "' 2>&1", "libtiff-tools"));
         EXPECT_EQ(info.find("rror"), std::string::npos) << info;
         EXPECT_NE(Text(CommandOutput("tiffdump '" + file + "'", "libtiff-tools")).find("ImageWidth (256)"),
@@ -180,7 +169,7 @@ TEST(TiffWrittenTools, LibtiffTakesJpegBilevelDeflateAlphaAndFaxOptions)
         call.Params.SamplesPerPixel = c.Samples;
         call.Params.BitsPerSample = c.Bits;
         const std::string file = folder.Prefix() + c.Name + ".tif";
-        WriteFile(file, WriteTiff(*c.Picture, call));
+        WriteFileBytes(file, WriteTiff(*c.Picture, call));
         const std::string info = Text(CommandOutput("tiffinfo '" + file + "' 2>&1", "libtiff-tools"));
         EXPECT_EQ(info.find("rror"), std::string::npos) << info;
         EXPECT_EQ(info.find("arning"), std::string::npos) << info;
@@ -203,7 +192,7 @@ TEST(TiffWrittenTools, LibtiffTakesJpegBilevelDeflateAlphaAndFaxOptions)
                 EXPECT_LE(std::abs(theirs[at] - ours[at]), tolerance) << x << "," << y;
             }
         if (c.Picture == withAlpha.get()) {
-            const TBytes mask = ReadFile(alpha);
+            const TBytes mask = ReadFileBytes(alpha);
             int32_t w = 0, h = 0;
             const TBytes alphas = PnmRgb(mask, w, h);
             ASSERT_EQ(alphas.size(), size_t{13 * 7 * 3});
@@ -273,7 +262,7 @@ TEST(TiffWrittenTools, ExiftoolReadsOurFieldsAlsoAfterPageEdits)
     SetMetadata(page0.Params);
     TIFFWriteStream(&stream, false, first.get(), page0.Params, page0.Progress);
     const std::string single = folder.Prefix() + "exif.tif";
-    WriteFile(single, StreamBytes(stream));
+    WriteFileBytes(single, StreamBytes(stream));
     EXPECT_EQ(ExifFields(single), kExpectedFields);
 
     // A page inserted before it, then deleted again; and the page extracted from the two-page file.
@@ -285,12 +274,12 @@ TEST(TiffWrittenTools, ExiftoolReadsOurFieldsAlsoAfterPageEdits)
     TCVMemStream source(twoPages.data(), static_cast<int32_t>(twoPages.size()));
     TMemoryStream extracted;
     ASSERT_TRUE(_ExtractTIFFImStream(&source, 1, &extracted));
-    WriteFile(folder.Prefix() + "extracted.tif", StreamBytes(extracted));
+    WriteFileBytes(folder.Prefix() + "extracted.tif", StreamBytes(extracted));
     EXPECT_EQ(ExifFields(folder.Prefix() + "extracted.tif"), kExpectedFields);
 
     stream.SetPosition(0);
     ASSERT_EQ(_DeleteTIFFImStream(&stream, 0), 1);
-    WriteFile(folder.Prefix() + "deleted.tif", StreamBytes(stream));
+    WriteFileBytes(folder.Prefix() + "deleted.tif", StreamBytes(stream));
     EXPECT_EQ(ExifFields(folder.Prefix() + "deleted.tif"), kExpectedFields);
 
     TCVMemStream one(twoPages.data(), static_cast<int32_t>(twoPages.size()));
@@ -302,7 +291,7 @@ TEST(TiffWrittenTools, ExiftoolReadsOurFieldsAlsoAfterPageEdits)
     TMemoryStream merged;
     ASSERT_EQ(_InsertTIFFImStream(&inserted, &one, 1, &merged), 3);
     const std::string mergedFile = folder.Prefix() + "merged.tif";
-    WriteFile(mergedFile, StreamBytes(merged));
+    WriteFileBytes(mergedFile, StreamBytes(merged));
     const std::string info = Text(CommandOutput("tiffinfo '" + mergedFile + "' 2>&1", "libtiff-tools"));
     EXPECT_EQ(info.find("rror"), std::string::npos) << info;
     size_t directories = 0;
@@ -335,13 +324,13 @@ TEST(TiffWrittenTools, EditsOfAFileTiffcpMadeShowTheirPagesInLibtiff)
     // pages.tif (tests/data/tiff/MAKE.txt): grey, 4-bit grey and palette pages that tiffcp put together.
     const std::string pages = TestDataDir() + "/tiff/pages.tif";
     const TScratchFolder folder;
-    const TBytes original = ReadFile(pages);
+    const TBytes original = ReadFileBytes(pages);
     TMemoryStream edited;
     edited.WriteBuffer(original.data(), static_cast<int32_t>(original.size()));
     edited.SetPosition(0);
     ASSERT_EQ(_DeleteTIFFImStream(&edited, 1), 2);
     const std::string deleted = folder.Prefix() + "deleted.tif";
-    WriteFile(deleted, StreamBytes(edited));
+    WriteFileBytes(deleted, StreamBytes(edited));
     EXPECT_EQ(PagesByTiffinfo(deleted), 2u);
     EXPECT_EQ(PageByLibtiff(folder, deleted, 0), PageByLibtiff(folder, pages, 0));
     EXPECT_EQ(PageByLibtiff(folder, deleted, 1), PageByLibtiff(folder, pages, 2));
@@ -350,7 +339,7 @@ TEST(TiffWrittenTools, EditsOfAFileTiffcpMadeShowTheirPagesInLibtiff)
     TMemoryStream merged;
     ASSERT_EQ(_InsertTIFFImStream(&source, &source, 1, &merged), 6);
     const std::string mergedFile = folder.Prefix() + "merged.tif";
-    WriteFile(mergedFile, StreamBytes(merged));
+    WriteFileBytes(mergedFile, StreamBytes(merged));
     EXPECT_EQ(PagesByTiffinfo(mergedFile), 6u);
     const int32_t from[] = {0, 0, 1, 2, 1, 2};
     for (int32_t page = 0; page < 6; ++page)
@@ -388,8 +377,8 @@ TEST(TiffWrittenTools, TheWriterStillMakesTheCommittedFiles)
         const TBytes written = WriteTiff(*picture, call);
         // QM_WRITE_TIFF_FIXTURES=1 writes the files anew, for a change of the writer that MAKE.txt then records.
         if (getenv("QM_WRITE_TIFF_FIXTURES") != nullptr)
-            WriteFile(kWritten + c.File, written);
-        EXPECT_EQ(written, ReadFile(kWritten + c.File));
+            WriteFileBytes(kWrittenTiffs + c.File, written);
+        EXPECT_EQ(written, ReadFileBytes(kWrittenTiffs + c.File));
     }
 }
 
@@ -406,7 +395,7 @@ TEST(TiffWrittenTools, AJpegsExifBlockShowsItsFieldsAndThumbnail)
     TMemoryStream jpeg;
     WriteJPegStream(&jpeg, *picture, call.Params, call.Progress);
     const std::string file = folder.Prefix() + "exif.jpg";
-    WriteFile(file, StreamBytes(jpeg));
+    WriteFileBytes(file, StreamBytes(jpeg));
     // The IPTC and XMP fields travel in markers of their own, not in the EXIF block.
     EXPECT_EQ(ExifFields(file), kExifFields + "\t-\t-\n");
     const TBytes thumbnail =

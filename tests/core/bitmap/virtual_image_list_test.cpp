@@ -46,7 +46,7 @@ protected:
     TScratchFolder FFolder;
 };
 
-std::unique_ptr<TCVBitmap> Picture(int32_t w, int32_t h, TCVPixelFormat format, uint8_t seed)
+std::unique_ptr<TCVBitmap> SeededPicture(int32_t w, int32_t h, TCVPixelFormat format, uint8_t seed)
 {
     auto b = std::make_unique<TCVBitmap>(w, h, format);
     WritePattern(*b, seed);
@@ -83,7 +83,7 @@ std::vector<uint8_t> Saved(TCVVirtualImageList& list)
     return {s.GetMemory(), s.GetMemory() + s.GetSize()};
 }
 
-bool Load(TCVVirtualImageList& list, const std::vector<uint8_t>& bytes)
+bool LoadList(TCVVirtualImageList& list, const std::vector<uint8_t>& bytes)
 {
     TMemoryStream s;
     s.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
@@ -129,7 +129,7 @@ TEST_P(VirtualImageListTest, TheTwelfthMappedImageUnmapsTheLeastRecentlyUsedAndN
     ExpectBacking(list);
     std::vector<TCVVirtualImageInfo*> images;
     for (uint8_t i = 0; i < 12; ++i) {
-        images.push_back(list.AddCVBitmap(*Picture(7, 5, cv24RGB, i)));
+        images.push_back(list.AddCVBitmap(*SeededPicture(7, 5, cv24RGB, i)));
         ASSERT_NE(images.back(), nullptr);
         EXPECT_EQ(list.GetMappedCount(), std::min(i + 1, 11));
     }
@@ -156,22 +156,22 @@ TEST_P(VirtualImageListTest, TheTwelfthMappedImageUnmapsTheLeastRecentlyUsedAndN
 TEST_P(VirtualImageListTest, FreedRangesTakeImagesOfTheirSizeOrSmallerAndLargerOnesAppend)
 {
     TCVVirtualImageList list("ILIST");
-    TCVVirtualImageInfo* a = list.AddCVBitmap(*Picture(10, 10, cv24RGB, 1));
-    TCVVirtualImageInfo* b = list.AddCVBitmap(*Picture(10, 10, cv24RGB, 2));
-    TCVVirtualImageInfo* c = list.AddCVBitmap(*Picture(10, 10, cv24RGB, 3));
+    TCVVirtualImageInfo* a = list.AddCVBitmap(*SeededPicture(10, 10, cv24RGB, 1));
+    TCVVirtualImageInfo* b = list.AddCVBitmap(*SeededPicture(10, 10, cv24RGB, 2));
+    TCVVirtualImageInfo* c = list.AddCVBitmap(*SeededPicture(10, 10, cv24RGB, 3));
     ASSERT_TRUE(a && b && c);
     EXPECT_EQ(list.GetImageFilePos(b), 320);
     EXPECT_EQ(list.GetFreePos(), 960);
 
     list.Delete(b);
-    TCVVirtualImageInfo* same = list.AddCVBitmap(*Picture(10, 10, cv24RGB, 4));
+    TCVVirtualImageInfo* same = list.AddCVBitmap(*SeededPicture(10, 10, cv24RGB, 4));
     EXPECT_EQ(list.GetImageFilePos(same), 320);
     list.Delete(same);
-    TCVVirtualImageInfo* smaller = list.AddCVBitmap(*Picture(4, 4, cv8g, 5));
+    TCVVirtualImageInfo* smaller = list.AddCVBitmap(*SeededPicture(4, 4, cv8g, 5));
     EXPECT_EQ(list.GetImageFilePos(smaller), 320);
     EXPECT_EQ(list.GetFreePos(), 960);
     list.Delete(smaller);
-    TCVVirtualImageInfo* larger = list.AddCVBitmap(*Picture(11, 10, cv24RGB, 6));
+    TCVVirtualImageInfo* larger = list.AddCVBitmap(*SeededPicture(11, 10, cv24RGB, 6));
     EXPECT_EQ(list.GetImageFilePos(larger), 960);
     EXPECT_EQ(list.GetFreePos(), 960 + 10 * 36);
 
@@ -193,9 +193,9 @@ TEST_P(VirtualImageListTest, FreedRangesTakeImagesOfTheirSizeOrSmallerAndLargerO
 TEST_P(VirtualImageListTest, AnOpaqueAlphaChannelIsDroppedAndAnyOtherComesBack)
 {
     TCVVirtualImageList list("ILIST");
-    auto opaque = Picture(6, 4, cv24RGB, 7);
+    auto opaque = SeededPicture(6, 4, cv24RGB, 7);
     opaque->GetAlphaChannel(); // new channels are entirely 255 and say so
-    auto translucent = Picture(6, 4, cv24RGB, 8);
+    auto translucent = SeededPicture(6, 4, cv24RGB, 8);
     translucent->GetAlphaChannel();
     translucent->SetAlpha(1, 3, 17); // the bottom row
     TCVVirtualImageInfo* o = list.AddCVBitmap(*opaque);
@@ -226,7 +226,7 @@ TEST_P(VirtualImageListTest, AnOpaqueAlphaChannelIsDroppedAndAnyOtherComesBack)
 TEST_P(VirtualImageListTest, OneBitmapIsLentUntilItsLastRelease)
 {
     TCVVirtualImageList list("ILIST");
-    TCVVirtualImageInfo* image = list.AddCVBitmap(*Picture(5, 5, cv24RGB, 9));
+    TCVVirtualImageInfo* image = list.AddCVBitmap(*SeededPicture(5, 5, cv24RGB, 9));
     const std::shared_ptr<TCVBitmap> first = list.GetBitmap(image);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(list.GetBitmap(image), first);
@@ -269,12 +269,12 @@ TEST_P(VirtualImageListTest, ALentBitmapOutlivesItsImageAndTheList)
     std::shared_ptr<TCVBitmap> fromList;
     {
         TCVVirtualImageList list("ILIST");
-        list.AddCVBitmap(*Picture(5, 5, cv24RGB, 1));
-        TCVVirtualImageInfo* image = list.AddCVBitmap(*Picture(5, 5, cv24RGB, 9));
+        list.AddCVBitmap(*SeededPicture(5, 5, cv24RGB, 1));
+        TCVVirtualImageInfo* image = list.AddCVBitmap(*SeededPicture(5, 5, cv24RGB, 9));
         const std::shared_ptr<TCVBitmap> lent = list.GetBitmap(image);
         list.Delete(image);
         // The freed range goes to the next image of its size.
-        TCVVirtualImageInfo* next = list.AddCVBitmap(*Picture(5, 5, cv24RGB, 4));
+        TCVVirtualImageInfo* next = list.AddCVBitmap(*SeededPicture(5, 5, cv24RGB, 4));
         EXPECT_TRUE(HasPixels(*lent, 5, 5, cv24RGB, 9));
         // Given back after its image went, the bitmap stores nothing, not even into the range's new image.
         WritePattern(*lent, 10);
@@ -289,16 +289,16 @@ TEST_P(VirtualImageListTest, ALentBitmapOutlivesItsImageAndTheList)
 TEST_P(VirtualImageListTest, CopyFromABitmapKeepsTheRangeWhenTheShapeStaysAndMovesOtherwise)
 {
     TCVVirtualImageList list("ILIST");
-    TCVVirtualImageInfo* image = list.AddCVBitmap(*Picture(8, 4, cv24RGB, 1));
-    list.AddCVBitmap(*Picture(8, 4, cv24RGB, 2));
+    TCVVirtualImageInfo* image = list.AddCVBitmap(*SeededPicture(8, 4, cv24RGB, 1));
+    list.AddCVBitmap(*SeededPicture(8, 4, cv24RGB, 2));
     image->OriginalWidth = 800;
 
-    list.CopyFromCVBitmap(image, *Picture(8, 4, cv24RGB, 3));
+    list.CopyFromCVBitmap(image, *SeededPicture(8, 4, cv24RGB, 3));
     EXPECT_EQ(image->FilePos, 0);
     EXPECT_EQ(image->OriginalWidth, 800);
     EXPECT_TRUE(ImageHasPixels(list, image, 8, 4, cv24RGB, 3));
 
-    auto withAlpha = Picture(8, 4, cv24RGB, 4);
+    auto withAlpha = SeededPicture(8, 4, cv24RGB, 4);
     withAlpha->GetAlphaChannel()->SetFull(false);
     list.CopyFromCVBitmap(image, *withAlpha);
     EXPECT_EQ(image->FilePos, 2 * 96);
@@ -326,7 +326,7 @@ std::vector<uint32_t> PaletteOf(TCVBitmap& b)
 // A cv8p picture with the pattern for indices and a palette of its own, which the seed varies.
 std::unique_ptr<TCVBitmap> PalettePicture(int32_t w, int32_t h, uint8_t seed)
 {
-    auto b = Picture(w, h, cv8p, seed);
+    auto b = SeededPicture(w, h, cv8p, seed);
     for (int32_t i = 0; i < 256; ++i)
         b->SetPalette(i, TRGB{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(seed * i)});
     return b;
@@ -358,7 +358,7 @@ TEST_P(VirtualImageListTest, APaletteComesBackFromCopiesLoansWritesAndTheStream)
     EXPECT_EQ(PaletteOf(back), PaletteOf(*other));
 
     // A grey image of the same shape that takes a palette picture moves to space with room for the palette.
-    TCVVirtualImageInfo* grey = list.AddCVBitmap(*Picture(6, 4, cv8g, 4));
+    TCVVirtualImageInfo* grey = list.AddCVBitmap(*SeededPicture(6, 4, cv8g, 4));
     list.CopyFromCVBitmap(grey, *picture);
     EXPECT_TRUE(grey->HasPalette);
     list.CopyToCVBitmap(grey, back);
@@ -366,7 +366,7 @@ TEST_P(VirtualImageListTest, APaletteComesBackFromCopiesLoansWritesAndTheStream)
     EXPECT_EQ(PaletteOf(back), PaletteOf(*picture));
 
     TCVVirtualImageList loaded("ILIST");
-    ASSERT_TRUE(Load(loaded, Saved(list)));
+    ASSERT_TRUE(LoadList(loaded, Saved(list)));
     loaded.CopyToCVBitmap(loaded.GetImageFromIndex(0), back);
     EXPECT_EQ(PaletteOf(back), PaletteOf(*other));
     loaded.CopyToCVBitmap(loaded.GetImageFromIndex(1), back);
@@ -384,7 +384,7 @@ TEST_P(VirtualImageListTest, AStreamWithoutPalettesStillLoads)
     bytes[kHead + 9] = 0;
 
     TCVVirtualImageList loaded("ILIST");
-    ASSERT_TRUE(Load(loaded, bytes));
+    ASSERT_TRUE(LoadList(loaded, bytes));
     TCVVirtualImageInfo* image = loaded.GetImageFromIndex(0);
     ASSERT_NE(image, nullptr);
     EXPECT_FALSE(image->HasPalette);
@@ -468,14 +468,14 @@ TEST_P(VirtualImageListTest, ClassLibraryBitmapsAndTheirRectanglesAreStored)
 TEST_P(VirtualImageListTest, SaveAndLoadKeepEveryImageAndPackTheFile)
 {
     TCVVirtualImageList list("ILIST");
-    TCVVirtualImageInfo* grey = list.AddCVBitmap(*Picture(9, 3, cv8g, 1));
-    TCVVirtualImageInfo* gone = list.AddCVBitmap(*Picture(20, 20, cv24RGB, 2));
-    auto rgba = Picture(5, 4, cv24RGB, 3);
+    TCVVirtualImageInfo* grey = list.AddCVBitmap(*SeededPicture(9, 3, cv8g, 1));
+    TCVVirtualImageInfo* gone = list.AddCVBitmap(*SeededPicture(20, 20, cv24RGB, 2));
+    auto rgba = SeededPicture(5, 4, cv24RGB, 3);
     rgba->GetAlphaChannel()->SetFull(false);
     rgba->SetAlpha(2, 2, 99);
     TCVVirtualImageInfo* alpha = list.AddCVBitmap(*rgba);
-    TCVVirtualImageInfo* deep = list.AddCVBitmap(*Picture(3, 2, cv48RGB, 4));
-    TCVVirtualImageInfo* bits = list.AddCVBitmap(*Picture(13, 3, cv1g, 5));
+    TCVVirtualImageInfo* deep = list.AddCVBitmap(*SeededPicture(3, 2, cv48RGB, 4));
+    TCVVirtualImageInfo* bits = list.AddCVBitmap(*SeededPicture(13, 3, cv1g, 5));
     list.SetImageOriginalWidth(grey, 900);
     list.SetImageOriginalHeight(grey, 300);
     list.Delete(gone); // leaves a gap the stream does not keep
@@ -485,8 +485,8 @@ TEST_P(VirtualImageListTest, SaveAndLoadKeepEveryImageAndPackTheFile)
     EXPECT_EQ(bytes.size(), kHead + 4 * kRecord + static_cast<size_t>(sizes[0] + sizes[1] + sizes[2] + sizes[3]));
 
     TCVVirtualImageList loaded("ILIST");
-    loaded.AddCVBitmap(*Picture(2, 2, cv8g, 6)); // replaced by the stream's images
-    ASSERT_TRUE(Load(loaded, bytes));
+    loaded.AddCVBitmap(*SeededPicture(2, 2, cv8g, 6)); // replaced by the stream's images
+    ASSERT_TRUE(LoadList(loaded, bytes));
     ExpectBacking(loaded);
     ASSERT_EQ(loaded.GetImageCount(), 4);
     int64_t position = 0;
@@ -515,14 +515,14 @@ TEST_P(VirtualImageListTest, SaveAndLoadKeepEveryImageAndPackTheFile)
     EXPECT_EQ(loaded.GetImageOriginalWidth(loaded.GetImageFromIndex(3)), 13);
 
     // Loaded images are appended after the packed ones.
-    TCVVirtualImageInfo* next = loaded.AddCVBitmap(*Picture(2, 2, cv8g, 7));
+    TCVVirtualImageInfo* next = loaded.AddCVBitmap(*SeededPicture(2, 2, cv8g, 7));
     EXPECT_EQ(next->FilePos, position);
 }
 
 TEST_P(VirtualImageListTest, TheStreamHasTheSignatureAnd56ByteRecords)
 {
     TCVVirtualImageList list("ILIST");
-    auto picture = Picture(3, 2, cv24RGB, 1);
+    auto picture = SeededPicture(3, 2, cv24RGB, 1);
     picture->GetAlphaChannel()->SetFull(false);
     TCVVirtualImageInfo* image = list.AddCVBitmap(*picture);
     list.SetImageOriginalWidth(image, 300);
@@ -562,8 +562,8 @@ TEST_P(VirtualImageListTest, TheStreamHasTheSignatureAnd56ByteRecords)
 TEST_P(VirtualImageListTest, AStreamThatFailsAnyCheckChangesNothing)
 {
     TCVVirtualImageList source("ILIST");
-    source.AddCVBitmap(*Picture(4, 3, cv24RGB, 1));
-    source.AddCVBitmap(*Picture(5, 2, cv8g, 2));
+    source.AddCVBitmap(*SeededPicture(4, 3, cv24RGB, 1));
+    source.AddCVBitmap(*SeededPicture(5, 2, cv8g, 2));
     const std::vector<uint8_t> good = Saved(source);
     const size_t second = kHead + kRecord;
 
@@ -610,9 +610,9 @@ TEST_P(VirtualImageListTest, AStreamThatFailsAnyCheckChangesNothing)
 
     for (const Case& c : cases) {
         TCVVirtualImageList list("ILIST");
-        TCVVirtualImageInfo* kept = list.AddCVBitmap(*Picture(6, 6, cv24RGB, 9));
+        TCVVirtualImageInfo* kept = list.AddCVBitmap(*SeededPicture(6, 6, cv24RGB, 9));
         const std::shared_ptr<TCVBitmap> lent = list.GetBitmap(kept);
-        EXPECT_EQ(Load(list, c.bytes), c.result) << c.what;
+        EXPECT_EQ(LoadList(list, c.bytes), c.result) << c.what;
         ASSERT_EQ(list.GetImageCount(), c.count) << c.what;
         if (c.count != 1)
             continue;
@@ -627,8 +627,8 @@ TEST_P(VirtualImageListTest, TheLastDeletionCutsTheFileBackToTheGrowthStep)
     TCVVirtualImageList list("ILIST");
     EXPECT_EQ(list.GetStore().GetSize(), 262144u);
     // 256 x 256 x 24 bits is 196,608 bytes: the second image outgrows the first step.
-    TCVVirtualImageInfo* a = list.AddCVBitmap(*Picture(256, 256, cv24RGB, 1));
-    TCVVirtualImageInfo* b = list.AddCVBitmap(*Picture(256, 256, cv24RGB, 2));
+    TCVVirtualImageInfo* a = list.AddCVBitmap(*SeededPicture(256, 256, cv24RGB, 1));
+    TCVVirtualImageInfo* b = list.AddCVBitmap(*SeededPicture(256, 256, cv24RGB, 2));
     EXPECT_EQ(list.GetFileSize(), 2 * 262144);
     EXPECT_EQ(list.GetStore().GetSize(), 2u * 262144);
     EXPECT_TRUE(ImageHasPixels(list, a, 256, 256, cv24RGB, 1));
@@ -639,7 +639,7 @@ TEST_P(VirtualImageListTest, TheLastDeletionCutsTheFileBackToTheGrowthStep)
     EXPECT_EQ(list.GetStore().GetSize(), 262144u);
 
     // An image larger than the step raises it to the image and the one before; the file is cut back to that.
-    list.AddCVBitmap(*Picture(16, 16, cv8g, 3));
+    list.AddCVBitmap(*SeededPicture(16, 16, cv8g, 3));
     list.AddBlankImage(300, 300, 24, cv24RGB, false);
     EXPECT_EQ(list.GetGrowStep(), 300 * 900 + 256);
     list.Delete(list.GetImageFromIndex(1));

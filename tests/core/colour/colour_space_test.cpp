@@ -3,18 +3,10 @@
 
 #include <climits>
 
+#include "core/base/pixel_routines.h"
 #include "core/colour/colour_space.h"
 
 namespace {
-
-TRGB Rgb(uint8_t r, uint8_t g, uint8_t b)
-{
-    TRGB c;
-    c.r = r;
-    c.g = g;
-    c.b = b;
-    return c;
-}
 
 TCIELab Lab(uint8_t l, int8_t a, int8_t b)
 {
@@ -48,7 +40,7 @@ const RgbLabCase kRgbToLab[] = {
 TEST(ColourSpace, RgbToLabMatchesWorkedValues)
 {
     for (const auto& c : kRgbToLab) {
-        const TCIELab lab = CVRGB2CIELAB(Rgb(c.r, c.g, c.b));
+        const TCIELab lab = CVRGB2CIELAB(CreateRGB(c.r, c.g, c.b));
         EXPECT_EQ(lab.l, c.l) << int(c.r) << "," << int(c.g) << "," << int(c.b);
         EXPECT_EQ(lab.a, c.a) << int(c.r) << "," << int(c.g) << "," << int(c.b);
         EXPECT_EQ(lab.b, c.bb) << int(c.r) << "," << int(c.g) << "," << int(c.b);
@@ -94,12 +86,12 @@ TEST(ColourSpace, LabRoundTripOfGreyDarkens)
 {
     for (int v = 0; v <= 255; ++v) {
         const uint8_t g = static_cast<uint8_t>(v);
-        const TRGB back = CVCIELAB2RGB(CVRGB2CIELAB(Rgb(g, g, g)));
+        const TRGB back = CVCIELAB2RGB(CVRGB2CIELAB(CreateRGB(g, g, g)));
         EXPECT_LE(back.r, g) << v;
         EXPECT_LE(back.g, g) << v;
         EXPECT_LE(back.b, g) << v;
     }
-    const TRGB white = CVCIELAB2RGB(CVRGB2CIELAB(Rgb(255, 255, 255)));
+    const TRGB white = CVCIELAB2RGB(CVRGB2CIELAB(CreateRGB(255, 255, 255)));
     EXPECT_EQ(white.r, 249);
     EXPECT_EQ(white.g, 249);
     EXPECT_EQ(white.b, 249);
@@ -113,7 +105,7 @@ TEST(ColourSpace, RgbToLabNeverWrapsTheSignedChannels)
         for (int g = 0; g <= 255; g += 5)
             for (int b = 0; b <= 255; b += 5) {
                 const TCIELab lab =
-                    CVRGB2CIELAB(Rgb(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)));
+                    CVRGB2CIELAB(CreateRGB(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)));
                 minA = std::min<int>(minA, lab.a);
                 maxA = std::max<int>(maxA, lab.a);
                 minB = std::min<int>(minB, lab.b);
@@ -143,7 +135,7 @@ TEST(ColourSpace, RgbToYCbCrMatchesWorkedValues)
 {
     for (const auto& c : kRgbToYcc) {
         int32_t y = -1, cb = -1, cr = -1;
-        CVRGB2YCbCr(Rgb(c.r, c.g, c.b), y, cb, cr);
+        CVRGB2YCbCr(CreateRGB(c.r, c.g, c.b), y, cb, cr);
         EXPECT_EQ(y, c.y) << int(c.r) << "," << int(c.g) << "," << int(c.b);
         EXPECT_EQ(cb, c.cb) << int(c.r) << "," << int(c.g) << "," << int(c.b);
         EXPECT_EQ(cr, c.cr) << int(c.r) << "," << int(c.g) << "," << int(c.b);
@@ -174,7 +166,7 @@ const YccToRgbCase kYccToRgb[] = {
 TEST(ColourSpace, YCbCrToRgbTruncatesThenClamps)
 {
     for (const auto& c : kYccToRgb) {
-        TRGB rgb = Rgb(7, 7, 7);
+        TRGB rgb = CreateRGB(7, 7, 7);
         CVYCbCr2RGB(rgb, c.y, c.cb, c.cr);
         EXPECT_EQ(rgb.r, c.r) << c.y << "," << c.cb << "," << c.cr;
         EXPECT_EQ(rgb.g, c.g) << c.y << "," << c.cb << "," << c.cr;

@@ -11,12 +11,12 @@
 
 namespace {
 
-struct Rgb
+struct TRgbTriple
 {
     int32_t r, g, b;
 };
 
-void ExpectRgb(const TRGB& c, Rgb expected, const char* what)
+void ExpectRgb(const TRGB& c, TRgbTriple expected, const char* what)
 {
     EXPECT_EQ(c.r, expected.r) << what;
     EXPECT_EQ(c.g, expected.g) << what;
@@ -42,7 +42,7 @@ TEST(RGB2HSV, WorkedValuesOnTheNinetyNineScale)
     struct Row
     {
         const char* what;
-        Rgb in;
+        TRgbTriple in;
         int32_t h, s, v;
     };
     const Row rows[] = {
@@ -78,7 +78,7 @@ TEST(HSV2RGB, WorkedValuesForEverySixthOfTheCircle)
     {
         const char* what;
         int32_t h, s, v;
-        Rgb out;
+        TRgbTriple out;
     };
     const Row rows[] = {
         {"red", 0, 99, 99, {255, 0, 0}},
@@ -106,7 +106,7 @@ TEST(HSV2RGB, OutOfRangeArgumentsAreBroughtIn)
     {
         const char* what;
         int32_t h, s, v;
-        Rgb out;
+        TRgbTriple out;
     };
     const Row rows[] = {
         {"hue -30 is 330", -30, 99, 99, {255, 0, 129}},       {"hue 400 is 40", 400, 99, 99, {255, 170, 0}},
@@ -163,7 +163,7 @@ TEST(RGB2HSL, WorkedValues)
     struct Row
     {
         const char* what;
-        Rgb in;
+        TRgbTriple in;
         double h, s, l;
     };
     const Row rows[] = {
@@ -195,7 +195,7 @@ TEST(HSL2RGB, WorkedValues)
     {
         const char* what;
         double h, s, l;
-        Rgb out;
+        TRgbTriple out;
     };
     const Row rows[] = {
         {"mid grey", 0.0, 0.0, 128.0 / 255.0, {128, 128, 128}},

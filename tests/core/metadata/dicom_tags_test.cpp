@@ -13,14 +13,6 @@ using namespace qm::test;
 
 namespace {
 
-TBytes Concat(std::initializer_list<TBytes> parts)
-{
-    TBytes out;
-    for (const TBytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
 // The stored record of one tag: group, element, VR, two zero bytes, four reference bytes, the value length.
 TBytes Record(uint16_t group, uint16_t element, const char* vr, const TBytes& reference, int32_t length)
 {

@@ -6,6 +6,7 @@
 #include "core/base/pixel_routines.h"
 #include "core/base/streams.h"
 #include "io/formats/stream_header.h"
+#include "support/same_colours.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -28,19 +29,6 @@ std::unique_ptr<TCVBitmap> Stripes(int32_t Width, int32_t Height)
         for (int32_t x = 0; x < Width; ++x)
             b->SetPixels_cv24RGB(x, y, (x + y) % 3 ? TRGB{200, 10, 30} : TRGB{0, 90, 255});
     return b;
-}
-
-bool SamePixels(TCVBitmap& A, TCVBitmap& B)
-{
-    if (A.GetWidth() != B.GetWidth() || A.GetHeight() != B.GetHeight())
-        return false;
-    for (int32_t y = 0; y < A.GetHeight(); ++y)
-        for (int32_t x = 0; x < A.GetWidth(); ++x) {
-            const TRGB p = A.GetPixels(x, y), q = B.GetPixels(x, y);
-            if (p.r != q.r || p.g != q.g || p.b != q.b)
-                return false;
-        }
-    return true;
 }
 
 // One format's named methods, as the tests call them.
@@ -133,13 +121,13 @@ TEST_F(FrontEnds, FilesAndStreamsRoundTripAndNameWhatTheyRead)
         EXPECT_FALSE(reader->GetAborting());
         EXPECT_EQ(reader->Params().FileName, file);
         EXPECT_EQ(reader->Params().FileType, f.Code);
-        EXPECT_TRUE(SamePixels(*source, *reader->GetCVBitmap()));
+        EXPECT_TRUE(SameColours(*source, *reader->GetCVBitmap()));
         stream.SetPosition(0);
         f.LoadStream(*reader, &stream);
         EXPECT_FALSE(reader->GetAborting());
         EXPECT_EQ(reader->Params().FileName, "");
         EXPECT_EQ(reader->Params().FileType, f.Code);
-        EXPECT_TRUE(SamePixels(*source, *reader->GetCVBitmap()));
+        EXPECT_TRUE(SameColours(*source, *reader->GetCVBitmap()));
         EXPECT_EQ(events.FinishCount(), 2);
         EXPECT_EQ(readEvents.FinishCount(), 2);
         EXPECT_EQ(readEvents.Progress.back(), 100);
@@ -525,7 +513,7 @@ TEST_F(FrontEnds, AGifLoadComposesTheWantedFrameAndCountsTheFrames)
     progress.AbortFlag = &abort;
     TCVWideFileStream stream(file, kOpenReadDenyWrite);
     ASSERT_EQ(CVComposeGIFFrames(&stream, expected, params, progress, {}), 5);
-    EXPECT_TRUE(SamePixels(expected, *io->GetCVBitmap()));
+    EXPECT_TRUE(SameColours(expected, *io->GetCVBitmap()));
     // Frame 2 has no transparent colour: the background is the file's.
     ASSERT_FALSE(io->Params().GIF_Transparent);
     EXPECT_EQ(io->GetReBackground(), TRGB2TColor(io->Params().GIF_Background));
@@ -625,7 +613,7 @@ TEST_F(FrontEnds, TiffStreamSavesAndLoadsCarryTheirHeader)
     stream.SetPosition(0);
     EXPECT_EQ(reader->LoadFromStreamTIFF(&stream), 1);
     EXPECT_FALSE(reader->GetAborting());
-    EXPECT_TRUE(SamePixels(*source, *reader->GetCVBitmap()));
+    EXPECT_TRUE(SameColours(*source, *reader->GetCVBitmap()));
 }
 
 TEST(StreamHeader, TheTagIsReadAsTextUpToItsFirstZero)

@@ -2,6 +2,7 @@
 // step, or flattened by a scratch vector view into the component's picture, with one.
 #include "io/component/corvane_io.h"
 #include "io/io_test_support.h"
+#include "support/same_colours.h"
 #include "support/test_paths.h"
 #include "vector/files/vector_files_test_support.h"
 #include "vector/view/corvane_vect.h"
@@ -19,7 +20,7 @@
 namespace qm::test {
 namespace {
 
-constexpr TColor kRed = 0x0000FF;
+constexpr TColor kRedColour = 0x0000FF;
 
 void Solid(TCVBitmap& Picture, int32_t Width, int32_t Height, TRGB Colour)
 {
@@ -39,7 +40,7 @@ TComponentPtr<TCorvaneVect> SourceView()
     Solid(*v->GetCVBitmap(), 2, 2, TRGB{9, 8, 7});
     v->GetLayer(1)->PosX = 3;
     v->GetLayer(1)->PosY = 2;
-    v->AddNewObject(cvkBOX, TRect{2, 1, 7, 5}, kRed);
+    v->AddNewObject(cvkBOX, TRect{2, 1, 7, 5}, kRedColour);
     return v;
 }
 
@@ -66,17 +67,6 @@ struct TViewerFiles
         return FileType == ioCVV ? Objects : FileType == ioLYR ? Layers : Both;
     }
 };
-
-bool SamePixels(TCVBitmap& A, TCVBitmap& B)
-{
-    if (A.GetWidth() != B.GetWidth() || A.GetHeight() != B.GetHeight())
-        return false;
-    for (int32_t y = 0; y < A.GetHeight(); ++y)
-        for (int32_t x = 0; x < A.GetWidth(); ++x)
-            if (RGBWord(A.GetPixels(x, y)) != RGBWord(B.GetPixels(x, y)))
-                return false;
-    return true;
-}
 
 TEST(ViewerFiles, AViewThatHoldsTheFileReadsItWithoutAFinishStep)
 {
@@ -143,7 +133,7 @@ TEST(ViewerFiles, OtherwiseTheFileIsFlattenedIntoThePictureWithOneFinishStep)
             EXPECT_EQ(events.FinishCount(), 1);
             TCVBitmap& picture = *io.GetCVBitmap();
             if (type == ioLYR) {
-                EXPECT_TRUE(SamePixels(picture, files.MergedLayers));
+                EXPECT_TRUE(SameColours(picture, files.MergedLayers));
                 continue;
             }
             // Objects are drawn onto white (CVV, sized to their extent) or onto the merged layers (ALL): the box's
@@ -241,7 +231,7 @@ TEST(ViewerFiles, DamagedFilesFailThroughTheAbortFlag)
 
             auto vect = MakeComponent<TCorvaneVect>(nullptr);
             Solid(*vect->GetCVBitmap(), 3, 3, TRGB{1, 1, 1});
-            vect->AddNewObject(cvkLINE, TRect{0, 0, 2, 2}, kRed);
+            vect->AddNewObject(cvkLINE, TRect{0, 0, 2, 2}, kRedColour);
             TEventLog viewEvents(*vect->GetCorvaneIO());
             vect->GetCorvaneIO()->LoadViewerFile(name, type);
             EXPECT_TRUE(vect->GetCorvaneIO()->GetAborting());

@@ -22,7 +22,7 @@ using qm::MakeArgb;
 
 // Room for the widest pens' reach around most shapes, so that most draws go through masks; some still lie near or
 // across an edge and go to Qt.
-constexpr int32_t kShapeMasksWidth = 256, kHeight = 200;
+constexpr int32_t kSurfaceWidth = 256, kSurfaceHeight = 200;
 
 // Masks back on however a test ends.
 struct MasksOff
@@ -45,7 +45,7 @@ public:
     // Three to five points within Size of each other, placed anywhere on the surface (some near or across an edge).
     std::vector<TPoint> Shape(int32_t Size)
     {
-        const int32_t x = Next(kShapeMasksWidth + 20) - 10, y = Next(kHeight + 20) - 10;
+        const int32_t x = Next(kSurfaceWidth + 20) - 10, y = Next(kSurfaceHeight + 20) - 10;
         std::vector<TPoint> points(static_cast<size_t>(3 + Next(3)));
         for (TPoint& p : points)
             p = {x + Next(Size) - Size / 2, y + Next(Size) - Size / 2};
@@ -74,7 +74,7 @@ constexpr std::array<qm::TArgb, 3> kColours{MakeArgb(255, 200, 30, 90), MakeArgb
 // Each shape outlined and filled twice, in two places, through masks on surface 0 and through Qt on surface 1.
 void DrawTable(TPixelFormat Format, bool BottomUp, uint32_t Seed, int32_t Count)
 {
-    qm::test::TNoiseSurfaces<2> noise(Format, BottomUp, kShapeMasksWidth, kHeight, Seed);
+    qm::test::TNoiseSurfaces<2> noise(Format, BottomUp, kSurfaceWidth, kSurfaceHeight, Seed);
     std::array<TCanvas, 2> canvas;
     for (size_t i = 0; i < 2; ++i)
         canvas[i].SelectSurface(noise.Surface(i));
@@ -115,7 +115,7 @@ TEST(ShapeMasks, EveryLayoutStoresTheSamePixelsAsQt)
 
 TEST(ShapeMasks, TakesShapesInsideTheSurfaceAndDrawsEachShapeOnce)
 {
-    qm::test::TNoiseSurfaces<1> noise(pf32bit, false, kShapeMasksWidth, kHeight, 3u);
+    qm::test::TNoiseSurfaces<1> noise(pf32bit, false, kSurfaceWidth, kSurfaceHeight, 3u);
     int32_t drawn = 0;
     const auto draw = [&drawn](QPainter& p) {
         ++drawn;
@@ -134,7 +134,7 @@ TEST(ShapeMasks, TakesShapesInsideTheSurfaceAndDrawsEachShapeOnce)
     // The points' box grown by the reach must lie inside the surface: Qt clips shapes at the edge otherwise.
     noise.Reset();
     for (const auto& [dx, dy] :
-         std::array<std::array<int32_t, 2>, 4>{{{-31, 0}, {0, -21}, {kShapeMasksWidth - 60, 0}, {0, kHeight - 47}}})
+         std::array<std::array<int32_t, 2>, 4>{{{-31, 0}, {0, -21}, {kSurfaceWidth - 60, 0}, {0, kSurfaceHeight - 47}}})
         EXPECT_FALSE(qm::DrawThroughMask(noise.Surface(0), MakeArgb(255, 1, 2, 3), Polygons::Moved(inside, dx, dy),
                                          style, 10, draw));
     EXPECT_TRUE(noise.Untouched(0));

@@ -13,19 +13,19 @@
 
 namespace {
 
-constexpr int32_t kTextCacheWidth = 90;
-constexpr int32_t kHeight = 40;
+constexpr int32_t kNoiseWidth = 90;
+constexpr int32_t kNoiseHeight = 40;
 
 // A bitmap of seeded noise (on 8 bits, indices into its colour table).
 void FillNoise(TBitmap& b, TPixelFormat format)
 {
     b.SetPixelFormat(format);
-    b.SetSize(kTextCacheWidth, kHeight);
+    b.SetSize(kNoiseWidth, kNoiseHeight);
     uint32_t seed = 777u + format;
     const int32_t bytes = format == pf24bit ? 3 : format == pf32bit ? 4 : 1;
-    for (int32_t y = 0; y < kHeight; ++y) {
+    for (int32_t y = 0; y < kNoiseHeight; ++y) {
         uint8_t* row = b.ScanLine(y);
-        for (int32_t i = 0; i < kTextCacheWidth * bytes; ++i) {
+        for (int32_t i = 0; i < kNoiseWidth * bytes; ++i) {
             seed = seed * 1103515245u + 12345u;
             row[i] = bytes == 4 && i % 4 == 3 ? 0 : static_cast<uint8_t>(seed >> 16);
         }
@@ -36,8 +36,8 @@ std::vector<uint8_t> Pixels(TBitmap& b)
 {
     std::vector<uint8_t> out;
     const int32_t bytes = b.GetPixelFormat() == pf24bit ? 3 : b.GetPixelFormat() == pf32bit ? 4 : 1;
-    for (int32_t y = 0; y < kHeight; ++y)
-        out.insert(out.end(), b.ScanLine(y), b.ScanLine(y) + kTextCacheWidth * bytes);
+    for (int32_t y = 0; y < kNoiseHeight; ++y)
+        out.insert(out.end(), b.ScanLine(y), b.ScanLine(y) + kNoiseWidth * bytes);
     return out;
 }
 

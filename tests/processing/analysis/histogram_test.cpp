@@ -3,6 +3,7 @@
 #include "processing/analysis/statistics.h"
 
 #include "core/base/defs.h"
+#include "core/base/pixel_routines.h"
 #include "core/bitmap_test_util.h"
 #include "processing/component/corvane_proc.h"
 #include "processing/picture_test_support.h"
@@ -17,11 +18,6 @@
 namespace {
 
 using qm::test::TReportLog;
-
-TRGB Rgb(uint8_t r, uint8_t g, uint8_t b)
-{
-    return TRGB{b, g, r};
-}
 
 void Paint(TCVBitmap& bm, int32_t width, int32_t height, const std::vector<TRGB>& pixels)
 {
@@ -58,7 +54,7 @@ bool Same(const THistogram& a, const THistogram& b)
 TEST(Histogram, ATwoByTwoPictureOfOneColourCountsFourAtItsLevels)
 {
     TCVBitmap bm;
-    Paint(bm, 2, 2, {Rgb(200, 100, 50)});
+    Paint(bm, 2, 2, {CreateRGB(200, 100, 50)});
     THistogram h;
     h.fill({7, 7, 7, 7}); // cleared first
     _GetHistogram(bm, h, 0, 0, 2, 2, nullptr);
@@ -102,7 +98,7 @@ TEST(Histogram, OtherFormatsLeaveItAndGreysPast255CountAtTheTop)
     const int32_t red = gRedToGrayCoef;
     gRedToGrayCoef = 90; // weights summing to 169
     TCVBitmap white;
-    Paint(white, 2, 1, {Rgb(255, 255, 255)});
+    Paint(white, 2, 1, {CreateRGB(255, 255, 255)});
     _GetHistogram(white, h, 0, 0, 2, 1, nullptr);
     gRedToGrayCoef = red;
     EXPECT_EQ(h[255].Gray, 2u);
@@ -111,7 +107,8 @@ TEST(Histogram, OtherFormatsLeaveItAndGreysPast255CountAtTheTop)
 TEST(NumColors, CountsDistinctColoursOfTheRectangle)
 {
     TCVBitmap bm;
-    Paint(bm, 4, 3, {Rgb(1, 2, 3), Rgb(1, 2, 3), Rgb(9, 9, 9), Rgb(0, 0, 0), Rgb(1, 2, 4)});
+    Paint(bm, 4, 3,
+          {CreateRGB(1, 2, 3), CreateRGB(1, 2, 3), CreateRGB(9, 9, 9), CreateRGB(0, 0, 0), CreateRGB(1, 2, 4)});
     EXPECT_EQ(_GetImageNumColors(bm, 0, 0, 4, 3), 4);
     EXPECT_EQ(_GetImageNumColors(bm, 0, 0, 2, 1), 1);
     EXPECT_EQ(_GetImageNumColors(bm, 0, 0, 3, 1), 2);
@@ -119,7 +116,7 @@ TEST(NumColors, CountsDistinctColoursOfTheRectangle)
     for (int32_t y = 0; y < 256; ++y)
         for (int32_t x = 0; x < 300; ++x)
             wide.SetPixels_cv24RGB(
-                x, y, Rgb(static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(x / 256)));
+                x, y, CreateRGB(static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(x / 256)));
     EXPECT_EQ(_GetImageNumColors(wide, 0, 0, 300, 256), 300 * 256);
     TCVBitmap grey(3, 3, cv8g);
     EXPECT_EQ(_GetImageNumColors(grey, 0, 0, 3, 3), 0);
@@ -129,19 +126,19 @@ TEST(DominantColor, TiesGoToTheColourFirstInHashOrder)
 {
     // Keys 0x000005 and 0x002005 share bucket 5, the first seen heads the chain; 0x000003 sits in bucket 3.
     TCVBitmap bm;
-    Paint(bm, 4, 1, {Rgb(0, 0x20, 5), Rgb(0, 0, 5), Rgb(0, 0x20, 5), Rgb(0, 0, 5)});
+    Paint(bm, 4, 1, {CreateRGB(0, 0x20, 5), CreateRGB(0, 0, 5), CreateRGB(0, 0x20, 5), CreateRGB(0, 0, 5)});
     TRGB c{};
     EXPECT_DOUBLE_EQ(qm::DominantColor(bm, c), 50);
     EXPECT_EQ(c.g, 0x20); // the older key of the chain
-    Paint(bm, 4, 1, {Rgb(0, 0, 5), Rgb(0, 0x20, 5), Rgb(0, 0, 5), Rgb(0, 0x20, 5)});
+    Paint(bm, 4, 1, {CreateRGB(0, 0, 5), CreateRGB(0, 0x20, 5), CreateRGB(0, 0, 5), CreateRGB(0, 0x20, 5)});
     EXPECT_DOUBLE_EQ(qm::DominantColor(bm, c), 50);
     EXPECT_EQ(c.g, 0);
     // A lower bucket comes first whatever the order of the pixels.
-    Paint(bm, 4, 1, {Rgb(0, 0, 9), Rgb(0, 0, 3), Rgb(0, 0, 9), Rgb(0, 0, 3)});
+    Paint(bm, 4, 1, {CreateRGB(0, 0, 9), CreateRGB(0, 0, 3), CreateRGB(0, 0, 9), CreateRGB(0, 0, 3)});
     EXPECT_DOUBLE_EQ(qm::DominantColor(bm, c), 50);
     EXPECT_EQ(c.b, 3);
     // A strictly larger count wins.
-    Paint(bm, 4, 1, {Rgb(0, 0, 3), Rgb(7, 7, 7), Rgb(7, 7, 7), Rgb(7, 7, 7)});
+    Paint(bm, 4, 1, {CreateRGB(0, 0, 3), CreateRGB(7, 7, 7), CreateRGB(7, 7, 7), CreateRGB(7, 7, 7)});
     EXPECT_DOUBLE_EQ(qm::DominantColor(bm, c), 75);
     EXPECT_EQ(c.r, 7);
 }
@@ -152,14 +149,14 @@ TEST(DominantColor, OneBitPicturesCountBitsAndOtherFormatsGiveMinusOne)
     bw.Fill(0);
     bw.SetPixels_cv1g(0, 0, true);
     bw.SetPixels_cv1g(1, 0, true);
-    TRGB c = Rgb(1, 2, 3);
+    TRGB c = CreateRGB(1, 2, 3);
     EXPECT_DOUBLE_EQ(qm::DominantColor(bw, c), 50);
     EXPECT_EQ(c.r, 255); // a tie is white
     bw.SetPixels_cv1g(1, 0, false);
     EXPECT_DOUBLE_EQ(qm::DominantColor(bw, c), 75);
     EXPECT_EQ(c.r, 0);
     TCVBitmap grey(2, 2, cv8g);
-    c = Rgb(1, 2, 3);
+    c = CreateRGB(1, 2, 3);
     EXPECT_EQ(qm::DominantColor(grey, c), -1);
     EXPECT_EQ(c.r, 1);
 }
@@ -176,8 +173,8 @@ TEST(DensityProfiles, SumGreysOrBitsAndScaleToTheLargest)
 
     TCVBitmap bm;
     Paint(bm, 3, 2,
-          {Rgb(100, 100, 100), Rgb(0, 0, 0), Rgb(50, 50, 50), Rgb(100, 100, 100), Rgb(100, 100, 100),
-           Rgb(100, 100, 100)});
+          {CreateRGB(100, 100, 100), CreateRGB(0, 0, 0), CreateRGB(50, 50, 50), CreateRGB(100, 100, 100),
+           CreateRGB(100, 100, 100), CreateRGB(100, 100, 100)});
     _CalcDensityHistogram(bm, 0, 0, 3, 2, nullptr, nullptr, rows.data(), columns.data(), 10, 7);
     // Rows 150 and 300; columns 200, 100, 150.
     EXPECT_EQ(std::vector<int32_t>(rows.begin(), rows.begin() + 2), (std::vector<int32_t>{5, 10}));
@@ -207,15 +204,15 @@ TEST(LuminosityDiff, MeansOfEqualSizedPicturesOnly)
 {
     TCVBitmap a;
     TCVBitmap b;
-    Paint(a, 2, 2, {Rgb(100, 50, 10), Rgb(101, 50, 10)});
-    Paint(b, 2, 2, {Rgb(40, 60, 10)});
+    Paint(a, 2, 2, {CreateRGB(100, 50, 10), CreateRGB(101, 50, 10)});
+    Paint(b, 2, 2, {CreateRGB(40, 60, 10)});
     int32_t r = 9, g = 9, bl = 9;
     CVGetLuminosityDiff(a, b, r, g, bl);
     EXPECT_EQ(r, 100 - 40); // 402 div 4
     EXPECT_EQ(g, -10);
     EXPECT_EQ(bl, 0);
     TCVBitmap c;
-    Paint(c, 2, 3, {Rgb(40, 60, 10)});
+    Paint(c, 2, 3, {CreateRGB(40, 60, 10)});
     r = g = bl = 9;
     CVGetLuminosityDiff(a, c, r, g, bl);
     EXPECT_EQ(r, 0);
@@ -267,7 +264,8 @@ TEST(CompareHistogram, APictureIsSimilarToItself)
     // Every level once in every column: all counts equal, the columns the same.
     TCVBitmap levels(256, 1, cv24RGB);
     for (int32_t x = 0; x < 256; ++x)
-        levels.SetPixels_cv24RGB(x, 0, Rgb(static_cast<uint8_t>(x), static_cast<uint8_t>(x), static_cast<uint8_t>(x)));
+        levels.SetPixels_cv24RGB(x, 0,
+                                 CreateRGB(static_cast<uint8_t>(x), static_cast<uint8_t>(x), static_cast<uint8_t>(x)));
     EXPECT_DOUBLE_EQ(CVCompareImagesHistogram(levels, levels, cvcmpRMSE, false), 1);
     EXPECT_DOUBLE_EQ(CVCompareImagesHistogram(levels, levels, cvcmpRMSE, true), 1);
     // A cv8g picture has no histogram: 0.
@@ -280,8 +278,8 @@ TEST(CompareHistogram, DistancesByMode)
     // A: two pixels at level 10; B: two at level 20 (all channels). Each column differs at two levels.
     TCVBitmap a;
     TCVBitmap b;
-    Paint(a, 2, 1, {Rgb(10, 10, 10)});
-    Paint(b, 2, 1, {Rgb(20, 20, 20)});
+    Paint(a, 2, 1, {CreateRGB(10, 10, 10)});
+    Paint(b, 2, 1, {CreateRGB(20, 20, 20)});
     EXPECT_DOUBLE_EQ(CVCompareImagesHistogram(a, b, cvcmpHamming, false), 1 - 2 / 256.0);
     // S = 4 + 4, hi - lo = 2.
     EXPECT_DOUBLE_EQ(CVCompareImagesHistogram(a, b, cvcmpRMSE, true), 1 - std::sqrt(8 / 256.0) / 2);
@@ -334,7 +332,7 @@ TEST_F(StatisticsMethods, TheHistogramFollowsTheSelectionMaskWithoutUndoOrFinish
 TEST_F(StatisticsMethods, ColourCountsAndDominantColour)
 {
     TCVBitmap& picture = view->Picture();
-    Paint(picture, 4, 2, {Rgb(1, 1, 1), Rgb(2, 2, 2)});
+    Paint(picture, 4, 2, {CreateRGB(1, 1, 1), CreateRGB(2, 2, 2)});
     EXPECT_EQ(proc->CalcImageNumColors(), 2);
     view->SelectMask(4, 2, 1);
     view->Mask.SetPixel(0, 0, 1);

@@ -1,6 +1,7 @@
 // The nearest palette colour and the two-colour conversion to 1 bit.
 #include "processing/convert/colour_reduction.h"
 
+#include "core/base/pixel_routines.h"
 #include "core/bitmap/bitmap.h"
 #include "core/pixel_format_names.h"
 
@@ -11,20 +12,16 @@
 
 namespace {
 
-TRGB Rgb(int32_t r, int32_t g, int32_t b)
-{
-    return TRGB{static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r)};
-}
-
 TEST(GetSimilColor, NearestBySumOfDifferencesFirstOfEqualsWins)
 {
-    const std::vector<TRGB> palette{Rgb(0, 0, 0), Rgb(100, 100, 100), Rgb(120, 80, 100), Rgb(255, 255, 255)};
-    EXPECT_EQ(_GetSimilColor(palette, 4, Rgb(110, 90, 100)), 1); // 1 and 2 both at 20
-    EXPECT_EQ(_GetSimilColor(palette, 4, Rgb(118, 82, 100)), 2);
-    EXPECT_EQ(_GetSimilColor(palette, 4, Rgb(250, 250, 250)), 3);
-    EXPECT_EQ(_GetSimilColor(palette, 2, Rgb(250, 250, 250)), 1);  // only the first two count
-    EXPECT_EQ(_GetSimilColor(palette, 99, Rgb(250, 250, 250)), 3); // never past the array
-    EXPECT_EQ(_GetSimilColor(palette, 0, Rgb(250, 250, 250)), 0);
+    const std::vector<TRGB> palette{CreateRGB(0, 0, 0), CreateRGB(100, 100, 100), CreateRGB(120, 80, 100),
+                                    CreateRGB(255, 255, 255)};
+    EXPECT_EQ(_GetSimilColor(palette, 4, CreateRGB(110, 90, 100)), 1); // 1 and 2 both at 20
+    EXPECT_EQ(_GetSimilColor(palette, 4, CreateRGB(118, 82, 100)), 2);
+    EXPECT_EQ(_GetSimilColor(palette, 4, CreateRGB(250, 250, 250)), 3);
+    EXPECT_EQ(_GetSimilColor(palette, 2, CreateRGB(250, 250, 250)), 1);  // only the first two count
+    EXPECT_EQ(_GetSimilColor(palette, 99, CreateRGB(250, 250, 250)), 3); // never past the array
+    EXPECT_EQ(_GetSimilColor(palette, 0, CreateRGB(250, 250, 250)), 0);
 }
 
 std::unique_ptr<TCVBitmap> Picture(int32_t w, int32_t h, TRGB (*colourOf)(int32_t, int32_t))
@@ -39,8 +36,8 @@ std::unique_ptr<TCVBitmap> Picture(int32_t w, int32_t h, TRGB (*colourOf)(int32_
 TEST(ConvertTo1bitEx, DarkerColourIsTheClearBitWhicheverComesFirst)
 {
     // White text on black, white met first.
-    auto picture =
-        Picture(10, 3, [](int32_t x, int32_t y) { return (x + y) % 4 == 0 ? Rgb(255, 255, 255) : Rgb(0, 0, 0); });
+    auto picture = Picture(
+        10, 3, [](int32_t x, int32_t y) { return (x + y) % 4 == 0 ? CreateRGB(255, 255, 255) : CreateRGB(0, 0, 0); });
     TRGB c0{};
     TRGB c1{};
     const auto mono = _ConvertTo1bitEx(*picture, c0, c1);
@@ -56,7 +53,8 @@ TEST(ConvertTo1bitEx, DarkerColourIsTheClearBitWhicheverComesFirst)
 TEST(ConvertTo1bitEx, EqualGreysKeepTheirOrderOfAppearance)
 {
     // (0, 0, 100) and (0, 11, 0) are both grey 8 (800 / 100 and 781 / 100 rounded).
-    auto picture = Picture(4, 1, [](int32_t x, int32_t) { return x == 0 ? Rgb(0, 11, 0) : Rgb(0, 0, 100); });
+    auto picture =
+        Picture(4, 1, [](int32_t x, int32_t) { return x == 0 ? CreateRGB(0, 11, 0) : CreateRGB(0, 0, 100); });
     TRGB c0{};
     TRGB c1{};
     const auto mono = _ConvertTo1bitEx(*picture, c0, c1);
@@ -71,9 +69,9 @@ TEST(ConvertTo1bitEx, OneOrThreeColoursGiveNothing)
 {
     TRGB c0{};
     TRGB c1{};
-    auto one = Picture(5, 5, [](int32_t, int32_t) { return Rgb(9, 9, 9); });
+    auto one = Picture(5, 5, [](int32_t, int32_t) { return CreateRGB(9, 9, 9); });
     EXPECT_EQ(_ConvertTo1bitEx(*one, c0, c1), nullptr);
-    auto three = Picture(5, 5, [](int32_t x, int32_t) { return Rgb(x % 3 * 100, 0, 0); });
+    auto three = Picture(5, 5, [](int32_t x, int32_t) { return CreateRGB(x % 3 * 100, 0, 0); });
     EXPECT_EQ(_ConvertTo1bitEx(*three, c0, c1), nullptr);
     TCVBitmap empty;
     EXPECT_EQ(_ConvertTo1bitEx(empty, c0, c1), nullptr);

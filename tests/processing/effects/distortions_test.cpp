@@ -23,11 +23,6 @@ namespace {
 using qm::test::TViewDouble;
 using qm::test::TViewKind;
 
-std::vector<uint8_t> Bytes(TCVBitmap& b)
-{
-    return qm::test::PixelBytesOf(b);
-}
-
 // A cv24RGB picture whose bytes tell the position: red = 3x, green = 5y, blue = x + y.
 void FillPositions(TCVBitmap& b, int32_t w, int32_t h)
 {
@@ -62,10 +57,10 @@ TEST_F(Distortions, WaveWithoutAmplitudeOrWaveLengthChangesNothing)
     for (auto [amplitude, waveLength] : {std::pair{0, 10}, std::pair{5, 0}}) {
         TCVBitmap b;
         FillPositions(b, 20, 12);
-        const auto before = Bytes(b);
+        const auto before = qm::test::PixelBytesOf(b);
         TProgressRec none;
         _wave(b, amplitude, waveLength, 30, false, none);
-        EXPECT_EQ(Bytes(b), before);
+        EXPECT_EQ(qm::test::PixelBytesOf(b), before);
     }
 }
 
@@ -74,13 +69,13 @@ TEST_F(Distortions, WaveMethodWithoutAmplitudeStillSavesUndoAndFinishes)
     TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(nullptr);
     TComponentPtr<TViewDouble> view = MakeComponent<TViewDouble>(TViewKind::Picture);
     FillPositions(view->Picture(), 16, 10);
-    const auto before = Bytes(view->Picture());
+    const auto before = qm::test::PixelBytesOf(view->Picture());
     proc->SetAttachedCorvane(view.get());
     proc->SetAutoUndo(true);
     qm::test::TReportLog log;
     log.Listen(*proc);
     ASSERT_TRUE(proc->Wave(0, 10, 0, false));
-    EXPECT_EQ(Bytes(view->Picture()), before);
+    EXPECT_EQ(qm::test::PixelBytesOf(view->Picture()), before);
     EXPECT_EQ(proc->GetUndoCount(), 1);
     EXPECT_EQ(proc->GetUndoCaptions(0), "Wave");
     EXPECT_EQ(log.Finished, 1);
@@ -165,9 +160,9 @@ TEST_F(Distortions, RadialStretchWithIdentityCoefficientsChangesNothing)
 {
     TCVBitmap b;
     FillPositions(b, 17, 12);
-    const auto before = Bytes(b);
+    const auto before = qm::test::PixelBytesOf(b);
     _CVRadialStretch(b, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1);
-    EXPECT_EQ(Bytes(b), before);
+    EXPECT_EQ(qm::test::PixelBytesOf(b), before);
 }
 
 // Red reaching twice as far leaves the picture near the corners: only red turns black there, a colour fringe.
@@ -326,7 +321,7 @@ TEST_F(Distortions, FieldWarpWithEqualLinesCopiesThePictureIntoEachFrame)
     CVFields_warp(b, lines, lines, 2, 4, frames.List);
     ASSERT_EQ(frames.List.GetCount(), 3);
     for (int32_t i = 0; i < 3; ++i)
-        EXPECT_EQ(Bytes(frames.At(i)), Bytes(b));
+        EXPECT_EQ(qm::test::PixelBytesOf(frames.At(i)), qm::test::PixelBytesOf(b));
 }
 
 // One line moved 4 pixels to the right: with two steps the single frame at t = 0.5 takes every pixel from
@@ -356,13 +351,13 @@ TEST_F(Distortions, FieldWarpSkipsUnusableLinesAndManyLinesFitTheWorkingArea)
     TFrames copies;
     CVFields_warp(b, dots, dots, 2, 3, copies.List);
     ASSERT_EQ(copies.List.GetCount(), 2);
-    EXPECT_EQ(Bytes(copies.At(1)), Bytes(b));
+    EXPECT_EQ(qm::test::PixelBytesOf(copies.At(1)), qm::test::PixelBytesOf(b));
     // More than a hundred lines, and a count beyond the arrays, read only what the arrays hold.
     std::vector<TCVLine> many(300, TCVLine{1, 1, 8, 6});
     TFrames manyFrames;
     CVFields_warp(b, many, many, 100000, 2, manyFrames.List);
     ASSERT_EQ(manyFrames.List.GetCount(), 1);
-    EXPECT_EQ(Bytes(manyFrames.At(0)), Bytes(b));
+    EXPECT_EQ(qm::test::PixelBytesOf(manyFrames.At(0)), qm::test::PixelBytesOf(b));
     // No frames for fewer than two steps or another format.
     TFrames none;
     CVFields_warp(b, many, many, 1, 1, none.List);

@@ -28,11 +28,6 @@ void PaintScattered(TCVBitmap& b, int32_t seed = 0)
     qm::test::PaintBytes(b, [seed](int32_t x, int32_t y, int32_t c) { return qm::test::Scattered(x + seed, y, c); });
 }
 
-TRGB Rgb(uint8_t r, uint8_t g, uint8_t b)
-{
-    return CreateRGB(r, g, b);
-}
-
 // ---- Merge
 
 TEST(Merge, HundredKeepsTheDestinationAndZeroTakesTheStretchedSource)
@@ -72,9 +67,9 @@ TEST(Merge, BlendsEachChannelRoundingHalvesToEven)
                           {0, 255, 30, 178},   {200, 100, 250, 255}, {200, 100, -100, 0}};
     for (const Case& c : cases) {
         TCVBitmap dest(1, 1, cv24RGB);
-        dest.SetPixels_cv24RGB(0, 0, Rgb(c.Dest, c.Dest, c.Dest));
+        dest.SetPixels_cv24RGB(0, 0, CreateRGB(c.Dest, c.Dest, c.Dest));
         TCVBitmap source(1, 1, cv24RGB);
-        source.SetPixels_cv24RGB(0, 0, Rgb(c.Source, c.Source, c.Source));
+        source.SetPixels_cv24RGB(0, 0, CreateRGB(c.Source, c.Source, c.Source));
         _Merge(dest, source, c.Percent, 0, 0, 1, 1);
         EXPECT_EQ(dest.GetPixels_cv24RGB(0, 0).g, c.Expected)
             << int{c.Dest} << "/" << int{c.Source} << " at " << c.Percent;
@@ -108,27 +103,27 @@ TEST(Fill, ColourAndBitPicturesTakeTheColourOthersAreUnchanged)
     PaintScattered(colour);
     const auto before = Bytes(colour);
     std::vector<int32_t> reports;
-    _Fill(colour, 1, 1, 3, 100, Rgb(9, 8, 7), [&](TObject*, int32_t per) { reports.push_back(per); });
+    _Fill(colour, 1, 1, 3, 100, CreateRGB(9, 8, 7), [&](TObject*, int32_t per) { reports.push_back(per); });
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 5; ++x) {
             const bool inside = x >= 1 && x < 3 && y >= 1;
             const auto i = static_cast<size_t>((y * 5 + x) * 3);
-            const TRGB expected = inside ? Rgb(9, 8, 7) : TRGB{before[i], before[i + 1], before[i + 2]};
+            const TRGB expected = inside ? CreateRGB(9, 8, 7) : TRGB{before[i], before[i + 1], before[i + 2]};
             EXPECT_TRUE(EqualRGB(colour.GetPixels_cv24RGB(x, y), expected)) << x << "," << y;
         }
     EXPECT_EQ(reports, (std::vector<int32_t>{40, 80, 120}));
 
     TCVBitmap bits(10, 3, cv1g);
     bits.Fill(0);
-    _Fill(bits, 2, 0, 6, 2, Rgb(1, 0, 0));
+    _Fill(bits, 2, 0, 6, 2, CreateRGB(1, 0, 0));
     EXPECT_TRUE(bits.GetPixels_cv1g(2, 1) && bits.GetPixels_cv1g(5, 0));
     EXPECT_FALSE(bits.GetPixels_cv1g(6, 0) || bits.GetPixels_cv1g(2, 2) || bits.GetPixels_cv1g(1, 0));
-    _Fill(bits, 0, 0, 10, 3, Rgb(0, 255, 255));
+    _Fill(bits, 0, 0, 10, 3, CreateRGB(0, 255, 255));
     EXPECT_TRUE(bits.IsAllBlack()) << "a red byte of 0 clears the bits";
 
     TCVBitmap grey(3, 3, cv8g);
     grey.Fill(77);
-    _Fill(grey, 0, 0, 3, 3, Rgb(1, 2, 3));
+    _Fill(grey, 0, 0, 3, 3, CreateRGB(1, 2, 3));
     EXPECT_EQ(grey.GetScanLine(1)[1], 77);
 }
 
@@ -137,7 +132,7 @@ TEST(PaintMark, EveryStepPlusOnethPixelOfEveryStepPlusOnethRow)
     for (const int32_t step : {0, 1, 2}) {
         TCVBitmap b(9, 7, cv24RGB);
         b.Fill(0);
-        _PaintMark(b, 1, 2, 8, 7, step, Rgb(255, 0, 0));
+        _PaintMark(b, 1, 2, 8, 7, step, CreateRGB(255, 0, 0));
         for (int32_t y = 0; y < 7; ++y)
             for (int32_t x = 0; x < 9; ++x) {
                 const bool marked = x >= 1 && x < 8 && y >= 2 && (x - 1) % (step + 1) == 0 && (y - 2) % (step + 1) == 0;
@@ -146,7 +141,7 @@ TEST(PaintMark, EveryStepPlusOnethPixelOfEveryStepPlusOnethRow)
     }
     TCVBitmap b(4, 4, cv24RGB);
     b.Fill(0);
-    _PaintMark(b, 0, 0, 4, 4, -1, Rgb(255, 0, 0));
+    _PaintMark(b, 0, 0, 4, 4, -1, CreateRGB(255, 0, 0));
     EXPECT_TRUE(b.IsAllBlack()) << "a negative step marks nothing";
 }
 
@@ -179,12 +174,12 @@ TEST(PenMarker, PlotsTheCentreAndItsRingsOverMatchingPixelsOnly)
     const Case cases[] = {{6, 6, 1, {}}, {6, 6, 5, {12, 26}}, {0, 1, 7, {12, 26, 38}}};
     for (const Case& c : cases) {
         TCVBitmap b(13, 13, cv24RGB);
-        b.Fill(TRGB2TColor(Rgb(10, 20, 30)));
-        b.SetPixels_cv24RGB(7, 6, Rgb(10, 20, 36)); // 6 away from the colour to replace in blue
+        b.Fill(TRGB2TColor(CreateRGB(10, 20, 30)));
+        b.SetPixels_cv24RGB(7, 6, CreateRGB(10, 20, 36)); // 6 away from the colour to replace in blue
         std::vector<int32_t> rings;
         const auto points = PenPoints(c.X, c.Y, c.Size, 13, 13, rings);
         EXPECT_EQ(rings, c.Rings);
-        qm::PlotPenMarker(b, c.X, c.Y, c.Size, Rgb(200, 0, 0), Rgb(10, 20, 30), 5);
+        qm::PlotPenMarker(b, c.X, c.Y, c.Size, CreateRGB(200, 0, 0), CreateRGB(10, 20, 30), 5);
         for (int32_t y = 0; y < 13; ++y)
             for (int32_t x = 0; x < 13; ++x) {
                 const bool far = x == 7 && y == 6;
@@ -238,7 +233,7 @@ TEST(DrawingMethods, CaptionsFormatsAndFinish)
     int32_t finishes = 0;
     proc->OnFinishWork = [&](TObject*) { ++finishes; };
 
-    ASSERT_TRUE(proc->Fill(TRGB2TColor(Rgb(1, 2, 3))));
+    ASSERT_TRUE(proc->Fill(TRGB2TColor(CreateRGB(1, 2, 3))));
     EXPECT_EQ(picture.GetPixelFormat(), cv8g) << "fills take the picture as it is";
     EXPECT_EQ(picture.GetScanLine(2)[3], 77) << "a grey picture is not filled";
     EXPECT_EQ(proc->GetUndoCaptions(0), "Fill");
@@ -255,7 +250,7 @@ TEST(DrawingMethods, CaptionsFormatsAndFinish)
     EXPECT_EQ(proc->GetUndoCaptions(0), "Merge 50");
     EXPECT_EQ(overlay.GetWidth(), 2) << "the wrapped bitmap stays the caller's";
 
-    ASSERT_TRUE(proc->PaintMark(2, Rgb(0, 0, 9)));
+    ASSERT_TRUE(proc->PaintMark(2, CreateRGB(0, 0, 9)));
     EXPECT_EQ(picture.GetPixels_cv24RGB(3, 3).b, 9);
     EXPECT_EQ(proc->GetUndoCaptions(0), "PaintMark");
     EXPECT_EQ(finishes, 3);

@@ -26,33 +26,33 @@ using qm::test::TPlace;
 using qm::test::TViewDouble;
 using qm::test::TViewKind;
 
-constexpr int32_t kMinInt = std::numeric_limits<int32_t>::min();
-constexpr int32_t kMaxInt = std::numeric_limits<int32_t>::max();
+using qm::test::kMaxInt;
+using qm::test::kMinInt;
 
-struct Rgb
+struct TRgbTriple
 {
     int32_t r, g, b;
-    bool operator==(const Rgb&) const = default;
+    bool operator==(const TRgbTriple&) const = default;
 };
 
-void PrintTo(const Rgb& c, std::ostream* os)
+void PrintTo(const TRgbTriple& c, std::ostream* os)
 {
     *os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
 }
 
-Rgb At(TCVBitmap& b, int32_t x, int32_t y)
+TRgbTriple At(TCVBitmap& b, int32_t x, int32_t y)
 {
     const TRGB c = b.GetPixels_cv24RGB(x, y);
     return {c.r, c.g, c.b};
 }
 
-void Put(TCVBitmap& b, int32_t x, int32_t y, Rgb c)
+void Put(TCVBitmap& b, int32_t x, int32_t y, TRgbTriple c)
 {
     b.SetPixels_cv24RGB(x, y,
                         CreateRGB(static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b)));
 }
 
-void FillRgb(TCVBitmap& b, Rgb c)
+void FillRgb(TCVBitmap& b, TRgbTriple c)
 {
     for (int32_t y = 0; y < b.GetHeight(); ++y)
         for (int32_t x = 0; x < b.GetWidth(); ++x)
@@ -74,7 +74,7 @@ std::vector<uint8_t> PixelBytes(TCVBitmap& b)
     return qm::test::PixelBytesOf(b);
 }
 
-void Bump(TCVBitmap& b, int32_t Left, int32_t Top, int32_t Width, int32_t Height, int32_t Src, Rgb Col)
+void Bump(TCVBitmap& b, int32_t Left, int32_t Top, int32_t Width, int32_t Height, int32_t Src, TRgbTriple Col)
 {
     TProgressRec none;
     _BumpMapping(b, Left, Top, Width, Height, Src,
@@ -95,8 +95,8 @@ TEST(AdjustTint, TurnsTheColourDifferencesWithTheSinglePrecisionAngle)
     struct Case
     {
         int32_t Amount;
-        Rgb In;
-        Rgb Out;
+        TRgbTriple In;
+        TRgbTriple Out;
     };
     const Case cases[] = {
         // Y = rnd(124.5) = 124 and cr = rnd(75.5) = 76 (ties to even); green comes back one lower.
@@ -128,15 +128,15 @@ TEST(AdjustTint, AmountZeroKeepsGreyAndMovesColoursByAtMostTwo)
     TCVBitmap b(32, 32, cv24RGB);
     for (int32_t y = 0; y < 32; ++y)
         for (int32_t x = 0; x < 32; ++x)
-            Put(b, x, y, y < 8 ? Rgb{x * 8 + y, x * 8 + y, x * 8 + y} : Rgb{x * 8, y * 8, (x * y) % 256});
+            Put(b, x, y, y < 8 ? TRgbTriple{x * 8 + y, x * 8 + y, x * 8 + y} : TRgbTriple{x * 8, y * 8, (x * y) % 256});
     TCVBitmap before;
     before.Assign(&b);
     CVAdjustTint(b, 0);
     int32_t largest = 0;
     for (int32_t y = 0; y < 32; ++y)
         for (int32_t x = 0; x < 32; ++x) {
-            const Rgb was = At(before, x, y);
-            const Rgb now = At(b, x, y);
+            const TRgbTriple was = At(before, x, y);
+            const TRgbTriple now = At(b, x, y);
             if (y < 8) {
                 ASSERT_EQ(now, was) << x << "," << y;
             }
@@ -147,7 +147,7 @@ TEST(AdjustTint, AmountZeroKeepsGreyAndMovesColoursByAtMostTwo)
     // (0, 2, 230) loses its green entirely.
     Put(b, 0, 0, {0, 2, 230});
     CVAdjustTint(b, 0);
-    EXPECT_EQ(At(b, 0, 0), (Rgb{0, 0, 230}));
+    EXPECT_EQ(At(b, 0, 0), (TRgbTriple{0, 0, 230}));
 }
 
 TEST(AdjustTint, ReportsEachRowByTheWholePictureRule)
@@ -181,7 +181,7 @@ TEST(BumpMapping, SrcZeroGivesTheLightAloneOverAFlatPicture)
         {31, 31, 0},  // beyond it
     };
     for (const Point& p : points)
-        EXPECT_EQ(At(b, p.X, p.Y), (Rgb{p.Value, p.Value, p.Value})) << p.X << "," << p.Y;
+        EXPECT_EQ(At(b, p.X, p.Y), (TRgbTriple{p.Value, p.Value, p.Value})) << p.X << "," << p.Y;
 }
 
 TEST(BumpMapping, MixesPictureAndColouredLightByTheirShares)
@@ -190,10 +190,10 @@ TEST(BumpMapping, MixesPictureAndColouredLightByTheirShares)
     FillRgb(b, {100, 100, 100});
     Bump(b, 8, 8, 16, 16, 50, {255, 0, 128});
     // Centre: L = 253 x 0.5 = 126.5, red rnd(50 + 126.5) = 176 (tie to even); blue 50 + 126.5 x 128 / 255.
-    EXPECT_EQ(At(b, 8, 8), (Rgb{176, 50, 113}));
-    EXPECT_EQ(At(b, 12, 8), (Rgb{146, 50, 98}));
-    EXPECT_EQ(At(b, 8, 0), (Rgb{114, 50, 82}));
-    EXPECT_EQ(At(b, 24, 8), (Rgb{50, 50, 50}));
+    EXPECT_EQ(At(b, 8, 8), (TRgbTriple{176, 50, 113}));
+    EXPECT_EQ(At(b, 12, 8), (TRgbTriple{146, 50, 98}));
+    EXPECT_EQ(At(b, 8, 0), (TRgbTriple{114, 50, 82}));
+    EXPECT_EQ(At(b, 24, 8), (TRgbTriple{50, 50, 50}));
 }
 
 TEST(BumpMapping, TheReliefComesFromTheGreyLevelsInsideTheRectangleOnly)
@@ -250,15 +250,15 @@ TEST(BumpMapping, ScriptArgumentsAtTheIntegerLimitsSaturate)
     FillRgb(b, {0, 0, 0});
     // The light's share (100 - Src) / 100 is about 21.5 million: lit pixels saturate, unlit ones stay black.
     Bump(b, 8, 8, 8, 8, kMinInt, {255, 255, 255});
-    EXPECT_EQ(At(b, 8, 8), (Rgb{255, 255, 255}));
-    EXPECT_EQ(At(b, 0, 0), (Rgb{0, 0, 0}));
+    EXPECT_EQ(At(b, 8, 8), (TRgbTriple{255, 255, 255}));
+    EXPECT_EQ(At(b, 0, 0), (TRgbTriple{0, 0, 0}));
 
     // A light at the far end of the integer range with the smallest radius is out of reach everywhere.
     FillRgb(b, {90, 90, 90});
     Bump(b, kMinInt, kMaxInt, 1, -1, 0, {255, 255, 255});
     Bump(b, kMaxInt, kMinInt, kMinInt, kMaxInt, 0, {255, 255, 255});
-    EXPECT_EQ(At(b, 5, 5), (Rgb{0, 0, 0}));
-    EXPECT_EQ(At(b, 15, 15), (Rgb{0, 0, 0}));
+    EXPECT_EQ(At(b, 5, 5), (TRgbTriple{0, 0, 0}));
+    EXPECT_EQ(At(b, 15, 15), (TRgbTriple{0, 0, 0}));
 
     // A rectangle a caller gives outside the picture does nothing.
     qm::test::WritePattern(b, 8);
@@ -279,7 +279,7 @@ void ExpectLensMap(TCVBitmap& b, int32_t X0, int32_t Y0, const std::vector<std::
     for (int32_t y = 0; y < b.GetHeight(); ++y)
         for (int32_t x = 0; x < b.GetWidth(); ++x) {
             const bool inBox = x >= X0 && x < X0 + w && y >= Y0 && y < Y0 + h;
-            Rgb expected{x, y, 200};
+            TRgbTriple expected{x, y, 200};
             if (inBox) {
                 const auto [dx, dy] = map[static_cast<size_t>(y - Y0)][static_cast<size_t>(x - X0)];
                 expected = {X0 + dx, Y0 + dy, 200};
@@ -338,7 +338,7 @@ TEST(Lens, AConcaveLensAtTheRightOrBottomEdgeReadsNoPixelBeyondThePicture)
     TCVBitmap tall(6, 16, cv24RGB);
     WriteCoordinates(tall);
     LensOn(tall, 3, 12, 6, 6, -4.0);
-    EXPECT_EQ(At(tall, 2, 14), (Rgb{2, 15, 200}));
+    EXPECT_EQ(At(tall, 2, 14), (TRgbTriple{2, 15, 200}));
     for (int32_t y = 0; y < 16; ++y)
         for (int32_t x = 0; x < 6; ++x)
             ASSERT_LT(At(tall, x, y).g, 16) << x << "," << y;
@@ -364,14 +364,15 @@ TEST(Lens, AnInfiniteIndexGathersEveryPixelInsideTheLensAtItsCentre)
         LensOn(b, 3, 3, 8, 8, ref);
         for (int32_t y = 0; y < 7; ++y)
             for (int32_t x = 0; x < 7; ++x)
-                EXPECT_EQ(At(b, x, y), (shape[y][x] == 'c' ? Rgb{3, 3, 200} : Rgb{x, y, 200})) << x << "," << y;
+                EXPECT_EQ(At(b, x, y), (shape[y][x] == 'c' ? TRgbTriple{3, 3, 200} : TRgbTriple{x, y, 200}))
+                    << x << "," << y;
     }
     // A concave lens of infinite index doubles every offset from the centre.
     TCVBitmap b(32, 32, cv24RGB);
     WriteCoordinates(b);
     LensOn(b, 3, 3, 8, 8, -std::numeric_limits<double>::infinity());
-    EXPECT_EQ(At(b, 5, 3), (Rgb{7, 3, 200}));
-    EXPECT_EQ(At(b, 3, 5), (Rgb{3, 7, 200}));
+    EXPECT_EQ(At(b, 5, 3), (TRgbTriple{7, 3, 200}));
+    EXPECT_EQ(At(b, 3, 5), (TRgbTriple{3, 7, 200}));
 }
 
 TEST(Lens, TheAreaIsClippedToThePicture)
@@ -383,17 +384,17 @@ TEST(Lens, TheAreaIsClippedToThePicture)
     int32_t moved = 0;
     for (int32_t y = 0; y < 32; ++y)
         for (int32_t x = 0; x < 32; ++x) {
-            const Rgb c = At(b, x, y);
+            const TRgbTriple c = At(b, x, y);
             if (x >= 20 || y >= 20) {
-                ASSERT_EQ(c, (Rgb{x, y, 200})) << x << "," << y;
-            } else if (!(c == Rgb{x, y, 200})) {
+                ASSERT_EQ(c, (TRgbTriple{x, y, 200})) << x << "," << y;
+            } else if (!(c == TRgbTriple{x, y, 200})) {
                 ++moved;
             }
         }
     EXPECT_EQ(moved, 312);
-    EXPECT_EQ(At(b, 5, 5), (Rgb{7, 7, 200}));
-    EXPECT_EQ(At(b, 12, 12), (Rgb{11, 11, 200}));
-    EXPECT_EQ(At(b, 15, 3), (Rgb{13, 6, 200}));
+    EXPECT_EQ(At(b, 5, 5), (TRgbTriple{7, 7, 200}));
+    EXPECT_EQ(At(b, 12, 12), (TRgbTriple{11, 11, 200}));
+    EXPECT_EQ(At(b, 15, 3), (TRgbTriple{13, 6, 200}));
 
     // Extreme arguments from a script: clamped, never overflowing. The whole picture but its last row and
     // column, or an empty area.
@@ -433,12 +434,12 @@ TEST(ShiftChannel, MovesOneChannelRepeatingTheEdgeOrFilling)
     write();
     CVShift(b, 5, 0, 2, -1); // red, five columns right, the leftmost red repeated
     for (int32_t x = 0; x < 8; ++x)
-        EXPECT_EQ(At(b, x, 1), (Rgb{x < 5 ? 10 : 10 + x - 5, 1, 200})) << x;
+        EXPECT_EQ(At(b, x, 1), (TRgbTriple{x < 5 ? 10 : 10 + x - 5, 1, 200})) << x;
 
     write();
     CVShift(b, 5, 0, 2, 0); // the uncovered red is 0
     for (int32_t x = 0; x < 8; ++x)
-        EXPECT_EQ(At(b, x, 0), (Rgb{x < 5 ? 0 : 10 + x - 5, 0, 200})) << x;
+        EXPECT_EQ(At(b, x, 0), (TRgbTriple{x < 5 ? 0 : 10 + x - 5, 0, 200})) << x;
 
     // Green (channel 1) two rows up and one column left, filled with the low byte of 0x1FF.
     TCVBitmap c(4, 4, cv24RGB);
@@ -447,16 +448,16 @@ TEST(ShiftChannel, MovesOneChannelRepeatingTheEdgeOrFilling)
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 4; ++x) {
             const bool inside = x + 1 < 4 && y + 2 < 4;
-            EXPECT_EQ(At(c, x, y), (Rgb{x, inside ? y + 2 : 255, 200})) << x << "," << y;
+            EXPECT_EQ(At(c, x, y), (TRgbTriple{x, inside ? y + 2 : 255, 200})) << x << "," << y;
         }
 
     // Channel 0 of cv24RGB is blue.
     FillRgb(c, {10, 20, 30});
     Put(c, 0, 0, {1, 2, 3});
     CVShift(c, 1, 1, 0, -1);
-    EXPECT_EQ(At(c, 1, 1), (Rgb{10, 20, 3}));
-    EXPECT_EQ(At(c, 0, 0), (Rgb{1, 2, 3}));
-    EXPECT_EQ(At(c, 2, 2), (Rgb{10, 20, 30}));
+    EXPECT_EQ(At(c, 1, 1), (TRgbTriple{10, 20, 3}));
+    EXPECT_EQ(At(c, 0, 0), (TRgbTriple{1, 2, 3}));
+    EXPECT_EQ(At(c, 2, 2), (TRgbTriple{10, 20, 30}));
 }
 
 TEST(ShiftChannel, OnFortyEightBitPicturesChannelZeroIsRedAndTheFillKeepsSixteenBits)
@@ -498,14 +499,14 @@ TEST(ShiftChannel, ShiftsAtTheIntegerLimitsFillOrRepeatTheEdge)
         WriteCoordinates(b);
         CVShift(b, d, 0, 2, 7);
         CVShift(b, 0, d, 1, 9);
-        EXPECT_EQ(At(b, 1, 2), (Rgb{7, 9, 200}));
+        EXPECT_EQ(At(b, 1, 2), (TRgbTriple{7, 9, 200}));
 
         WriteCoordinates(b);
         CVShift(b, d, d, 2, -1);
         const int32_t edge = d > 0 ? 0 : 3; // shifted right past the end: the left column repeats
         for (int32_t y = 0; y < 4; ++y)
             for (int32_t x = 0; x < 4; ++x)
-                ASSERT_EQ(At(b, x, y), (Rgb{edge, y, 200})) << x << "," << y;
+                ASSERT_EQ(At(b, x, y), (TRgbTriple{edge, y, 200})) << x << "," << y;
     }
 }
 
@@ -712,7 +713,7 @@ TEST_F(EffectMethod, OnASelectionPositionsAreRelativeToItsBox)
         for (int32_t x = 0; x < 32; ++x) {
             const bool selected = x >= 6 && x <= 13 && y >= 4 && y <= 9;
             const int32_t red = selected ? std::max(x - 2, 6) : x;
-            ASSERT_EQ(At(picture, x, y), (Rgb{red, y, 200})) << x << "," << y;
+            ASSERT_EQ(At(picture, x, y), (TRgbTriple{red, y, 200})) << x << "," << y;
         }
 
     // A lens centred at the box's (4, 3) is the one centred at the picture's (10, 7).
@@ -735,7 +736,7 @@ TEST_F(EffectMethod, AdjustTintConvertsAGreyPictureFirst)
     picture.Fill(90);
     ASSERT_TRUE(proc->AdjustTint(120));
     ASSERT_EQ(picture.GetPixelFormat(), cv24RGB);
-    EXPECT_EQ(At(picture, 2, 2), (Rgb{90, 90, 90}));
+    EXPECT_EQ(At(picture, 2, 2), (TRgbTriple{90, 90, 90}));
 }
 
 TEST(EffectMethods, ShiftChannelAsTheScriptHostCallsItKeepsThePictureBlock)
@@ -750,9 +751,9 @@ TEST(EffectMethods, ShiftChannelAsTheScriptHostCallsItKeepsThePictureBlock)
     proc->SetAttachedCVBitmap(nullptr);
     EXPECT_EQ(picture.GetScanLine(0), first);
     EXPECT_EQ(picture.GetScanLine(7), last);
-    EXPECT_EQ(At(picture, 4, 5), (Rgb{7, 5, 200}));  // red from (7, 3)
-    EXPECT_EQ(At(picture, 14, 5), (Rgb{0, 5, 200})); // from beyond the right edge
-    EXPECT_EQ(At(picture, 4, 1), (Rgb{0, 1, 200}));  // from above the top
+    EXPECT_EQ(At(picture, 4, 5), (TRgbTriple{7, 5, 200}));  // red from (7, 3)
+    EXPECT_EQ(At(picture, 14, 5), (TRgbTriple{0, 5, 200})); // from beyond the right edge
+    EXPECT_EQ(At(picture, 4, 1), (TRgbTriple{0, 1, 200}));  // from above the top
 }
 
 } // namespace

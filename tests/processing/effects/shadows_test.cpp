@@ -29,7 +29,7 @@ void OpaqueSquare(TCVBitmap& b, int32_t size, int32_t a, int32_t c, TCVPixelForm
             alpha->GetScanLine(y)[x] = 255;
 }
 
-std::vector<uint8_t> Plane(TCVBitmap& b)
+std::vector<uint8_t> PlaneBytes(TCVBitmap& b)
 {
     std::vector<uint8_t> out;
     for (int32_t y = 0; y < b.GetHeight(); ++y)
@@ -145,10 +145,10 @@ TEST(SoftShadowRect, NothingOutsideTheShadowAreaChanges)
     TCVBitmap b;
     OpaqueSquare(b, 60, 5, 10);
     b.GetAlphaChannel()->GetScanLine(50)[50] = 255; // a second shape far from the rectangle
-    const auto before = Plane(*b.GetAlphaChannel());
+    const auto before = PlaneBytes(*b.GetAlphaChannel());
     const int32_t g = _CVAddSoftShadowRect(b, 2.0, 1, 1, 50, CreateRGB(0, 0, 0), 5, 5, 11, 11);
     ASSERT_EQ(g, 12);
-    const auto after = Plane(*b.GetAlphaChannel());
+    const auto after = PlaneBytes(*b.GetAlphaChannel());
     int32_t changed = 0;
     for (int32_t y = 0; y < 60; ++y)
         for (int32_t x = 0; x < 60; ++x) {
@@ -173,7 +173,7 @@ TEST(Shadows, ExtremeOffsetsActAsOffsetsOfThePicturesSize)
         OpaqueSquare(softSized, 20, 5, 9);
         _CVAddSoftShadow(soft, 2.0, extreme, 1, 100, false, CreateRGB(0, 0, 0));
         _CVAddSoftShadow(softSized, 2.0, size, 1, 100, false, CreateRGB(0, 0, 0));
-        EXPECT_EQ(Plane(*soft.GetAlphaChannel()), Plane(*softSized.GetAlphaChannel())) << extreme;
+        EXPECT_EQ(PlaneBytes(*soft.GetAlphaChannel()), PlaneBytes(*softSized.GetAlphaChannel())) << extreme;
 
         TCVBitmap rect;
         OpaqueSquare(rect, 20, 5, 9);
@@ -181,7 +181,7 @@ TEST(Shadows, ExtremeOffsetsActAsOffsetsOfThePicturesSize)
         OpaqueSquare(rectSized, 20, 5, 9);
         _CVAddSoftShadowRect(rect, 2.0, 1, extreme, 100, CreateRGB(0, 0, 0), 5, 5, 10, 10);
         _CVAddSoftShadowRect(rectSized, 2.0, 1, size, 100, CreateRGB(0, 0, 0), 5, 5, 10, 10);
-        EXPECT_EQ(Plane(*rect.GetAlphaChannel()), Plane(*rectSized.GetAlphaChannel())) << extreme;
+        EXPECT_EQ(PlaneBytes(*rect.GetAlphaChannel()), PlaneBytes(*rectSized.GetAlphaChannel())) << extreme;
     }
 }
 

@@ -25,7 +25,7 @@ std::unique_ptr<TCVBitmap> GreyPicture(int32_t width, int32_t height, F value)
     return b;
 }
 
-uint8_t Scattered(int32_t x, int32_t y)
+uint8_t ScatteredGrey(int32_t x, int32_t y)
 {
     return static_cast<uint8_t>((x * 73 + y * 151 + x * y * 7) % 256);
 }
@@ -76,15 +76,15 @@ TEST(CVGBlurRect8, UniformPicturesAndNonPositiveRadiiStayAsTheyAre)
             ASSERT_EQ(flat->GetScanLine(y)[x], 77) << x << "," << y;
 
     for (const double radius : {0.0, -2.0}) {
-        auto b = GreyPicture(9, 7, Scattered);
+        auto b = GreyPicture(9, 7, ScatteredGrey);
         _CVGBlurRect8(b.get(), 0, 0, 8, 6, radius);
         for (int32_t y = 0; y < 7; ++y)
             for (int32_t x = 0; x < 9; ++x)
-                ASSERT_EQ(b->GetScanLine(y)[x], Scattered(x, y)) << radius;
+                ASSERT_EQ(b->GetScanLine(y)[x], ScatteredGrey(x, y)) << radius;
     }
-    auto single = GreyPicture(9, 7, Scattered);
+    auto single = GreyPicture(9, 7, ScatteredGrey);
     _CVGBlurRect8(single.get(), 4, 3, 4, 3, 5.0);
-    EXPECT_EQ(single->GetScanLine(3)[4], Scattered(4, 3)) << "a one-pixel rectangle is its own neighbourhood";
+    EXPECT_EQ(single->GetScanLine(3)[4], ScatteredGrey(4, 3)) << "a one-pixel rectangle is its own neighbourhood";
 
     TCVBitmap colour(4, 4, cv24RGB);
     colour.Fill(0x102030);
@@ -95,9 +95,10 @@ TEST(CVGBlurRect8, UniformPicturesAndNonPositiveRadiiStayAsTheyAre)
 TEST(CVGBlurRect8, ARectangleBlursAsIfItWereThePictureAndNothingElseChanges)
 {
     const int32_t x1 = 2, y1 = 3, x2 = 8, y2 = 7;
-    auto whole = GreyPicture(12, 10, Scattered);
+    auto whole = GreyPicture(12, 10, ScatteredGrey);
     _CVGBlurRect8(whole.get(), x1, y1, x2, y2, 1.5);
-    auto part = GreyPicture(x2 - x1 + 1, y2 - y1 + 1, [&](int32_t x, int32_t y) { return Scattered(x + x1, y + y1); });
+    auto part =
+        GreyPicture(x2 - x1 + 1, y2 - y1 + 1, [&](int32_t x, int32_t y) { return ScatteredGrey(x + x1, y + y1); });
     _CVGBlurRect8(part.get(), 0, 0, x2 - x1, y2 - y1, 1.5);
     int32_t changed = 0;
     for (int32_t y = 0; y < 10; ++y) {
@@ -105,9 +106,9 @@ TEST(CVGBlurRect8, ARectangleBlursAsIfItWereThePictureAndNothingElseChanges)
             const uint8_t v = whole->GetScanLine(y)[x];
             if (x >= x1 && x <= x2 && y >= y1 && y <= y2) {
                 ASSERT_EQ(v, part->GetScanLine(y - y1)[x - x1]) << x << "," << y;
-                changed += v != Scattered(x, y);
+                changed += v != ScatteredGrey(x, y);
             } else {
-                ASSERT_EQ(v, Scattered(x, y)) << "outside the rectangle at " << x << "," << y;
+                ASSERT_EQ(v, ScatteredGrey(x, y)) << "outside the rectangle at " << x << "," << y;
             }
         }
     }
@@ -132,8 +133,8 @@ TEST(CVGBlurRect8, BlursTheRowsThenTheColumns)
     };
     std::vector<std::vector<uint8_t>> rows;
     for (int32_t y = 0; y < h; ++y)
-        rows.push_back(pass(w, [&](int32_t x) { return Scattered(x, y); }));
-    auto b = GreyPicture(w, h, Scattered);
+        rows.push_back(pass(w, [&](int32_t x) { return ScatteredGrey(x, y); }));
+    auto b = GreyPicture(w, h, ScatteredGrey);
     _CVGBlurRect8(b.get(), 0, 0, w - 1, h - 1, radius);
     for (int32_t x = 0; x < w; ++x) {
         const std::vector<uint8_t> column =
@@ -145,9 +146,9 @@ TEST(CVGBlurRect8, BlursTheRowsThenTheColumns)
 
 TEST(CVGBlurRect8, CornersOutsideThePictureAreClampedIntoIt)
 {
-    auto clamped = GreyPicture(8, 6, Scattered);
+    auto clamped = GreyPicture(8, 6, ScatteredGrey);
     _CVGBlurRect8(clamped.get(), -5, -9, 40, 30, 2.0);
-    auto exact = GreyPicture(8, 6, Scattered);
+    auto exact = GreyPicture(8, 6, ScatteredGrey);
     _CVGBlurRect8(exact.get(), 0, 0, 7, 5, 2.0);
     for (int32_t y = 0; y < 6; ++y)
         for (int32_t x = 0; x < 8; ++x)

@@ -8,6 +8,7 @@
 #include "platform/base/cpu_features.h"
 #include "processing/noise_picture.h"
 #include "processing/reference_compare.h"
+#include "processing/size_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,7 @@ namespace {
 using qm::test::TFilterRun;
 using qm::test::TPlace;
 
-struct TSize
-{
-    int32_t W, H;
-};
+using TSize = qm::test::TPictureSize;
 
 // Pictures the window just fits, odd sizes, and heights over many bands of rows. With the 5 x 5 window, 37 columns
 // hold exactly one block of 32 centres and 36 one short of it; 70 and 150 end on a block that overlaps the one
@@ -54,14 +52,14 @@ void Paint(TCVBitmap& b, const TSize& s, TKind kind, uint32_t seed)
                 b.SetPixels_cv24RGB(x, y, kind == TKind::Flat ? few[0] : few[qm::test::NoiseLevel(x, y, seed) % 4]);
 }
 
-struct TSetting
+struct TFilterSetting
 {
     TCVMedFilType Mode;
     int32_t Threshold;
 };
 
 // The median with the usual threshold and with 0 (every pixel takes the colour choice), sharpening, edges.
-constexpr TSetting kSettings[] = {
+constexpr TFilterSetting kFilterSettings[] = {
     {mfMedianFilter, 50}, {mfMedianFilter, 0}, {mfMedianFilter, 100}, {mfSharpen, 50}, {mfEdgeExtract, 40}};
 
 // Run with the levels by rank allowed and not: without AVX2 both would take the sliding histogram.
@@ -78,7 +76,7 @@ protected:
 
     void Compare(TCVBitmap& source, const TWindow& w, TPlace place)
     {
-        for (const TSetting& s : kSettings) {
+        for (const TFilterSetting& s : kFilterSettings) {
             const auto run = [&](auto routine) {
                 return qm::test::RunOnCopy(source, place, [&](TCVBitmap& b, const TCVProgressEvent& progress) {
                     routine(b, w.W, w.H, 60, 3, 70, s.Threshold, s.Mode, progress, nullptr);

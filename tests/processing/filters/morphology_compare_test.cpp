@@ -6,6 +6,7 @@
 #include "morphology_reference.h"
 #include "processing/noise_picture.h"
 #include "processing/reference_compare.h"
+#include "processing/size_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ namespace {
 using qm::test::TFilterRun;
 using qm::test::TPlace;
 
-enum class TKind
+enum class TMorphPicture
 {
     Noise,
     Ties, // few greys, each from several colours, so the tie rule picks the colour
@@ -29,25 +30,22 @@ constexpr std::array<TRGB, 8> kTiePalette{TRGB{0, 0, 0},       TRGB{0, 1, 0},   
                                           TRGB{100, 100, 100}, TRGB{110, 103, 90}, TRGB{255, 255, 254},
                                           TRGB{255, 254, 255}, TRGB{255, 255, 255}};
 
-void Paint(TCVBitmap& b, int32_t w, int32_t h, TKind kind, uint32_t seed)
+void Paint(TCVBitmap& b, int32_t w, int32_t h, TMorphPicture kind, uint32_t seed)
 {
     qm::test::NoisePicture(b, w, h, seed, false);
-    if (kind == TKind::Noise)
+    if (kind == TMorphPicture::Noise)
         return;
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
             b.SetPixels_cv24RGB(x, y,
-                                kind == TKind::Flat ? kTiePalette[seed % 2 == 0 ? 0 : 7]
-                                                    : kTiePalette[qm::test::NoiseLevel(x, y, seed) % 8]);
+                                kind == TMorphPicture::Flat ? kTiePalette[seed % 2 == 0 ? 0 : 7]
+                                                            : kTiePalette[qm::test::NoiseLevel(x, y, seed) % 8]);
 }
 
-struct TSize
-{
-    int32_t W, H;
-};
+using TSize = qm::test::TPictureSize;
 
 // 1 x 1, a single column and row, odd sizes, and heights over several blocks of rows so that 6 threads share them.
-constexpr TSize kSizes[] = {{1, 1}, {1, 9}, {9, 1}, {5, 5}, {37, 29}, {13, 230}, {70, 75}};
+constexpr TSize kMorphSizes[] = {{1, 1}, {1, 9}, {9, 1}, {5, 5}, {37, 29}, {13, 230}, {70, 75}};
 
 TEST(MorphTiePalette, GroupsShareTheirGrey)
 {
@@ -82,8 +80,8 @@ protected:
 TEST_F(MorphCompare, SameBytesAndReportsAsBeforeOnEveryThreadCount)
 {
     uint32_t seed = 3;
-    for (const TSize& s : kSizes)
-        for (const TKind kind : {TKind::Noise, TKind::Ties, TKind::Flat})
+    for (const TSize& s : kMorphSizes)
+        for (const TMorphPicture kind : {TMorphPicture::Noise, TMorphPicture::Ties, TMorphPicture::Flat})
             for (const int32_t winSize : {1, 2, 17}) {
                 const std::array<std::array<int32_t, 4>, 3> rects{
                     {{0, 0, s.W, s.H}, {1, 2, s.W - 1, s.H - 1}, {-3, -2, s.W + 4, s.H + 1}}};
@@ -109,7 +107,7 @@ TEST_F(MorphCompare, SameBytesInEveryStoragePlaceAndUnderUnusualWeights)
                                             << qm::test::PlaceName(place));
             const qm::test::TGreyWeightsSet set(w);
             TCVBitmap source;
-            Paint(source, 23, 81, TKind::Noise, 11);
+            Paint(source, 23, 81, TMorphPicture::Noise, 11);
             Compare(source, 1, {0, 0, 23, 81}, place);
         }
 }

@@ -11,21 +11,19 @@
 #include "processing/geometry/interpolating_rotator.h"
 #include "processing/parallel/row_bands.h"
 #include "processing/resample/resample_test_support.h"
+#include "processing/size_cases.h"
 
 namespace {
 
 using qm::test::PixelBytes;
 using qm::test::RandomPicture;
 
-struct TSize
-{
-    int32_t W, H;
-};
+using TSize = qm::test::TPictureSize;
 
-const TSize kSizes[] = {{1, 1}, {2, 3}, {1, 9}, {9, 1}, {7, 5}, {13, 11}, {40, 23}, {3, 50}};
+const TSize kTurnSizes[] = {{1, 1}, {2, 3}, {1, 9}, {9, 1}, {7, 5}, {13, 11}, {40, 23}, {3, 50}};
 const double kAngles[] = {30, -30, 0.5, 89.9, 90, 180, 270, 359.9, -12.5};
 
-struct TRun
+struct TTurnRun
 {
     int32_t W = 0, H = 0;
     std::vector<uint8_t> Bytes;
@@ -35,11 +33,11 @@ struct TRun
 
 // The picture, its alpha channel when it has one, and the reports of a rotation of a copy.
 template <typename F>
-TRun RunOn(TCVBitmap& source, F rotate)
+TTurnRun RunOn(TCVBitmap& source, F rotate)
 {
     TCVBitmap picture;
     picture.Assign(&source);
-    TRun run;
+    TTurnRun run;
     rotate(picture, [&](TObject*, int32_t p) { run.Progress.push_back(p); });
     run.W = picture.GetWidth();
     run.H = picture.GetHeight();
@@ -49,7 +47,7 @@ TRun RunOn(TCVBitmap& source, F rotate)
     return run;
 }
 
-void ExpectSame(const TRun& before, const TRun& now)
+void ExpectSame(const TTurnRun& before, const TTurnRun& now)
 {
     EXPECT_EQ(now.W, before.W);
     EXPECT_EQ(now.H, before.H);
@@ -68,7 +66,7 @@ std::unique_ptr<TCVBitmap> Picture(const TSize& s, TCVPixelFormat format, bool f
 }
 
 // The kinds of 24-bit picture: noise, noise with a noisy alpha channel, flat with an alpha channel.
-enum class TKind
+enum class TTurnPicture
 {
     Noise,
     NoiseAlpha,
@@ -79,16 +77,16 @@ TEST(InterpolatingRotatorCompare, TwentyFourBitSameBytesAlphaAndProgressAsBefore
 {
     uint32_t seed = 1;
     for (const TCVAntialiasMode mode : {cvrBilinear, cvrBicubic})
-        for (const TKind kind : {TKind::Noise, TKind::NoiseAlpha, TKind::FlatAlpha})
+        for (const TTurnPicture kind : {TTurnPicture::Noise, TTurnPicture::NoiseAlpha, TTurnPicture::FlatAlpha})
             for (const double angle : kAngles)
-                for (const TSize& s : kSizes) {
-                    const auto source = Picture(s, cv24RGB, kind == TKind::FlatAlpha, seed++);
-                    if (kind != TKind::Noise)
+                for (const TSize& s : kTurnSizes) {
+                    const auto source = Picture(s, cv24RGB, kind == TTurnPicture::FlatAlpha, seed++);
+                    if (kind != TTurnPicture::Noise)
                         source->SetAlphaChannel(RandomPicture(s.W, s.H, cv8g, seed++));
                     // A background whose three bytes differ, so a swapped pair shows.
                     const auto background = static_cast<TColor>(0x102030 + seed * 0x010305 % 0xEFCFDF);
                     qm::SetProcessingThreadCount(1);
-                    const TRun before = RunOn(*source, [&](TCVBitmap& b, const TCVProgressEvent& report) {
+                    const TTurnRun before = RunOn(*source, [&](TCVBitmap& b, const TCVProgressEvent& report) {
                         qm::test::reference::InterpolatingRotate(b, angle, background, mode, report);
                     });
                     for (const int32_t threads : {1, 2, 6}) {
@@ -96,7 +94,7 @@ TEST(InterpolatingRotatorCompare, TwentyFourBitSameBytesAlphaAndProgressAsBefore
                                      << "threads " << threads << " mode " << int{mode} << " kind "
                                      << static_cast<int>(kind) << " angle " << angle << " " << s.W << "x" << s.H);
                         qm::SetProcessingThreadCount(threads);
-                        const TRun now = RunOn(*source, [&](TCVBitmap& b, const TCVProgressEvent& report) {
+                        const TTurnRun now = RunOn(*source, [&](TCVBitmap& b, const TCVProgressEvent& report) {
                             _CVQRotate(b, angle, background, mode, report);
                         });
                         ExpectSame(before, now);
@@ -111,18 +109,18 @@ TEST(InterpolatingRotatorCompare, EightBitSameBytesAsBefore)
     for (const TCVPixelFormat format : {cv8g, cv8p})
         for (const TCVAntialiasMode mode : {cvrBilinear, cvrBicubic})
             for (const double angle : kAngles)
-                for (const TSize& s : kSizes) {
+                for (const TSize& s : kTurnSizes) {
                     const auto source = Picture(s, format, false, seed++);
                     const auto level = static_cast<int32_t>(seed * 37 % 256);
                     qm::SetProcessingThreadCount(1);
-                    const TRun before = RunOn(*source, [&](TCVBitmap& b, const TCVProgressEvent&) {
+                    const TTurnRun before = RunOn(*source, [&](TCVBitmap& b, const TCVProgressEvent&) {
                         qm::test::reference::InterpolatingRotate8(b, angle, level, mode);
                     });
                     for (const int32_t threads : {1, 2, 6}) {
                         SCOPED_TRACE(testing::Message() << "threads " << threads << " format " << format << " mode "
                                                         << int{mode} << " angle " << angle << " " << s.W << "x" << s.H);
                         qm::SetProcessingThreadCount(threads);
-                        const TRun now = RunOn(*source, [&](TCVBitmap& b, const TCVProgressEvent&) {
+                        const TTurnRun now = RunOn(*source, [&](TCVBitmap& b, const TCVProgressEvent&) {
                             _CVQRotate8(b, angle, level, mode);
                         });
                         ExpectSame(before, now);

@@ -69,7 +69,7 @@ void Bilinear(const TSampler& s, double sx, double sy, uint8_t* out)
 }
 
 // Cubic convolution weights (a = -1) for the offsets -1, 0, 1 and 2 at fraction f.
-std::array<double, 4> CubicWeights(double f)
+std::array<double, 4> SharpCubicWeights(double f)
 {
     return {-f * (1 - f) * (1 - f), 1 - 2 * f * f + f * f * f, f * (1 + f - f * f), f * f * (f - 1)};
 }
@@ -78,8 +78,8 @@ void Bicubic(const TSampler& s, double sx, double sy, uint8_t* out)
 {
     const auto x0 = static_cast<int32_t>(std::trunc(sx));
     const auto y0 = static_cast<int32_t>(std::trunc(sy));
-    const std::array<double, 4> wx = CubicWeights(sx - x0);
-    const std::array<double, 4> wy = CubicWeights(sy - y0);
+    const std::array<double, 4> wx = SharpCubicWeights(sx - x0);
+    const std::array<double, 4> wy = SharpCubicWeights(sy - y0);
     // Inside the picture the 4 x 4 block is read through row pointers; the sums keep one order either way.
     if (s.Inside(x0 - 1, y0 - 1, 4, 4)) {
         std::array<const uint8_t*, 4> rows{};

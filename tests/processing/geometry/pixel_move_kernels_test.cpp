@@ -5,6 +5,7 @@
 #include "processing/geometry/pixel_move_kernels.h"
 
 #include "platform/base/cpu_features.h"
+#include "processing/size_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -54,13 +55,10 @@ private:
     std::vector<uint8_t*> FRows;
 };
 
-struct TSize
-{
-    int32_t W, H;
-};
+using TSize = qm::test::TPictureSize;
 
 // One pixel, sizes under one block, whole blocks, one past a block or a tile, and long thin shapes.
-const TSize kSizes[] = {
+const TSize kMoveSizes[] = {
     {1, 1},   {17, 5},  {33, 47}, {100, 3}, {3, 100},  {8, 8},  {7, 9},    {9, 7},
     {16, 24}, {31, 33}, {64, 64}, {65, 40}, {200, 17}, {1, 50}, {1037, 26}}; // the last: across the vector loop's
                                                                              // column edge, a strip of 16 then 8
@@ -80,7 +78,7 @@ protected:
 
 TEST_P(PixelMoveTest, TransposePutsEachPixelAcrossTheDiagonal)
 {
-    for (const TSize s : kSizes) {
+    for (const TSize s : kMoveSizes) {
         TGuardedRows source(s.H, static_cast<size_t>(s.W * N), 1, 0);
         TGuardedRows dest(s.W, static_cast<size_t>(s.H * N), 2);
         std::vector<const uint8_t*> from(source.Rows(), source.Rows() + s.H);

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "processing/parallel/row_bands.h"
+#include "processing/reference_compare.h"
 #include "processing/resample/resample.h"
 #include "processing/resample/resample_area.h"
+#include "processing/size_cases.h"
 #include "resample_area_reference.h"
 #include "resample_test_support.h"
 
@@ -15,29 +17,21 @@ namespace {
 
 using qm::test::PixelBytes;
 using qm::test::RandomPicture;
-
-struct TSize
-{
-    int32_t W, H, W2, H2;
-};
+using qm::test::TResize;
 
 // 1 x 1, single rows and columns, odd up- and down-scales on each axis and mixed, identity and large ratios.
-const TSize kSizes[] = {
+const TResize kAreaResizes[] = {
     {1, 1, 1, 1},     {1, 1, 5, 3},    {1, 9, 1, 4},     {1, 4, 1, 11},    {9, 1, 4, 1},   {4, 1, 11, 1},
     {1, 7, 3, 5},     {7, 1, 5, 3},    {5, 5, 1, 1},     {7, 5, 7, 5},     {13, 11, 5, 3}, {5, 3, 13, 11},
     {13, 5, 5, 11},   {5, 13, 11, 5},  {37, 29, 12, 10}, {12, 10, 37, 29}, {3, 2, 31, 23}, {31, 23, 3, 2},
     {17, 19, 16, 20}, {100, 7, 33, 7}, {64, 48, 16, 12}, {16, 12, 64, 48}, {2, 2, 3, 3},   {3, 3, 2, 2},
 };
 
-struct TRun
-{
-    std::vector<uint8_t> Bytes;
-    std::vector<int32_t> Progress;
-};
+using TRun = qm::test::TFilterRun;
 
-using TResampler = void (*)(TCVBaseBitmap&, TCVBaseBitmap&, int32_t, const TCVProgressEvent&, TObject*);
+using TAreaResampler = void (*)(TCVBaseBitmap&, TCVBaseBitmap&, int32_t, const TCVProgressEvent&, TObject*);
 
-TRun RunOn(TCVBitmap& source, const TSize& s, TCVPixelFormat format, int32_t bicubic, TResampler resampler)
+TRun RunOn(TCVBitmap& source, const TResize& s, TCVPixelFormat format, int32_t bicubic, TAreaResampler resampler)
 {
     TCVBitmap dest(s.W2, s.H2, format);
     TRun run;
@@ -47,12 +41,12 @@ TRun RunOn(TCVBitmap& source, const TSize& s, TCVPixelFormat format, int32_t bic
     return run;
 }
 
-TResampler Current(TCVPixelFormat format)
+TAreaResampler Current(TCVPixelFormat format)
 {
     return format == cv16g || format == cv48RGB ? &_CVQResampleWords : &_CVQResampleBytes;
 }
 
-TResampler Reference(TCVPixelFormat format)
+TAreaResampler Reference(TCVPixelFormat format)
 {
     return format == cv16g || format == cv48RGB ? &qm::test::reference::ResampleWords
                                                 : &qm::test::reference::ResampleBytes;
@@ -67,7 +61,7 @@ TEST(ResampleAreaCompare, SameBytesAndProgressAsBefore)
         for (const int32_t threads : {1, 4})
             for (const TCVPixelFormat format : {cv8g, cv24RGB, cv16g, cv48RGB})
                 for (const int32_t bicubic : {0, 1})
-                    for (const TSize& s : kSizes) {
+                    for (const TResize& s : kAreaResizes) {
                         SCOPED_TRACE(testing::Message() << "format " << format << " bicubic " << bicubic << " threads "
                                                         << threads << (wide ? " wide" : " baseline") << " " << s.W
                                                         << "x" << s.H << " -> " << s.W2 << "x" << s.H2);
@@ -88,7 +82,7 @@ TEST(ResampleAreaCompare, ClampedAndFlatPictures)
 {
     for (const TCVPixelFormat format : {cv8g, cv24RGB, cv16g, cv48RGB})
         for (const int32_t bicubic : {0, 1})
-            for (const TSize& s : {TSize{9, 7, 23, 17}, TSize{23, 17, 9, 7}, TSize{6, 6, 9, 4}}) {
+            for (const TResize& s : {TResize{9, 7, 23, 17}, TResize{23, 17, 9, 7}, TResize{6, 6, 9, 4}}) {
                 SCOPED_TRACE(testing::Message() << "format " << format << " bicubic " << bicubic << " " << s.W << "x"
                                                 << s.H << " -> " << s.W2 << "x" << s.H2);
                 TCVBitmap source(s.W, s.H, format);
@@ -107,7 +101,8 @@ TEST(ResampleAreaCompare, ClampedAndFlatPictures)
 TEST(ResampleAreaCompare, WithAlphaChannel)
 {
     for (const TResampleFilter filter : {rfBilinear, rfBicubic})
-        for (const TSize& s : {TSize{13, 11, 5, 3}, TSize{5, 3, 13, 11}, TSize{1, 1, 4, 4}, TSize{7, 1, 3, 2}}) {
+        for (const TResize& s :
+             {TResize{13, 11, 5, 3}, TResize{5, 3, 13, 11}, TResize{1, 1, 4, 4}, TResize{7, 1, 3, 2}}) {
             SCOPED_TRACE(testing::Message()
                          << "filter " << filter << " " << s.W << "x" << s.H << " -> " << s.W2 << "x" << s.H2);
             const auto source = RandomPicture(s.W, s.H, cv24RGB, 7);

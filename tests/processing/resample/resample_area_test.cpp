@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "processing/resample/resample.h"
+#include "processing/size_cases.h"
 #include "resample_test_support.h"
 
 namespace {
@@ -16,15 +17,16 @@ namespace {
 using qm::test::PictureOf;
 using qm::test::PixelBytes;
 using qm::test::RandomPicture;
+using qm::test::TResize;
 
-using Plane = std::vector<std::vector<double>>; // channel values per row
+using TChannelRows = std::vector<std::vector<double>>; // channel values per row
 
 // Channel values of a byte or word picture.
-Plane Values(TCVBitmap& b)
+TChannelRows Values(TCVBitmap& b)
 {
     const bool words = b.GetPixelFormat() == cv16g || b.GetPixelFormat() == cv48RGB;
     const int32_t n = b.GetWidth() * b.GetChannelCount();
-    Plane p(static_cast<size_t>(b.GetHeight()));
+    TChannelRows p(static_cast<size_t>(b.GetHeight()));
     for (int32_t y = 0; y < b.GetHeight(); ++y)
         for (int32_t i = 0; i < n; ++i)
             p[static_cast<size_t>(y)].push_back(words ? reinterpret_cast<const uint16_t*>(b.GetScanLine(y))[i]
@@ -51,7 +53,7 @@ double Cubic(double p0, double p1, double p2, double p3, double t, double high)
 }
 
 // The resampler as defined: the piece table, the row window, the vertical and horizontal walks.
-Plane RefArea(const Plane& src, int32_t w, int32_t n, int32_t w2, int32_t h2, bool bicubic, double high)
+TChannelRows RefArea(const TChannelRows& src, int32_t w, int32_t n, int32_t w2, int32_t h2, bool bicubic, double high)
 {
     const auto h = static_cast<int32_t>(src.size());
     const double bx = double(w) / w2;
@@ -76,7 +78,7 @@ Plane RefArea(const Plane& src, int32_t w, int32_t n, int32_t w2, int32_t h2, bo
     auto at = [&](const std::vector<double>& r, int32_t x, int32_t c) {
         return r[static_cast<size_t>(std::clamp(x, 0, w - 1) * n + c)];
     };
-    Plane out;
+    TChannelRows out;
     std::vector<double> acc(static_cast<size_t>((w2 + 1) * n));
     int32_t j = 0;
     double u = 0, v = 0;
@@ -143,12 +145,7 @@ Plane RefArea(const Plane& src, int32_t w, int32_t n, int32_t w2, int32_t h2, bo
     return out;
 }
 
-struct SizeCase
-{
-    int32_t W, H, W2, H2;
-};
-
-const SizeCase kSizes[] = {
+const TResize kAreaSizes[] = {
     {4, 3, 11, 8},  // both directions grow
     {4, 9, 13, 5},  // horizontal only
     {12, 3, 5, 10}, // vertical only
@@ -162,7 +159,7 @@ TEST(AreaResample, MatchesTheDefinitionForBothSamplesAndSizes)
         const bool words = format == cv48RGB || format == cv16g;
         const double high = words ? 65535 : 255;
         const int32_t n = format == cv24RGB || format == cv48RGB ? 3 : 1;
-        for (const SizeCase& s : kSizes)
+        for (const TResize& s : kAreaSizes)
             for (const int32_t bicubic : {0, 1}) {
                 auto source = RandomPicture(s.W, s.H, format, static_cast<uint32_t>(s.W * 13 + s.H + format));
                 TCVBitmap dest(s.W2, s.H2, format);

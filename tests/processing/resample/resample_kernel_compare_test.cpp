@@ -10,22 +10,21 @@
 #include "processing/parallel/row_bands.h"
 #include "processing/resample/resample_kernel.h"
 #include "processing/resample/row_window.h"
+#include "processing/size_cases.h"
 #include "resample_kernel_reference.h"
 #include "resample_test_support.h"
 
 namespace {
 
+using qm::test::kRingSettings;
 using qm::test::PixelBytes;
 using qm::test::RandomPicture;
-
-struct TSize
-{
-    int32_t W, H, W2, H2;
-};
+using qm::test::TResize;
+using qm::test::TRingSetting;
 
 // Band-sized and larger destinations: windows that overlap between bands, reach both mirrored edges, and
 // outgrow the rows a thread holds; a 1-row source and destination; an enlargement across many bands.
-const TSize kSizes[] = {
+const TResize kKernelResizes[] = {
     {5, 300, 3, 130}, {7, 200, 4, 150}, {3, 70, 2, 200}, {2, 300, 2, 64},  {40, 260, 17, 65},
     {9, 2, 4, 129},   {6, 1, 13, 1},    {1, 150, 1, 7},  {4, 129, 5, 128},
 };
@@ -44,18 +43,10 @@ const TLayouts kLayouts[] = {
 
 // Threads, and the ring of horizontal-pass rows: the default (one chunk for these sizes), the fewest rows a
 // destination row needs (a chunk for nearly every row), and a few dozen rows (chunks sharing rows).
-struct TSetting
-{
-    int32_t Threads;
-    int64_t RingBytes;
-};
-
-const TSetting kSettings[] = {{1, 0}, {1, 1}, {2, 2000}, {6, 0}};
-
 using TResampler = void (*)(TCVBaseBitmap&, qm::TKernelLayout, TCVBaseBitmap&, qm::TKernelLayout,
                             const qm::TResampleKernel&, const TCVProgressEvent&, TObject*);
 
-std::pair<std::vector<uint8_t>, std::vector<int32_t>> RunOn(TCVBitmap& source, const TSize& s, const TLayouts& l,
+std::pair<std::vector<uint8_t>, std::vector<int32_t>> RunOn(TCVBitmap& source, const TResize& s, const TLayouts& l,
                                                             const qm::TResampleKernel& kernel, TResampler resampler)
 {
     TCVBitmap dest(s.W2, s.H2, l.DestFormat);
@@ -69,12 +60,12 @@ TEST(KernelResamplerCompare, SameBytesAndProgressAsTheWholeIntermediate)
     uint32_t seed = 3;
     for (const TLayouts& l : kLayouts)
         for (int32_t filter = rfTriangle; filter <= rfLinear; ++filter)
-            for (const TSize& s : kSizes) {
+            for (const TResize& s : kKernelResizes) {
                 const qm::TResampleKernel& kernel = *qm::ResampleKernelOf(static_cast<TResampleFilter>(filter));
                 const auto source = RandomPicture(s.W, s.H, l.SourceFormat, seed++);
                 qm::SetProcessingThreadCount(1);
                 const auto before = RunOn(*source, s, l, kernel, &qm::test::reference::KernelResample);
-                for (const TSetting& setting : kSettings) {
+                for (const TRingSetting& setting : kRingSettings) {
                     SCOPED_TRACE(testing::Message() << "threads " << setting.Threads << " ring " << setting.RingBytes
                                                     << " format " << l.SourceFormat << " filter " << filter << " "
                                                     << s.W << "x" << s.H << " -> " << s.W2 << "x" << s.H2);

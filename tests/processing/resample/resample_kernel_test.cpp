@@ -13,6 +13,7 @@
 #include "core/pixel_format_names.h"
 #include "processing/parallel/row_bands.h"
 #include "processing/resample/resample.h"
+#include "processing/size_cases.h"
 #include "resample_test_support.h"
 
 namespace {
@@ -20,6 +21,7 @@ namespace {
 using qm::test::PictureOf;
 using qm::test::PixelBytes;
 using qm::test::RandomPicture;
+using qm::test::TResize;
 
 // ---- A scalar reference written from the definition, one step at a time ----
 
@@ -117,14 +119,14 @@ uint8_t RefChannel(int32_t t, int32_t s)
 }
 
 // Planes of Channels values per pixel, row-major.
-using Plane = std::vector<std::vector<uint8_t>>;
+using TByteRows = std::vector<std::vector<uint8_t>>;
 
-Plane RefResample(const Plane& src, int32_t width, int32_t channels, const RefKernelDef& k, int32_t width2,
-                  int32_t height2)
+TByteRows RefResample(const TByteRows& src, int32_t width, int32_t channels, const RefKernelDef& k, int32_t width2,
+                      int32_t height2)
 {
     const auto height = static_cast<int32_t>(src.size());
     const auto cols = RefLists(k, width, width2);
-    Plane mid(static_cast<size_t>(height), std::vector<uint8_t>(static_cast<size_t>(width2 * channels)));
+    TByteRows mid(static_cast<size_t>(height), std::vector<uint8_t>(static_cast<size_t>(width2 * channels)));
     for (int32_t y = 0; y < height; ++y)
         for (int32_t i = 0; i < width2; ++i)
             for (int32_t c = 0; c < channels; ++c) {
@@ -136,7 +138,7 @@ Plane RefResample(const Plane& src, int32_t width, int32_t channels, const RefKe
                 mid[static_cast<size_t>(y)][static_cast<size_t>(i * channels + c)] = RefChannel(t, s);
             }
     const auto rows = RefLists(k, height, height2);
-    Plane out(static_cast<size_t>(height2), std::vector<uint8_t>(static_cast<size_t>(width2 * channels)));
+    TByteRows out(static_cast<size_t>(height2), std::vector<uint8_t>(static_cast<size_t>(width2 * channels)));
     for (int32_t j = 0; j < height2; ++j)
         for (int32_t x = 0; x < width2 * channels; ++x) {
             int32_t s = 0, t = 0;
@@ -150,9 +152,9 @@ Plane RefResample(const Plane& src, int32_t width, int32_t channels, const RefKe
 }
 
 // The pixels of a picture as channel values: 1-bit pixels read as 255 or 0.
-Plane ValuesOf(TCVBitmap& b)
+TByteRows ValuesOf(TCVBitmap& b)
 {
-    Plane p;
+    TByteRows p;
     for (int32_t y = 0; y < b.GetHeight(); ++y) {
         const uint8_t* row = b.GetScanLine(y);
         std::vector<uint8_t> values;
@@ -166,9 +168,9 @@ Plane ValuesOf(TCVBitmap& b)
     return p;
 }
 
-Plane Tripled(const Plane& grey)
+TByteRows Tripled(const TByteRows& grey)
 {
-    Plane p;
+    TByteRows p;
     for (const auto& row : grey) {
         std::vector<uint8_t> rgb;
         for (const uint8_t v : row)
@@ -414,17 +416,12 @@ TEST(KernelResampler, TooSmallSourcesAreNotResampled)
 
 // ---- The fast resampler against the reference ----
 
-struct SizeCase
-{
-    int32_t W, H, W2, H2;
-};
-
-const SizeCase kSizes[] = {
+const TResize kKernelSizes[] = {
     {2, 2, 5, 7},  {7, 5, 2, 3},   {1, 6, 4, 9},    {6, 1, 13, 1}, {9, 9, 9, 9},  {16, 3, 5, 11},
     {97, 2, 3, 2}, {3, 3, 41, 29}, {31, 17, 64, 8}, {5, 40, 1, 1}, {40, 1, 1, 3}, {12, 12, 11, 13},
 };
 
-class KernelReference : public testing::TestWithParam<std::tuple<TCVPixelFormat, SizeCase>>
+class KernelReference : public testing::TestWithParam<std::tuple<TCVPixelFormat, TResize>>
 {
 };
 
@@ -432,10 +429,10 @@ TEST_P(KernelReference, FastPathEqualsTheDefinitionForEveryKernel)
 {
     const auto [format, size] = GetParam();
     auto source = RandomPicture(size.W, size.H, format, static_cast<uint32_t>(size.W * 31 + size.H));
-    const Plane values = ValuesOf(*source);
+    const TByteRows values = ValuesOf(*source);
     const int32_t channels = format == cv24RGB ? 3 : 1;
     for (const RefKernelDef& k : AllKernels()) {
-        Plane expected = RefResample(values, size.W, channels, k, size.W2, size.H2);
+        TByteRows expected = RefResample(values, size.W, channels, k, size.W2, size.H2);
         if (format == cv1g)
             expected = Tripled(expected);
         TCVBitmap dest(size.W2, size.H2, format == cv1g ? cv24RGB : format);
@@ -454,14 +451,14 @@ TEST_P(KernelReference, FastPathEqualsTheDefinitionForEveryKernel)
 std::string SizeCaseName(const testing::TestParamInfo<KernelReference::ParamType>& info)
 {
     const TCVPixelFormat format = std::get<0>(info.param);
-    const SizeCase& s = std::get<1>(info.param);
+    const TResize& s = std::get<1>(info.param);
     const char* name = format == cv24RGB ? "rgb24" : format == cv8g ? "grey8" : "bits1";
     return std::string(name) + "_" + std::to_string(s.W) + "x" + std::to_string(s.H) + "_to_" + std::to_string(s.W2) +
            "x" + std::to_string(s.H2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, KernelReference,
-                         testing::Combine(testing::Values(cv24RGB, cv8g, cv1g), testing::ValuesIn(kSizes)),
+                         testing::Combine(testing::Values(cv24RGB, cv8g, cv1g), testing::ValuesIn(kKernelSizes)),
                          SizeCaseName);
 
 TEST(KernelResampler, RoutinesReachTheKernelPathForEachLayout)

@@ -9,25 +9,25 @@
 #include <gtest/gtest.h>
 
 #include "processing/parallel/row_bands.h"
+#include "processing/reference_compare.h"
 #include "processing/resample/resample_linear.h"
 #include "processing/resample/row_window.h"
+#include "processing/size_cases.h"
 #include "resample_linear_reference.h"
 #include "resample_test_support.h"
 
 namespace {
 
+using qm::test::kRingSettings;
 using qm::test::PixelBytes;
 using qm::test::RandomPicture;
-
-struct TSize
-{
-    int32_t W, H, W2, H2;
-};
+using qm::test::TResize;
+using qm::test::TRingSetting;
 
 // The last dozen: whole steps 2 .. 8 over rows long enough for the four-window loop, its tail and the irregular
 // last column, steps past what the vector loop takes, and sizes one off a multiple; then one-byte rows whose
 // steps of 5 and 6 take the four-window loop to the end of the result row.
-const TSize kSizes[] = {
+const TResize kLinearResizes[] = {
     {1, 1, 3, 2},      {5, 1, 2, 1},     {1, 7, 1, 3},      {24, 16, 6, 4},   {100, 9, 7, 3},   {9, 100, 3, 7},
     {13, 11, 5, 3},    {7, 5, 13, 11},   {13, 5, 5, 11},    {5, 13, 11, 5},   {17, 19, 17, 5},  {17, 19, 4, 19},
     {31, 300, 9, 130}, {8, 70, 20, 200}, {37, 600, 30, 65}, {64, 48, 16, 12}, {27, 27, 10, 10}, {10, 10, 27, 27},
@@ -38,22 +38,10 @@ const TSize kSizes[] = {
 
 // Threads, and the ring of horizontal-pass rows: the default (one chunk for these sizes), the fewest rows a
 // destination row needs (a chunk for nearly every row), and a few dozen rows (chunks sharing rows).
-struct TSetting
-{
-    int32_t Threads;
-    int64_t RingBytes;
-};
-
-const TSetting kSettings[] = {{1, 0}, {1, 1}, {2, 2000}, {6, 0}};
-
-struct TRun
-{
-    std::vector<uint8_t> Bytes;
-    std::vector<int32_t> Progress;
-};
+using TRun = qm::test::TFilterRun;
 
 template <typename F>
-TRun RunOn(TCVBitmap& source, const TSize& s, F resample)
+TRun RunOn(TCVBitmap& source, const TResize& s, F resample)
 {
     TCVBitmap dest(s.W2, s.H2, source.GetPixelFormat());
     TRun run;
@@ -63,7 +51,7 @@ TRun RunOn(TCVBitmap& source, const TSize& s, F resample)
 }
 
 // Noise of only 0 and 255 as well as plain noise: windows of all 255 reach the largest sums the quotients take.
-std::unique_ptr<TCVBitmap> SourceOf(const TSize& s, TCVPixelFormat format, uint32_t seed)
+std::unique_ptr<TCVBitmap> SourceOf(const TResize& s, TCVPixelFormat format, uint32_t seed)
 {
     auto source = RandomPicture(s.W, s.H, format, seed);
     if (seed % 2 == 0)
@@ -78,7 +66,7 @@ TEST(ResampleLinearCompare, SameBytesAndProgressAsTheWholeIntermediate)
     uint32_t seed = 11;
     for (const bool vectors : {true, false})
         for (const TCVPixelFormat format : {cv24RGB, cv8g})
-            for (const TSize& s : kSizes) {
+            for (const TResize& s : kLinearResizes) {
                 const auto source = SourceOf(s, format, seed++);
                 qm::AllowVectorLinearReduction(vectors);
                 qm::SetProcessingThreadCount(1);
@@ -88,7 +76,7 @@ TEST(ResampleLinearCompare, SameBytesAndProgressAsTheWholeIntermediate)
                     else
                         qm::test::reference::ResampleLinearAlpha(from, to, p);
                 });
-                for (const TSetting& setting : kSettings) {
+                for (const TRingSetting& setting : kRingSettings) {
                     SCOPED_TRACE(testing::Message() << "vectors " << vectors << " threads " << setting.Threads
                                                     << " ring " << setting.RingBytes << " format " << format << " "
                                                     << s.W << "x" << s.H << " -> " << s.W2 << "x" << s.H2);

@@ -11,6 +11,7 @@
 #include "core/pixel_format_names.h"
 #include "processing/parallel/row_bands.h"
 #include "processing/resample/resample.h"
+#include "processing/size_cases.h"
 #include "resample_test_support.h"
 
 namespace {
@@ -18,8 +19,9 @@ namespace {
 using qm::test::PictureOf;
 using qm::test::PixelBytes;
 using qm::test::RandomPicture;
+using qm::test::TResize;
 
-using Plane = std::vector<std::vector<int32_t>>;
+using TLevelRows = std::vector<std::vector<int32_t>>;
 
 int32_t Trunc(double x)
 {
@@ -37,9 +39,9 @@ int32_t RefInterpolate(int32_t a, int32_t b, int32_t f)
 }
 
 // Channel values of every pixel; 1-bit pixels as 255 or 0.
-Plane Values(TCVBitmap& b)
+TLevelRows Levels(TCVBitmap& b)
 {
-    Plane p(static_cast<size_t>(b.GetHeight()));
+    TLevelRows p(static_cast<size_t>(b.GetHeight()));
     for (int32_t y = 0; y < b.GetHeight(); ++y) {
         const uint8_t* row = b.GetScanLine(y);
         if (b.GetPixelFormat() == cv1g)
@@ -51,9 +53,9 @@ Plane Values(TCVBitmap& b)
     return p;
 }
 
-Plane Tripled(const Plane& grey)
+TLevelRows Tripled(const TLevelRows& grey)
 {
-    Plane p;
+    TLevelRows p;
     for (const auto& row : grey) {
         std::vector<int32_t> rgb;
         for (const int32_t v : row)
@@ -64,12 +66,12 @@ Plane Tripled(const Plane& grey)
 }
 
 // The linear paths as defined. Bits: 1-bit source, where both passes interpolate whatever the scale.
-Plane RefLinear(const Plane& src, int32_t w, int32_t n, int32_t w2, int32_t h2, bool bits)
+TLevelRows RefLinear(const TLevelRows& src, int32_t w, int32_t n, int32_t w2, int32_t h2, bool bits)
 {
     const auto h = static_cast<int32_t>(src.size());
     const double ax = double(w2) / w;
     const double ay = double(h2) / h;
-    Plane mid(static_cast<size_t>(h));
+    TLevelRows mid(static_cast<size_t>(h));
     for (int32_t y = 0; y < h; ++y)
         for (int32_t i = 0; i < w2; ++i) {
             const double p = i / ax;
@@ -89,7 +91,7 @@ Plane RefLinear(const Plane& src, int32_t w, int32_t n, int32_t w2, int32_t h2, 
                 mid[static_cast<size_t>(y)].push_back(v);
             }
         }
-    Plane out(static_cast<size_t>(h2));
+    TLevelRows out(static_cast<size_t>(h2));
     for (int32_t j = 0; j < h2; ++j)
         for (size_t x = 0; x < mid[0].size(); ++x) {
             int32_t v = 0;
@@ -111,14 +113,14 @@ Plane RefLinear(const Plane& src, int32_t w, int32_t n, int32_t w2, int32_t h2, 
 }
 
 // The box reduction of the inclusive rectangle x1, y1 .. x2, y2 as defined.
-Plane RefBox(const Plane& bits, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t w2, int32_t h2)
+TLevelRows RefBox(const TLevelRows& bits, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t w2, int32_t h2)
 {
     const auto h = static_cast<int32_t>(bits.size());
     const auto w = static_cast<int32_t>(bits[0].size());
     const double dx = double(x2 - x1 + 1) / w2;
     const double dy = double(y2 - y1 + 1) / h2;
     const int32_t ty = Trunc(dy);
-    Plane out(static_cast<size_t>(h2));
+    TLevelRows out(static_cast<size_t>(h2));
     for (int32_t i = 0; i < h2; ++i) {
         const int32_t top = std::clamp(Trunc(dy * i - dy / 2), 0, h - 1);
         const int32_t bottom = std::clamp(Trunc(ty / 2.0 + dy * i), 0, h - 1);
@@ -136,12 +138,7 @@ Plane RefBox(const Plane& bits, int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
     return out;
 }
 
-struct SizeCase
-{
-    int32_t W, H, W2, H2;
-};
-
-const SizeCase kSizes[] = {
+const TResize kLinearSizes[] = {
     {5, 3, 12, 7}, {12, 7, 5, 3},  {6, 6, 3, 9},  {9, 4, 9, 8},  {1, 1, 4, 3},
     {4, 1, 1, 1},  {13, 11, 6, 5}, {3, 8, 10, 2}, {40, 2, 7, 2}, {2, 40, 2, 9},
 };
@@ -190,24 +187,24 @@ TEST(LinearResample, SameSizeCopies)
 
 TEST(LinearResample, MatchesTheDefinitionOverSizes)
 {
-    for (const SizeCase& s : kSizes) {
+    for (const TResize& s : kLinearSizes) {
         auto rgb = RandomPicture(s.W, s.H, cv24RGB, static_cast<uint32_t>(s.W + 7 * s.H));
         TCVBitmap rgbDest(s.W2, s.H2, cv24RGB);
         _ResampleLinearEx(*rgb, rgbDest);
-        EXPECT_EQ(Values(rgbDest), RefLinear(Values(*rgb), s.W, 3, s.W2, s.H2, false))
+        EXPECT_EQ(Levels(rgbDest), RefLinear(Levels(*rgb), s.W, 3, s.W2, s.H2, false))
             << s.W << "x" << s.H << " -> " << s.W2 << "x" << s.H2;
 
         auto grey = RandomPicture(s.W, s.H, cv8g, static_cast<uint32_t>(s.W + 5 * s.H));
         TCVBitmap greyDest(s.W2, s.H2, cv8g);
         _ResampleLinearAlpha(*grey, greyDest);
-        EXPECT_EQ(Values(greyDest), RefLinear(Values(*grey), s.W, 1, s.W2, s.H2, false));
+        EXPECT_EQ(Levels(greyDest), RefLinear(Levels(*grey), s.W, 1, s.W2, s.H2, false));
 
         const bool sameSize = s.W2 == s.W && s.H2 == s.H;
         if ((s.W2 >= s.W || s.H2 >= s.H) && !sameSize) { // one axis grows: interpolation
             auto bits = RandomPicture(s.W, s.H, cv1g, static_cast<uint32_t>(s.W + 3 * s.H));
             TCVBitmap bitsDest(s.W2, s.H2, cv24RGB);
             _ResampleLinear1BitEx(*bits, bitsDest);
-            EXPECT_EQ(Values(bitsDest), Tripled(RefLinear(Values(*bits), s.W, 1, s.W2, s.H2, true)));
+            EXPECT_EQ(Levels(bitsDest), Tripled(RefLinear(Levels(*bits), s.W, 1, s.W2, s.H2, true)));
         }
     }
 }
@@ -245,13 +242,13 @@ TEST(BoxReduction, MatchesTheDefinitionOnWholePicturesAndRectangles)
         auto bits = RandomPicture(c.W, c.H, cv1g, static_cast<uint32_t>(c.W * c.H));
         TCVBitmap dest(c.W2, c.H2, cv24RGB);
         _SubResample1bitFilteredEx(*bits, c.x1, c.y1, c.x2, c.y2, dest);
-        EXPECT_EQ(Values(dest), RefBox(Values(*bits), c.x1, c.y1, c.x2, c.y2, c.W2, c.H2)) << c.W << "x" << c.H;
+        EXPECT_EQ(Levels(dest), RefBox(Levels(*bits), c.x1, c.y1, c.x2, c.y2, c.W2, c.H2)) << c.W << "x" << c.H;
     }
     // Reducing both ways, the 1-bit linear path is this reduction of the whole picture.
     auto bits = RandomPicture(17, 13, cv1g, 4);
     TCVBitmap dest(6, 5, cv24RGB);
     _ResampleLinear1BitEx(*bits, dest);
-    EXPECT_EQ(Values(dest), RefBox(Values(*bits), 0, 0, 16, 12, 6, 5));
+    EXPECT_EQ(Levels(dest), RefBox(Levels(*bits), 0, 0, 16, 12, 6, 5));
 }
 
 TEST(BoxReduction, RectangleReachingPastTheBottomReadsOnlyExistingRows)

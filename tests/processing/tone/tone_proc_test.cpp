@@ -22,12 +22,7 @@ using qm::test::TReportLog;
 using qm::test::TViewDouble;
 using qm::test::TViewKind;
 
-TRGB C(int32_t r, int32_t g, int32_t b)
-{
-    return CreateRGBFromInt(r, g, b);
-}
-
-struct MethodCase
+struct TToneMethod
 {
     const char* Name;
     std::function<void(TCorvaneProc&)> Method;
@@ -36,12 +31,12 @@ struct MethodCase
     std::string Caption;
 };
 
-void PrintTo(const MethodCase& c, std::ostream* os)
+void PrintTo(const TToneMethod& c, std::ostream* os)
 {
     *os << c.Name;
 }
 
-const MethodCase kMethods[] = {
+const TToneMethod kToneMethods[] = {
     {"HSLvar", [](TCorvaneProc& p) { p.HSLvar(10, -5, 3); },
      [](TCVBitmap& b) { _HSLvar(b, 10, -5, 3, 0, 0, b.GetWidth(), b.GetHeight(), nullptr, nullptr); },
      "HSLvar 10,-5,3"},
@@ -86,16 +81,23 @@ const MethodCase kMethods[] = {
      [](TCVBitmap& b) { qm::IntensityTent(b, 20, 200, 40, false, true, false, true, nullptr, nullptr); }, "Intensity"},
     {"Contrast3", [](TCorvaneProc& p) { p.Contrast3(-60, 20, true, true, false); },
      [](TCVBitmap& b) { qm::PivotedContrast(b, -60, 20, true, true, false, nullptr, nullptr); }, "Contrast3"},
-    {"CastColorRange", [](TCorvaneProc& p) { p.CastColorRange(C(0, 0, 0), C(128, 128, 128), C(1, 2, 3)); },
+    {"CastColorRange",
+     [](TCorvaneProc& p) {
+         p.CastColorRange(CreateRGBFromInt(0, 0, 0), CreateRGBFromInt(128, 128, 128), CreateRGBFromInt(1, 2, 3));
+     },
      [](TCVBitmap& b) {
-         _CastColorRange(b, C(0, 0, 0), C(128, 128, 128), C(1, 2, 3), 0, 0, b.GetWidth(), b.GetHeight(), nullptr,
-                         nullptr);
+         _CastColorRange(b, CreateRGBFromInt(0, 0, 0), CreateRGBFromInt(128, 128, 128), CreateRGBFromInt(1, 2, 3), 0, 0,
+                         b.GetWidth(), b.GetHeight(), nullptr, nullptr);
      },
      "CastColorRange"},
-    {"Threshold", [](TCorvaneProc& p) { p.Threshold(C(60, 60, 60), C(190, 190, 190), C(0, 0, 9), C(255, 250, 1)); },
+    {"Threshold",
+     [](TCorvaneProc& p) {
+         p.Threshold(CreateRGBFromInt(60, 60, 60), CreateRGBFromInt(190, 190, 190), CreateRGBFromInt(0, 0, 9),
+                     CreateRGBFromInt(255, 250, 1));
+     },
      [](TCVBitmap& b) {
-         _Threshold(b, C(60, 60, 60), C(190, 190, 190), C(0, 0, 9), C(255, 250, 1), 0, 0, b.GetWidth(), b.GetHeight(),
-                    nullptr, nullptr);
+         _Threshold(b, CreateRGBFromInt(60, 60, 60), CreateRGBFromInt(190, 190, 190), CreateRGBFromInt(0, 0, 9),
+                    CreateRGBFromInt(255, 250, 1), 0, 0, b.GetWidth(), b.GetHeight(), nullptr, nullptr);
      },
      "Threshold"},
     {"Threshold2", [](TCorvaneProc& p) { p.Threshold2(80, 160, false, true, true); },
@@ -103,9 +105,11 @@ const MethodCase kMethods[] = {
          _Threshold2(b, 80, 160, false, true, true, 0, 0, b.GetWidth(), b.GetHeight(), nullptr, nullptr);
      },
      "Threshold2"},
-    {"HistEqualize", [](TCorvaneProc& p) { p.HistEqualize(C(20, 30, 40), C(200, 210, 220)); },
+    {"HistEqualize",
+     [](TCorvaneProc& p) { p.HistEqualize(CreateRGBFromInt(20, 30, 40), CreateRGBFromInt(200, 210, 220)); },
      [](TCVBitmap& b) {
-         _HistEqualize(b, C(20, 30, 40), C(200, 210, 220), 0, 0, b.GetWidth(), b.GetHeight(), nullptr, nullptr);
+         _HistEqualize(b, CreateRGBFromInt(20, 30, 40), CreateRGBFromInt(200, 210, 220), 0, 0, b.GetWidth(),
+                       b.GetHeight(), nullptr, nullptr);
      },
      "HistEqualize"},
     {"HistAutoEqualize", [](TCorvaneProc& p) { p.HistAutoEqualize(); },
@@ -113,7 +117,7 @@ const MethodCase kMethods[] = {
      "HistAutoEqualize"},
 };
 
-class ToneMethod : public qm::test::BitmapTest, public testing::WithParamInterface<MethodCase>
+class ToneMethod : public qm::test::BitmapTest, public testing::WithParamInterface<TToneMethod>
 {
 protected:
     ToneMethod()
@@ -130,7 +134,7 @@ protected:
 
 TEST_P(ToneMethod, RunsItsRoutineInTheFrameWithItsCaptionAndOneFinish)
 {
-    const MethodCase& method = GetParam();
+    const TToneMethod& method = GetParam();
     TCVBitmap expected;
     expected.Assign(&view->Picture());
     method.Routine(expected);
@@ -154,7 +158,7 @@ TEST_P(ToneMethod, RunsItsRoutineInTheFrameWithItsCaptionAndOneFinish)
 
 TEST_P(ToneMethod, ConvertsAGreyPictureOrRefusesWithoutAutomaticConversion)
 {
-    const MethodCase& method = GetParam();
+    const TToneMethod& method = GetParam();
     const bool anyFormat = method.Caption == "Negative" || method.Caption == "ConvertToGray";
     view->Picture().Allocate(8, 4, cv8g);
     qm::test::WritePattern(view->Picture(), 3);
@@ -175,7 +179,7 @@ TEST_P(ToneMethod, ConvertsAGreyPictureOrRefusesWithoutAutomaticConversion)
     EXPECT_EQ(log.Finished, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, ToneMethod, testing::ValuesIn(kMethods),
+INSTANTIATE_TEST_SUITE_P(Each, ToneMethod, testing::ValuesIn(kToneMethods),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 class ToneMethodOnView : public qm::test::BitmapTest
@@ -226,13 +230,14 @@ TEST_F(ToneMethodOnView, ARectangleRuleMethodChangesOnlyTheSelectionAndReportsIt
 TEST_F(ToneMethodOnView, AWholeRuleMethodWorksOnTheBoxCopyAndReportsItsRows)
 {
     view->Picture().Allocate(8, 6, cv24RGB);
-    view->Picture().Fill(TRGB2TColor(C(200, 200, 200)));
+    view->Picture().Fill(TRGB2TColor(CreateRGBFromInt(200, 200, 200)));
     SelectInBox(8, 6);
     proc->Contrast3(-100, 0, true, false, true); // a fifth of the distance from 100
     for (int32_t y = 0; y < 6; ++y)
         for (int32_t x = 0; x < 8; ++x) {
             const TRGB c = view->Picture().GetPixels_cv24RGB(x, y);
-            ASSERT_TRUE(EqualRGB(c, Selected(x, y) ? C(120, 200, 120) : C(200, 200, 200))) << x << ", " << y;
+            ASSERT_TRUE(EqualRGB(c, Selected(x, y) ? CreateRGBFromInt(120, 200, 120) : CreateRGBFromInt(200, 200, 200)))
+                << x << ", " << y;
         }
     EXPECT_EQ(log.Values, (std::vector<int32_t>{0, 25, 50, 75, 100})); // trunc(r / 4 x 100) over the box
 }
@@ -243,24 +248,25 @@ TEST_F(ToneMethodOnView, ContrastTakesItsPivotsFromTheWholePictureNotTheSelectio
     view->Picture().Allocate(8, 6, cv24RGB);
     for (int32_t y = 0; y < 6; ++y)
         for (int32_t x = 0; x < 8; ++x)
-            view->Picture().SetPixels_cv24RGB(x, y, x < 4 ? C(0, 0, 0) : C(255, 255, 255));
+            view->Picture().SetPixels_cv24RGB(x, y,
+                                              x < 4 ? CreateRGBFromInt(0, 0, 0) : CreateRGBFromInt(255, 255, 255));
     view->SelectMask(8, 6, 1);
     view->Mask.SetPixel(1, 2, 1);
     view->Mask.SyncRect();
     proc->Contrast(-100);
-    EXPECT_TRUE(EqualRGB(view->Picture().GetPixels_cv24RGB(1, 2), C(127, 127, 127)));
-    EXPECT_TRUE(EqualRGB(view->Picture().GetPixels_cv24RGB(2, 2), C(0, 0, 0)));
+    EXPECT_TRUE(EqualRGB(view->Picture().GetPixels_cv24RGB(1, 2), CreateRGBFromInt(127, 127, 127)));
+    EXPECT_TRUE(EqualRGB(view->Picture().GetPixels_cv24RGB(2, 2), CreateRGBFromInt(0, 0, 0)));
     EXPECT_EQ(proc->GetUndoCaptions(0), "Contrast -100");
 }
 
 TEST_F(ToneMethodOnView, NegativeOfAPalettePictureInvertsItsColours)
 {
     view->Picture().Allocate(4, 2, cv8p);
-    view->Picture().SetPalette(3, C(10, 20, 30));
+    view->Picture().SetPalette(3, CreateRGBFromInt(10, 20, 30));
     view->Picture().Fill(3);
     proc->Negative();
     EXPECT_EQ(view->Picture().GetPixelFormat(), cv8p);
-    EXPECT_TRUE(EqualRGB(view->Picture().GetPalette(3), C(245, 235, 225)));
+    EXPECT_TRUE(EqualRGB(view->Picture().GetPalette(3), CreateRGBFromInt(245, 235, 225)));
     EXPECT_EQ(view->Picture().GetPixels_cv8(2, 1), 3);
 }
 

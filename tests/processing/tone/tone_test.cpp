@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int32_t kMaxInt = std::numeric_limits<int32_t>::max();
-constexpr int32_t kMinInt = std::numeric_limits<int32_t>::min();
+using qm::test::kMaxInt;
+using qm::test::kMinInt;
 
 struct TRgbValue
 {

@@ -13,10 +13,9 @@
 
 namespace {
 
+using qm::test::kCtrl;
 using qm::test::MakeTextControl;
 using qm::test::Press;
-
-constexpr TShiftState kCtrl{ssCtrl};
 
 std::vector<uint8_t> ClipboardBytes(uint32_t Format)
 {

@@ -12,11 +12,11 @@
 
 namespace {
 
+using qm::test::kCtrl;
 using qm::test::MakeTextControl;
 using qm::test::Press;
 using qm::test::Type;
 
-constexpr TShiftState kCtrl{ssCtrl};
 constexpr TShiftState kShift{ssShift};
 constexpr TColor kRed = 0x0000FF;
 

@@ -17,7 +17,7 @@ using qm::test::MakeTextControl;
 using qm::test::Press;
 using qm::test::TScratch;
 
-constexpr TColor kRed = 0x0000FF;
+constexpr TColor kRedColour = 0x0000FF;
 
 // Monospaced, so that the tests can say how many characters a line holds.
 TComponentPtr<TCVTextControl> MonoControl(const std::string& Text)
@@ -200,7 +200,7 @@ TEST(TextLayout, TheAlphaPassKeepsTheColoursTheCallerSet)
         Press(*c, VK_RIGHT, TShiftState{ssShift});
         c->SetXBackColor(clWhite);
         TFont red = *c->GetFont();
-        red.SetColor(kRed);
+        red.SetColor(kRedColour);
         c->SetXFont(red);
         Press(*c, VK_LEFT);
         c->SetDrawingAlpha(Alpha);
@@ -214,7 +214,7 @@ TEST(TextLayout, TheAlphaPassKeepsTheColoursTheCallerSet)
                     ink.insert(p);
         return ink;
     };
-    EXPECT_EQ(inkColours(false), std::set<TColor>{kRed});
+    EXPECT_EQ(inkColours(false), std::set<TColor>{kRedColour});
     EXPECT_EQ(inkColours(true), std::set<TColor>{clBlack}) << "the control's font colour the frame step set";
 }
 
@@ -281,10 +281,10 @@ TEST(TextLayout, TheControlsPaintShowsTheSelectionInverted)
 {
     TShownControl shown;
     TCVTextControl& c = *shown.Control;
-    c.GetBorderPen()->SetColor(kRed);
+    c.GetBorderPen()->SetColor(kRedColour);
     Press(c, VK_RIGHT, TShiftState{ssShift});
     c.Repaint();
-    EXPECT_EQ(shown.Pixel(0, 0), kRed) << "the frame in the border pen";
+    EXPECT_EQ(shown.Pixel(0, 0), kRedColour) << "the frame in the border pen";
     EXPECT_GT(shown.Dark(0), 0.6) << "the selected a: white on black";
     EXPECT_LT(shown.Dark(1), 0.4) << "b: black on white";
     EXPECT_GT(shown.Dark(1), 0.0);

@@ -11,6 +11,9 @@
 
 namespace qm::test {
 
+// The shift state of a key pressed with Ctrl held.
+inline constexpr TShiftState kCtrl{ssCtrl};
+
 // A control without owner or window over Text, in 12-pixel DejaVu Sans, black on a clear character brush.
 inline TComponentPtr<TCVTextControl> MakeTextControl(const std::string& Text = {})
 {

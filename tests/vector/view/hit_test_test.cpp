@@ -3,6 +3,7 @@
 #include "core/base/geometry.h"
 #include "render/cv_canvas.h"
 #include "support/solid_graphic.h"
+#include "tests/vector/vector_test_support.h"
 #include "vector/geometry/measure.h"
 #include "vector/vector_test_support.h"
 #include "vector/view/corvane_vect.h"
@@ -20,6 +21,7 @@
 
 namespace {
 
+using qm::test::kBlackColour;
 using qm::test::TSolidGraphic;
 using qm::test::TViewOnForm;
 
@@ -223,8 +225,6 @@ TEST(CalcDistPtObj, EveryKindAgreesWithPlainGeometry)
 
 // The view on a form
 // ---------------------------------------------------------------------------------------------------
-
-constexpr TColor kBlackColour = 0x000000;
 
 // A vector view 120 x 90 over a white picture of the same size, shown at 100 %.
 class HitTest : public ::testing::Test

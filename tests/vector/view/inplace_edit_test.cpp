@@ -3,6 +3,7 @@
 // and the character set of the user's language.
 #include "core/words/words.h"
 #include "platform/ui/windows/forms.h"
+#include "tests/vector/vector_test_support.h"
 #include "tests/view/picture/mouse_events.h"
 #include "vector/objects/extended_object.h"
 #include "vector/vector_test_support.h"
@@ -24,18 +25,11 @@
 
 namespace {
 
+using qm::test::Modes;
 using qm::test::TMouse;
 using qm::test::TViewOnForm;
 
 constexpr uint16_t kF2Key = VK_F1 + 1;
-
-TCVMouseInteractVt Modes(std::initializer_list<TCVMouseInteractVtItems> Items)
-{
-    TCVMouseInteractVt s;
-    for (const TCVMouseInteractVtItems i : Items)
-        s.Include(i);
-    return s;
-}
 
 // A vector view over a white picture with a text object at (20, 30)-(100, 50), its events recorded.
 class InplaceEdit : public ::testing::Test

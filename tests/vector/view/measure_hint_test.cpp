@@ -1,6 +1,7 @@
 // The measure hint of the vector view: the measure of each mode in the chosen unit, the last measure kept for a
 // measure of nothing, the handler's text, the box kept inside the window, and the surface left as it was.
 #include "platform/gfx/font.h"
+#include "tests/vector/vector_test_support.h"
 #include "tests/view/picture/mouse_events.h"
 #include "vector/vector_test_support.h"
 #include "vector/view/corvane_vect.h"
@@ -15,16 +16,9 @@
 
 namespace {
 
+using qm::test::Modes;
 using qm::test::TMouse;
 using qm::test::TViewOnForm;
-
-TCVMouseInteractVt Modes(std::initializer_list<TCVMouseInteractVtItems> Items)
-{
-    TCVMouseInteractVt s;
-    for (const TCVMouseInteractVtItems i : Items)
-        s.Include(i);
-    return s;
-}
 
 // A 160 x 120 vector view over a white picture of its size at 96 pixels per inch; every text the hint shows is kept.
 class MeasureHint : public ::testing::Test

@@ -1,6 +1,7 @@
 // Mouse editing of the vector view, driven through the window as a user's mouse drives it: the vector modes, drawing
 // each kind, selection by click and rubber band, grips and vertices, the inverted previews, cursors and events.
 #include "platform/ui/screen/screen.h"
+#include "tests/vector/vector_test_support.h"
 #include "tests/view/picture/mouse_events.h"
 #include "vector/objects/extended_object.h"
 #include "vector/vector_test_support.h"
@@ -16,16 +17,9 @@
 
 namespace {
 
+using qm::test::Modes;
 using qm::test::TMouse;
 using qm::test::TViewOnForm;
-
-TCVMouseInteractVt Modes(std::initializer_list<TCVMouseInteractVtItems> Items)
-{
-    TCVMouseInteractVt s;
-    for (const TCVMouseInteractVtItems i : Items)
-        s.Include(i);
-    return s;
-}
 
 // A vector view 160 x 120 over a white picture of the same size, shown at 100 %, with its events counted.
 class MouseEdit : public ::testing::Test

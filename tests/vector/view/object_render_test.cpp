@@ -7,6 +7,7 @@
 #include "platform/gfx/system_metrics.h"
 #include "platform/ui/windows/timer.h"
 #include "render/cv_canvas.h"
+#include "tests/vector/vector_test_support.h"
 #include "vector/vector_test_support.h"
 #include "vector/view/corvane_vect.h"
 #include "view/view_fixture.h"
@@ -27,20 +28,19 @@ static bool operator==(const TRGB& A, const TRGB& B)
 
 namespace {
 
+using qm::test::kBlackColour;
+using qm::test::kBlackPixel;
+using qm::test::kBluePixel;
+using qm::test::kRedPixel;
+using qm::test::kWhitePixel;
 using qm::test::TViewOnForm;
 
-constexpr TColor kBlackColour = 0x000000;
 constexpr TColor kYellowColour = 0x00FFFF;
 // A colour by its red, green and blue.
 constexpr TRGB Rgb(uint8_t R, uint8_t G, uint8_t B)
 {
     return TRGB{B, G, R};
 }
-
-constexpr TRGB kWhite = Rgb(255, 255, 255);
-constexpr TRGB kBlack = Rgb(0, 0, 0);
-constexpr TRGB kBlue = Rgb(0, 0, 255);
-constexpr TRGB kRed = Rgb(255, 0, 0);
 
 // Switches the vector-drawing service for one test and puts it back.
 class TDrawingService
@@ -59,7 +59,7 @@ private:
 class ObjectRender : public ::testing::Test
 {
 protected:
-    void SetUp() override { Fill(kWhite); }
+    void SetUp() override { Fill(kWhitePixel); }
 
     void Fill(TRGB Colour, int32_t Width = 120, int32_t Height = 90)
     {
@@ -130,7 +130,7 @@ TEST_F(ObjectRender, ShapesGoStraightToTheWindowWhileHalfTransparentTextIsCompos
     Box({10, 10, 29, 29}, kBlackColour);
     const int32_t half = Box({40, 10, 59, 29}, kBlackColour, 128);
     Repaint();
-    EXPECT_EQ(Pixel(20, 20), kBlack);
+    EXPECT_EQ(Pixel(20, 20), kBlackPixel);
     // The service blends the half-transparent box itself: no composition bitmap was needed.
     const TRGB blended = Pixel(50, 20);
     EXPECT_NEAR(blended.r, 127, 2);
@@ -154,7 +154,7 @@ TEST_F(ObjectRender, ShapesGoStraightToTheWindowWhileHalfTransparentTextIsCompos
     int32_t blackGlyphPixels = 0;
     for (int32_t y = 40; y < 86; ++y)
         for (int32_t x = 10; x < 111; ++x)
-            blackGlyphPixels += Pixel(x, y) == kBlack ? 1 : 0;
+            blackGlyphPixels += Pixel(x, y) == kBlackPixel ? 1 : 0;
     EXPECT_EQ(blackGlyphPixels, 0);
 }
 
@@ -163,13 +163,13 @@ TEST_F(ObjectRender, WithoutTheServiceAHalfTransparentBoxIsOpaqueUnlessTheGraphi
     const TDrawingService service(false);
     Box({10, 10, 29, 29}, kBlackColour, 128);
     Repaint();
-    EXPECT_EQ(Pixel(20, 20), kBlack);
+    EXPECT_EQ(Pixel(20, 20), kBlackPixel);
     view->SetObjGraphicRender(true);
     for (const bool antialias : {false, true}) {
         view->SetObjAntialias(antialias);
         Repaint();
         EXPECT_NEAR(Pixel(20, 20).r, 127, 2) << "antialias " << antialias;
-        EXPECT_EQ(Pixel(5, 5), kWhite);
+        EXPECT_EQ(Pixel(5, 5), kWhitePixel);
     }
 }
 
@@ -177,7 +177,8 @@ TEST_F(ObjectRender, TheMarkerKeepsTheBitsThePictureSharesWithTheBrush)
 {
     for (const bool service : {true, false}) {
         const TDrawingService s(service);
-        for (const auto& [picture, expected] : {std::pair{kWhite, Rgb(255, 255, 0)}, std::pair{kBlue, kBlack}}) {
+        for (const auto& [picture, expected] :
+             {std::pair{kWhitePixel, Rgb(255, 255, 0)}, std::pair{kBluePixel, kBlackPixel}}) {
             Fill(picture);
             view->RemoveAllObjects();
             const int32_t h = Box({20, 20, 59, 39}, kYellowColour);
@@ -239,13 +240,13 @@ TEST_F(ObjectRender, ALineDrawsItsArrowHeadsFilledAtItsEnds)
     view->SetObjEndShape(h, cvsOUTARROW);
     view->SetObjBeginShape(h, cvsINARROW);
     Repaint();
-    const TRGB black = kBlack;
+    const TRGB black = kBlackPixel;
     // The begin arrow's base stands across (10, 50), the end arrow's base 20 pixels left of its tip.
     EXPECT_EQ(Pixel(10, 46), black);
     EXPECT_EQ(Pixel(80, 54), black);
     EXPECT_EQ(Pixel(99, 50), black);
-    EXPECT_EQ(Pixel(10, 40), kWhite);
-    EXPECT_EQ(Pixel(95, 54), kWhite);
+    EXPECT_EQ(Pixel(10, 40), kWhitePixel);
+    EXPECT_EQ(Pixel(95, 54), kWhitePixel);
     const TRect painted = view->GetObj(h)->PaintedRect;
     EXPECT_EQ(painted, (TRect{10, 45, 100, 55}));
 }
@@ -259,12 +260,12 @@ TEST_F(ObjectRender, AThickLineIsSolidWithRoundEndsWithoutTheService)
     Repaint();
     int32_t gaps = 0;
     for (int32_t x = 20; x <= 80; ++x)
-        gaps += Pixel(x, 45) == kBlack && Pixel(x, 41) == kBlack && Pixel(x, 49) == kBlack ? 0 : 1;
+        gaps += Pixel(x, 45) == kBlackPixel && Pixel(x, 41) == kBlackPixel && Pixel(x, 49) == kBlackPixel ? 0 : 1;
     EXPECT_EQ(gaps, 0) << "solid across its width along its whole length, whatever the style";
-    EXPECT_EQ(Pixel(16, 45), kBlack) << "the round end reaches half the width beyond the end point";
-    EXPECT_EQ(Pixel(16, 41), kWhite) << "but not into the square's corner";
-    EXPECT_EQ(Pixel(84, 45), kBlack);
-    EXPECT_EQ(Pixel(84, 49), kWhite);
+    EXPECT_EQ(Pixel(16, 45), kBlackPixel) << "the round end reaches half the width beyond the end point";
+    EXPECT_EQ(Pixel(16, 41), kWhitePixel) << "but not into the square's corner";
+    EXPECT_EQ(Pixel(84, 45), kBlackPixel);
+    EXPECT_EQ(Pixel(84, 49), kWhitePixel);
 }
 
 TEST_F(ObjectRender, HandledObjectsAreSkippedButTheAfterEventStillFires)
@@ -279,7 +280,7 @@ TEST_F(ObjectRender, HandledObjectsAreSkippedButTheAfterEventStillFires)
         calls.push_back("after " + std::to_string(HObj));
     };
     Repaint();
-    EXPECT_EQ(Count(kBlack), 0);
+    EXPECT_EQ(Count(kBlackPixel), 0);
     const std::string id = std::to_string(h);
     EXPECT_EQ(calls, (std::vector<std::string>{"before " + id + " 10", "after " + id}));
 }
@@ -292,20 +293,20 @@ TEST_F(ObjectRender, ThePaintLockAndHiddenObjectsDrawNothing)
     view->AddSelObject(poly);
     view->SetMouseInteractVt(TCVMouseInteractVt{miEditPolyline});
     Repaint();
-    ASSERT_GT(Count(kRed), 0) << "the vertex markers of the selected polyline";
-    ASSERT_EQ(Pixel(20, 20), kBlack);
+    ASSERT_GT(Count(kRedPixel), 0) << "the vertex markers of the selected polyline";
+    ASSERT_EQ(Pixel(20, 20), kBlackPixel);
 
     view->ObjLockPaint();
     Repaint();
-    EXPECT_EQ(Count(kWhite), 120 * 90) << "neither objects nor markers";
+    EXPECT_EQ(Count(kWhitePixel), 120 * 90) << "neither objects nor markers";
     view->ObjUnLockPaint();
 
     // Hidden objects leave the polyline's vertex markers, which belong to the editing, not to the objects.
     view->SetAllObjectsHidden(true);
     Repaint();
-    EXPECT_EQ(Pixel(20, 20), kWhite);
-    EXPECT_EQ(Pixel(75, 60), kWhite) << "the polyline's edge";
-    EXPECT_EQ(Pixel(60, 60), kRed);
+    EXPECT_EQ(Pixel(20, 20), kWhitePixel);
+    EXPECT_EQ(Pixel(75, 60), kWhitePixel) << "the polyline's edge";
+    EXPECT_EQ(Pixel(60, 60), kRedPixel);
     TBitmap sheet;
     sheet.SetPixelFormat(pf24bit);
     sheet.SetSize(50, 50);
@@ -316,12 +317,12 @@ TEST_F(ObjectRender, ThePaintLockAndHiddenObjectsDrawNothing)
 TEST_F(ObjectRender, ATwoByTwoBitmapAtFourHundredPercentCoversEightByEightPixels)
 {
     const int32_t h = view->AddNewObject(cvkBITMAP, {3, 2, 4, 3}, kBlackColour);
-    auto red = qm::test::SolidBitmap(2, 2, kRed);
+    auto red = qm::test::SolidBitmap(2, 2, kRedPixel);
     view->SetObjBitmap(h, red.get());
     view->SetZoom(400);
     Repaint();
     TRect covered;
-    EXPECT_EQ(Count(kRed, &covered), 64);
+    EXPECT_EQ(Count(kRedPixel, &covered), 64);
     const TRect expected{view->XBmp2Scr(3), view->YBmp2Scr(2), view->XBmp2Scr(3) + 8, view->YBmp2Scr(2) + 8};
     EXPECT_EQ(covered, expected);
 }
@@ -331,18 +332,18 @@ TEST_F(ObjectRender, ABitmapObjectWithoutPictureDrawsItsPlaceholderCross)
     const int32_t h = view->AddNewObject(cvkBITMAP, {10, 10, 50, 50}, kBlackColour);
     view->SetObjBitmapIdxNU(h, -1);
     Repaint();
-    const TRGB black = kBlack;
+    const TRGB black = kBlackPixel;
     EXPECT_EQ(Pixel(30, 30), black) << "the crossing";
     EXPECT_EQ(Pixel(20, 20), black);
     EXPECT_EQ(Pixel(40, 20), black);
     EXPECT_EQ(Pixel(10, 30), black) << "the frame";
-    EXPECT_EQ(Pixel(30, 20), kWhite);
+    EXPECT_EQ(Pixel(30, 20), kWhitePixel);
 }
 
 TEST_F(ObjectRender, ABitmapObjectsBorderGrowsInwardUntilItFillsTheBox)
 {
     const int32_t h = view->AddNewObject(cvkBITMAP, {10, 10, 50, 50}, 0xFF0000);
-    auto red = qm::test::SolidBitmap(4, 4, kRed);
+    auto red = qm::test::SolidBitmap(4, 4, kRedPixel);
     view->SetObjBitmap(h, red.get());
     view->SetObjBitmapBorder(h, true);
     // The box is 41 pixels square; a pen as wide as a file may say leaves no room for the picture.
@@ -351,9 +352,9 @@ TEST_F(ObjectRender, ABitmapObjectsBorderGrowsInwardUntilItFillsTheBox)
         Repaint();
         const int64_t inner = std::max<int64_t>(41 - 2 * int64_t{pen}, 0);
         TRect framed;
-        EXPECT_EQ(Count(kBlue, &framed), 41 * 41 - inner * inner) << "pen " << pen;
+        EXPECT_EQ(Count(kBluePixel, &framed), 41 * 41 - inner * inner) << "pen " << pen;
         EXPECT_EQ(framed, (TRect{10, 10, 51, 51})) << "pen " << pen;
-        EXPECT_EQ(Count(kRed), inner * inner) << "pen " << pen;
+        EXPECT_EQ(Count(kRedPixel), inner * inner) << "pen " << pen;
     }
 }
 
@@ -381,17 +382,17 @@ TEST_F(ObjectRender, ASoftShadowDarkensThePictureBesideTheComposedBox)
     s.OffsetX = 6;
     s.OffsetY = 6;
     Repaint();
-    EXPECT_EQ(Pixel(35, 35), kRed);
+    EXPECT_EQ(Pixel(35, 35), kRedPixel);
     const TRGB shadow = Pixel(53, 53);
     EXPECT_LT(shadow.r, 200);
     EXPECT_EQ(shadow.r, shadow.b);
-    EXPECT_EQ(Pixel(15, 15), kWhite) << "the shadow falls away from the offset's opposite side";
+    EXPECT_EQ(Pixel(15, 15), kWhitePixel) << "the shadow falls away from the offset's opposite side";
 }
 
 TEST_F(ObjectRender, AComposedBitmapObjectIsDrawnOnceAndBringsItsOwnAlpha)
 {
     const int32_t h = view->AddNewObject(cvkBITMAP, {10, 10, 29, 29}, kBlackColour);
-    auto red = qm::test::SolidBitmap(2, 2, kRed);
+    auto red = qm::test::SolidBitmap(2, 2, kRedPixel);
     view->SetObjBitmap(h, red.get());
     view->GetObjSoftShadow(h)->Enabled = true; // composed on the direct path
     std::vector<bool> passes;
@@ -400,8 +401,8 @@ TEST_F(ObjectRender, AComposedBitmapObjectIsDrawnOnceAndBringsItsOwnAlpha)
     };
     Repaint();
     EXPECT_EQ(passes, std::vector<bool>{false}) << "one drawing and no alpha pass";
-    EXPECT_EQ(Pixel(20, 20), kRed);
-    EXPECT_EQ(Pixel(100, 5), kWhite);
+    EXPECT_EQ(Pixel(20, 20), kRedPixel);
+    EXPECT_EQ(Pixel(100, 5), kWhitePixel);
 }
 
 TEST_F(ObjectRender, EachComposedObjectClearsTheAlphaTheOneBeforeLeft)
@@ -427,7 +428,7 @@ TEST_F(ObjectRender, BurningLeavesTheWindowsCompositionBitmapAsItWas)
     Text({10, 10, 110, 60}, "Hi", kBlackColour, 128);
     Repaint();
     ASSERT_NE(view->GetObjBitmap(), nullptr);
-    auto picture = qm::test::SolidBitmap(300, 200, kWhite);
+    auto picture = qm::test::SolidBitmap(300, 200, kWhitePixel);
     EXPECT_TRUE(view->DrawObjectsToBitmap(*picture, true));
     int32_t grey = 0;
     for (int32_t y = 10; y < 60; ++y)
@@ -465,7 +466,7 @@ TEST(ObjectBurn, EveryPixelFormatComesBackInItsFormatWithTheObjectBurntIn)
     vect->SetObjBrushStyle(h, bsSolid);
     for (const TCVPixelFormat format : formats) {
         TCVBitmap picture;
-        picture.AssignImage(*qm::test::SolidBitmap(40, 40, kWhite));
+        picture.AssignImage(*qm::test::SolidBitmap(40, 40, kWhitePixel));
         ASSERT_TRUE(picture.ConvertToPixelFormat(format)) << format;
         for (const bool antialias : {false, true}) {
             TCVBitmap burnt;
@@ -515,7 +516,7 @@ TEST(ObjectBurn, APictureKeepsItsPlaceAndItsAlphaChannel)
                 continue; // a class-library bitmap holds no 48-bit pixels
             TCVBitmap picture;
             picture.SetLocation(place);
-            picture.AssignImage(*qm::test::SolidBitmap(40, 40, kWhite));
+            picture.AssignImage(*qm::test::SolidBitmap(40, 40, kWhitePixel));
             ASSERT_TRUE(picture.ConvertToPixelFormat(format));
             auto alpha = std::make_unique<TCVBitmap>(40, 40, cv8g);
             alpha->Fill(7);
@@ -523,8 +524,8 @@ TEST(ObjectBurn, APictureKeepsItsPlaceAndItsAlphaChannel)
             EXPECT_TRUE(vect->DrawObjectsToBitmap(picture, false)) << int{format} << " place " << int{place};
             EXPECT_EQ(picture.GetLocation(), place);
             EXPECT_EQ(picture.GetPixelFormat(), format);
-            EXPECT_EQ(picture.GetPixels(20, 20), kBlack) << int{format} << " place " << int{place};
-            EXPECT_EQ(picture.GetPixels(5, 5), kWhite);
+            EXPECT_EQ(picture.GetPixels(20, 20), kBlackPixel) << int{format} << " place " << int{place};
+            EXPECT_EQ(picture.GetPixels(5, 5), kWhitePixel);
             ASSERT_TRUE(picture.GetHasAlphaChannel());
             EXPECT_EQ(picture.GetAlphaChannel()->GetPixels_cv8(20, 20), 7);
         }
@@ -540,15 +541,15 @@ TEST(ObjectBurn, OneObjectBurnsAloneAndAHandleOutsideTheDrawingOrderBurnsNothing
         vect->SetObjBrushColor(h, kBlackColour);
         vect->SetObjBrushStyle(h, bsSolid);
     }
-    auto picture = qm::test::SolidBitmap(20, 20, kWhite);
+    auto picture = qm::test::SolidBitmap(20, 20, kWhitePixel);
     vect->DrawOneObjectToBitmap(b, *picture, false);
-    EXPECT_EQ(picture->GetPixels(2, 2), kWhite);
-    EXPECT_EQ(picture->GetPixels(12, 12), kBlack);
-    auto untouched = qm::test::SolidBitmap(20, 20, kWhite);
+    EXPECT_EQ(picture->GetPixels(2, 2), kWhitePixel);
+    EXPECT_EQ(picture->GetPixels(12, 12), kBlackPixel);
+    auto untouched = qm::test::SolidBitmap(20, 20, kWhitePixel);
     vect->DrawOneObjectToBitmap(99, *untouched, false);
     vect->DrawOneObjectToBitmap(-2, *untouched, false);
-    EXPECT_EQ(untouched->GetPixels(2, 2), kWhite);
-    EXPECT_EQ(untouched->GetPixels(12, 12), kWhite);
+    EXPECT_EQ(untouched->GetPixels(2, 2), kWhitePixel);
+    EXPECT_EQ(untouched->GetPixels(12, 12), kWhitePixel);
 }
 
 TEST(ObjectBurn, ObjectsReachingTheEndOfTheCoordinateRangeBurnWithinThePicture)
@@ -569,13 +570,13 @@ TEST(ObjectBurn, ObjectsReachingTheEndOfTheCoordinateRangeBurnWithinThePicture)
         vect->SetObjBrushStyle(h, bsSolid);
         vect->SetObjPenWidth(h, 3);
         vect->SetObjBoxHighLight(h, c.Marker);
-        auto picture = qm::test::SolidBitmap(40, 40, kWhite);
+        auto picture = qm::test::SolidBitmap(40, 40, kWhitePixel);
         vect->DrawObjectsToBitmap(*picture, true);
         for (const int32_t at : {0, 5})
-            EXPECT_EQ(picture->GetPixels(at, at), kWhite) << int{c.Kind} << " at " << at;
+            EXPECT_EQ(picture->GetPixels(at, at), kWhitePixel) << int{c.Kind} << " at " << at;
         if (c.Marker) {
             for (const int32_t at : {10, 20, 39})
-                EXPECT_EQ(picture->GetPixels(at, at), kBlack) << "the marker at " << at;
+                EXPECT_EQ(picture->GetPixels(at, at), kBlackPixel) << "the marker at " << at;
         }
     }
 }
@@ -591,7 +592,7 @@ TEST(ObjectBurn, AntialiasedBurningSmoothsEdgesOnBothPaths)
         for (const bool antialias : {false, true}) {
             // The service smooths by the view's setting, the supersampling follows the call's.
             vect->SetObjAntialias(antialias);
-            auto picture = qm::test::SolidBitmap(60, 60, kWhite);
+            auto picture = qm::test::SolidBitmap(60, 60, kWhitePixel);
             vect->DrawObjectsToBitmap(*picture, antialias);
             // Row 15 crosses the ellipse's sloping edge on both sides.
             const size_t levels = RowLevels(*picture, 15).size();
@@ -607,8 +608,8 @@ TEST_F(ObjectRender, CopyingObjectsToTheBackBurnsThemIntoThePicture)
 {
     Box({10, 10, 19, 19}, kBlackColour);
     EXPECT_TRUE(view->CopyObjectsToBack(false));
-    EXPECT_EQ(view->GetCVBitmap()->GetPixels(15, 15), kBlack);
-    EXPECT_EQ(view->GetCVBitmap()->GetPixels(25, 25), kWhite);
+    EXPECT_EQ(view->GetCVBitmap()->GetPixels(15, 15), kBlackPixel);
+    EXPECT_EQ(view->GetCVBitmap()->GetPixels(25, 25), kWhitePixel);
     EXPECT_EQ(view->ObjectsCount(), 1);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/base/records.h"
 #include "platform/base/streams.h"
 #include "platform/gfx/system_icons.h"
+#include "tests/vector/vector_test_support.h"
 #include "vector/vector_test_support.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +14,12 @@
 
 namespace {
 
+using qm::test::kBluePixel;
+using qm::test::kRedPixel;
 using qm::test::MakeVect;
 using qm::test::SolidBitmap;
 
-constexpr TRGB kRed{0, 0, 255};
 constexpr TRGB kGreen{0, 255, 0};
-constexpr TRGB kBlue{255, 0, 0};
 
 TRGB PixelAt(TCVBitmap& B, int32_t X, int32_t Y)
 {
@@ -41,8 +42,8 @@ int32_t AddBitmapObject(TCorvaneVect& V, TCVBitmap* Picture)
 TEST(VectBitmaps, EqualPicturesShareOneCountedEntry)
 {
     auto v = MakeVect();
-    auto red = SolidBitmap(4, 3, kRed);
-    auto sameRed = SolidBitmap(4, 3, kRed);
+    auto red = SolidBitmap(4, 3, kRedPixel);
+    auto sameRed = SolidBitmap(4, 3, kRedPixel);
     auto green = SolidBitmap(4, 3, kGreen);
     const int32_t a = AddBitmapObject(*v, red.get());
     const int32_t b = AddBitmapObject(*v, sameRed.get());
@@ -54,11 +55,11 @@ TEST(VectBitmaps, EqualPicturesShareOneCountedEntry)
     EXPECT_NE(v->GetObjBitmap(a), red.get()) << "the table keeps a copy; the caller keeps its picture";
     v->RemoveObject(a);
     EXPECT_EQ(v->GetBitmapRefCount(entry), 1);
-    EXPECT_TRUE(SameColour(PixelAt(*v->GetObjBitmap(b), 3, 2), kRed));
+    EXPECT_TRUE(SameColour(PixelAt(*v->GetObjBitmap(b), 3, 2), kRedPixel));
     v->RemoveObject(b);
     EXPECT_EQ(v->GetBitmap(entry), nullptr) << "the last reference frees the picture";
     // A freed entry is the first one a new picture takes.
-    auto blue = SolidBitmap(2, 2, kBlue);
+    auto blue = SolidBitmap(2, 2, kBluePixel);
     const int32_t d = AddBitmapObject(*v, blue.get());
     EXPECT_EQ(v->GetObj(d)->BitmapIndex, entry);
     // A picture of another format never matches.
@@ -72,7 +73,7 @@ TEST(VectBitmaps, WithoutSharingEveryObjectHasItsOwnEntry)
 {
     auto v = MakeVect();
     v->SetShareBitmaps(false);
-    auto red = SolidBitmap(2, 2, kRed);
+    auto red = SolidBitmap(2, 2, kRedPixel);
     const int32_t a = AddBitmapObject(*v, red.get());
     const int32_t b = AddBitmapObject(*v, red.get());
     EXPECT_NE(v->GetObj(a)->BitmapIndex, v->GetObj(b)->BitmapIndex);
@@ -80,7 +81,7 @@ TEST(VectBitmaps, WithoutSharingEveryObjectHasItsOwnEntry)
     const int32_t copy = v->AddVObject(*v->GetObj(a));
     EXPECT_NE(v->GetObj(copy)->BitmapIndex, v->GetObj(a)->BitmapIndex);
     EXPECT_EQ(v->GetBitmapRefCount(v->GetObj(copy)->BitmapIndex), 1);
-    EXPECT_TRUE(SameColour(PixelAt(*v->GetObjBitmap(copy), 1, 1), kRed));
+    EXPECT_TRUE(SameColour(PixelAt(*v->GetObjBitmap(copy), 1, 1), kRedPixel));
 }
 
 // A bitmap object's caption goes with every copy: in the store and to another view.
@@ -88,7 +89,7 @@ TEST(VectBitmaps, CopiesKeepTheCaption)
 {
     auto v = MakeVect();
     auto other = MakeVect();
-    auto red = SolidBitmap(2, 2, kRed);
+    auto red = SolidBitmap(2, 2, kRedPixel);
     const int32_t a = AddBitmapObject(*v, red.get());
     v->SetObjText(a, "caption");
     EXPECT_EQ(v->GetObjText(v->AddVObject(*v->GetObj(a))), "caption");
@@ -99,7 +100,7 @@ TEST(VectBitmaps, CopiesInTheStoreShareAndCopiesToAnotherViewDoNot)
 {
     auto v = MakeVect();
     auto other = MakeVect();
-    auto red = SolidBitmap(2, 2, kRed);
+    auto red = SolidBitmap(2, 2, kRedPixel);
     const int32_t a = AddBitmapObject(*v, red.get());
     const int32_t entry = v->GetObj(a)->BitmapIndex;
     const int32_t copy = v->AddVObject(*v->GetObj(a));
@@ -125,9 +126,9 @@ TEST(VectBitmaps, PackKeepsFilledEntriesInOrderAndRenumbers)
 {
     auto v = MakeVect();
     ASSERT_EQ(v->GetObj(kTemplateObject)->BitmapIndex, 0) << "the template's icon";
-    auto red = SolidBitmap(2, 2, kRed);
+    auto red = SolidBitmap(2, 2, kRedPixel);
     auto green = SolidBitmap(2, 2, kGreen);
-    auto blue = SolidBitmap(2, 2, kBlue);
+    auto blue = SolidBitmap(2, 2, kBluePixel);
     AddBitmapObject(*v, red.get());
     const int32_t g = AddBitmapObject(*v, green.get());
     const int32_t b = AddBitmapObject(*v, blue.get());
@@ -141,7 +142,7 @@ TEST(VectBitmaps, PackKeepsFilledEntriesInOrderAndRenumbers)
     EXPECT_EQ(v->GetObj(b)->BitmapIndex, 1);
     EXPECT_EQ(v->GetObj(b2)->BitmapIndex, 1);
     EXPECT_EQ(v->GetBitmapRefCount(1), 2) << "counts are kept";
-    EXPECT_TRUE(SameColour(PixelAt(*v->GetObjBitmap(b), 0, 0), kBlue));
+    EXPECT_TRUE(SameColour(PixelAt(*v->GetObjBitmap(b), 0, 0), kBluePixel));
 }
 
 TEST(VectBitmaps, TemplateHoldsTheErrorIconAtSixtyFourPixels)
@@ -171,7 +172,7 @@ TEST(VectBitmaps, TemplateHoldsTheErrorIconAtSixtyFourPixels)
 TEST(VectBitmaps, LoadsAttachOnlyWhatLoaded)
 {
     auto v = MakeVect();
-    auto red = SolidBitmap(2, 2, kRed);
+    auto red = SolidBitmap(2, 2, kRedPixel);
     const int32_t h = AddBitmapObject(*v, red.get());
     const int32_t before = v->GetObj(h)->BitmapIndex;
     // A stream that claims to be BMP but is not.
@@ -203,7 +204,7 @@ TEST(VectBitmaps, LoadsAttachOnlyWhatLoaded)
     TCVBitmap* loaded = v->GetObjBitmap(h);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->GetWidth(), 2);
-    EXPECT_TRUE(SameColour(PixelAt(*loaded, 0, 0), kBlue));
+    EXPECT_TRUE(SameColour(PixelAt(*loaded, 0, 0), kBluePixel));
     EXPECT_TRUE(SameColour(PixelAt(*loaded, 1, 0), kGreen));
     EXPECT_EQ(v->FindBitmap(*red), -1) << "the red picture lost its only reference";
     EXPECT_EQ(v->GetObj(h)->BitmapIndex, before) << "its freed entry took the loaded picture";
@@ -227,7 +228,7 @@ TEST(VectBitmaps, ReattachingItsOwnPictureKeepsIt)
     for (const TCase& c : cases) {
         auto v = MakeVect();
         v->SetShareBitmaps(c.Share);
-        auto red = SolidBitmap(3, 2, kRed);
+        auto red = SolidBitmap(3, 2, kRedPixel);
         const int32_t h = c.Template ? kTemplateObject : AddBitmapObject(*v, red.get());
         const int32_t width = v->GetObjBitmap(h)->GetWidth();
         v->SetObjBitmap(h, v->GetObjBitmap(h));
@@ -245,7 +246,7 @@ TEST(VectBitmaps, ReattachingItsOwnPictureKeepsIt)
 TEST(VectBitmaps, NegativeIndicesAreStoredAsGiven)
 {
     auto v = MakeVect();
-    auto red = SolidBitmap(2, 2, kRed);
+    auto red = SolidBitmap(2, 2, kRedPixel);
     const int32_t h = AddBitmapObject(*v, red.get());
     const int32_t entry = v->GetObj(h)->BitmapIndex;
     v->SetObjBitmapIdxNU(h, -7);
@@ -259,7 +260,7 @@ TEST(VectBitmaps, NegativeIndicesAreStoredAsGiven)
 TEST(VectBitmaps, AlphaIsReadWithoutMakingOneAndWrittenOnlyAtThePicturesSize)
 {
     auto v = MakeVect();
-    auto red = SolidBitmap(4, 3, kRed);
+    auto red = SolidBitmap(4, 3, kRedPixel);
     const int32_t a = AddBitmapObject(*v, red.get());
     const int32_t entry = v->GetObj(a)->BitmapIndex;
     EXPECT_EQ(v->GetObjBitmapAlpha(a), nullptr);

@@ -5,6 +5,7 @@
 
 #include "core/bitmap/mask.h"
 #include "processing/analysis/magic_wand.h"
+#include "tests/vector/vector_test_support.h"
 #include "vector/vector_test_support.h"
 #include "view/view_fixture.h"
 
@@ -16,11 +17,10 @@
 
 namespace {
 
+using qm::test::kBlackPixel;
+using qm::test::kWhitePixel;
 using qm::test::TViewOnForm;
 using TPolygon = std::vector<TPoint>;
-
-constexpr TRGB kWhite{255, 255, 255};
-constexpr TRGB kBlack{0, 0, 0};
 
 class Polygons : public ::testing::Test
 {
@@ -80,8 +80,8 @@ TEST_F(Polygons, RecalcPolylineBoxTakesTheMappedExtentAndTheStoredOne)
 
 TEST_F(Polygons, AColourRegionBecomesItsClosedOutline)
 {
-    Paint(0, 0, 199, 99, kWhite);
-    Paint(20, 30, 59, 49, kBlack);
+    Paint(0, 0, 199, 99, kWhitePixel);
+    Paint(20, 30, 59, 49, kBlackPixel);
     const int32_t h = view->CreatePolygonFromEdge(view->XBmp2Scr(30), view->YBmp2Scr(40), false, 0);
     ASSERT_GE(h, 0);
     EXPECT_EQ(view->GetObjKind(h), cvkPOLYLINE);
@@ -121,8 +121,8 @@ const TSelectionKind kSelections[] = {
 
 TEST_F(Polygons, EverySelectionKindIsTracedAlongTheBorderOfItsMask)
 {
-    Paint(0, 0, 199, 99, kWhite);
-    Paint(20, 30, 59, 49, kBlack);
+    Paint(0, 0, 199, 99, kWhitePixel);
+    Paint(20, 30, 59, 49, kBlackPixel);
     view->MagicWandTolerance = 0;
     for (const TSelectionKind& kind : kSelections) {
         SCOPED_TRACE(kind.Name);

@@ -5,6 +5,7 @@
 
 #include "platform/base/streams.h"
 #include "processing/component/corvane_proc.h"
+#include "support/stream_bytes.h"
 #include "view/view_fixture.h"
 
 #include <gtest/gtest.h>
@@ -17,19 +18,14 @@
 namespace {
 
 using qm::test::PatternPixel;
+using qm::test::StreamBytes;
 using qm::test::TViewOnForm;
-
-std::vector<uint8_t> Bytes(TMemoryStream& Stream)
-{
-    const auto* p = static_cast<const uint8_t*>(Stream.GetMemory());
-    return {p, p + Stream.GetSize()};
-}
 
 std::vector<uint8_t> SavedSelection(TCorvaneView& View)
 {
     TMemoryStream s;
     View.SaveSelectionToStream(&s);
-    return Bytes(s);
+    return StreamBytes(s);
 }
 
 void PutI32(std::vector<uint8_t>& Out, int32_t V)

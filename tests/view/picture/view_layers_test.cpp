@@ -13,12 +13,8 @@
 
 namespace {
 
+using qm::test::PaintNow;
 using qm::test::TViewOnForm;
-
-void PaintNow(TCorvaneView& v)
-{
-    v.Perform(WM_PAINT, 0, 0);
-}
 
 // A view with layers named "0" .. "<Count - 1>", the ones in Masks being mask layers; the last one is current.
 void MakeLayers(TCorvaneView& v, int32_t Count, std::vector<int32_t> Masks = {})

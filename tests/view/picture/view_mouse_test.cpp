@@ -17,18 +17,12 @@
 
 namespace {
 
+using qm::test::RepaintNow;
 using qm::test::TMouse;
 using qm::test::TViewOnForm;
 
-// Paints the whole view now, as the window system's paint message does.
-void PaintNow(TCorvaneView& View)
-{
-    View.Invalidate();
-    View.Perform(WM_PAINT, 0, 0);
-}
-
 // A pixel of the window's surface and of the back buffer, as colours (0x00BBGGRR).
-TColor WindowPixel(TCorvaneView& View, int32_t X, int32_t Y)
+TColor WindowColour(TCorvaneView& View, int32_t X, int32_t Y)
 {
     const uint8_t* p = View.GetSurface()->ScanLine(Y) + 4 * X;
     return static_cast<TColor>(p[0]) << 16 | static_cast<TColor>(p[1]) << 8 | p[2];
@@ -59,7 +53,7 @@ protected:
     ViewMouse() : View(200, 200), Mouse(*View)
     {
         View.Picture(200, 200);
-        PaintNow(*View);
+        RepaintNow(*View);
         // The pointer rests over the picture, so that no drag scrolls by itself unless a test moves it out.
         qm::SetFixedCursorPos(View->ClientToScreen({100, 100}));
     }
@@ -134,7 +128,7 @@ TEST_F(ViewMouse, ClicksStepTheZoomInAndOut)
          {Case{30, mbLeft, 33}, Case{150, mbLeft, 250}, Case{100, mbLeft, 200}, Case{1, mbLeft, 2},
           Case{150, mbRight, 100}, Case{2, mbRight, 2}, Case{250, mbRight, 150}, Case{40, mbRight, 33}}) {
         View->SetZoom(c.From);
-        PaintNow(*View);
+        RepaintNow(*View);
         const TRect box = View->GetCurrentLayer()->ClientAreaBox;
         Mouse.Click((box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2, c.Button);
         EXPECT_DOUBLE_EQ(View->GetZoomX(), c.To) << c.From << " button " << int(c.Button);
@@ -142,7 +136,7 @@ TEST_F(ViewMouse, ClicksStepTheZoomInAndOut)
     }
     // The application may change the zoom a click asks for.
     View->SetZoom(100);
-    PaintNow(*View);
+    RepaintNow(*View);
     View->OnZoomIn = [](TObject*, double& z) { z = 400; };
     Mouse.Click(50, 50);
     EXPECT_DOUBLE_EQ(View->GetZoomX(), 400);
@@ -266,11 +260,11 @@ TEST_F(ViewMouse, APolygonGrowsByClicksAndClosesOnADoubleClick)
     Mouse.Move(110, 110);
     EXPECT_TRUE(View->GetSelectionInteraction().PolygonOpen);
     // The rubber line from the pointer to the last point inverts the window; moving on puts the pixels back.
-    EXPECT_EQ(WindowPixel(*View, 110, 110), ~BackPixel(*View, 110, 110) & 0xFFFFFF);
-    EXPECT_EQ(WindowPixel(*View, 119, 25), ~BackPixel(*View, 119, 25) & 0xFFFFFF);
+    EXPECT_EQ(WindowColour(*View, 110, 110), ~BackPixel(*View, 110, 110) & 0xFFFFFF);
+    EXPECT_EQ(WindowColour(*View, 119, 25), ~BackPixel(*View, 119, 25) & 0xFFFFFF);
     Mouse.Move(60, 150);
-    EXPECT_EQ(WindowPixel(*View, 110, 110), BackPixel(*View, 110, 110));
-    EXPECT_EQ(WindowPixel(*View, 119, 25), BackPixel(*View, 119, 25));
+    EXPECT_EQ(WindowColour(*View, 110, 110), BackPixel(*View, 110, 110));
+    EXPECT_EQ(WindowColour(*View, 119, 25), BackPixel(*View, 119, 25));
     Mouse.Click(120, 120);
     Mouse.DoubleClick(20, 120);
     EXPECT_FALSE(View->GetSelectionInteraction().PolygonOpen);
@@ -329,7 +323,7 @@ TEST_F(ViewMouse, TheMagicWandSelectsTheAreaOfTheClickedColour)
     FillBox(b, 0, 0, 200, 200, TRGB{10, 10, 10});
     FillBox(b, 30, 50, 80, 90, TRGB{250, 200, 0});
     View->Update();
-    PaintNow(*View);
+    RepaintNow(*View);
     Interact({miSelectMagicWand});
     Mouse.Click(60, 70);
     EXPECT_TRUE(View->GetSelected());
@@ -352,7 +346,7 @@ TEST_F(ViewMouse, DraggingARectangleInSelectZoomZoomsToIt)
 TEST_F(ViewMouse, ADragScrollsTheViewAndOutsideThePictureItScrollsByItself)
 {
     View->SetZoom(400);
-    PaintNow(*View);
+    RepaintNow(*View);
     Interact({miScroll});
     const int32_t x0 = View->GetViewX(), y0 = View->GetViewY();
     Mouse.Press(100, 100);
@@ -384,7 +378,7 @@ TEST_F(ViewMouse, TheHoveringMouseScrollsTheViewSmoothlyToItsPlace)
 {
     qm::test::TestClock clock;
     View->SetZoom(400);
-    PaintNow(*View);
+    RepaintNow(*View);
     Interact({miMovingScroll});
     Mouse.Move(150, 40);
     int32_t maxX = 0, maxY = 0;
@@ -412,7 +406,7 @@ protected:
         l.PosX = 50;
         l.PosY = 60;
         View->Update();
-        PaintNow(*View);
+        RepaintNow(*View);
         View->OnLayerNotify = [this](TObject*, int32_t Layer, TCVLayerEvent Event) {
             Events.push_back(std::to_string(Layer) + ":" + std::to_string(Event));
         };
@@ -474,7 +468,7 @@ TEST_F(ViewMouseLayers, GripsResizeTheLayerWithASizeHint)
     EXPECT_EQ(Events.back(), "1:2"); // resized
 
     // The bottom-right grip sets the size from the box's top-left corner.
-    PaintNow(*View);
+    RepaintNow(*View);
     const TRect box = Layer().ClientAreaBox;
     Mouse.Drag({{box.Right, box.Bottom}, {box.Left + 25, box.Top + 15}});
     EXPECT_EQ(Layer().GetWidth(), 25);
@@ -529,7 +523,7 @@ TEST_F(ViewMouse, TheNavigatorsRectangleDraggedMovesTheView)
     View.Picture(200, 200);
     View->SetZoom(400);
     View->SetNavigator(&*navigator);
-    PaintNow(*navigator);
+    RepaintNow(*navigator);
     const int32_t x0 = View->GetViewX(), y0 = View->GetViewY();
     TMouse drag(*navigator);
     // A press inside the navigator's rectangle drags it.

@@ -16,6 +16,7 @@
 namespace {
 
 using qm::test::PatternPixel;
+using qm::test::RepaintNow;
 using qm::test::TMouse;
 using qm::test::TViewOnForm;
 
@@ -23,12 +24,6 @@ constexpr TColor kBlack = 0x000000;
 constexpr TColor kWhite = 0xFFFFFF;
 constexpr TColor kGripBrush = 0xBAFFFF;
 constexpr TColor kGrey = 0x808080;
-
-void PaintNow(TCorvaneView& View)
-{
-    View.Invalidate();
-    View.Perform(WM_PAINT, 0, 0);
-}
 
 // A pixel of the window's surface as a colour (0x00BBGGRR).
 TColor SurfacePixel(TCorvaneView& View, int32_t X, int32_t Y)
@@ -87,7 +82,7 @@ TEST(ViewOutline, AViewWithoutParentWindowDrawsNoOutlineAndNoGrips)
     FillPicture(*placed, 100, 100, kGrey);
     placed->SetSelectionBase(cvsbBitmap);
     placed->Select(10, 10, 60, 50, cvspReplace);
-    PaintNow(*placed);
+    RepaintNow(*placed);
     SettleCountdowns(*placed);
     placed->AniPolyFunc(nullptr, false);
     const TColor corner = SurfacePixel(*placed, 10, 10);
@@ -104,7 +99,7 @@ TEST(ViewOutline, TheIntervalGivesTheOutlineAFifthOfTheTimeAndNeverLessThan210ms
     v.Picture(100, 100);
     v->SetSelectionBase(cvsbBitmap);
     v->Select(10, 10, 60, 50, cvspReplace);
-    PaintNow(*v);
+    RepaintNow(*v);
     SettleCountdowns(*v);
     // Each reading of the clock is Step ms after the one before: one outline takes Step ms to draw.
     uint32_t now = 0xFFFFFFF0;
@@ -134,7 +129,7 @@ TEST(ViewOutline, ARectangularSelectionShowsEightOrFourGripsAsCirclesOrBoxes)
     TViewOnForm<> v(200, 200);
     FillPicture(*v, 200, 200, kGrey);
     v->Select(40, 40, 120, 100, cvspReplace);
-    PaintNow(*v);
+    RepaintNow(*v);
     SettleCountdowns(*v);
     // Just inside each grip, outside the selection: the corners, then the middles of the sides.
     const std::vector<TPoint> corners{{38, 38}, {122, 38}, {122, 102}, {38, 102}};
@@ -146,7 +141,7 @@ TEST(ViewOutline, ARectangularSelectionShowsEightOrFourGripsAsCirclesOrBoxes)
     };
     for (const Case c : {Case{true, cvgsCircle}, Case{false, cvgsCircle}, Case{true, cvgsBox}}) {
         v->SetSelectionGripStyle(kBlack, kGripBrush, bsSolid, 5, c.SideGrips, c.Shape);
-        PaintNow(*v);
+        RepaintNow(*v);
         for (const TPoint p : corners)
             EXPECT_EQ(SurfacePixel(*v, p.X, p.Y), kGripBrush) << p.X << "," << p.Y;
         for (const TPoint p : sides)
@@ -161,7 +156,7 @@ TEST(ViewOutline, ARectangularSelectionShowsEightOrFourGripsAsCirclesOrBoxes)
     TCVSelectionOptions options = v->GetSelectionOptions();
     options.Exclude(cvsoSizeable);
     v->SetSelectionOptions(options);
-    PaintNow(*v);
+    RepaintNow(*v);
     EXPECT_EQ(SurfacePixel(*v, 38, 38), kGrey);
 }
 
@@ -170,7 +165,7 @@ TEST(ViewOutline, ARectangleBeingDraggedStartsItsDashesAfreshOnEachSide)
     TViewOnForm<> v(200, 200);
     FillPicture(*v, 200, 200, kGrey);
     v->SetMouseInteract(TCVMouseInteract{miSelect});
-    PaintNow(*v);
+    RepaintNow(*v);
     std::vector<std::string> events;
     v->OnDrawPolygon = [&](TObject*, int32_t polygon, int32_t point, TCanvas*, int32_t x, int32_t y) {
         events.push_back(std::to_string(polygon) + ":" + std::to_string(point) + "@" + std::to_string(x) + "," +
@@ -192,7 +187,7 @@ TEST(ViewOutline, ARectangleBeingDraggedStartsItsDashesAfreshOnEachSide)
 
     // Released, the selection's mask outline marches: each tick of the timer moves it on.
     mouse.Release(70, 50);
-    PaintNow(*v);
+    RepaintNow(*v);
     SettleCountdowns(*v);
     v->AniPolyFunc(v->GetOutlineTimer(), true);
     const std::vector<uint8_t> first = SurfaceBytes(*v);
@@ -212,7 +207,7 @@ TEST(ViewOutline, TheWindowShowsExactlyTheMasksOutlineAtZooms100And200)
         v->SelectEllipse(45, 40, 60, 50, cvspReplace);
         v->Select(5, 70, 30, 85, cvspAdd);
         SettleCountdowns(*v);
-        PaintNow(*v);
+        RepaintNow(*v);
         // The back buffer with the mask's own drawing of the outline on it.
         const TCVLayer& l = *v->GetCurrentLayer();
         TBitmap expected;
@@ -251,7 +246,7 @@ TEST(ViewOutline, FilledAndMarkedSelectionsArePaintedIntoTheBackBuffer)
     TCVSelectionOptions options = v->GetSelectionOptions();
     options.Include(cvsoFilled);
     v->SetSelectionOptions(options);
-    PaintNow(*v);
+    RepaintNow(*v);
     TRGB inverted = PatternPixel(25, 30);
     for (uint8_t* c : {&inverted.r, &inverted.g, &inverted.b})
         *c = static_cast<uint8_t>(~*c);
@@ -261,13 +256,13 @@ TEST(ViewOutline, FilledAndMarkedSelectionsArePaintedIntoTheBackBuffer)
     options.Exclude(cvsoFilled);
     options.Include(cvsoMarkOuter);
     v->SetSelectionOptions(options);
-    PaintNow(*v);
+    RepaintNow(*v);
     EXPECT_TRUE(same(buffer(60, 30), TRGB{97, 97, 97})); // every other pixel outside
     EXPECT_TRUE(same(buffer(61, 30), PatternPixel(61, 30)));
     EXPECT_TRUE(same(buffer(25, 30), PatternPixel(25, 30)));
     // Nothing of the selection is painted while it is not visible.
     v->SetVisibleSelection(false);
-    PaintNow(*v);
+    RepaintNow(*v);
     EXPECT_TRUE(same(buffer(60, 30), PatternPixel(60, 30)));
 }
 
@@ -276,10 +271,10 @@ TEST(ViewOutline, PaintingDrawsTheInteractionHintWhileHintsAreEnabled)
     TViewOnForm<> v(100, 100);
     FillPicture(*v, 100, 100, kGrey);
     v->SetInteractionHint("X=10 Y=20", 30, 30, "X=000 Y=000");
-    PaintNow(*v);
+    RepaintNow(*v);
     const std::vector<uint8_t> withHint = SurfaceBytes(*v);
     v->SetEnableInteractionHints(false);
-    PaintNow(*v);
+    RepaintNow(*v);
     const std::vector<uint8_t> without = SurfaceBytes(*v);
     EXPECT_NE(withHint, without);
     EXPECT_EQ(SurfacePixel(*v, 35, 35), kGrey);

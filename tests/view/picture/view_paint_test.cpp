@@ -21,16 +21,11 @@
 
 namespace {
 
+using qm::test::PaintNow;
 using qm::test::PatternPixel;
 using qm::test::RenderRects;
 using qm::test::TRenderRects;
 using qm::test::TViewOnForm;
-
-// Paints what is invalid, as the window system's paint message does.
-void PaintNow(TCorvaneView& v)
-{
-    v.Perform(WM_PAINT, 0, 0);
-}
 
 TRGB BufferPixel(TCorvaneView& v, int32_t x, int32_t y)
 {
@@ -441,9 +436,9 @@ TRGB WindowPixel(TCorvaneView& v, int32_t x, int32_t y)
     return TRGB{q.rgbBlue, q.rgbGreen, q.rgbRed};
 }
 
-constexpr TRGB kRed{0, 0, 0xFF};
+constexpr TRGB kRedPixel{0, 0, 0xFF};
 constexpr TRGB kBlue{0xFF, 0, 0};
-constexpr TRGB kGreen{0, 0xFF, 0};
+constexpr TRGB kGreenPixel{0, 0xFF, 0};
 
 // A view of 100 x 100 client pixels showing a 50 x 50 pattern picture at the client's top-left on green, with a
 // second layer (current) of Width x Height in Colour at (X, Y).
@@ -467,8 +462,8 @@ TEST(ViewPaintLayers, PlacedAndMagnifiedLayersReachTheWindowAtTheirPosition)
     TCVLayer& layer = PlacedLayer(v, 10, 10, 0x0000FF, 20, 30);
     v->Update();
     PaintNow(*v);
-    EXPECT_TRUE(Same(WindowPixel(*v, 20, 30), kRed));
-    EXPECT_TRUE(Same(WindowPixel(*v, 29, 39), kRed));
+    EXPECT_TRUE(Same(WindowPixel(*v, 20, 30), kRedPixel));
+    EXPECT_TRUE(Same(WindowPixel(*v, 29, 39), kRedPixel));
     EXPECT_TRUE(Same(WindowPixel(*v, 30, 39), PatternPixel(30, 39))) << "the picture beside the layer";
     EXPECT_TRUE(Same(WindowPixel(*v, 19, 30), PatternPixel(19, 30)));
     EXPECT_EQ(layer.ClientAreaBox, (TRect{20, 30, 30, 40}));
@@ -479,8 +474,8 @@ TEST(ViewPaintLayers, PlacedAndMagnifiedLayersReachTheWindowAtTheirPosition)
     v->SetZoom(200);
     PaintNow(*v);
     EXPECT_EQ(layer.ClientAreaBox, (TRect{40, 60, 80, 100}));
-    EXPECT_TRUE(Same(WindowPixel(*v, 40, 60), kRed));
-    EXPECT_TRUE(Same(WindowPixel(*v, 79, 99), kRed));
+    EXPECT_TRUE(Same(WindowPixel(*v, 40, 60), kRedPixel));
+    EXPECT_TRUE(Same(WindowPixel(*v, 79, 99), kRedPixel));
     EXPECT_TRUE(Same(WindowPixel(*v, 39, 60), PatternPixel(19, 30)));
 
     // A layer off the picture's left edge shows over the background, unless clipped to the picture.
@@ -489,12 +484,12 @@ TEST(ViewPaintLayers, PlacedAndMagnifiedLayersReachTheWindowAtTheirPosition)
     layer.PosX = 45;
     v->Update();
     PaintNow(*v);
-    EXPECT_TRUE(Same(WindowPixel(*v, 52, 35), kRed));
+    EXPECT_TRUE(Same(WindowPixel(*v, 52, 35), kRedPixel));
     layer.ClipToBackground = true;
     v->Update();
     PaintNow(*v);
-    EXPECT_TRUE(Same(WindowPixel(*v, 52, 35), kGreen)) << "cut where the picture ends";
-    EXPECT_TRUE(Same(WindowPixel(*v, 47, 35), kRed));
+    EXPECT_TRUE(Same(WindowPixel(*v, 52, 35), kGreenPixel)) << "cut where the picture ends";
+    EXPECT_TRUE(Same(WindowPixel(*v, 47, 35), kRedPixel));
 }
 
 TEST(ViewPaintLayers, AMaskLayerLimitsTheLayerBelowIt)
@@ -532,7 +527,7 @@ TEST(ViewPaintLayers, ARotatedLayerIsTurnedAboutItsCentreAndKeepsItsCorners)
     // comes to the top.
     EXPECT_EQ(layer.ClientAreaBox, (TRect{21, 19, 23, 23}));
     EXPECT_TRUE(Same(WindowPixel(*v, 21, 19), kBlue));
-    EXPECT_TRUE(Same(WindowPixel(*v, 22, 22), kRed));
+    EXPECT_TRUE(Same(WindowPixel(*v, 22, 22), kRedPixel));
     EXPECT_TRUE(Same(WindowPixel(*v, 23, 20), PatternPixel(23, 20))) << "where the unturned layer lay";
     EXPECT_TRUE(v->IsPointInsideLayer(22, 21, 1));
     EXPECT_FALSE(v->IsPointInsideLayer(24, 21, 1));
@@ -545,7 +540,7 @@ TEST(ViewPaintLayers, BoxesGripsAndTheOuterShadeFollowTheInteractionAndTheLayer)
     v->SetLayersGripStyle(0x000000, 0xFFFFFF, bsSolid, 3, cvgsBox);
     v->Update();
     PaintNow(*v);
-    EXPECT_TRUE(Same(WindowPixel(*v, 30, 40), kRed)) << "no box without layer interaction";
+    EXPECT_TRUE(Same(WindowPixel(*v, 30, 40), kRedPixel)) << "no box without layer interaction";
 
     TCVMouseInteract interact;
     interact.Include(miResizeLayers);
@@ -554,7 +549,7 @@ TEST(ViewPaintLayers, BoxesGripsAndTheOuterShadeFollowTheInteractionAndTheLayer)
     EXPECT_TRUE(Same(WindowPixel(*v, 50, 40), TRGB{0xFF, 0xFF, 0xFF})) << "the right-side grip's white fill";
     EXPECT_TRUE(Same(WindowPixel(*v, 47, 40), TRGB{0, 0, 0})) << "its black outline";
     const TRGB edge = WindowPixel(*v, 30, 44);
-    EXPECT_FALSE(Same(edge, kRed)) << "the dotted box inverts the layer's edge";
+    EXPECT_FALSE(Same(edge, kRedPixel)) << "the dotted box inverts the layer's edge";
 
     layer.Locked = true;
     v->Update();
@@ -566,7 +561,7 @@ TEST(ViewPaintLayers, BoxesGripsAndTheOuterShadeFollowTheInteractionAndTheLayer)
     PaintNow(*v);
     EXPECT_TRUE(Same(WindowPixel(*v, 10, 10), TRGB{97, 97, 97})) << "both even: shaded";
     EXPECT_TRUE(Same(WindowPixel(*v, 11, 10), PatternPixel(11, 10)));
-    EXPECT_TRUE(Same(WindowPixel(*v, 40, 40), kRed)) << "inside the box nothing is shaded";
+    EXPECT_TRUE(Same(WindowPixel(*v, 40, 40), kRedPixel)) << "inside the box nothing is shaded";
 
     // Another layer's box shows only with LayersDrawBox.
     layer.DrawOuter = false;

@@ -29,17 +29,17 @@ WPARAM WheelParam(int32_t Delta, bool Ctrl = false)
 }
 
 // Manual timers for one test.
-class ManualTimers
+class ManualTimersAndButtons
 {
 public:
-    ManualTimers() { qm::SetTimersManual(true); }
-    ~ManualTimers()
+    ManualTimersAndButtons() { qm::SetTimersManual(true); }
+    ~ManualTimersAndButtons()
     {
         qm::SetTimersManual(false);
         qm::SetMouseButtonsDown(std::nullopt);
     }
-    ManualTimers(const ManualTimers&) = delete;
-    ManualTimers& operator=(const ManualTimers&) = delete;
+    ManualTimersAndButtons(const ManualTimersAndButtons&) = delete;
+    ManualTimersAndButtons& operator=(const ManualTimersAndButtons&) = delete;
 };
 
 TEST(ViewScroll, TheWheelZoomsByEightPercentAboutTheCentreByDefault)
@@ -189,7 +189,7 @@ TEST(ViewScroll, TheWindowsOwnBarsScrollTheView)
 
 TEST(ViewScroll, SmoothScrollingCoversAnEighthOfTheRestPerStep)
 {
-    const ManualTimers manual;
+    const ManualTimersAndButtons manual;
     TViewOnForm v(200, 200);
     v.Picture(1000, 1000);
     v->SetSmoothScrollValue(0);

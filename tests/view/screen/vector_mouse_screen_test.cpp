@@ -4,6 +4,7 @@
 #include "support/screen_grab.h"
 #include "support/virtual_display.h"
 #include "tests/view/picture/mouse_events.h"
+#include "tests/view/view_fixture.h"
 #include "vector/view/corvane_vect.h"
 
 #include <gtest/gtest.h>
@@ -18,19 +19,11 @@
 
 namespace {
 
+using qm::test::CopyBackBuffer;
+
 constexpr TColor kRed = 0x0000FF;
 
-// The back buffer's client area as a picture of its own.
-void CopyBackBuffer(TCorvaneView& View, TBitmap& Copy)
-{
-    Copy.SetPixelFormat(pf24bit);
-    Copy.SetSize(View.GetClientWidth(), View.GetClientHeight());
-    TBitmap& back = *View.GetBackBuffer();
-    for (int32_t y = 0; y < Copy.GetHeight(); ++y)
-        std::copy_n(back.ScanLine(y), 3 * Copy.GetWidth(), Copy.ScanLine(y));
-}
-
-void Flush(TCorvaneView& View)
+void RepaintOnScreen(TCorvaneView& View)
 {
     View.GetClientWidget()->repaint();
     QApplication::processEvents();
@@ -63,13 +56,13 @@ TEST(VectorMouseScreen, ADraggedBoxShowsItsBandWhileHeldAndOnlyTheBoxAfterwards)
     view->SetMouseInteractVt(modes);
     view->Invalidate();
     view->Perform(WM_PAINT, 0, 0);
-    Flush(*view);
+    RepaintOnScreen(*view);
     const QPoint at = client->mapToGlobal(QPoint(0, 0));
 
     qm::test::TMouse mouse(*view);
     mouse.Press(20, 20);
     mouse.Move(120, 100);
-    Flush(*view);
+    RepaintOnScreen(*view);
     // The band inverts the white picture: a black outline through both corners.
     TBitmap held;
     CopyBackBuffer(*view, held);
@@ -81,7 +74,7 @@ TEST(VectorMouseScreen, ADraggedBoxShowsItsBandWhileHeldAndOnlyTheBoxAfterwards)
 
     mouse.Release(120, 100);
     view->Perform(WM_PAINT, 0, 0);
-    Flush(*view);
+    RepaintOnScreen(*view);
     TBitmap released;
     CopyBackBuffer(*view, released);
     ASSERT_EQ(released.GetCanvas()->GetPixel(40, 20), kRed) << "the box is drawn in the buffer";

@@ -3,6 +3,7 @@
 #include "platform/ui/windows/forms.h"
 #include "support/screen_grab.h"
 #include "support/virtual_display.h"
+#include "tests/view/view_fixture.h"
 #include "vector/view/corvane_vect.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include <string>
 
 namespace {
+
+using qm::test::CopyBackBuffer;
 
 constexpr TColor kBoxColour = 0x2040C0;
 
@@ -41,16 +44,6 @@ void AddObjects(TCorvaneVect& View)
     View.SetObjFontName(text, "DejaVu Sans");
     View.SetObjFontHeight(text, 28);
     View.SetObjTransparency(text, 128);
-}
-
-// The back buffer's client area as a picture of its own.
-void CopyBackBuffer(TCorvaneView& View, TBitmap& Copy)
-{
-    Copy.SetPixelFormat(pf24bit);
-    Copy.SetSize(View.GetClientWidth(), View.GetClientHeight());
-    TBitmap& back = *View.GetBackBuffer();
-    for (int32_t y = 0; y < Copy.GetHeight(); ++y)
-        std::copy_n(back.ScanLine(y), 3 * Copy.GetWidth(), Copy.ScanLine(y));
 }
 
 void ShowNow(TCorvaneView& View)

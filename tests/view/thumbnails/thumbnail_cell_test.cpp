@@ -21,8 +21,7 @@ constexpr TColor kRed = 0x0000FF;
 constexpr TColor kGreen = 0x00FF00;
 constexpr TColor kCellFill = 0x224466;
 constexpr TColor kViewBack = 0x553311;
-// The first cell's top-left on the client.
-constexpr int32_t kCell = 4;
+using qm::test::kFirstCellAt;
 
 // A view on a form showing one picture in one flat 100 x 100 cell, not selected.
 struct TOneCell
@@ -51,8 +50,8 @@ struct TOneCell
 TRect ExtentOf(TBitmap& Buffer, TColor Colour)
 {
     TRect r{1000, 1000, -1, -1};
-    for (int32_t y = kCell; y < kCell + 100; ++y)
-        for (int32_t x = kCell; x < kCell + 100; ++x)
+    for (int32_t y = kFirstCellAt; y < kFirstCellAt + 100; ++y)
+        for (int32_t x = kFirstCellAt; x < kFirstCellAt + 100; ++x)
             if (Pixel24(Buffer, x, y) == Colour) {
                 r.Left = std::min(r.Left, x);
                 r.Top = std::min(r.Top, y);
@@ -84,8 +83,9 @@ TEST(ThumbnailCell, ThePictureIsFittedIntoTheCellAndCentred)
         EXPECT_EQ(ExtentOf(buffer, kRed), c.drawn) << c.what;
         EXPECT_EQ(cell.v->GetImageRect(0), (TRect{0, 0, c.drawn.Right - c.drawn.Left, c.drawn.Bottom - c.drawn.Top}))
             << c.what;
-        EXPECT_EQ(Pixel24(buffer, kCell, kCell + 100 - 1), kCellFill) << c.what << ": the cell's corner is filled";
-        EXPECT_EQ(Pixel24(buffer, kCell + 100, kCell), kViewBack) << c.what << ": the gap shows the view";
+        EXPECT_EQ(Pixel24(buffer, kFirstCellAt, kFirstCellAt + 100 - 1), kCellFill)
+            << c.what << ": the cell's corner is filled";
+        EXPECT_EQ(Pixel24(buffer, kFirstCellAt + 100, kFirstCellAt), kViewBack) << c.what << ": the gap shows the view";
     }
 }
 
@@ -111,13 +111,13 @@ TEST(ThumbnailCell, RaisedAndSunkenFramesInThe3DStyle)
     cell.v->SetUpperGap(3);
     TBitmap& buffer = cell.Paint();
     // The picture area is 97 high below the upper strip: the 100 x 75 picture lies at y 4 + 3 + 11.
-    const int32_t top = kCell + 3 + (97 - 75) / 2;
+    const int32_t top = kFirstCellAt + 3 + (97 - 75) / 2;
     EXPECT_EQ(Pixel24(buffer, 50, top), 0xFFFFFF) << "the picture's top edge is light";
     EXPECT_EQ(Pixel24(buffer, 50, top + 74), 8421504) << "the picture's bottom edge is grey";
     EXPECT_EQ(Pixel24(buffer, 50, top + 1), kRed);
-    EXPECT_EQ(Pixel24(buffer, 50, kCell), 0x000000) << "the cell's sunken top edge";
+    EXPECT_EQ(Pixel24(buffer, 50, kFirstCellAt), 0x000000) << "the cell's sunken top edge";
     EXPECT_EQ(Pixel24(buffer, 103, 50), 0xFFFFFF) << "the cell's sunken right edge";
-    EXPECT_EQ(Pixel24(buffer, 50, kCell + 99), 0xFFFFFF) << "the cell's sunken bottom edge";
+    EXPECT_EQ(Pixel24(buffer, 50, kFirstCellAt + 99), 0xFFFFFF) << "the cell's sunken bottom edge";
 }
 
 TEST(ThumbnailCell, SelectionMarksByFrameOrByColours)
@@ -130,33 +130,34 @@ TEST(ThumbnailCell, SelectionMarksByFrameOrByColours)
     ASSERT_FALSE(cell.v->Focused());
     TBitmap& framed = cell.Paint();
     for (int32_t i = 1; i <= 3; ++i)
-        EXPECT_EQ(Pixel24(framed, kCell - i, 50), kGreen) << "frame line " << i << " around the cell";
-    EXPECT_EQ(Pixel24(framed, kCell - 4, 50), kViewBack) << "without the focus the frame is SelectionWidthNoFocus wide";
+        EXPECT_EQ(Pixel24(framed, kFirstCellAt - i, 50), kGreen) << "frame line " << i << " around the cell";
+    EXPECT_EQ(Pixel24(framed, kFirstCellAt - 4, 50), kViewBack)
+        << "without the focus the frame is SelectionWidthNoFocus wide";
     EXPECT_EQ(Pixel24(framed, 50, 8), kCellFill);
 
     cell.v->SetSelectionAntialiased(true);
     TBitmap& smooth = cell.Paint();
-    EXPECT_NE(Pixel24(smooth, 50, kCell), kCellFill) << "the antialiased frame runs along the cell's edge";
-    EXPECT_EQ(Pixel24(smooth, kCell - 3, 50), kViewBack);
+    EXPECT_NE(Pixel24(smooth, 50, kFirstCellAt), kCellFill) << "the antialiased frame runs along the cell's edge";
+    EXPECT_EQ(Pixel24(smooth, kFirstCellAt - 3, 50), kViewBack);
 
     cell.v->SetSelectionStyle(cvssACD);
     TBitmap& coloured = cell.Paint();
     EXPECT_EQ(Pixel24(coloured, 50, 8), ColorToRGB(clHighlight)) << "a selected cell takes the highlight colour";
-    EXPECT_EQ(Pixel24(coloured, kCell - 1, 50), kViewBack) << "and no frame";
+    EXPECT_EQ(Pixel24(coloured, kFirstCellAt - 1, 50), kViewBack) << "and no frame";
     cell.v->GetImageBottomText(0)->SetCaption(u"i");
     cell.v->Update();
     TBitmap& captioned = cell.Paint();
-    EXPECT_EQ(Pixel24(captioned, kCell + 1, kCell + 98), ColorToRGB(clHighlight))
+    EXPECT_EQ(Pixel24(captioned, kFirstCellAt + 1, kFirstCellAt + 98), ColorToRGB(clHighlight))
         << "the caption's strip takes the highlight colour too";
     int32_t textPixels = 0;
-    for (int32_t y = kCell + 80; y < kCell + 100; ++y)
-        for (int32_t x = kCell + 40; x < kCell + 60; ++x)
+    for (int32_t y = kFirstCellAt + 80; y < kFirstCellAt + 100; ++y)
+        for (int32_t x = kFirstCellAt + 40; x < kFirstCellAt + 60; ++x)
             textPixels += Pixel24(captioned, x, y) == ColorToRGB(clHighlightText) ? 1 : 0;
     EXPECT_GT(textPixels, 0) << "the caption is written in the highlight-text colour";
 
     cell.v->SetSelectionStyle(cvssAround);
     cell.v->SetVisibleSelection(false);
-    EXPECT_EQ(Pixel24(cell.Paint(), kCell - 1, 50), kViewBack) << "VisibleSelection false hides the mark";
+    EXPECT_EQ(Pixel24(cell.Paint(), kFirstCellAt - 1, 50), kViewBack) << "VisibleSelection false hides the mark";
 }
 
 TEST(ThumbnailCell, TakingTheFocusRepaintsTheWiderSelectionFrame)
@@ -165,15 +166,15 @@ TEST(ThumbnailCell, TakingTheFocusRepaintsTheWiderSelectionFrame)
     cell.v->SetSelectionAntialiased(false);
     cell.v->SetSelectionColor(kGreen);
     cell.v->SetSelectedItem(0);
-    EXPECT_EQ(Pixel24(cell.Paint(), kCell - 2, 50), kViewBack) << "SelectionWidthNoFocus 1 without the focus";
+    EXPECT_EQ(Pixel24(cell.Paint(), kFirstCellAt - 2, 50), kViewBack) << "SelectionWidthNoFocus 1 without the focus";
     GetParentForm(&*cell.v)->Show();
     cell.v->SetFocus();
     ASSERT_TRUE(cell.v->Focused());
     cell.v->Perform(WM_SETFOCUS, 0, 0);
     cell.v->Perform(WM_PAINT, 0, 0);
     TBitmap& focused = *cell.v->GetBackBuffer();
-    EXPECT_EQ(Pixel24(focused, kCell - 2, 50), kGreen) << "with the focus the frame is SelectionWidth wide";
-    EXPECT_EQ(Pixel24(focused, kCell - 3, 50), kViewBack);
+    EXPECT_EQ(Pixel24(focused, kFirstCellAt - 2, 50), kGreen) << "with the focus the frame is SelectionWidth wide";
+    EXPECT_EQ(Pixel24(focused, kFirstCellAt - 3, 50), kViewBack);
 }
 
 TEST(ThumbnailCell, WithAShadowImageRectCoversOnlyThePictureInsideIt)
@@ -267,7 +268,7 @@ TEST(ThumbnailCell, LongCaptionsAreCutAtTheChosenSide)
         ASSERT_EQ(expected.substr(expected.size() - std::string(c.ends).size()), c.ends) << expected;
         // The strip as the font engine draws the expected text: the fill, then the text centred.
         const TSize extent = qm::TextExtent(font, expected);
-        const int32_t stripTop = kCell + 100 - extent.cy - 1;
+        const int32_t stripTop = kFirstCellAt + 100 - extent.cy - 1;
         auto strip = qm::test::Bitmap24(100, extent.cy + 1, 0xFFFFFF);
         TCanvas& canvas = *strip->GetCanvas();
         canvas.GetBrush()->SetColor(0xFFFFFF);
@@ -275,7 +276,7 @@ TEST(ThumbnailCell, LongCaptionsAreCutAtTheChosenSide)
         int32_t differing = 0;
         for (int32_t y = 0; y <= extent.cy; ++y)
             for (int32_t x = 0; x < 100; ++x)
-                differing += Pixel24(buffer, kCell + x, stripTop + y) != Pixel24(*strip, x, y) ? 1 : 0;
+                differing += Pixel24(buffer, kFirstCellAt + x, stripTop + y) != Pixel24(*strip, x, y) ? 1 : 0;
         EXPECT_EQ(differing, 0) << Utf16ToUtf8(c.caption) << " should read " << expected;
     }
 }

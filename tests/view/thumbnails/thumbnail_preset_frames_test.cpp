@@ -17,13 +17,12 @@
 namespace {
 
 using qm::test::Pixel24;
-using TThumbnailPresetFramesThumbsOnForm = qm::test::TViewOnForm<TCorvaneMView>;
+using TThumbsOnForm = qm::test::TViewOnForm<TCorvaneMView>;
 
-constexpr TColor kWhite = 0xFFFFFF;
+constexpr TColor kWhiteColour = 0xFFFFFF;
 constexpr TColor kYellow = 0x00FFFF;
-constexpr TColor kRed = 0x0000FF;
-// The first cell's top-left on the client.
-constexpr int32_t kCell = 4;
+constexpr TColor kRedColour = 0x0000FF;
+using qm::test::kFirstCellAt;
 
 TEST(PresetFrames, TheFourFilesDecodeToTheirSizesAndColourTypes)
 {
@@ -68,18 +67,18 @@ void Decode(int32_t Index, TCVBitmap& Frame)
 }
 
 // One red Width x Height picture, not selected, in the film strip tinted to Selected when selected.
-void ShowInFilmStrip(TThumbnailPresetFramesThumbsOnForm& v, int32_t Width, int32_t Height, TColor Selected)
+void ShowInFilmStrip(TThumbsOnForm& v, int32_t Width, int32_t Height, TColor Selected)
 {
     TCVBitmap picture;
-    qm::test::FillSolid(picture, Width, Height, kRed);
+    qm::test::FillSolid(picture, Width, Height, kRedColour);
     v->SetCVBitmap(v->AppendImage(), &picture);
     v->Deselect();
-    v->SetPresetThumbnailFrame(1, kWhite, Selected);
+    v->SetPresetThumbnailFrame(1, kWhiteColour, Selected);
 }
 
 TEST(PresetFrames, TheFilmStripFramesCellsOfItsSizeTintedWhenSelected)
 {
-    TThumbnailPresetFramesThumbsOnForm v(400, 300);
+    TThumbsOnForm v(400, 300);
     ShowInFilmStrip(v, 164, 122, kYellow);
     EXPECT_EQ(v->GetThumbWidth(), 112);
     EXPECT_EQ(v->GetThumbHeight(), 100);
@@ -107,22 +106,24 @@ TEST(PresetFrames, TheFilmStripFramesCellsOfItsSizeTintedWhenSelected)
     // The picture is fitted into the 82 x 97 opening: 82 x 61, centred down it.
     qm::test::PaintAll(*v);
     TBitmap& shown = *v->GetBackBuffer();
-    EXPECT_EQ(Pixel24(shown, kCell + 13, kCell + 1 + 18), kRed);
-    EXPECT_EQ(Pixel24(shown, kCell + 94, kCell + 1 + 18 + 60), kRed);
-    EXPECT_NE(Pixel24(shown, kCell + 13, kCell + 1 + 17), kRed);
+    EXPECT_EQ(Pixel24(shown, kFirstCellAt + 13, kFirstCellAt + 1 + 18), kRedColour);
+    EXPECT_EQ(Pixel24(shown, kFirstCellAt + 94, kFirstCellAt + 1 + 18 + 60), kRedColour);
+    EXPECT_NE(Pixel24(shown, kFirstCellAt + 13, kFirstCellAt + 1 + 17), kRedColour);
     const uint8_t* holeRow = strip.GetScanLine(50);
-    EXPECT_EQ(Pixel24(shown, kCell + 2, kCell + 50), TColor{holeRow[6]} << 16 | TColor{holeRow[7]} << 8 | holeRow[8])
+    EXPECT_EQ(Pixel24(shown, kFirstCellAt + 2, kFirstCellAt + 50),
+              TColor{holeRow[6]} << 16 | TColor{holeRow[7]} << 8 | holeRow[8])
         << "the strip's edge as drawn";
     v->SetSelectedItem(0);
     qm::test::PaintAll(*v);
-    EXPECT_EQ(Pixel24(*v->GetBackBuffer(), kCell + 2, kCell + 50) >> 16, 0) << "the selected cell's frame is tinted";
+    EXPECT_EQ(Pixel24(*v->GetBackBuffer(), kFirstCellAt + 2, kFirstCellAt + 50) >> 16, 0)
+        << "the selected cell's frame is tinted";
 }
 
 TEST(PresetFrames, AnIndexOutsideThePresetsChangesNothing)
 {
     for (const int32_t index : {4, -1}) {
-        TThumbnailPresetFramesThumbsOnForm v(200, 200);
-        v->SetPresetThumbnailFrame(index, kWhite, kYellow);
+        TThumbsOnForm v(200, 200);
+        v->SetPresetThumbnailFrame(index, kWhiteColour, kYellow);
         EXPECT_EQ(v->GetThumbWidth(), 100);
         EXPECT_EQ(v->GetPresetFrame(), nullptr);
         EXPECT_TRUE(v->GetShowText());
@@ -131,19 +132,19 @@ TEST(PresetFrames, AnIndexOutsideThePresetsChangesNothing)
 
 TEST(PresetFrames, AWiderCellStretchesTheFrameButNotTheOpening)
 {
-    TThumbnailPresetFramesThumbsOnForm v(400, 300);
-    ShowInFilmStrip(v, 82, 97, kWhite);
+    TThumbsOnForm v(400, 300);
+    ShowInFilmStrip(v, 82, 97, kWhiteColour);
     v->SetThumbWidth(224);
     qm::test::PaintAll(*v);
     TBitmap& shown = *v->GetBackBuffer();
-    EXPECT_EQ(Pixel24(shown, kCell + 13, kCell + 50), kRed) << "the opening stays at 13, 1";
-    EXPECT_EQ(Pixel24(shown, kCell + 94, kCell + 50), kRed);
+    EXPECT_EQ(Pixel24(shown, kFirstCellAt + 13, kFirstCellAt + 50), kRedColour) << "the opening stays at 13, 1";
+    EXPECT_EQ(Pixel24(shown, kFirstCellAt + 94, kFirstCellAt + 50), kRedColour);
     // Cell x 100 is frame x 50 once stretched: the opening's dark field, where the unstretched frame had its
     // sprocket strip.
     TCVBitmap strip;
     Decode(1, strip);
     const uint8_t* p = strip.GetScanLine(50) + 3 * 50;
-    EXPECT_EQ(Pixel24(shown, kCell + 100, kCell + 50), TColor{p[0]} << 16 | TColor{p[1]} << 8 | p[2]);
+    EXPECT_EQ(Pixel24(shown, kFirstCellAt + 100, kFirstCellAt + 50), TColor{p[0]} << 16 | TColor{p[1]} << 8 | p[2]);
 }
 
 } // namespace

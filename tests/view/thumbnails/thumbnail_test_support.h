@@ -12,6 +12,9 @@
 
 namespace qm::test {
 
+// The first cell's top-left on the client, across and down.
+inline constexpr int32_t kFirstCellAt = 4;
+
 inline TComponentPtr<TCorvaneMView> MakeThumbnailView()
 {
     return MakeComponent<TCorvaneMView>(nullptr);

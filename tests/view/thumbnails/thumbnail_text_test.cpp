@@ -5,6 +5,7 @@
 #include "platform/base/exceptions.h"
 #include "platform/base/strings.h"
 #include "platform/base/system_colours.h"
+#include "support/stream_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,7 @@
 namespace {
 
 using qm::test::MakeThumbnailView;
-
-std::vector<uint8_t> Bytes(TMemoryStream& Stream)
-{
-    const auto* p = static_cast<const uint8_t*>(Stream.GetMemory());
-    return std::vector<uint8_t>(p, p + Stream.GetSize());
-}
+using qm::test::StreamBytes;
 
 TEST(ThumbnailText, ACaptionTakesItsOwnersLook)
 {
@@ -92,7 +88,7 @@ TEST(ThumbnailText, TheStreamFormIsLittleEndianFieldByField)
                                            1 | 8,                             // bold, strike-out
                                            0x30,    0x20,        0x10,     0, // background
                                            bsCross, cvmtpBottom, cvmtsLeft};
-    EXPECT_EQ(Bytes(stream), expected);
+    EXPECT_EQ(StreamBytes(stream), expected);
 
     stream.SetPosition(0);
     TCVMText back(nullptr, cvmtpTop);
@@ -124,7 +120,7 @@ TEST(ThumbnailText, AShortOrDamagedBlockRaisesTheReadErrorAndChangesNothing)
     TCVMText sample = SampleCaption();
     TMemoryStream whole;
     sample.SaveToStream(&whole);
-    const std::vector<uint8_t> bytes = Bytes(whole);
+    const std::vector<uint8_t> bytes = StreamBytes(whole);
 
     // Every truncation.
     for (size_t length = 0; length < bytes.size(); ++length) {

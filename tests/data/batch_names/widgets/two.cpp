@@ -1,15 +1,27 @@
-// Another source of the folder: the same constant (a clash), another overload and the same alias (no clash).
+// Another source of the folder: the same constants, enumerator and one-letter function (clashes), another
+// overload and the same alias (no clash).
 #include <cstdint>
 #include <vector>
 
 namespace {
 
 constexpr int kShared = 2;
+constexpr int kHigh = 3;
+
+enum
+{
+    kLevel = 2
+};
 using TBytes = std::vector<uint8_t>;
 
 int Helper(double Value)
 {
     return static_cast<int>(Value) + kShared;
+}
+
+int C(int Value)
+{
+    return Value - kHigh - kLevel;
 }
 
 } // namespace

@@ -24,19 +24,19 @@ using qm::test::OpenFrameGraph;
 using qm::test::SoughtBytes;
 using TFrame = std::vector<uint8_t>;
 
-constexpr int32_t kWidth = 64, kHeight = 48, kFrames = 30;
+constexpr int32_t kStreamWidth = 64, kStreamHeight = 48, kFrames = 30;
 
 const char* const kFiles[] = {"/media/ball_2997.ogv", "/media/ball_2997.webm"};
 
 // Every frame of the file as GStreamer decodes it from the start, one after another with no seek: blue, green, red
-// rows of kWidth x kHeight, top row first.
+// rows of kStreamWidth x kStreamHeight, top row first.
 std::vector<TFrame> InOrderFrames(const std::string& File)
 {
     const std::vector<uint8_t> bytes =
         qm::test::CommandOutput("gst-launch-1.0 -q filesrc location='" + File +
                                     "' ! decodebin ! videoconvert ! video/x-raw,format=BGR ! fdsink fd=1",
                                 "Debian package gstreamer1.0-tools");
-    const size_t size = size_t{kWidth} * kHeight * 3;
+    const size_t size = size_t{kStreamWidth} * kStreamHeight * 3;
     std::vector<TFrame> frames;
     for (size_t at = 0; at + size <= bytes.size(); at += size)
         frames.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at),

@@ -2,6 +2,7 @@
 #include "platform/gfx/drawdib.h"
 #include "platform/ui/printing/print_document.h"
 
+#include "support/file_text.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -26,12 +27,6 @@ struct TwoPixels
         Header.biBitCount = 24;
     }
 };
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Page objects of a PDF file ("/Type /Page", not "/Type /Pages").
 int32_t PageCount(const std::string& pdf)
@@ -115,7 +110,7 @@ TEST(PrintDocument, WritesEachPageIntoThePdfFile)
     EXPECT_FALSE(job.GetPrinting());
     EXPECT_FALSE(job.EndDoc());
 
-    const std::string pdf = ReadFile(file);
+    const std::string pdf = qm::test::FileText(file);
     EXPECT_EQ(pdf.compare(0, 5, "%PDF-"), 0);
     EXPECT_EQ(PageCount(pdf), 2);
 }

@@ -5,6 +5,7 @@
 #include "platform/ui/printing/printer.h"
 
 #include "support/command_output.h"
+#include "support/file_text.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +17,6 @@
 #include <vector>
 
 namespace {
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes)
 {
@@ -88,7 +83,7 @@ TEST_F(PrinterJob, APdfPageIsTheWholePaperAtTheJobsResolution)
         EXPECT_EQ(GetDeviceCaps(*Printer()->GetCanvas(), LOGPIXELSX), c.Resolution) << "every page";
         EXPECT_EQ(Printer()->GetPageNumber(), 2);
         ASSERT_TRUE(Printer()->EndDoc());
-        const std::string pdf = ReadFile(File());
+        const std::string pdf = qm::test::FileText(File());
         EXPECT_EQ(pdf.compare(0, 5, "%PDF-"), 0);
     }
 }
@@ -126,7 +121,7 @@ TEST_F(PrinterJob, MarginsThatLeaveNoPageStartNoJob)
         EXPECT_FALSE(Printer()->BeginDoc());
         EXPECT_FALSE(Printer()->GetPrinting());
         EXPECT_FALSE(Printer()->EndDoc());
-        EXPECT_EQ(ReadFile(File()), "old bytes");
+        EXPECT_EQ(qm::test::FileText(File()), "old bytes");
     }
 }
 
@@ -136,14 +131,14 @@ TEST_F(PrinterJob, AnExistingFileIsReplacedOnlyWhenTheJobEnds)
     ASSERT_TRUE(Printer()->BeginDoc());
     Printer()->Abort();
     EXPECT_FALSE(Printer()->GetPrinting());
-    EXPECT_EQ(ReadFile(File()), "old bytes") << "an aborted job";
+    EXPECT_EQ(qm::test::FileText(File()), "old bytes") << "an aborted job";
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(File().parent_path()), {}), 1)
         << "nothing left beside it";
 
     ASSERT_TRUE(Printer()->BeginDoc());
-    EXPECT_EQ(ReadFile(File()), "old bytes") << "while printing";
+    EXPECT_EQ(qm::test::FileText(File()), "old bytes") << "while printing";
     ASSERT_TRUE(Printer()->EndDoc());
-    EXPECT_EQ(ReadFile(File()).compare(0, 5, "%PDF-"), 0);
+    EXPECT_EQ(qm::test::FileText(File()).compare(0, 5, "%PDF-"), 0);
 }
 
 // A device that takes no byte: pages sent into it are lost, so the job over several pages reports failure.
