@@ -778,11 +778,8 @@ TEST_F(DialogsOnScreen, EveryLanguageShowsItsOwnWords)
     CheckEveryLanguage(*Owner, TWordCheck::OwnWords);
 }
 
-// Every caption whole and clear of the controls beside it, in every language of the word table. Disabled until the
-// layouts make room for what it still finds in some languages: the processing dialog's preset and histogram groups
-// past the page's edge and its flip boxes, the save-parameters full layout's labels that run under their edits,
-// buttons narrower than their words. Run it with --gtest_also_run_disabled_tests.
-TEST_F(DialogsOnScreen, DISABLED_EveryLanguageShowsItsWordsWhole)
+// Every caption whole and clear of the controls beside it, in every language of the word table.
+TEST_F(DialogsOnScreen, EveryLanguageShowsItsWordsWhole)
 {
     CheckEveryLanguage(*Owner, TWordCheck::Layout);
 }
