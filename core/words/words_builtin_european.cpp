@@ -586,15 +586,15 @@ constinit const qm::TBuiltinWords qm::kCzechWords = qm::BuiltinWords({
     u"HSL",                                // CVMSG_HSL
     u"RGB",                                // CVMSG_RGB
     u"FFT",                                // CVMSG_FFT
-    u"Sharpen",                            // CVMSG_SHARPEN
-    u"Channels",                           // CVMSG_CHANNELS
-    u"pixel",                              // CVMSG_PIXEL
-    u"frames",                             // CVMSG_FRAMES
+    u"Zostřit",                            // CVMSG_SHARPEN
+    u"Kanály",                             // CVMSG_CHANNELS
+    u"pixelů",                             // CVMSG_PIXEL
+    u"snímků",                             // CVMSG_FRAMES
     u"bit",                                // CVMSG_BIT
-    u"byte",                               // CVMSG_BYTE
+    u"bajtů",                              // CVMSG_BYTE
     u"dpi",                                // CVMSG_DPI
     u"KB",                                 // CVMSG_KB
-    u"Fit",                                // CVMSG_FIT
+    u"Přizpůsobit",                        // CVMSG_FIT
 });
 
 constinit const qm::TBuiltinWords qm::kFinnishWords = qm::BuiltinWords({
