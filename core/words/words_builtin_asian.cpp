@@ -296,7 +296,7 @@ constinit const qm::TBuiltinWords qm::kChineseWords = qm::BuiltinWords({
     u"字节",               // CVMSG_BYTE
     u"dpi",                // CVMSG_DPI
     u"KB",                 // CVMSG_KB
-    u"适合窗口",                // CVMSG_FIT
+    u"适合窗口",           // CVMSG_FIT
 });
 
 constinit const qm::TBuiltinWords qm::kChineseTraditionalWords = qm::BuiltinWords({
@@ -445,7 +445,7 @@ constinit const qm::TBuiltinWords qm::kChineseTraditionalWords = qm::BuiltinWord
     u"位元組",             // CVMSG_BYTE
     u"dpi",                // CVMSG_DPI
     u"KB",                 // CVMSG_KB
-    u"符合視窗",                // CVMSG_FIT
+    u"符合視窗",           // CVMSG_FIT
 });
 
 constinit const qm::TBuiltinWords qm::kKoreanWords = qm::BuiltinWords({
@@ -594,7 +594,7 @@ constinit const qm::TBuiltinWords qm::kKoreanWords = qm::BuiltinWords({
     u"바이트",                 // CVMSG_BYTE
     u"dpi",                    // CVMSG_DPI
     u"KB",                     // CVMSG_KB
-    u"맞춤",                    // CVMSG_FIT
+    u"맞춤",                   // CVMSG_FIT
 });
 
 constinit const qm::TBuiltinWords qm::kFarsiWords = qm::BuiltinWords({

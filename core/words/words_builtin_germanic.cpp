@@ -725,7 +725,7 @@ constinit const qm::TBuiltinWords qm::kDanishWords = qm::BuiltinWords({
     u"Al grafik",                                                // CVMSG_ALLGRAPHICS
     u"Video for Windows",                                        // CVMSG_VIDEOFORWINDOWS
     u"Fil",                                                      // CVMSG_FILE
-    u"Hukommelse",                                                      // CVMSG_MEM
+    u"Hukommelse",                                               // CVMSG_MEM
     u"Automatisk opdater visning med de ændringer du har valgt", // CVMSG_LOCKPREVIEWHINT
     u"Udskriv alle",                                             // CVMSG_PRINTALL
     u"Udskriv valgte",                                           // CVMSG_PRINTSELECTED
@@ -738,10 +738,10 @@ constinit const qm::TBuiltinWords qm::kDanishWords = qm::BuiltinWords({
     u"Gør skarpere",                                             // CVMSG_SHARPEN
     u"Kanaler",                                                  // CVMSG_CHANNELS
     u"pixel",                                                    // CVMSG_PIXEL
-    u"billeder",                                                   // CVMSG_FRAMES
+    u"billeder",                                                 // CVMSG_FRAMES
     u"bit",                                                      // CVMSG_BIT
     u"byte",                                                     // CVMSG_BYTE
     u"dpi",                                                      // CVMSG_DPI
     u"KB",                                                       // CVMSG_KB
-    u"Tilpas",                                                      // CVMSG_FIT
+    u"Tilpas",                                                   // CVMSG_FIT
 });
