@@ -139,15 +139,15 @@ constinit const qm::TBuiltinWords qm::kJapaneseWords = qm::BuiltinWords({
     u"HSL",                            // CVMSG_HSL
     u"RGB",                            // CVMSG_RGB
     u"FFT",                            // CVMSG_FFT
-    u"Sharpen",                        // CVMSG_SHARPEN
-    u"Channels",                       // CVMSG_CHANNELS
-    u"pixel",                          // CVMSG_PIXEL
-    u"frames",                         // CVMSG_FRAMES
+    u"シャープ",                       // CVMSG_SHARPEN
+    u"チャンネル",                     // CVMSG_CHANNELS
+    u"ピクセル",                       // CVMSG_PIXEL
+    u"フレーム",                       // CVMSG_FRAMES
     u"bit",                            // CVMSG_BIT
-    u"byte",                           // CVMSG_BYTE
+    u"バイト",                         // CVMSG_BYTE
     u"dpi",                            // CVMSG_DPI
     u"KB",                             // CVMSG_KB
-    u"Fit",                            // CVMSG_FIT
+    u"全体表示",                       // CVMSG_FIT
 });
 
 constinit const qm::TBuiltinWords qm::kChineseWords = qm::BuiltinWords({
@@ -278,7 +278,7 @@ constinit const qm::TBuiltinWords qm::kChineseWords = qm::BuiltinWords({
     u"所有图形",           // CVMSG_ALLGRAPHICS
     u"Windows 视频",       // CVMSG_VIDEOFORWINDOWS
     u"文件",               // CVMSG_FILE
-    u"Mem",                // CVMSG_MEM
+    u"内存",               // CVMSG_MEM
     u"自动更新所选择区域", // CVMSG_LOCKPREVIEWHINT
     u"全部打印",           // CVMSG_PRINTALL
     u"打印所选",           // CVMSG_PRINTSELECTED
@@ -288,15 +288,15 @@ constinit const qm::TBuiltinWords qm::kChineseWords = qm::BuiltinWords({
     u"HSL",                // CVMSG_HSL
     u"RGB",                // CVMSG_RGB
     u"FFT",                // CVMSG_FFT
-    u"Sharpen",            // CVMSG_SHARPEN
-    u"Channels",           // CVMSG_CHANNELS
-    u"pixel",              // CVMSG_PIXEL
-    u"frames",             // CVMSG_FRAMES
+    u"锐化",               // CVMSG_SHARPEN
+    u"通道",               // CVMSG_CHANNELS
+    u"像素",               // CVMSG_PIXEL
+    u"帧",                 // CVMSG_FRAMES
     u"bit",                // CVMSG_BIT
-    u"byte",               // CVMSG_BYTE
+    u"字节",               // CVMSG_BYTE
     u"dpi",                // CVMSG_DPI
     u"KB",                 // CVMSG_KB
-    u"Fit",                // CVMSG_FIT
+    u"适合窗口",           // CVMSG_FIT
 });
 
 constinit const qm::TBuiltinWords qm::kChineseTraditionalWords = qm::BuiltinWords({
@@ -427,7 +427,7 @@ constinit const qm::TBuiltinWords qm::kChineseTraditionalWords = qm::BuiltinWord
     u"所有圖形",           // CVMSG_ALLGRAPHICS
     u"Windows 視訊",       // CVMSG_VIDEOFORWINDOWS
     u"檔案",               // CVMSG_FILE
-    u"Mem",                // CVMSG_MEM
+    u"記憶體",             // CVMSG_MEM
     u"自動更新所選擇區域", // CVMSG_LOCKPREVIEWHINT
     u"全部列印",           // CVMSG_PRINTALL
     u"列印所選",           // CVMSG_PRINTSELECTED
@@ -437,15 +437,15 @@ constinit const qm::TBuiltinWords qm::kChineseTraditionalWords = qm::BuiltinWord
     u"HSL",                // CVMSG_HSL
     u"RGB",                // CVMSG_RGB
     u"FFT",                // CVMSG_FFT
-    u"Sharpen",            // CVMSG_SHARPEN
-    u"Channels",           // CVMSG_CHANNELS
-    u"pixel",              // CVMSG_PIXEL
-    u"frames",             // CVMSG_FRAMES
+    u"銳化",               // CVMSG_SHARPEN
+    u"通道",               // CVMSG_CHANNELS
+    u"像素",               // CVMSG_PIXEL
+    u"影格",               // CVMSG_FRAMES
     u"bit",                // CVMSG_BIT
-    u"byte",               // CVMSG_BYTE
+    u"位元組",             // CVMSG_BYTE
     u"dpi",                // CVMSG_DPI
     u"KB",                 // CVMSG_KB
-    u"Fit",                // CVMSG_FIT
+    u"符合視窗",           // CVMSG_FIT
 });
 
 constinit const qm::TBuiltinWords qm::kKoreanWords = qm::BuiltinWords({
@@ -594,7 +594,7 @@ constinit const qm::TBuiltinWords qm::kKoreanWords = qm::BuiltinWords({
     u"바이트",                 // CVMSG_BYTE
     u"dpi",                    // CVMSG_DPI
     u"KB",                     // CVMSG_KB
-    u"Fit",                    // CVMSG_FIT
+    u"맞춤",                   // CVMSG_FIT
 });
 
 constinit const qm::TBuiltinWords qm::kFarsiWords = qm::BuiltinWords({

@@ -89,10 +89,10 @@ constinit const qm::TBuiltinWords qm::kGreekWords = qm::BuiltinWords({
     u"Επιλέξτε την περιοχή για καθαρισμό", // CVMSG_SELECTTHEREGIONTOCLEAR
     u"Καθαρισμός",                         // CVMSG_CLEAR
     u"Επαναφορά",                          // CVMSG_RESET
-    u"Animate",                            // CVMSG_ANIMATE
-    u"Load filter",                        // CVMSG_LOADFILTER
-    u"Save filter",                        // CVMSG_SAVEFILTER
-    u"Bump map",                           // CVMSG_BUMPMAP
+    u"Κίνηση",                             // CVMSG_ANIMATE
+    u"Φόρτωση φίλτρου",                    // CVMSG_LOADFILTER
+    u"Αποθήκευση φίλτρου",                 // CVMSG_SAVEFILTER
+    u"Χάρτης ανάγλυφου",                   // CVMSG_BUMPMAP
     u"Εκτύπωση",                           // CVMSG_PRINT
     u"Περιθώρια",                          // CVMSG_MARGINS
     u"ίντσες",                             // CVMSG_INCHES
@@ -122,32 +122,32 @@ constinit const qm::TBuiltinWords qm::kGreekWords = qm::BuiltinWords({
     u"Κάτω στο κέντρο",                    // CVMSG_BOTTOMCENTER
     u"Κάτω δεξιά",                         // CVMSG_BOTTOMRIGHT
     u"Κλείσιμο",                           // CVMSG_CLOSE2
-    u"Apply",                              // CVMSG_APPLY
-    u"Measure Units",                      // CVMSG_MEASUREUNITS
-    u"Units",                              // CVMSG_UNITS
-    u"Rate",                               // CVMSG_RATE
-    u"All graphics",                       // CVMSG_ALLGRAPHICS
+    u"Εφαρμογή",                           // CVMSG_APPLY
+    u"Μονάδες μέτρησης",                   // CVMSG_MEASUREUNITS
+    u"Μονάδες",                            // CVMSG_UNITS
+    u"Ρυθμός",                             // CVMSG_RATE
+    u"Όλα τα γραφικά",                     // CVMSG_ALLGRAPHICS
     u"Video for Windows",                  // CVMSG_VIDEOFORWINDOWS
-    u"File",                               // CVMSG_FILE
-    u"Mem",                                // CVMSG_MEM
+    u"Αρχείο",                             // CVMSG_FILE
+    u"Μνήμη",                              // CVMSG_MEM
     u"Κλείδωμα προεπισκόπησης",            // CVMSG_LOCKPREVIEWHINT
-    u"Print All",                          // CVMSG_PRINTALL
-    u"Print Selected",                     // CVMSG_PRINTSELECTED
-    u"Common Graphic Files",               // CVMSG_COMMONGRAPHICFILES
-    u"All Files",                          // CVMSG_ALLFILES
+    u"Εκτύπωση όλων",                      // CVMSG_PRINTALL
+    u"Εκτύπωση επιλεγμένων",               // CVMSG_PRINTSELECTED
+    u"Συνήθη αρχεία γραφικών",             // CVMSG_COMMONGRAPHICFILES
+    u"Όλα τα αρχεία",                      // CVMSG_ALLFILES
     u"HSV",                                // CVMSG_HSV
     u"HSL",                                // CVMSG_HSL
     u"RGB",                                // CVMSG_RGB
     u"FFT",                                // CVMSG_FFT
-    u"Sharpen",                            // CVMSG_SHARPEN
-    u"Channels",                           // CVMSG_CHANNELS
-    u"pixel",                              // CVMSG_PIXEL
-    u"frames",                             // CVMSG_FRAMES
+    u"Όξυνση",                             // CVMSG_SHARPEN
+    u"Κανάλια",                            // CVMSG_CHANNELS
+    u"εικονοστοιχεία",                     // CVMSG_PIXEL
+    u"καρέ",                               // CVMSG_FRAMES
     u"bit",                                // CVMSG_BIT
     u"byte",                               // CVMSG_BYTE
     u"dpi",                                // CVMSG_DPI
     u"KB",                                 // CVMSG_KB
-    u"Fit",                                // CVMSG_FIT
+    u"Προσαρμογή",                         // CVMSG_FIT
 });
 
 constinit const qm::TBuiltinWords qm::kRussianWords = qm::BuiltinWords({
@@ -424,28 +424,28 @@ constinit const qm::TBuiltinWords qm::kPolishWords = qm::BuiltinWords({
     u"Jednostki miary",                      // CVMSG_MEASUREUNITS
     u"Jednostki",                            // CVMSG_UNITS
     nullptr,                                 // CVMSG_RATE: no built-in Polish word: the cell keeps what it holds
-    u"All graphics",                         // CVMSG_ALLGRAPHICS
+    u"Wszystkie grafiki",                    // CVMSG_ALLGRAPHICS
     u"Video for Windows",                    // CVMSG_VIDEOFORWINDOWS
-    u"File",                                 // CVMSG_FILE
-    u"Mem",                                  // CVMSG_MEM
+    u"Plik",                                 // CVMSG_FILE
+    u"Pamięć",                               // CVMSG_MEM
     u"Zablokuj podgląd",                     // CVMSG_LOCKPREVIEWHINT
-    u"Print All",                            // CVMSG_PRINTALL
-    u"Print Selected",                       // CVMSG_PRINTSELECTED
-    u"Common Graphic Files",                 // CVMSG_COMMONGRAPHICFILES
-    u"All Files",                            // CVMSG_ALLFILES
+    u"Drukuj wszystko",                      // CVMSG_PRINTALL
+    u"Drukuj zaznaczone",                    // CVMSG_PRINTSELECTED
+    u"Popularne pliki graficzne",            // CVMSG_COMMONGRAPHICFILES
+    u"Wszystkie pliki",                      // CVMSG_ALLFILES
     u"HSV",                                  // CVMSG_HSV
     u"HSL",                                  // CVMSG_HSL
     u"RGB",                                  // CVMSG_RGB
     u"FFT",                                  // CVMSG_FFT
-    u"Sharpen",                              // CVMSG_SHARPEN
-    u"Channels",                             // CVMSG_CHANNELS
-    u"pixel",                                // CVMSG_PIXEL
-    u"frames",                               // CVMSG_FRAMES
+    u"Wyostrzanie",                          // CVMSG_SHARPEN
+    u"Kanały",                               // CVMSG_CHANNELS
+    u"pikseli",                              // CVMSG_PIXEL
+    u"klatek",                               // CVMSG_FRAMES
     u"bit",                                  // CVMSG_BIT
-    u"byte",                                 // CVMSG_BYTE
+    u"bajtów",                               // CVMSG_BYTE
     u"dpi",                                  // CVMSG_DPI
     u"KB",                                   // CVMSG_KB
-    u"Fit",                                  // CVMSG_FIT
+    u"Dopasuj",                              // CVMSG_FIT
 });
 
 constinit const qm::TBuiltinWords qm::kCzechWords = qm::BuiltinWords({
@@ -586,15 +586,15 @@ constinit const qm::TBuiltinWords qm::kCzechWords = qm::BuiltinWords({
     u"HSL",                                // CVMSG_HSL
     u"RGB",                                // CVMSG_RGB
     u"FFT",                                // CVMSG_FFT
-    u"Sharpen",                            // CVMSG_SHARPEN
-    u"Channels",                           // CVMSG_CHANNELS
-    u"pixel",                              // CVMSG_PIXEL
-    u"frames",                             // CVMSG_FRAMES
+    u"Zostřit",                            // CVMSG_SHARPEN
+    u"Kanály",                             // CVMSG_CHANNELS
+    u"pixelů",                             // CVMSG_PIXEL
+    u"snímků",                             // CVMSG_FRAMES
     u"bit",                                // CVMSG_BIT
-    u"byte",                               // CVMSG_BYTE
+    u"bajtů",                              // CVMSG_BYTE
     u"dpi",                                // CVMSG_DPI
     u"KB",                                 // CVMSG_KB
-    u"Fit",                                // CVMSG_FIT
+    u"Přizpůsobit",                        // CVMSG_FIT
 });
 
 constinit const qm::TBuiltinWords qm::kFinnishWords = qm::BuiltinWords({

@@ -390,7 +390,7 @@ constinit const qm::TBuiltinWords qm::kDutchWords = qm::BuiltinWords({
     u"Animeren",                              // CVMSG_ANIMATE
     u"Filter laden",                          // CVMSG_LOADFILTER
     u"Filter opslaan",                        // CVMSG_SAVEFILTER
-    u"Bump map",                              // CVMSG_BUMPMAP
+    u"Reliëfkaart",                           // CVMSG_BUMPMAP
     u"Afdrukken",                             // CVMSG_PRINT
     u"Marges",                                // CVMSG_MARGINS
     u"inch",                                  // CVMSG_INCHES
@@ -424,28 +424,28 @@ constinit const qm::TBuiltinWords qm::kDutchWords = qm::BuiltinWords({
     u"Maateenheden",                          // CVMSG_MEASUREUNITS
     u"Eenheden",                              // CVMSG_UNITS
     u"Rate",                                  // CVMSG_RATE
-    u"All graphics",                          // CVMSG_ALLGRAPHICS
+    u"Alle afbeeldingen",                     // CVMSG_ALLGRAPHICS
     u"Video for Windows",                     // CVMSG_VIDEOFORWINDOWS
-    u"File",                                  // CVMSG_FILE
-    u"Mem",                                   // CVMSG_MEM
+    u"Bestand",                               // CVMSG_FILE
+    u"Geheugen",                              // CVMSG_MEM
     u"Voorbeeld op slot",                     // CVMSG_LOCKPREVIEWHINT
     u"Alles afdrukken",                       // CVMSG_PRINTALL
     u"Selectie afdrukken",                    // CVMSG_PRINTSELECTED
-    u"Common Graphic Files",                  // CVMSG_COMMONGRAPHICFILES
-    u"All Files",                             // CVMSG_ALLFILES
+    u"Gangbare afbeeldingsbestanden",         // CVMSG_COMMONGRAPHICFILES
+    u"Alle bestanden",                        // CVMSG_ALLFILES
     u"HSV",                                   // CVMSG_HSV
     u"HSL",                                   // CVMSG_HSL
     u"RGB",                                   // CVMSG_RGB
     u"FFT",                                   // CVMSG_FFT
-    u"Sharpen",                               // CVMSG_SHARPEN
-    u"Channels",                              // CVMSG_CHANNELS
-    u"pixel",                                 // CVMSG_PIXEL
+    u"Verscherpen",                           // CVMSG_SHARPEN
+    u"Kanalen",                               // CVMSG_CHANNELS
+    u"pixels",                                // CVMSG_PIXEL
     u"frames",                                // CVMSG_FRAMES
     u"bit",                                   // CVMSG_BIT
     u"byte",                                  // CVMSG_BYTE
     u"dpi",                                   // CVMSG_DPI
     u"KB",                                    // CVMSG_KB
-    u"Fit",                                   // CVMSG_FIT
+    u"Passend",                               // CVMSG_FIT
 });
 
 constinit const qm::TBuiltinWords qm::kSwedishWords = qm::BuiltinWords({
@@ -468,7 +468,7 @@ constinit const qm::TBuiltinWords qm::kSwedishWords = qm::BuiltinWords({
     u"Grön",                           // CVMSG_GREEN
     u"Blå",                            // CVMSG_BLUE
     u"Filtervärden",                   // CVMSG_FILTERVALUES
-    u"Presets",                        // CVMSG_PRESETS
+    u"Förinställningar",               // CVMSG_PRESETS
     u"Divisor",                        // CVMSG_DIVISOR
     u"Läs in",                         // CVMSG_LOAD
     u"Spara",                          // CVMSG_SAVE
@@ -573,28 +573,28 @@ constinit const qm::TBuiltinWords qm::kSwedishWords = qm::BuiltinWords({
     u"Måttenheter",                    // CVMSG_MEASUREUNITS
     u"Enheter",                        // CVMSG_UNITS
     u"Kvot",                           // CVMSG_RATE
-    u"All graphics",                   // CVMSG_ALLGRAPHICS
+    u"All grafik",                     // CVMSG_ALLGRAPHICS
     u"Video for Windows",              // CVMSG_VIDEOFORWINDOWS
-    u"File",                           // CVMSG_FILE
-    u"Mem",                            // CVMSG_MEM
+    u"Fil",                            // CVMSG_FILE
+    u"Minne",                          // CVMSG_MEM
     u"Lås granskning",                 // CVMSG_LOCKPREVIEWHINT
-    u"Print All",                      // CVMSG_PRINTALL
-    u"Print Selected",                 // CVMSG_PRINTSELECTED
-    u"Common Graphic Files",           // CVMSG_COMMONGRAPHICFILES
-    u"All Files",                      // CVMSG_ALLFILES
+    u"Skriv ut alla",                  // CVMSG_PRINTALL
+    u"Skriv ut markerade",             // CVMSG_PRINTSELECTED
+    u"Vanliga bildfiler",              // CVMSG_COMMONGRAPHICFILES
+    u"Alla filer",                     // CVMSG_ALLFILES
     u"HSV",                            // CVMSG_HSV
     u"HSL",                            // CVMSG_HSL
     u"RGB",                            // CVMSG_RGB
     u"FFT",                            // CVMSG_FFT
-    u"Sharpen",                        // CVMSG_SHARPEN
-    u"Channels",                       // CVMSG_CHANNELS
-    u"pixel",                          // CVMSG_PIXEL
-    u"frames",                         // CVMSG_FRAMES
+    u"Skärpa",                         // CVMSG_SHARPEN
+    u"Kanaler",                        // CVMSG_CHANNELS
+    u"pixlar",                         // CVMSG_PIXEL
+    u"bildrutor",                      // CVMSG_FRAMES
     u"bit",                            // CVMSG_BIT
     u"byte",                           // CVMSG_BYTE
     u"dpi",                            // CVMSG_DPI
     u"KB",                             // CVMSG_KB
-    u"Fit",                            // CVMSG_FIT
+    u"Anpassa",                        // CVMSG_FIT
 });
 
 constinit const qm::TBuiltinWords qm::kDanishWords = qm::BuiltinWords({
@@ -725,7 +725,7 @@ constinit const qm::TBuiltinWords qm::kDanishWords = qm::BuiltinWords({
     u"Al grafik",                                                // CVMSG_ALLGRAPHICS
     u"Video for Windows",                                        // CVMSG_VIDEOFORWINDOWS
     u"Fil",                                                      // CVMSG_FILE
-    u"Mem",                                                      // CVMSG_MEM
+    u"Hukommelse",                                               // CVMSG_MEM
     u"Automatisk opdater visning med de ændringer du har valgt", // CVMSG_LOCKPREVIEWHINT
     u"Udskriv alle",                                             // CVMSG_PRINTALL
     u"Udskriv valgte",                                           // CVMSG_PRINTSELECTED
@@ -738,10 +738,10 @@ constinit const qm::TBuiltinWords qm::kDanishWords = qm::BuiltinWords({
     u"Gør skarpere",                                             // CVMSG_SHARPEN
     u"Kanaler",                                                  // CVMSG_CHANNELS
     u"pixel",                                                    // CVMSG_PIXEL
-    u"frames",                                                   // CVMSG_FRAMES
+    u"billeder",                                                 // CVMSG_FRAMES
     u"bit",                                                      // CVMSG_BIT
     u"byte",                                                     // CVMSG_BYTE
     u"dpi",                                                      // CVMSG_DPI
     u"KB",                                                       // CVMSG_KB
-    u"Fit",                                                      // CVMSG_FIT
+    u"Tilpas",                                                   // CVMSG_FIT
 });

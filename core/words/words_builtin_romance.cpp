@@ -92,7 +92,7 @@ constinit const qm::TBuiltinWords qm::kItalianWords = qm::BuiltinWords({
     u"Anima",                                // CVMSG_ANIMATE
     u"Carica filtro",                        // CVMSG_LOADFILTER
     u"Salva filtro",                         // CVMSG_SAVEFILTER
-    u"Bump map",                             // CVMSG_BUMPMAP
+    u"Mappa di rilievo",                     // CVMSG_BUMPMAP
     u"Stampa",                               // CVMSG_PRINT
     u"Margini",                              // CVMSG_MARGINS
     u"pollici",                              // CVMSG_INCHES
@@ -129,7 +129,7 @@ constinit const qm::TBuiltinWords qm::kItalianWords = qm::BuiltinWords({
     u"Tutte le immagini",                    // CVMSG_ALLGRAPHICS
     u"Video for Windows",                    // CVMSG_VIDEOFORWINDOWS
     u"File",                                 // CVMSG_FILE
-    u"Mem",                                  // CVMSG_MEM
+    u"Memoria",                              // CVMSG_MEM
     u"Aggiorna automaticamente l'anteprima", // CVMSG_LOCKPREVIEWHINT
     u"Stampa tutto",                         // CVMSG_PRINTALL
     u"Stampa selezionate",                   // CVMSG_PRINTSELECTED
@@ -139,10 +139,10 @@ constinit const qm::TBuiltinWords qm::kItalianWords = qm::BuiltinWords({
     u"HSL",                                  // CVMSG_HSL
     u"RGB",                                  // CVMSG_RGB
     u"FFT",                                  // CVMSG_FFT
-    u"Sharpen",                              // CVMSG_SHARPEN
+    u"Nitidezza",                            // CVMSG_SHARPEN
     u"Canali",                               // CVMSG_CHANNELS
     u"pixel",                                // CVMSG_PIXEL
-    u"frames",                               // CVMSG_FRAMES
+    u"fotogrammi",                           // CVMSG_FRAMES
     u"bit",                                  // CVMSG_BIT
     u"byte",                                 // CVMSG_BYTE
     u"dpi",                                  // CVMSG_DPI
@@ -241,7 +241,7 @@ constinit const qm::TBuiltinWords qm::kSpanishWords = qm::BuiltinWords({
     u"Animar",                                // CVMSG_ANIMATE
     u"Cargar filtro",                         // CVMSG_LOADFILTER
     u"Guardar filtro",                        // CVMSG_SAVEFILTER
-    u"Bump map",                              // CVMSG_BUMPMAP
+    u"Mapa de relieve",                       // CVMSG_BUMPMAP
     u"Imprimir",                              // CVMSG_PRINT
     u"Márgenes",                              // CVMSG_MARGINS
     u"pulgadas",                              // CVMSG_INCHES
@@ -275,25 +275,25 @@ constinit const qm::TBuiltinWords qm::kSpanishWords = qm::BuiltinWords({
     u"Unidades de medida",                    // CVMSG_MEASUREUNITS
     u"Unidades",                              // CVMSG_UNITS
     u"Rate",                                  // CVMSG_RATE
-    u"All graphics",                          // CVMSG_ALLGRAPHICS
+    u"Todos los gráficos",                    // CVMSG_ALLGRAPHICS
     u"Video for Windows",                     // CVMSG_VIDEOFORWINDOWS
-    u"File",                                  // CVMSG_FILE
-    u"Mem",                                   // CVMSG_MEM
+    u"Archivo",                               // CVMSG_FILE
+    u"Memoria",                               // CVMSG_MEM
     u"Bloquear Vista Previa",                 // CVMSG_LOCKPREVIEWHINT
     u"Imprimir todo",                         // CVMSG_PRINTALL
     u"Imprimir selección",                    // CVMSG_PRINTSELECTED
-    u"Common Graphic Files",                  // CVMSG_COMMONGRAPHICFILES
-    u"All Files",                             // CVMSG_ALLFILES
+    u"Archivos gráficos comunes",             // CVMSG_COMMONGRAPHICFILES
+    u"Todos los archivos",                    // CVMSG_ALLFILES
     u"HSV",                                   // CVMSG_HSV
     u"HSL",                                   // CVMSG_HSL
     u"RGB",                                   // CVMSG_RGB
     u"FFT",                                   // CVMSG_FFT
-    u"Sharpen",                               // CVMSG_SHARPEN
-    u"Channels",                              // CVMSG_CHANNELS
-    u"pixel",                                 // CVMSG_PIXEL
-    u"frames",                                // CVMSG_FRAMES
+    u"Enfocar",                               // CVMSG_SHARPEN
+    u"Canales",                               // CVMSG_CHANNELS
+    u"píxeles",                               // CVMSG_PIXEL
+    u"fotogramas",                            // CVMSG_FRAMES
     u"bit",                                   // CVMSG_BIT
-    u"byte",                                  // CVMSG_BYTE
+    u"bytes",                                 // CVMSG_BYTE
     u"dpi",                                   // CVMSG_DPI
     u"KB",                                    // CVMSG_KB
     u"Ajustar",                               // CVMSG_FIT
@@ -390,7 +390,7 @@ constinit const qm::TBuiltinWords qm::kFrenchWords = qm::BuiltinWords({
     u"Animer",                            // CVMSG_ANIMATE
     u"Charger un filtre",                 // CVMSG_LOADFILTER
     u"Enregistrer le filtre",             // CVMSG_SAVEFILTER
-    u"Bump map",                          // CVMSG_BUMPMAP
+    u"Carte de relief",                   // CVMSG_BUMPMAP
     u"Imprimer",                          // CVMSG_PRINT
     u"Marges",                            // CVMSG_MARGINS
     u"pouces",                            // CVMSG_INCHES
@@ -424,28 +424,28 @@ constinit const qm::TBuiltinWords qm::kFrenchWords = qm::BuiltinWords({
     u"Unités de mesure",                  // CVMSG_MEASUREUNITS
     u"Unités",                            // CVMSG_UNITS
     u"Rate",                              // CVMSG_RATE
-    u"All graphics",                      // CVMSG_ALLGRAPHICS
+    u"Tous les graphiques",               // CVMSG_ALLGRAPHICS
     u"Video for Windows",                 // CVMSG_VIDEOFORWINDOWS
-    u"File",                              // CVMSG_FILE
-    u"Mem",                               // CVMSG_MEM
+    u"Fichier",                           // CVMSG_FILE
+    u"Mémoire",                           // CVMSG_MEM
     u"Bloquer la prévisualisation",       // CVMSG_LOCKPREVIEWHINT
     u"Tout imprimer",                     // CVMSG_PRINTALL
     u"Imprimer la sélection",             // CVMSG_PRINTSELECTED
-    u"Common Graphic Files",              // CVMSG_COMMONGRAPHICFILES
-    u"All Files",                         // CVMSG_ALLFILES
+    u"Fichiers graphiques courants",      // CVMSG_COMMONGRAPHICFILES
+    u"Tous les fichiers",                 // CVMSG_ALLFILES
     u"HSV",                               // CVMSG_HSV
     u"HSL",                               // CVMSG_HSL
     u"RGB",                               // CVMSG_RGB
     u"FFT",                               // CVMSG_FFT
-    u"Sharpen",                           // CVMSG_SHARPEN
-    u"Channels",                          // CVMSG_CHANNELS
-    u"pixel",                             // CVMSG_PIXEL
-    u"frames",                            // CVMSG_FRAMES
+    u"Netteté",                           // CVMSG_SHARPEN
+    u"Canaux",                            // CVMSG_CHANNELS
+    u"pixels",                            // CVMSG_PIXEL
+    u"images",                            // CVMSG_FRAMES
     u"bit",                               // CVMSG_BIT
-    u"byte",                              // CVMSG_BYTE
+    u"octets",                            // CVMSG_BYTE
     u"dpi",                               // CVMSG_DPI
     u"KB",                                // CVMSG_KB
-    u"Fit",                               // CVMSG_FIT
+    u"Ajuster",                           // CVMSG_FIT
 });
 
 constinit const qm::TBuiltinWords qm::kPortugueseWords = qm::BuiltinWords({
@@ -536,10 +536,10 @@ constinit const qm::TBuiltinWords qm::kPortugueseWords = qm::BuiltinWords({
     u"Selecione a região a limpar",           // CVMSG_SELECTTHEREGIONTOCLEAR
     u"Limpar",                                // CVMSG_CLEAR
     u"Redefinir",                             // CVMSG_RESET
-    u"Animate",                               // CVMSG_ANIMATE
+    u"Animar",                                // CVMSG_ANIMATE
     u"Carregar filtro",                       // CVMSG_LOADFILTER
     u"Salvar filtro",                         // CVMSG_SAVEFILTER
-    u"Bump map",                              // CVMSG_BUMPMAP
+    u"Mapa de relevo",                        // CVMSG_BUMPMAP
     u"Imprimir",                              // CVMSG_PRINT
     u"Margens",                               // CVMSG_MARGINS
     u"polegadas",                             // CVMSG_INCHES
@@ -573,26 +573,26 @@ constinit const qm::TBuiltinWords qm::kPortugueseWords = qm::BuiltinWords({
     u"Unidades de medida",                    // CVMSG_MEASUREUNITS
     u"Unidades",                              // CVMSG_UNITS
     u"Rate",                                  // CVMSG_RATE
-    u"All graphics",                          // CVMSG_ALLGRAPHICS
+    u"Todos os gráficos",                     // CVMSG_ALLGRAPHICS
     u"Video for Windows",                     // CVMSG_VIDEOFORWINDOWS
-    u"File",                                  // CVMSG_FILE
-    u"Mem",                                   // CVMSG_MEM
+    u"Arquivo",                               // CVMSG_FILE
+    u"Memória",                               // CVMSG_MEM
     u"Bloquear Visualização",                 // CVMSG_LOCKPREVIEWHINT
     u"Imprimir tudo",                         // CVMSG_PRINTALL
     u"Imprimir selecionados",                 // CVMSG_PRINTSELECTED
-    u"Common Graphic Files",                  // CVMSG_COMMONGRAPHICFILES
-    u"All Files",                             // CVMSG_ALLFILES
+    u"Arquivos gráficos comuns",              // CVMSG_COMMONGRAPHICFILES
+    u"Todos os arquivos",                     // CVMSG_ALLFILES
     u"HSV",                                   // CVMSG_HSV
     u"HSL",                                   // CVMSG_HSL
     u"RGB",                                   // CVMSG_RGB
     u"FFT",                                   // CVMSG_FFT
-    u"Sharpen",                               // CVMSG_SHARPEN
-    u"Channels",                              // CVMSG_CHANNELS
-    u"pixel",                                 // CVMSG_PIXEL
-    u"frames",                                // CVMSG_FRAMES
+    u"Nitidez",                               // CVMSG_SHARPEN
+    u"Canais",                                // CVMSG_CHANNELS
+    u"pixels",                                // CVMSG_PIXEL
+    u"quadros",                               // CVMSG_FRAMES
     u"bit",                                   // CVMSG_BIT
-    u"byte",                                  // CVMSG_BYTE
+    u"bytes",                                 // CVMSG_BYTE
     u"dpi",                                   // CVMSG_DPI
     u"KB",                                    // CVMSG_KB
-    u"Fit",                                   // CVMSG_FIT
+    u"Ajustar",                               // CVMSG_FIT
 });

@@ -23,6 +23,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
@@ -747,6 +748,12 @@ void SetUpFileWindow(TNativeFileDialog& Window, const TFileWindowStart& Start)
     if (!Start.FileName.empty())
         Window.selectFile(ToQt(Start.FileName));
     Window.setDefaultSuffix(SuffixOf(Start.DefaultExt));
+    // The places list at least as wide as its widest name: the toolkit's own width cuts the longer names of some
+    // languages ("Компьютер").
+    if (auto* places = Window.findChild<QListView*>(QStringLiteral("sidebar"))) {
+        places->ensurePolished();
+        places->setMinimumWidth(places->sizeHintForColumn(0) + 2 * places->frameWidth());
+    }
 }
 
 } // namespace qm

@@ -303,18 +303,29 @@ void TfPreviews::FitWords()
     for (TButton* button : buttons)
         button->SetWidth(width);
     qm::previews::WidenToCaption(*chkLockPreview);
+    // A page's own buttons (Load, Save, Reset) as wide as their words; nothing stands right of them on their rows.
+    for (int32_t i = 0; i < PageControl1->GetPageCount(); ++i) {
+        const TTabSheet& sheet = *PageControl1->GetPages(i);
+        for (int32_t c = 0; c < sheet.GetControlCount(); ++c)
+            if (auto* button = dynamic_cast<TButton*>(sheet.GetControls(c)))
+                qm::previews::WidenToCaption(*button);
+    }
     fWordsWidth = 0;
     FormResize();
-    // A page whose words, or the controls moved clear of them, reach past its right edge widens the form by as much.
+    // A page whose words, or whose controls (those moved clear of the words, and those the design placed against an
+    // edge the page's frame takes a little of), reach past its right edge widens the form by as much.
     constexpr int32_t kEdgeGap = 4;
     int32_t overflow = qm::previews::ClearWords(*PageControl1);
     for (int32_t i = 0; i < PageControl1->GetPageCount(); ++i) {
         const TTabSheet& sheet = *PageControl1->GetPages(i);
         for (int32_t c = 0; c < sheet.GetControlCount(); ++c) {
             TControl& control = *sheet.GetControls(c);
+            if (!control.GetVisible() || control.GetAlign() != alNone)
+                continue;
+            overflow = std::max(overflow, control.GetLeft() + control.GetWidth() - sheet.GetClientWidth());
             const bool words =
                 dynamic_cast<TLabel*>(&control) != nullptr || dynamic_cast<TCheckBox*>(&control) != nullptr;
-            if (words && control.GetVisible() && !control.GetCaption().empty())
+            if (words && !control.GetCaption().empty())
                 overflow = std::max(overflow, control.GetLeft() + qm::previews::CaptionWidth(control) + kEdgeGap -
                                                   sheet.GetClientWidth());
         }

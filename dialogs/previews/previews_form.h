@@ -95,6 +95,8 @@ public:
     // Builds the form as designed at 96 pixels per inch, then lays it out at the screen's resolution.
     explicit TfPreviews(TComponent* AOwner);
     ~TfPreviews() override;
+    // The form's resolution over the design's.
+    double Scale() const;
 
     // The frame's controls, by their design names.
     TPreviewsBackdrop* Image1 = nullptr;
@@ -189,8 +191,6 @@ private:
     void ApplyBackground();
     // The least width the words of the pages need; 0 when the designed width holds them.
     int32_t fWordsWidth = 0;
-    // The form's resolution over the design's.
-    double Scale() const;
 
     std::array<TTabSheet*, kPageCount + 1> fPages{};
     std::array<TPreviewPage, kPageCount + 1> fPageHooks{};

@@ -8,6 +8,7 @@
 #include "platform/base/strings.h"
 #include "platform/gfx/font.h"
 #include "platform/ui/controls/list_controls.h"
+#include "platform/ui/controls/std_controls.h"
 #include "platform/ui/controls/up_down.h"
 #include "processing/component/dialog_params.h"
 #include "view/picture/corvane_view.h"
@@ -129,10 +130,17 @@ int32_t ShiftRowFrom(TControl& From, int32_t Distance)
     return beyond;
 }
 
+// A colour swatch: a panel no taller than a row, clicked to choose the colour its label names.
+bool IsSwatch(const TControl& Control)
+{
+    constexpr int32_t kRowHeight = 25;
+    return dynamic_cast<const TPanel*>(&Control) != nullptr && Control.GetHeight() <= kRowHeight;
+}
+
 bool TakesInput(const TControl& Control)
 {
     return dynamic_cast<const TEdit*>(&Control) != nullptr || dynamic_cast<const TComboBox*>(&Control) != nullptr ||
-           dynamic_cast<const TUpDown*>(&Control) != nullptr;
+           dynamic_cast<const TUpDown*>(&Control) != nullptr || IsSwatch(Control);
 }
 
 } // namespace

@@ -126,10 +126,11 @@ void BuildHSV(TfPreviews& Form, TAdjustPages& Pages)
     // The sliders are narrower here, leaving room for the two colour boxes on the right.
     for (TSliderPage::TRow& row : page.Sliders.Rows)
         row.Bar->SetWidth(170);
-    page.Label13 = PlaceLabel(Form, sheet, 330, 8, "Base color:");
-    page.HSVBox3 = PlaceOn<THSVBox>(Form, sheet, 330, 24, 80, 80);
-    page.Label14 = PlaceLabel(Form, sheet, 415, 8, "New color:");
-    page.HSVBox1 = PlaceOn<THSVBox>(Form, sheet, 415, 24, 80, 80);
+    // Short of the page's right edge: the page's frame takes 4 pixels a side of the page control's width.
+    page.Label13 = PlaceLabel(Form, sheet, 326, 8, "Base color:");
+    page.HSVBox3 = PlaceOn<THSVBox>(Form, sheet, 326, 24, 80, 80);
+    page.Label14 = PlaceLabel(Form, sheet, 411, 8, "New color:");
+    page.HSVBox1 = PlaceOn<THSVBox>(Form, sheet, 411, 24, 80, 80);
     page.HSVBox3->OnChange = [&Pages](TObject*) { Pages.HSVBox3Change(); };
     page.HSVBox1->OnChange = page.HSVBox3->OnChange;
 

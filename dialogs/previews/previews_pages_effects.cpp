@@ -29,6 +29,7 @@
 
 namespace {
 
+using qm::previews::CaptionWidth;
 using qm::previews::GroupWord;
 using qm::previews::ParsedOr;
 using qm::previews::PlaceLabel;
@@ -402,6 +403,13 @@ void BuildRotate(TEffectsPages& Pages)
         page.Label46->SetCaption(GroupWord(CVMSG_FLIP, Language));
         page.CheckBox3->SetCaption(Word(CVMSG_FLIPHOR, Language));
         page.CheckBox4->SetCaption(Word(CVMSG_FLIPVER, Language));
+        // The two flip boxes stand one above the other, in a column clear of the "Flip" label's words.
+        constexpr int32_t kDesignColumn = 70;
+        constexpr int32_t kWordsGap = 4;
+        const int32_t column = std::max(Trunc(kDesignColumn * form.Scale()),
+                                        page.Label46->GetLeft() + CaptionWidth(*page.Label46) + kWordsGap);
+        for (TCheckBox* box : {page.CheckBox3, page.CheckBox4})
+            box->SetLeft(column);
     };
     form.SetPage(kRotateTag, hooks);
 }

@@ -157,7 +157,8 @@ void BuildUserFilterPage(TfPreviews& Form, TAdjustPages& Pages)
     page.Button5 = PlaceOn<TButton>(Form, sheet, 252, 42, 75, 25);
     page.Button5->SetCaption("&Save");
     page.Button5->OnClick = [&Pages](TObject*) { Pages.Button5Click(); };
-    page.PresetsGroup = PlaceOn<TGroupBox>(Form, sheet, 336, 4, 160, 150);
+    // Short of the page's right edge: the page's frame takes 4 pixels a side of the page control's width.
+    page.PresetsGroup = PlaceOn<TGroupBox>(Form, sheet, 336, 4, 156, 150);
     page.PresetsGroup->SetCaption(" Presets");
     page.ListBox1 = PlaceOn<TListBox>(Form, page.PresetsGroup, 0, 0, 0, 0);
     page.ListBox1->SetAlign(alClient);
@@ -272,7 +273,8 @@ void BuildEqualizationPage(TfPreviews& Form, TAdjustPages& Pages)
         page.SpeedButton3->SetDown(!page.SpeedButton3->GetDown());
         Pages.SpeedButton3Click();
     };
-    page.HistogramGroup = PlaceOn<TGroupBox>(Form, sheet, 316, 40, 180, 116);
+    // Short of the page's right edge, as the filter page's presets.
+    page.HistogramGroup = PlaceOn<TGroupBox>(Form, sheet, 316, 40, 176, 116);
     page.HistogramGroup->SetCaption(" Histogram ");
     page.CheckListBox1 = PlaceOn<TCheckListBox>(Form, page.HistogramGroup, 0, 0, 0, 0);
     page.CheckListBox1->SetAlign(alClient);

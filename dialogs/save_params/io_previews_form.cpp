@@ -12,6 +12,9 @@
 #include "render/interface_utils.h"
 #include "view/picture/corvane_view.h"
 
+#include <algorithm>
+#include <array>
+
 namespace {
 
 using qm::previews::Place;
@@ -98,19 +101,19 @@ void TfIOPreviews::CreateFrame()
     Corvane2->SetOnProgress(progress);
     ProgressBar1 = Place(Read<TProgressBar>(this), this, 6, 157, 200, 12);
 
-    Button1 = Place(Read<TButton>(this), this, 432, 15, 75, 25);
+    Button1 = Place(Read<TButton>(this), this, 432, 15, kDesignButtonWidth, 25);
     Button1->SetCaption("OK");
     Button1->SetModalResult(mrOk);
     Button1->SetDefault(true);
     Button1->OnClick = [this](TObject*) { Button1Click(); };
-    Button2 = Place(Read<TButton>(this), this, 432, 43, 75, 25);
+    Button2 = Place(Read<TButton>(this), this, 432, 43, kDesignButtonWidth, 25);
     Button2->SetCaption("Cancel");
     Button2->SetModalResult(mrCancel);
     Button2->SetCancel(true);
-    Button3 = Place(Read<TButton>(this), this, 432, 76, 75, 25);
+    Button3 = Place(Read<TButton>(this), this, 432, 76, kDesignButtonWidth, 25);
     Button3->SetCaption("&Preview");
     Button3->OnClick = [this](TObject*) { Button3Click(); };
-    Button4 = Place(Read<TButton>(this), this, 432, 106, 75, 25);
+    Button4 = Place(Read<TButton>(this), this, 432, 106, kDesignButtonWidth, 25);
     Button4->SetCaption("&Apply");
     Button4->OnClick = [this](TObject*) { Button4Click(); };
 
@@ -183,6 +186,20 @@ void TfIOPreviews::PlaceSizeLabels(TIOPreviewsPage Page, int32_t Left, int32_t T
     labels.CompressedCaption =
         WordLabel(Pages[Page], Left + Across, Top + Down, "Compressed size:", CVMSG_COMPRESSEDSIZE);
     labels.Compressed = qm::previews::PlaceLabel(*this, Pages[Page], Left + Across, Top + Down + 16, "");
+}
+
+void TfIOPreviews::FitButtons()
+{
+    // The buttons of the right column keep one width, the widest caption's, and the form widens by what they gain.
+    const std::array<TButton*, 4> buttons{Button1, Button2, Button3, Button4};
+    int32_t width = kDesignButtonWidth;
+    for (TButton* button : buttons)
+        width = std::max(width, qm::previews::CaptionWidth(*button));
+    const int32_t grow = width - Button1->GetWidth();
+    for (TButton* button : buttons)
+        button->SetWidth(width);
+    SetWidth(GetWidth() + grow);
+    PageControl1->SetWidth(PageControl1->GetWidth() + grow);
 }
 
 // The pages offered ----------------------------------------------------------------------------------------------
@@ -409,6 +426,7 @@ void TfIOPreviews::SetLanguage(TMsgLanguage Language)
     fCancelCaption.assign(1, '&');
     fCancelCaption += Word(CVMSG_CANCEL, Language);
     qm::previews::WidenToCaption(*chkLockPreview);
+    FitButtons();
     // The check boxes as wide as their words (and a little slack for the style's rounding), so that the inputs
     // moved clear of the labels keep room on their rows.
     constexpr int32_t kBoxSlack = 4;

@@ -33,6 +33,8 @@ public:
     // The design's client area at 96 pixels per inch.
     static constexpr int32_t kDesignClientWidth = 527;
     static constexpr int32_t kDesignClientHeight = 425;
+    // The designed width of the buttons in the right column; longer words widen them and the form.
+    static constexpr int32_t kDesignButtonWidth = 75;
     static constexpr const char* kResultFailedCaption = "Result can not be shown but parameters may be entered";
 
     explicit TfIOPreviews(TComponent* AOwner);
@@ -206,6 +208,8 @@ private:
     // The original and compressed sizes with their captions: the compressed Across right of the original and Down
     // below it.
     void PlaceSizeLabels(TIOPreviewsPage Page, int32_t Left, int32_t Top, int32_t Across = 150, int32_t Down = 0);
+    // Widens the right column's buttons to the widest caption, and the form and its pages by what they gain.
+    void FitButtons();
     void FillTIFFCompressionLists();
     void ShowPages();
     void LayOutSimplified();

@@ -203,7 +203,8 @@ void TfIOPreviews::CreateTIFFPages()
     Edit2 = PlaceEdit(*this, GroupBoxTIFF, 134, 112, 45);
     WordLabel(GroupBoxTIFF, 8, 140, "Vert.pos.(inch):", CVMSG_VERTPOSITIONINCH);
     Edit3 = PlaceEdit(*this, GroupBoxTIFF, 134, 136, 45);
-    PlaceSizeLabels(pgTIFF1, 8, 150, 112);
+    // Under the left column, one above the other: side by side the words of some languages run under the group.
+    PlaceSizeLabels(pgTIFF1, 8, 118, 0, 32);
 
     for (TComboBox* combo : {ComboBox2, ComboBox3, ComboBox4})
         combo->OnChange = [this](TObject* Sender) { ComboBox2Click(Sender); };

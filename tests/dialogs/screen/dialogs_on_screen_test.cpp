@@ -7,6 +7,7 @@
 #include "../print/print_forms_test_support.h"
 
 #include "core/words/words.h"
+#include "dialogs/files/open_picture_dialog.h"
 #include "dialogs/files/save_picture_dialog.h"
 #include "dialogs/palette/palette_dialog.h"
 #include "dialogs/previews/filter_file_dialog.h"
@@ -45,6 +46,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
@@ -710,6 +712,35 @@ TEST_F(DialogsOnScreen, ThePrintDialogs)
            .Open = [&] { return mio->DoPrintPreviewDialog("Task", false, ""); }});
 }
 
+// The open picture dialog in the language IO speaks, as the component opens it: the program's panels beside the
+// file list checked as Check says, as the forms' controls are, and, for the layout, the names of the places list
+// whole. The dialog is rejected once checked.
+void ExpectOpenDialogWords(TCorvaneIO& IO, const std::string& Dir, const std::vector<std::string>& English,
+                           TWordCheck Check, const std::string& Where)
+{
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        QFileDialog* frame = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (frame = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) != nullptr; }, 5000))
+            << Where;
+        seen = true;
+        for (int32_t i = 0; i < IO.GetComponentCount(); ++i)
+            if (auto* dialog = dynamic_cast<TOpenCorvaneDialog*>(IO.GetComponents(i)))
+                for (TWinControl* panel : {dialog->GetPicturePanel(), dialog->GetInfoPanel()})
+                    ExpectWords(*panel, English, Check, Where);
+        if (Check == TWordCheck::Layout) {
+            auto* places = frame->findChild<QListView*>(QStringLiteral("sidebar"));
+            ASSERT_NE(places, nullptr) << Where;
+            EXPECT_LE(places->sizeHintForColumn(0), places->viewport()->width())
+                << Where << ": a name of the places list is cut";
+        }
+        frame->reject();
+    });
+    EXPECT_TRUE(IO.ExecuteOpenDialog(Dir, "picture.bmp", false, 1, "", "").empty()) << Where;
+    EXPECT_TRUE(seen) << Where;
+}
+
 // Every form of the components in every language of the word table, shown as the component opens it, checked as
 // Check says.
 void CheckEveryLanguage(TForm& Owner, TWordCheck Check)
@@ -727,6 +758,8 @@ void CheckEveryLanguage(TForm& Owner, TWordCheck Check)
     TCorvaneMIO* mio = strip->GetCorvaneMIO();
     mio->SetAutoResetPrinter(false);
     strip->SetCVBitmap(strip->AppendImage(), printed->GetCVBitmap());
+    const TScratchFolder folder;
+    WriteBmp(folder.Path() / "picture.bmp", MakeRowPicture(40, 30));
     const std::vector<std::pair<std::string, std::function<void()>>> forms{
         {"the processing dialog", [&] { proc->DoPreviews({peAll}); }},
         {"the save-parameters dialog",
@@ -768,6 +801,8 @@ void CheckEveryLanguage(TForm& Owner, TWordCheck Check)
             SetModalAnswer(nullptr);
             EXPECT_TRUE(seen) << where;
         }
+        ExpectOpenDialogWords(*io, folder.Path().string(), english, Check,
+                              "the open picture dialog in language " + std::to_string(l));
     }
 }
 
@@ -778,11 +813,8 @@ TEST_F(DialogsOnScreen, EveryLanguageShowsItsOwnWords)
     CheckEveryLanguage(*Owner, TWordCheck::OwnWords);
 }
 
-// Every caption whole and clear of the controls beside it, in every language of the word table. Disabled until the
-// layouts make room for what it still finds in some languages: the processing dialog's preset and histogram groups
-// past the page's edge and its flip boxes, the save-parameters full layout's labels that run under their edits,
-// buttons narrower than their words. Run it with --gtest_also_run_disabled_tests.
-TEST_F(DialogsOnScreen, DISABLED_EveryLanguageShowsItsWordsWhole)
+// Every caption whole and clear of the controls beside it, in every language of the word table.
+TEST_F(DialogsOnScreen, EveryLanguageShowsItsWordsWhole)
 {
     CheckEveryLanguage(*Owner, TWordCheck::Layout);
 }
