@@ -4,6 +4,7 @@
 // without a picture shows a running camera's video too.
 #include "io/component/corvane_io.h"
 #include "io/media/direct_show.h"
+#include "platform/base/component.h"
 #include "platform/base/lists.h"
 #include "platform/ui/windows/application.h"
 #include "platform/ui/windows/forms.h"
@@ -69,6 +70,26 @@ int FrameOnScreen(int32_t X, int32_t Y, const std::vector<uint8_t>& Frames)
     return -1;
 }
 
+// A picture view of Width x Height on a shown form of the test display.
+struct TShownView
+{
+    TComponentPtr<TForm> Form;
+    TCorvaneView* View = nullptr;
+    QWidget* Client = nullptr;
+};
+
+TShownView ShowView(int32_t Width, int32_t Height)
+{
+    TShownView shown{MakeComponent<TForm>(nullptr)};
+    shown.Form->SetBounds(0, 0, 300, 200);
+    shown.View = TComponent::Create<TCorvaneView>(shown.Form.get());
+    shown.View->SetParent(shown.Form.get());
+    shown.View->SetBounds(0, 0, Width, Height);
+    shown.Form->Show();
+    shown.Client = shown.View->GetClientWidget();
+    return shown;
+}
+
 TEST(VideoScreen, TheScreenFollowsTheFramesOfARunningGraph)
 {
     const qm::test::TVirtualDisplay* display = qm::test::RunDisplay();
@@ -79,13 +100,9 @@ TEST(VideoScreen, TheScreenFollowsTheFramesOfARunningGraph)
     const std::vector<uint8_t> frames = qm::test::FfmpegFramesBGR(file);
     ASSERT_EQ(frames.size(), static_cast<size_t>(kWidth) * kHeight * 3 * 250);
 
-    const auto form = MakeComponent<TForm>(nullptr);
-    form->SetBounds(0, 0, 300, 200);
-    auto* view = TComponent::Create<TCorvaneView>(form.get());
-    view->SetParent(form.get());
-    view->SetBounds(0, 0, 120, 100);
-    form->Show();
-    QWidget* client = view->GetClientWidget();
+    const TShownView shown = ShowView(120, 100);
+    TCorvaneView* view = shown.View;
+    QWidget* client = shown.Client;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(client->window()));
     // A grey picture of the video's size: the video is shown in its place.
     view->GetCVBitmap()->Allocate(kWidth, kHeight, cv24RGB);
@@ -186,13 +203,9 @@ TEST(VideoScreen, ARendererMadeAnewShowsTheRunningCameraOnScreen)
     const std::vector<uint8_t> smpte = qm::test::GstLaunchSmpteFrame();
     ASSERT_EQ(smpte.size(), static_cast<size_t>(qm::test::kCameraWidth) * qm::test::kCameraHeight * 3);
 
-    const auto form = MakeComponent<TForm>(nullptr);
-    form->SetBounds(0, 0, 300, 200);
-    auto* view = TComponent::Create<TCorvaneView>(form.get());
-    view->SetParent(form.get());
-    view->SetBounds(0, 0, 120, 100);
-    form->Show();
-    QWidget* client = view->GetClientWidget();
+    const TShownView shown = ShowView(120, 100);
+    TCorvaneView* view = shown.View;
+    QWidget* client = shown.Client;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(client->window()));
     view->GetCVBitmap()->Allocate(qm::test::kCameraWidth, qm::test::kCameraHeight, cv24RGB);
     view->GetCVBitmap()->Fill(128);
@@ -243,13 +256,9 @@ TEST(VideoScreen, AViewWithoutAPictureShowsARunningCamera)
     ASSERT_EQ(bars.size(), static_cast<size_t>(cw) * ch * 3);
     const qm::test::TMediaTestBackend backend;
 
-    const auto form = MakeComponent<TForm>(nullptr);
-    form->SetBounds(0, 0, 300, 200);
-    auto* view = TComponent::Create<TCorvaneView>(form.get());
-    view->SetParent(form.get());
-    view->SetBounds(0, 0, 160, 120);
-    form->Show();
-    QWidget* client = view->GetClientWidget();
+    const TShownView shown = ShowView(160, 120);
+    TCorvaneView* view = shown.View;
+    QWidget* client = shown.Client;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(client->window()));
     ASSERT_TRUE(view->GetIsEmpty());
 
