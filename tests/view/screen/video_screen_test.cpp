@@ -100,9 +100,9 @@ TEST(VideoScreen, TheScreenFollowsTheFramesOfARunningGraph)
     const std::vector<uint8_t> frames = qm::test::FfmpegFramesBGR(file);
     ASSERT_EQ(frames.size(), static_cast<size_t>(kWidth) * kHeight * 3 * 250);
 
-    const TShownView shown = ShowView(120, 100);
-    TCorvaneView* view = shown.View;
-    QWidget* client = shown.Client;
+    const TShownView placed = ShowView(120, 100);
+    TCorvaneView* view = placed.View;
+    QWidget* client = placed.Client;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(client->window()));
     // A grey picture of the video's size: the video is shown in its place.
     view->GetCVBitmap()->Allocate(kWidth, kHeight, cv24RGB);
@@ -203,9 +203,9 @@ TEST(VideoScreen, ARendererMadeAnewShowsTheRunningCameraOnScreen)
     const std::vector<uint8_t> smpte = qm::test::GstLaunchSmpteFrame();
     ASSERT_EQ(smpte.size(), static_cast<size_t>(qm::test::kCameraWidth) * qm::test::kCameraHeight * 3);
 
-    const TShownView shown = ShowView(120, 100);
-    TCorvaneView* view = shown.View;
-    QWidget* client = shown.Client;
+    const TShownView placed = ShowView(120, 100);
+    TCorvaneView* view = placed.View;
+    QWidget* client = placed.Client;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(client->window()));
     view->GetCVBitmap()->Allocate(qm::test::kCameraWidth, qm::test::kCameraHeight, cv24RGB);
     view->GetCVBitmap()->Fill(128);
@@ -256,9 +256,9 @@ TEST(VideoScreen, AViewWithoutAPictureShowsARunningCamera)
     ASSERT_EQ(bars.size(), static_cast<size_t>(cw) * ch * 3);
     const qm::test::TMediaTestBackend backend;
 
-    const TShownView shown = ShowView(160, 120);
-    TCorvaneView* view = shown.View;
-    QWidget* client = shown.Client;
+    const TShownView placed = ShowView(160, 120);
+    TCorvaneView* view = placed.View;
+    QWidget* client = placed.Client;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(client->window()));
     ASSERT_TRUE(view->GetIsEmpty());
 
