@@ -1,24 +1,16 @@
-# Batches: with QM_BATCHED_BUILD (the sanitizer preset) a target compiles its sources eight to a file, a batch the
-# build writes that includes them. Most of a source's compile time went to the headers it shares with its
+# Batches: with QM_BATCHED_BUILD (the sanitizer preset) a target compiles its sources up to eight of one folder to
+# a file, a batch the build writes that includes them. Most of a source's compile time went to the headers it shares with its
 # neighbours and to the templates they instantiate, which a batch compiles once: the whole build takes about half
 # the time. The release build compiles every source alone, so a source that leaves out an include it needs, or
 # leans on a neighbour's declarations, fails there.
 # A batch names its sources relative to the checkout, so that its text is the same in every clone and the compiler
 # cache answers for it anywhere.
 
-# The sources that define a helper under a name another source of their target and folder also uses (each in its
-# own anonymous namespace or as a file-local function), or include one: they compile alone. tests/check_batch_names.py
-# (the `batch_names` test) fails for any such name among the sources batched, wherever today's batches put them.
-set(QM_COMPILED_ALONE
-  dialogs/previews/previews_pages_effects.cpp
-  dialogs/previews/previews_pages_filter_equalize.cpp
-  dialogs/print/print_forms.cpp
-  tests/dialogs/previews/previews_form_test.cpp
-  tests/dialogs/print/print_forms_pdf_test.cpp
-  tests/dialogs/screen/dialogs_on_screen_test.cpp
-  tests/dialogs/screen/previews_lens_screen_test.cpp
-  tests/dialogs/screen/previews_screen_test.cpp
-  tests/dialogs/screen/print_forms_screen_test.cpp)
+# The sources that compile alone, outside the batches, each with its reason; none today. A clashing file-local name
+# is no reason: tests/check_batch_names.py (the `batch_names` test) fails for any such name among the sources of a
+# target's folder, and the name gets a home of its own instead. A reason would be a source that needs compile
+# options or platform headers its neighbours must not see.
+set(QM_COMPILED_ALONE)
 
 # Writes the batch of the sources gathered for one folder of the target (key) and starts its next: the batches are
 # numbered per folder, so that a source added to one folder moves that folder's batches only, and the compiler

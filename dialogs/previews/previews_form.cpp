@@ -73,8 +73,6 @@ constexpr int32_t kDesignWidth = 536;
 constexpr int32_t kDesignHeight = 421;
 // The designed width of the buttons in the right column, at any resolution.
 constexpr int32_t kButtonWidth = 75;
-constexpr int32_t kEqualizationTag = 6;
-constexpr TColor kSilver = 0xC0C0C0;
 constexpr uint32_t kSizeMoveWatchInterval = 50;
 
 // Pages where positions are typed or clicked on the whole picture: the source view is fitted and not zoomed by

@@ -91,6 +91,10 @@ class TfPreviews : public TForm
 public:
     // The page tags run 1 .. 14 (the order of the undo captions); the tabs show them in another order.
     static constexpr int32_t kPageCount = 14;
+    // The equalization page's tag: the form keeps its histogram there.
+    static constexpr int32_t kEqualizationTag = 6;
+    // The grey behind the previews and the histogram's ruler.
+    static constexpr TColor kSilver = 0xC0C0C0;
 
     // Builds the form as designed at 96 pixels per inch, then lays it out at the screen's resolution.
     explicit TfPreviews(TComponent* AOwner);

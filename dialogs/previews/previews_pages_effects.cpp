@@ -55,7 +55,7 @@ constexpr uint8_t kCurveBackground = 208;
 constexpr std::array<TMsgLanguageWords, 4> kAreaWords{CVMSG_LEFT, CVMSG_TOP, CVMSG_WIDTH, CVMSG_HEIGHT};
 constexpr std::array<const char*, 4> kAreaCaptions{"Left:", "Top:", "Width:", "Height:"};
 constexpr std::array<TMsgLanguageWords, 4> kMorphWords{CVMSG_MAXIMUM, CVMSG_MINIMUM, CVMSG_OPEN, CVMSG_CLOSE};
-constexpr std::array<TMsgLanguageWords, 3> kChannelWords{CVMSG_RED, CVMSG_GREEN, CVMSG_BLUE};
+constexpr std::array<TMsgLanguageWords, 3> kGammaChannelWords{CVMSG_RED, CVMSG_GREEN, CVMSG_BLUE};
 constexpr std::array<const char*, 3> kChannelLetters{"R", "G", "B"};
 
 // A caption, then an edit named Name with up-down arrows over Min .. Max stepping by Increment.
@@ -468,7 +468,7 @@ void BuildGamma(TEffectsPages& Pages)
         SetTabWord(form, kGammaTag, CVMSG_GAMMACORRECTION, Language);
         page.Label39->SetCaption(Word(CVMSG_GAMMACORRECTION, Language));
         page.ChannelsGroup->SetCaption(GroupWord(CVMSG_CHANNELS, Language));
-        RenameItems(*page.cbxGamma->GetItems(), kChannelWords, Language);
+        RenameItems(*page.cbxGamma->GetItems(), kGammaChannelWords, Language);
     };
     form.SetPage(kGammaTag, hooks);
 }

@@ -32,10 +32,8 @@ using qm::previews::RenameItems;
 using qm::previews::Word;
 
 constexpr int32_t kUserFilterTag = 4;
-constexpr int32_t kEqualizationTag = 6;
 constexpr int32_t kDivisorTag = 9;
 constexpr const char* kFilterFiles = "Filter (*.flt)|*.flt";
-constexpr TColor kSilver = 0xC0C0C0;
 constexpr TColor kGripGrey = 0x808080;
 // The items of the channel list, in the order of the histogram's kinds.
 constexpr int32_t kGrayItem = 3;
@@ -68,7 +66,7 @@ TFilterFileDialog* MakeFilterDialog(TfPreviews& Form, bool Save, const char* Tit
 
 void SetUpRuler(TRulerBox& Ruler)
 {
-    Ruler.SetBackground(kSilver);
+    Ruler.SetBackground(TfPreviews::kSilver);
     Ruler.SetDPU(1.1333);
     Ruler.SetFrequency(16);
     Ruler.SetLabelFreq(32);
@@ -243,7 +241,7 @@ void TAdjustPages::SpeedButton3Click()
 void BuildEqualizationPage(TfPreviews& Form, TAdjustPages& Pages)
 {
     TEqualizationPage& page = Pages.Equalization;
-    TTabSheet* sheet = Form.PageOfTag(kEqualizationTag);
+    TTabSheet* sheet = Form.PageOfTag(TfPreviews::kEqualizationTag);
     page.Panel5 = PlaceOn<TPanel>(Form, sheet, 4, 4, 300, 152);
     page.Panel5->SetBevelOuter(bvNone);
     page.Label20 = PlaceLabel(Form, page.Panel5, 0, 0, "0");
@@ -322,12 +320,12 @@ void BuildEqualizationPage(TfPreviews& Form, TAdjustPages& Pages)
     };
     hooks.Words = [&Form, &page](TMsgLanguage Language) {
         const std::string equalization = Word(CVMSG_EQUALIZATION, Language);
-        Form.PageOfTag(kEqualizationTag)->SetCaption(equalization);
+        Form.PageOfTag(TfPreviews::kEqualizationTag)->SetCaption(equalization);
         page.TopCaption->SetCaption(equalization);
         page.BottomCaption->SetCaption(Word(CVMSG_THRESHOLD, Language));
         page.SpeedButton3->SetCaption(Word(CVMSG_EQUALIZE, Language));
         page.HistogramGroup->SetCaption(GroupWord(CVMSG_HISTOGRAM, Language));
         RenameItems(*page.CheckListBox1->GetItems(), kChannelWords, Language);
     };
-    Form.SetPage(kEqualizationTag, hooks);
+    Form.SetPage(TfPreviews::kEqualizationTag, hooks);
 }

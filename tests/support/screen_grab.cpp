@@ -1,9 +1,11 @@
 #include "support/screen_grab.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
 
 #include <sstream>
 
@@ -32,6 +34,13 @@ std::string ScreenMismatch(int32_t ScreenX, int32_t ScreenY, TBitmap& Expected)
         }
     }
     return {};
+}
+
+void Settle()
+{
+    QCoreApplication::processEvents();
+    QTest::qWait(50);
+    QCoreApplication::processEvents();
 }
 
 } // namespace qm::test

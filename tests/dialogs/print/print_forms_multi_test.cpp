@@ -39,7 +39,6 @@ namespace {
 
 constexpr std::array<TRgb8, 3> kColours{TRgb8{200, 40, 30}, TRgb8{30, 160, 40}, TRgb8{40, 50, 210}};
 constexpr TRgb8 kWhite{255, 255, 255};
-constexpr TColor kBlue = 0xFF0000;
 
 TColor ColourOf(TRgb8 C)
 {

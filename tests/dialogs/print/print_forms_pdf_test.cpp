@@ -32,7 +32,6 @@ namespace qm::test {
 namespace {
 
 const TRgb8 kRed = kPictureRedPrinted;
-constexpr TColor kBlue = 0xFF0000;
 
 // The only page of the file at 72 dpi: red inside the rectangle (points), white outside it.
 void ExpectRedAt(const std::string& File, int32_t X, int32_t Y, int32_t Width, int32_t Height)

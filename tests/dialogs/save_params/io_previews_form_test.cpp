@@ -26,7 +26,7 @@
 
 namespace {
 
-using TUser = std::function<TModalResult(TfIOPreviews&)>;
+using TSaveFormUser = std::function<TModalResult(TfIOPreviews&)>;
 
 std::string Bytes(int64_t Size)
 {
@@ -73,7 +73,7 @@ protected:
     }
 
     // DoPreviews offering Pages; User plays the shown form and closes it, Other answers the windows it opens.
-    bool Run(TPreviewParams Pages, const TUser& User)
+    bool Run(TPreviewParams Pages, const TSaveFormUser& User)
     {
         shown = 0;
         qm::SetModalAnswer([&](TObject& window) -> TModalResult {

@@ -25,15 +25,6 @@
 namespace qm::test {
 namespace {
 
-bool NoDisplay(std::string& Why)
-{
-    const TVirtualDisplay* display = RunDisplay();
-    if (display != nullptr && display->Started())
-        return false;
-    Why = display != nullptr ? display->Failure() : std::string("none was tried");
-    return true;
-}
-
 // Shows the form with the keyboard's focus in Focus, presses Key on the X server and gives the form time to act;
 // the form's modal result then.
 TModalResult PressIn(TCustomForm& Form, TWinControl& Focus, uint32_t Key)
@@ -62,9 +53,8 @@ protected:
 
 TEST_F(DialogKeysScreen, TheProcessingDialogTakesEnterAsOkAndEscapeAsCancel)
 {
-    std::string why;
-    if (NoDisplay(why))
-        GTEST_SKIP() << "no X server could be started: " << why;
+    if (const std::string why = qm::test::RunDisplayMissing(); !why.empty())
+        GTEST_SKIP() << why;
     const TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(nullptr);
     proc->SetAttachedCVBitmap(&picture);
 
@@ -94,9 +84,8 @@ TEST_F(DialogKeysScreen, TheProcessingDialogTakesEnterAsOkAndEscapeAsCancel)
 
 TEST_F(DialogKeysScreen, TheSaveParametersDialogTakesEnterAsOkAndEscapeAsCancel)
 {
-    std::string why;
-    if (NoDisplay(why))
-        GTEST_SKIP() << "no X server could be started: " << why;
+    if (const std::string why = qm::test::RunDisplayMissing(); !why.empty())
+        GTEST_SKIP() << why;
     const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(nullptr);
     io->SetAttachedCVBitmap(&picture);
     io->Params().FileType = ioJPEG;
@@ -111,9 +100,8 @@ TEST_F(DialogKeysScreen, TheSaveParametersDialogTakesEnterAsOkAndEscapeAsCancel)
 
 TEST_F(DialogKeysScreen, ThePrintPreviewFormTakesEnterInAnEditAsOkAndEscapeAsCancel)
 {
-    std::string why;
-    if (NoDisplay(why))
-        GTEST_SKIP() << "no X server could be started: " << why;
+    if (const std::string why = qm::test::RunDisplayMissing(); !why.empty())
+        GTEST_SKIP() << why;
     TPrinterToFile printer(300);
     auto io = RedPictureIO(300, 200, 100);
     for (const auto& [key, expected] : {std::pair{kXKeyReturn, mrOk}, std::pair{kXKeyEscape, mrCancel}}) {

@@ -27,15 +27,6 @@
 namespace qm::test {
 namespace {
 
-bool NoDisplayForPlacing(std::string& Why)
-{
-    const TVirtualDisplay* display = RunDisplay();
-    if (display != nullptr && display->Started())
-        return false;
-    Why = display != nullptr ? display->Failure() : std::string("none was tried");
-    return true;
-}
-
 struct TPlacedDialog
 {
     std::string Name;
@@ -65,9 +56,8 @@ QRect OpenedBounds(const TPlacedDialog& Dialog, QWidget& Over)
 
 TEST(DialogPlacementScreen, DialogsOpenCentredOverTheirOwnerAndOnTheScreen)
 {
-    std::string why;
-    if (NoDisplayForPlacing(why))
-        GTEST_SKIP() << "no X server could be started: " << why;
+    if (const std::string why = qm::test::RunDisplayMissing(); !why.empty())
+        GTEST_SKIP() << why;
     TCVBitmap picture;
     picture.Allocate(60, 40, cv24RGB);
     const TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(nullptr);

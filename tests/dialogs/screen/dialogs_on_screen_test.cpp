@@ -74,15 +74,6 @@ void PickGreen(QWidget& ColourDialog)
     dynamic_cast<QColorDialog&>(ColourDialog).setCurrentColor(QColor(0, 255, 0));
 }
 
-bool NoDisplay(std::string& Why)
-{
-    const TVirtualDisplay* display = RunDisplay();
-    if (display != nullptr && display->Started())
-        return false;
-    Why = display != nullptr ? display->Failure() : std::string("none was tried");
-    return true;
-}
-
 // The language whose words take the most room in the dialogs' font.
 TMsgLanguage WidestLanguage()
 {
@@ -399,9 +390,8 @@ class DialogsOnScreen : public testing::Test
 protected:
     void SetUp() override
     {
-        std::string why;
-        if (NoDisplay(why))
-            GTEST_SKIP() << "no X server could be started: " << why;
+        if (const std::string why = qm::test::RunDisplayMissing(); !why.empty())
+            GTEST_SKIP() << why;
         Language = WidestLanguage();
         const QRect screen = QApplication::primaryScreen()->geometry();
         Owner->SetBounds(0, 0, screen.width(), screen.height());

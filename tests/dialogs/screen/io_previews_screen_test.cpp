@@ -24,21 +24,6 @@
 
 namespace {
 
-bool NoDisplay(std::string& Why)
-{
-    const qm::test::TVirtualDisplay* display = qm::test::RunDisplay();
-    if (display != nullptr && display->Started())
-        return false;
-    Why = display != nullptr ? display->Failure() : std::string("none was tried");
-    return true;
-}
-
-void Settle()
-{
-    QApplication::processEvents();
-    QTest::qWait(50);
-    QApplication::processEvents();
-}
 
 // The screen over the drawn part of the result view against Expected shown at 100 %.
 std::string ResultMismatch(TfIOPreviews& Form, TCVBitmap& Expected)
@@ -83,7 +68,7 @@ protected:
             auto& form = dynamic_cast<TfIOPreviews&>(window);
             form.Show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(form.Corvane2->GetClientWidget()->window()));
-            Settle();
+            qm::test::Settle();
             User(form);
             form.Button2->Click();
             return mrCancel;
@@ -109,23 +94,22 @@ protected:
 
 TEST_F(IOPreviewsScreen, ALowerQualityShowsItsDecodedPictureAndSizeOverTheResult)
 {
-    std::string why;
-    if (NoDisplay(why))
-        GTEST_SKIP() << "no X server could be started: " << why;
+    if (const std::string why = qm::test::RunDisplayMissing(); !why.empty())
+        GTEST_SKIP() << why;
     io->SetSimplifiedParamsDialogs(false);
     io->SetPreviewsParams({ioppDefaultLockPreview});
     Run({ppAUTO}, [this](TfIOPreviews& form) {
         ASSERT_EQ(form.ActivePage(), pgJPEG1);
         form.Corvane1->SetZoom(100);
         form.Corvane1->SetViewXY(0, 0);
-        Settle();
+        qm::test::Settle();
         TCVBitmap before;
         const int64_t sizeBefore = DirectSaveDecoded(before);
         EXPECT_EQ(ResultMismatch(form, before), "") << "at the starting quality";
         EXPECT_EQ(form.SizeLabels[pgJPEG1].Compressed->GetCaption(), std::to_string(sizeBefore) + " bytes");
 
         form.Edit22->SetText("4");
-        Settle();
+        qm::test::Settle();
         form.Button4Click(); // the caller's parameters now hold the quality shown
         TCVBitmap after;
         const int64_t sizeAfter = DirectSaveDecoded(after);
@@ -139,9 +123,8 @@ TEST_F(IOPreviewsScreen, ALowerQualityShowsItsDecodedPictureAndSizeOverTheResult
 // Set, QM_IOPREVIEWS_GRAB_DIR receives a grab of the full and of the simplified form, for a look at the layouts.
 TEST_F(IOPreviewsScreen, BothLayoutsShowTheirPages)
 {
-    std::string why;
-    if (NoDisplay(why))
-        GTEST_SKIP() << "no X server could be started: " << why;
+    if (const std::string why = qm::test::RunDisplayMissing(); !why.empty())
+        GTEST_SKIP() << why;
     const char* grabFolder = std::getenv("QM_IOPREVIEWS_GRAB_DIR");
     qm::SetScreenPixelsPerInch(96);
     for (const bool simplified : {false, true}) {
@@ -156,7 +139,7 @@ TEST_F(IOPreviewsScreen, BothLayoutsShowTheirPages)
                 if (!form.Pages[static_cast<size_t>(page)]->GetTabVisible())
                     continue;
                 form.PageControl1->SelectPage(form.Pages[static_cast<size_t>(page)]);
-                Settle();
+                qm::test::Settle();
                 form.Corvane1->GetClientWidget()->window()->grab().save(
                     QString::fromStdString(std::string(grabFolder) + "/io_previews_" +
                                            (simplified ? "simplified_" : "full_") + std::to_string(page) + ".png"));

@@ -36,15 +36,6 @@
 namespace qm::test {
 namespace {
 
-bool NoDisplayForTyping(std::string& Why)
-{
-    const TVirtualDisplay* display = RunDisplay();
-    if (display != nullptr && display->Started())
-        return false;
-    Why = display != nullptr ? display->Failure() : std::string("none was tried");
-    return true;
-}
-
 // What is typed into an edit, what it shows once left, and the position of a slider beside it.
 struct TTyped
 {
@@ -182,9 +173,8 @@ class NumberFieldsScreen : public testing::Test
 protected:
     void SetUp() override
     {
-        std::string why;
-        if (NoDisplayForTyping(why))
-            GTEST_SKIP() << "no X server could be started: " << why;
+        if (const std::string why = qm::test::RunDisplayMissing(); !why.empty())
+            GTEST_SKIP() << why;
         picture.Allocate(60, 40, cv24RGB);
     }
     void TearDown() override { SetModalAnswer(nullptr); }

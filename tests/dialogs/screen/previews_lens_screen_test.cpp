@@ -6,6 +6,7 @@
 #include "platform/ui/windows/modal.h"
 #include "processing/component/corvane_proc.h"
 #include "processing/component/dialog_params.h"
+#include "support/screen_grab.h"
 #include "support/virtual_display.h"
 #include "view/picture/corvane_view.h"
 
@@ -24,21 +25,6 @@
 
 namespace {
 
-bool NoDisplay(std::string& Why)
-{
-    const qm::test::TVirtualDisplay* display = qm::test::RunDisplay();
-    if (display != nullptr && display->Started())
-        return false;
-    Why = display != nullptr ? display->Failure() : std::string("none was tried");
-    return true;
-}
-
-void Settle()
-{
-    QApplication::processEvents();
-    QTest::qWait(50);
-    QApplication::processEvents();
-}
 
 // What the screen shows over the drawn part of the result view.
 QImage ResultOnScreen(TfPreviews& Form, QRect& Drawn)
@@ -55,9 +41,8 @@ QImage ResultOnScreen(TfPreviews& Form, QRect& Drawn)
 
 TEST(PreviewsLensScreen, AClickOnTheResultMovesTheLensOnTheScreenToTheClickedPoint)
 {
-    std::string why;
-    if (NoDisplay(why))
-        GTEST_SKIP() << "no X server could be started: " << why;
+    if (const std::string why = qm::test::RunDisplayMissing(); !why.empty())
+        GTEST_SKIP() << why;
     // A fine checkerboard, so that the glass visibly bends it; wide, so that the view draws it well below its top.
     TCVBitmap picture;
     picture.Allocate(96, 32, cv24RGB);
@@ -79,14 +64,14 @@ TEST(PreviewsLensScreen, AClickOnTheResultMovesTheLensOnTheScreenToTheClickedPoi
         auto& f = dynamic_cast<TfPreviews&>(Window);
         f.Show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(f.Corvane2->GetClientWidget()->window()));
-        Settle();
+        qm::test::Settle();
         QRect drawn;
         const QImage before = ResultOnScreen(f, drawn);
         const double zoom = f.Corvane1->GetZoomX() / 100;
         // Far from the lens where it was: three quarters across, half-way down.
         const QPoint click(drawn.x() + drawn.width() * 3 / 4, drawn.y() + drawn.height() / 2);
         QTest::mouseClick(f.Corvane2->GetClientWidget(), Qt::LeftButton, {}, click);
-        Settle();
+        qm::test::Settle();
         const QImage after = ResultOnScreen(f, drawn);
         EXPECT_NE(f.EffectsPages().Lens.Left, 16);
 

@@ -33,15 +33,6 @@ namespace {
 constexpr TColor kLeft = 0x204060; // the source's left half
 constexpr TColor kRight = 0x605040;
 
-bool NoDisplay(std::string& Why)
-{
-    const qm::test::TVirtualDisplay* display = qm::test::RunDisplay();
-    if (display != nullptr && display->Started())
-        return false;
-    Why = display != nullptr ? display->Failure() : std::string("none was tried");
-    return true;
-}
-
 TColor Brightened(TColor Colour, int32_t Amount)
 {
     return Colour + static_cast<TColor>(Amount) * 0x010101;
@@ -55,12 +46,6 @@ void ShowAndSettle(TfPreviews& Form)
     QTest::qWait(50);
 }
 
-void Settle()
-{
-    QApplication::processEvents();
-    QTest::qWait(50);
-    QApplication::processEvents();
-}
 
 // The screen over the drawn part of the result view against the source's columns SourceX.. as the source view
 // shows them (each source pixel Zoom / 100 screen pixels wide), each colour as Operation makes it.
@@ -134,38 +119,36 @@ protected:
 
 TEST_F(PreviewsScreen, TheResultShowsWhatTheSourceShowsAndFollowsTheLockBox)
 {
-    std::string why;
-    if (NoDisplay(why))
-        GTEST_SKIP() << "no X server could be started: " << why;
+    if (const std::string why = qm::test::RunDisplayMissing(); !why.empty())
+        GTEST_SKIP() << why;
     proc->GetIPDialogParams().CONTRAST_Brightness = 16;
     proc->SetPRPreviewParams({prppDefaultLockPreview, prppShowResetButton});
     Run([this](TfPreviews& f) {
         // Zoomed in and scrolled to source column 20: the halves meet 48 screen pixels into the result.
         f.Corvane1->SetZoom(400);
         f.Corvane1->SetViewXY(80, 0);
-        Settle();
+        qm::test::Settle();
         EXPECT_EQ(ResultMismatch(f, 20, 400, 16), "") << "ticked, rebuilt after scrolling";
         page.Amount = 32;
         f.UpdatePreview();
-        Settle();
+        qm::test::Settle();
         EXPECT_EQ(ResultMismatch(f, 20, 400, 32), "") << "ticked, a change shows at once";
 
         f.chkLockPreview->Click();
         page.Amount = 48;
         f.UpdatePreview();
-        Settle();
+        qm::test::Settle();
         EXPECT_EQ(ResultMismatch(f, 20, 400, 32), "") << "clear, unchanged until Preview";
         f.PreviewButton->Click();
-        Settle();
+        qm::test::Settle();
         EXPECT_EQ(ResultMismatch(f, 20, 400, 48), "") << "clear, after Preview";
     });
 }
 
 TEST_F(PreviewsScreen, TheTexturesShowAroundTheControlsAtBothResolutions)
 {
-    std::string why;
-    if (NoDisplay(why))
-        GTEST_SKIP() << "no X server could be started: " << why;
+    if (const std::string why = qm::test::RunDisplayMissing(); !why.empty())
+        GTEST_SKIP() << why;
     // Set, the grabs of the whole dialog are kept there for a look at the layout.
     const char* grabFolder = std::getenv("QM_PREVIEWS_GRAB_DIR");
     for (const int32_t ppi : {96, 120})
@@ -195,30 +178,29 @@ TEST_F(PreviewsScreen, TheTexturesShowAroundTheControlsAtBothResolutions)
 
 TEST_F(PreviewsScreen, TheRgbPagesRedSliderShowsOverTheResultAtOnceOnlyWhenLocked)
 {
-    std::string why;
-    if (NoDisplay(why))
-        GTEST_SKIP() << "no X server could be started: " << why;
+    if (const std::string why = qm::test::RunDisplayMissing(); !why.empty())
+        GTEST_SKIP() << why;
     proc->SetPRPreviewParams({prppDefaultLockPreview, prppShowResetButton});
     Run(
         [](TfPreviews& f) {
             f.Corvane1->SetZoom(400);
             f.Corvane1->SetViewXY(80, 0);
-            Settle();
+            qm::test::Settle();
             // The user drags the red slider: its widget moves.
             auto* red = dynamic_cast<QSlider*>(f.AdjustPages().RGB.Rows[0].Bar->GetClientWidget());
             ASSERT_NE(red, nullptr);
             red->setValue(40);
-            Settle();
+            qm::test::Settle();
             EXPECT_EQ(ResultMismatch(f, 20, 400, [](TColor c) { return RedRaised(c, 40); }), "") << "ticked";
 
             f.chkLockPreview->Click();
             red->setValue(90);
-            Settle();
+            qm::test::Settle();
             EXPECT_EQ(f.AdjustPages().RGB.Rows[0].Edit->GetText(), "90");
             EXPECT_EQ(ResultMismatch(f, 20, 400, [](TColor c) { return RedRaised(c, 40); }), "")
                 << "clear, the old preview stays";
             f.PreviewButton->Click();
-            Settle();
+            qm::test::Settle();
             EXPECT_EQ(ResultMismatch(f, 20, 400, [](TColor c) { return RedRaised(c, 90); }), "") << "after Preview";
         },
         {peRGB});

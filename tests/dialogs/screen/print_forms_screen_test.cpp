@@ -46,15 +46,6 @@ int32_t RedPixels(TBitmap& Buffer)
     return PixelsOf(Buffer, kPictureRedColor);
 }
 
-bool NoDisplay(std::string& Why)
-{
-    const TVirtualDisplay* display = RunDisplay();
-    if (display != nullptr && display->Started())
-        return false;
-    Why = display != nullptr ? display->Failure() : std::string("none was tried");
-    return true;
-}
-
 template <class Form>
 void ExpectPreviewOnScreen(Form& F)
 {
@@ -74,9 +65,8 @@ void ExpectPreviewOnScreen(Form& F)
 
 TEST(PrintFormsScreen, EachFormShowsItsPreviewOnTheScreen)
 {
-    std::string why;
-    if (NoDisplay(why))
-        GTEST_SKIP() << "no X server could be started: " << why;
+    if (const std::string why = qm::test::RunDisplayMissing(); !why.empty())
+        GTEST_SKIP() << why;
     TPrinterToFile printer(300);
     auto io = RedPictureIO(300, 200, 100);
     io->GetPrintPreviewParams().Size = psNormal;
@@ -98,9 +88,8 @@ TEST(PrintFormsScreen, EachFormShowsItsPreviewOnTheScreen)
 // the preview. With QM_PRINT_GRAB_DIR set the form is saved there as print_many.png.
 TEST(PrintFormsScreen, TheFormOfManyPicturesShowsItsStripAndPage)
 {
-    std::string why;
-    if (NoDisplay(why))
-        GTEST_SKIP() << "no X server could be started: " << why;
+    if (const std::string why = qm::test::RunDisplayMissing(); !why.empty())
+        GTEST_SKIP() << why;
     TPrinterToFile printer(300);
     constexpr std::array<TColor, 3> kColours{0x1E28C8, 0x28A01E, 0xD2321E};
     const auto source = MakeComponent<TCorvaneMView>(nullptr);
@@ -174,9 +163,8 @@ void ChooseMarginsInThePrinterSetup(const std::string& Left, const std::string& 
 // margins 1 inch.
 TEST(PrintFormsScreen, TheMarginsChosenInThePrinterSetupReachThePreviewAndThePrint)
 {
-    std::string why;
-    if (NoDisplay(why))
-        GTEST_SKIP() << "no X server could be started: " << why;
+    if (const std::string why = qm::test::RunDisplayMissing(); !why.empty())
+        GTEST_SKIP() << why;
     TPrinterToFile printer(72);
     auto io = RedPictureIO(144, 72, 72);
     io->GetPrintPreviewParams().Size = psNormal;
@@ -236,9 +224,8 @@ void ChoosePaperInThePrinterSetup(const std::string& Paper)
 // orientation is.
 TEST(PrintFormsScreen, ThePaperChosenInThePrinterSetupReachesThePreviewAndThePrint)
 {
-    std::string why;
-    if (NoDisplay(why))
-        GTEST_SKIP() << "no X server could be started: " << why;
+    if (const std::string why = qm::test::RunDisplayMissing(); !why.empty())
+        GTEST_SKIP() << why;
     struct TPaper
     {
         const char* Name;
@@ -306,9 +293,8 @@ TGlyphOnScreen GlyphOnScreen(TSpeedButton& Button)
 // the picture, Print and Print Setup a printer; each has its hint in the interface's language.
 TEST(PrintFormsScreen, TheToolBarsButtonsShowTheirGlyphs)
 {
-    std::string why;
-    if (NoDisplay(why))
-        GTEST_SKIP() << "no X server could be started: " << why;
+    if (const std::string why = qm::test::RunDisplayMissing(); !why.empty())
+        GTEST_SKIP() << why;
     TPrinterToFile printer(300);
     auto io = RedPictureIO(300, 200, 100);
     const auto form = MakeComponent<TfcvPrnForm1>(nullptr);
