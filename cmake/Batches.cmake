@@ -1,8 +1,8 @@
 # Batches: with QM_BATCHED_BUILD (the sanitizer preset) a target compiles its sources up to eight of one folder to
-# a file, a batch the build writes that includes them. Most of a source's compile time went to the headers it shares with its
-# neighbours and to the templates they instantiate, which a batch compiles once: the whole build takes about half
-# the time. The release build compiles every source alone, so a source that leaves out an include it needs, or
-# leans on a neighbour's declarations, fails there.
+# a file, a batch the build writes that includes them. Most of a source's compile time went to the headers it
+# shares with its neighbours and to the templates they instantiate, which a batch compiles once: the whole build
+# takes about half the time. The release build compiles every source alone, and so does the suite's `alone` check,
+# so a source that leaves out an include it needs, or leans on a neighbour's declarations, fails there.
 # A batch names its sources relative to the checkout, so that its text is the same in every clone and the compiler
 # cache answers for it anywhere.
 

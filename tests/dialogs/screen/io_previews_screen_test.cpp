@@ -24,7 +24,6 @@
 
 namespace {
 
-
 // The screen over the drawn part of the result view against Expected shown at 100 %.
 std::string ResultMismatch(TfIOPreviews& Form, TCVBitmap& Expected)
 {

@@ -25,7 +25,6 @@
 
 namespace {
 
-
 // What the screen shows over the drawn part of the result view.
 QImage ResultOnScreen(TfPreviews& Form, QRect& Drawn)
 {

@@ -46,7 +46,6 @@ void ShowAndSettle(TfPreviews& Form)
     QTest::qWait(50);
 }
 
-
 // The screen over the drawn part of the result view against the source's columns SourceX.. as the source view
 // shows them (each source pixel Zoom / 100 screen pixels wide), each colour as Operation makes it.
 std::string ResultMismatch(TfPreviews& Form, int32_t SourceX, int32_t Zoom,
