@@ -23,7 +23,8 @@ struct TBrighten
     TObject* ProgressSender = nullptr;
     double Zoom = 0;
 
-    TPreviewPage Page(const std::string& Name)
+    // The processing dialog's page hooks (global), not the print preview's page of the same name in qm.
+    ::TPreviewPage Page(const std::string& Name)
     {
         return {[this](TIPDialogParams& p) { Amount = p.CONTRAST_Brightness; },
                 [this, Name](TPreviewApply& a) {
