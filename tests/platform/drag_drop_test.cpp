@@ -18,7 +18,7 @@
 
 namespace {
 
-using DragDropLog = std::vector<std::string>;
+using Log = std::vector<std::string>;
 
 std::string PointText(int32_t X, int32_t Y)
 {
@@ -29,7 +29,7 @@ std::string PointText(int32_t X, int32_t Y)
 class TPad : public TCustomControl
 {
 public:
-    TPad(TComponent* AOwner, DragDropLog& Events) : TCustomControl(AOwner), FEvents(Events) {}
+    TPad(TComponent* AOwner, Log& Events) : TCustomControl(AOwner), FEvents(Events) {}
 
 protected:
     void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override
@@ -44,7 +44,7 @@ protected:
     }
 
 private:
-    DragDropLog& FEvents;
+    Log& FEvents;
 };
 
 // A shown form with a source, a control that accepts what is dragged onto it and one that refuses it, side by side;
@@ -136,7 +136,7 @@ protected:
         ASSERT_TRUE(Source->Dragging());
     }
 
-    DragDropLog Events;
+    Log Events;
     TPad* Source = nullptr;
     TPad* Acceptor = nullptr;
     TPad* Refuser = nullptr;
@@ -159,10 +159,10 @@ TEST_F(DragDropTest, ADropOnAControlThatAcceptsReachesItAndTheSource)
     Release(Acceptor, 30, 40);
     EXPECT_FALSE(Source->Dragging());
     EXPECT_EQ(DragCursor(), Qt::BitmapCursor) << "the cursor before the drag is back";
-    EXPECT_EQ(Events, (DragDropLog{"source down", "start", "acceptor enter source 5,6", "acceptor move source 15,16",
-                                   "acceptor leave source 101,2", "refuser asked", "acceptor enter source 30,40",
-                                   "acceptor move source 30,40", "acceptor leave source 30,40",
-                                   "acceptor drop source 30,40", "end acceptor 30,40"}))
+    EXPECT_EQ(Events, (Log{"source down", "start", "acceptor enter source 5,6", "acceptor move source 15,16",
+                           "acceptor leave source 101,2", "refuser asked", "acceptor enter source 30,40",
+                           "acceptor move source 30,40", "acceptor leave source 30,40", "acceptor drop source 30,40",
+                           "end acceptor 30,40"}))
         << "the release is the drag's: the source hears no release";
 }
 
@@ -208,7 +208,7 @@ TEST_F(DragDropTest, ADragThatWaitsStartsPastTheThresholdAndAReleaseBeforeItIsAC
     EXPECT_FALSE(Source->Dragging());
     Release(Source, 23, 27);
     EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(Events, (DragDropLog{"source down", "source up"})) << "no drag started, so none ends";
+    EXPECT_EQ(Events, (Log{"source down", "source up"})) << "no drag started, so none ends";
 
     Events.clear();
     Press(Source, 20, 30);
@@ -240,8 +240,8 @@ TEST_F(DragDropTest, TheAutomaticModeDragsOnThePressAndTheDragObjectIsWhatTarget
     EXPECT_TRUE(Source->Dragging());
     Move(Acceptor, 9, 9);
     Release(Acceptor, 9, 9);
-    EXPECT_EQ(Events, (DragDropLog{"acceptor enter object 9,9", "acceptor move object 9,9", "acceptor leave object 9,9",
-                                   "acceptor drop object 9,9", "end acceptor 9,9"}))
+    EXPECT_EQ(Events, (Log{"acceptor enter object 9,9", "acceptor move object 9,9", "acceptor leave object 9,9",
+                           "acceptor drop object 9,9", "end acceptor 9,9"}))
         << "the press is the drag's, not the source's";
 }
 
@@ -277,7 +277,7 @@ TEST_F(DragDropTest, AControlThatGoesDuringADragIsCalledNoMore)
     Grab = Refuser->GetClientWidget();
     EXPECT_EQ(DragCursor(), Qt::BitmapCursor);
     Release(Refuser, 4, 4);
-    EXPECT_EQ(Events, (DragDropLog{"source down", "start", "refuser asked", "refuser up"}));
+    EXPECT_EQ(Events, (Log{"source down", "start", "refuser asked", "refuser up"}));
 }
 
 } // namespace

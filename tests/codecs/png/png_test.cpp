@@ -35,14 +35,14 @@ const std::string kPngData = qm::test::TestDataDir() + "/png/";
 // ------------------------------------------------------------------------------------------------ helpers
 
 // One load: the bitmap, the parameters and the abort flag it reports through.
-struct TPngLoad
+struct TLoad
 {
     TCVBitmap Bitmap;
     TIOParamsVals Params{nullptr};
     std::atomic<bool> Aborting{false};
     TProgressRec Progress;
 
-    TPngLoad() { Progress.AbortFlag = &Aborting; }
+    TLoad() { Progress.AbortFlag = &Aborting; }
 
     bool From(TStream& Stream, bool Native = false, bool Preview = false)
     {
@@ -283,7 +283,7 @@ TEST(PngRead, FilesOfOtherToolsDecodeAsTheToolsDecodeThem)
 {
     for (const PngReadCase& c : kPngReadCases) {
         SCOPED_TRACE(c.File);
-        TPngLoad load;
+        TLoad load;
         const bool read = load.FromFile(c.File);
         if (c.Format == cvnull) {
             EXPECT_FALSE(read);
@@ -320,7 +320,7 @@ TEST(PngRead, NativeReadsKeepIndicesAndFullSamples)
 {
     for (const NativeCase& c : kNativeCases) {
         SCOPED_TRACE(c.File);
-        TPngLoad load;
+        TLoad load;
         ASSERT_TRUE(load.FromFile(c.File, true));
         TCVBitmap& b = load.Bitmap;
         ASSERT_EQ(b.GetPixelFormat(), c.Format);
@@ -352,7 +352,7 @@ TEST(PngRead, NativeReadsKeepIndicesAndFullSamples)
 
 TEST(PngRead, ParametersOfTheFile)
 {
-    TPngLoad meta;
+    TLoad meta;
     ASSERT_TRUE(meta.FromFile("meta.png"));
     EXPECT_EQ(meta.Params.GetDpiX(), 300); // 11811 pixels per metre
     EXPECT_EQ(meta.Params.GetDpiY(), 300);
@@ -372,13 +372,13 @@ TEST(PngRead, ParametersOfTheFile)
     EXPECT_FALSE(meta.Params.PNG_Interlaced);
     EXPECT_TRUE(meta.Params.ColorMap.empty());
 
-    TPngLoad dpi72;
+    TLoad dpi72;
     ASSERT_TRUE(dpi72.FromFile("phys72.png"));
     EXPECT_EQ(dpi72.Params.GetDpiX(), 72); // 2835 pixels per metre
 
     // Without pHYs, or with a pHYs that is only an aspect ratio, the default resolution.
     for (const char* file : {"rgb8.png", "phys-aspect.png"}) {
-        TPngLoad load;
+        TLoad load;
         load.Params.PNG_TextKeys.Add("stale");
         ASSERT_TRUE(load.FromFile(file));
         EXPECT_EQ(load.Params.GetDpiX(), gDefaultDPIX) << file;
@@ -386,10 +386,10 @@ TEST(PngRead, ParametersOfTheFile)
         EXPECT_EQ(load.Params.PNG_TextKeys.GetCount(), 0) << file;
     }
 
-    TPngLoad palette;
+    TLoad palette;
     ASSERT_TRUE(palette.FromFile("pal4.png"));
     EXPECT_EQ(palette.Params.GetColorMapCount(), 15);
-    TPngLoad interlaced;
+    TLoad interlaced;
     ASSERT_TRUE(interlaced.FromFile("pal1-adam7.png"));
     EXPECT_TRUE(interlaced.Params.PNG_Interlaced);
     EXPECT_EQ(interlaced.Params.GetColorMapCount(), 2);
@@ -397,7 +397,7 @@ TEST(PngRead, ParametersOfTheFile)
 
 TEST(PngRead, PreviewFillsParametersOnly)
 {
-    TPngLoad load;
+    TLoad load;
     ASSERT_TRUE(load.Bitmap.Allocate(3, 2, cv8g));
     ASSERT_TRUE(load.FromFile("pal8-trns.png", false, true));
     EXPECT_EQ(load.Params.Width, 19);
@@ -410,12 +410,12 @@ TEST(PngRead, PreviewFillsParametersOnly)
 TEST(PngRead, DamagedFilesKeepWhatWasFilled)
 {
     // The header was read before the size was refused.
-    TPngLoad huge;
+    TLoad huge;
     EXPECT_FALSE(huge.FromFile("bad-huge.png"));
     EXPECT_EQ(huge.Params.Width, 30000);
     EXPECT_TRUE(huge.Bitmap.IsEmpty());
     // A file read into a bitmap with an alpha channel leaves none behind when it has no alpha itself.
-    TPngLoad load;
+    TLoad load;
     ASSERT_TRUE(load.FromFile("rgba8.png"));
     ASSERT_TRUE(load.FromFile("rgb8.png"));
     EXPECT_FALSE(load.Bitmap.GetHasAlphaChannel());
@@ -435,7 +435,7 @@ TEST(PngRead, WideRowsFromLittleDataRead)
     const std::string png = save.Write(wide);
     EXPECT_LT(png.size(), 1200u);
     save.Out.SetPosition(0);
-    TPngLoad load;
+    TLoad load;
     ASSERT_TRUE(load.From(save.Out));
     EXPECT_EQ(load.Bitmap.GetPixelFormat(), cv24RGB);
     EXPECT_EQ(load.Bitmap.GetWidth(), 1000000);
@@ -446,8 +446,8 @@ TEST(PngRead, IndicesPastAShortPaletteAreBlack)
 {
     // pal1.png with its palette cut to entry 0: the pixels of index 1 have no colour and read as black, as the
     // library's own palette expansion gives them (ImageMagick shows entry 0 there instead).
-    TPngLoad whole;
-    TPngLoad cut;
+    TLoad whole;
+    TLoad cut;
     ASSERT_TRUE(whole.FromFile("pal1.png"));
     ASSERT_TRUE(cut.FromFile("short-plte.png"));
     int indexOne = 0;
@@ -464,7 +464,7 @@ TEST(PngRead, IndicesPastAShortPaletteAreBlack)
 TEST(PngRead, ProgressPerRowAndPassAndTheAbortFlag)
 {
     // Over the seven passes: 77 rows, each raising its changed value, the last 100.
-    TPngLoad load;
+    TLoad load;
     std::vector<int32_t> seen;
     load.Progress.OnProgress = [&](TObject*, int32_t percent) { seen.push_back(percent); };
     ASSERT_TRUE(load.FromFile("rgba8-adam7.png"));
@@ -474,7 +474,7 @@ TEST(PngRead, ProgressPerRowAndPassAndTheAbortFlag)
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
 
     // A listener that stops the load after the third row: the rows so far stay, the rest is not read.
-    TPngLoad stopped;
+    TLoad stopped;
     int calls = 0;
     stopped.Progress.OnProgress = [&](TObject*, int32_t) {
         if (++calls == 3)
@@ -482,7 +482,7 @@ TEST(PngRead, ProgressPerRowAndPassAndTheAbortFlag)
     };
     EXPECT_FALSE(stopped.FromFile("rgb8.png"));
     EXPECT_EQ(calls, 3);
-    TPngLoad whole;
+    TLoad whole;
     ASSERT_TRUE(whole.FromFile("rgb8.png"));
     EXPECT_EQ(std::memcmp(stopped.Bitmap.GetScanLine(2), whole.Bitmap.GetScanLine(2), 19 * 3), 0);
 }
@@ -495,7 +495,7 @@ TEST(PngRead, ReadingStartsAtTheStreamPositionAndStopsAfterTheFile)
     TMemoryStream s;
     PngPut(s, "prefix" + png + "after");
     s.SetPosition(6);
-    TPngLoad load;
+    TLoad load;
     ASSERT_TRUE(load.From(s));
     EXPECT_EQ(s.GetPosition(), static_cast<int64_t>(6 + png.size()));
 }
@@ -504,7 +504,7 @@ TEST(PngRead, ReadingStartsAtTheStreamPositionAndStopsAfterTheFile)
 // the bitmap held before the load.
 TEST(PngRead, BilevelRowsHoldNothingPastTheirPixels)
 {
-    TPngLoad load;
+    TLoad load;
     qm::test::AllocateDirty(load.Bitmap, 19, 11, cv1g);
     ASSERT_TRUE(load.FromFile("grey1.png"));
     ASSERT_EQ(load.Bitmap.GetPixelFormat(), cv1g);
@@ -669,7 +669,7 @@ TEST(PngWrite, EveryPixelFormatReadsBackHereAndInImageMagick)
             TMemoryStream in;
             PngPut(in, png);
             in.SetPosition(0);
-            TPngLoad load;
+            TLoad load;
             ASSERT_TRUE(load.From(in, true));
             ASSERT_EQ(load.Bitmap.GetPixelFormat(), c.NativeRead);
             EXPECT_TRUE(PngSamePixels(load.Bitmap, *source));
@@ -679,7 +679,7 @@ TEST(PngWrite, EveryPixelFormatReadsBackHereAndInImageMagick)
         TMemoryStream in;
         PngPut(in, png);
         in.SetPosition(0);
-        TPngLoad load;
+        TLoad load;
         ASSERT_TRUE(load.From(in));
         const TToolPixels tool = ToolDecode(png, kW);
         ASSERT_TRUE(SameAsTool(load.Bitmap, tool, true));
@@ -731,7 +731,7 @@ TEST(PngWrite, ResolutionTextBackgroundAndDepth)
     EXPECT_EQ(bkgd->Body, std::string("\0\3\0\2\0\1", 6)); // red, green, blue
 
     save.Out.SetPosition(0);
-    TPngLoad load;
+    TLoad load;
     ASSERT_TRUE(load.From(save.Out));
     EXPECT_EQ(load.Params.GetDpiX(), 72);
     EXPECT_EQ(load.Params.GetDpiY(), 300);
@@ -800,7 +800,7 @@ TEST(PngWrite, TwoColoursBecomeOneBitDarkerClear)
     save.Params.BitsPerSample = 1;
     save.Write(picture);
     save.Out.SetPosition(0);
-    TPngLoad load;
+    TLoad load;
     ASSERT_TRUE(load.From(save.Out));
     ASSERT_EQ(load.Bitmap.GetPixelFormat(), cv1g);
     EXPECT_TRUE(load.Bitmap.GetPixels_cv1g(0, 0));

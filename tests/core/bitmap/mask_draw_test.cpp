@@ -15,7 +15,7 @@ using qm::test::MakeMask;
 
 namespace {
 
-using MaskDrawRows = std::vector<std::string>;
+using Rows = std::vector<std::string>;
 
 // A white 24-bit bitmap.
 void MakeWhite(TBitmap& bitmap, int32_t width, int32_t height)
@@ -28,9 +28,9 @@ void MakeWhite(TBitmap& bitmap, int32_t width, int32_t height)
 }
 
 // 'g' for the checkerboard grey (97, 97, 97), '.' for untouched white, '?' for anything else.
-MaskDrawRows Painted(TBitmap& bitmap)
+Rows Painted(TBitmap& bitmap)
 {
-    MaskDrawRows rows;
+    Rows rows;
     for (int32_t y = 0; y < bitmap.GetHeight(); ++y) {
         std::string row;
         for (int32_t x = 0; x < bitmap.GetWidth(); ++x) {
@@ -50,12 +50,12 @@ TEST(MaskDrawOuter, ClearedBitsUnderABoxPaintEveryOtherPixelFromTheOriginAndAnEm
     TBitmap bitmap;
     MakeWhite(bitmap, 6, 4);
     mask.DrawOuter(bitmap, 0, 0, 6, 4, 0, 0, 6, 4);
-    EXPECT_EQ(Painted(bitmap), (MaskDrawRows{"g.g.g.", ".g.g.g", "g.g.g.", ".g.g.g"}));
+    EXPECT_EQ(Painted(bitmap), (Rows{"g.g.g.", ".g.g.g", "g.g.g.", ".g.g.g"}));
 
     MakeWhite(bitmap, 6, 4);
     mask.Empty();
     mask.DrawOuter(bitmap, 0, 0, 6, 4, 0, 0, 6, 4);
-    EXPECT_EQ(Painted(bitmap), (MaskDrawRows{"......", "......", "......", "......"}));
+    EXPECT_EQ(Painted(bitmap), (Rows{"......", "......", "......", "......"}));
 }
 
 TEST(MaskDrawOuter, TheSelectionStaysClearAtEitherDepth)
@@ -66,7 +66,7 @@ TEST(MaskDrawOuter, TheSelectionStaysClearAtEitherDepth)
         TBitmap bitmap;
         MakeWhite(bitmap, 6, 4);
         mask.DrawOuter(bitmap, 0, 0, 6, 4, 0, 0, 6, 4);
-        EXPECT_EQ(Painted(bitmap), (MaskDrawRows{"g.g.g.", ".....g", "g.....", ".g.g.g"})) << bits;
+        EXPECT_EQ(Painted(bitmap), (Rows{"g.g.g.", ".....g", "g.....", ".g.g.g"})) << bits;
     }
 }
 
@@ -77,7 +77,7 @@ TEST(MaskDrawOuter, ZoomedTwiceEachMaskPixelCoversTwoByTwo)
     TBitmap bitmap;
     MakeWhite(bitmap, 6, 4);
     mask.DrawOuter(bitmap, 0, 0, 6, 4, 0, 0, 3, 2);
-    EXPECT_EQ(Painted(bitmap), (MaskDrawRows{"..g.g.", "...g.g", "g.g.g.", ".g.g.g"}));
+    EXPECT_EQ(Painted(bitmap), (Rows{"..g.g.", "...g.g", "g.g.g.", ".g.g.g"}));
 }
 
 TEST(MaskDrawOuter, ADestinationAboveAndLeftOfTheBitmapIsCutWithItsSource)
@@ -88,7 +88,7 @@ TEST(MaskDrawOuter, ADestinationAboveAndLeftOfTheBitmapIsCutWithItsSource)
     MakeWhite(bitmap, 4, 3);
     // Bitmap pixel (0, 0) shows mask pixel (2, 2).
     mask.DrawOuter(bitmap, -2, -2, 6, 5, 0, 0, 6, 5);
-    EXPECT_EQ(Painted(bitmap), (MaskDrawRows{"..g.", "...g", "g.g."}));
+    EXPECT_EQ(Painted(bitmap), (Rows{"..g.", "...g", "g.g."}));
 }
 
 TEST(MaskDrawOuter, StopsAtTheBitmapEdgesAndRefusesOtherFormatsAndEmptyAreas)
@@ -98,12 +98,12 @@ TEST(MaskDrawOuter, StopsAtTheBitmapEdgesAndRefusesOtherFormatsAndEmptyAreas)
     TBitmap bitmap;
     MakeWhite(bitmap, 3, 2);
     mask.DrawOuter(bitmap, 0, 1, 6, 2, 0, 0, 6, 2); // reaches past the right and bottom edges
-    EXPECT_EQ(Painted(bitmap), (MaskDrawRows{"...", "..g"}));
+    EXPECT_EQ(Painted(bitmap), (Rows{"...", "..g"}));
 
     MakeWhite(bitmap, 3, 2);
     mask.DrawOuter(bitmap, 0, 0, 0, 2, 0, 0, 6, 1);
     mask.DrawOuter(bitmap, 0, 0, 3, 2, 0, 0, 0, 1);
-    EXPECT_EQ(Painted(bitmap), (MaskDrawRows{"...", "..."}));
+    EXPECT_EQ(Painted(bitmap), (Rows{"...", "..."}));
 
     TBitmap other;
     other.SetPixelFormat(pf32bit);
@@ -128,9 +128,9 @@ void MakePlain(TBitmap& bitmap, int32_t width, int32_t height, uint8_t b, uint8_
 }
 
 // '.' for white, 'a' for black (Color1 below), 'b' for red (Color2), '?' for anything else.
-MaskDrawRows Outline(TBitmap& bitmap)
+Rows Outline(TBitmap& bitmap)
 {
-    MaskDrawRows rows;
+    Rows rows;
     for (int32_t y = 0; y < bitmap.GetHeight(); ++y) {
         std::string row;
         for (int32_t x = 0; x < bitmap.GetWidth(); ++x) {
@@ -153,7 +153,7 @@ TEST(MaskDrawOutline, TheBorderOfTheSelectionIsDashedInRunsOfFourAlongXPlusYAndP
     struct Case
     {
         int32_t phase;
-        MaskDrawRows rows;
+        Rows rows;
     };
     const Case cases[] = {
         {0, {"........", "........", "..aaaa..", "..a..b..", "..a..b..", "..abbb..", "........", "........"}},
@@ -181,12 +181,12 @@ TEST(MaskDrawOutline, ASelectionRunningPastTheViewIsNotOutlinedAtTheViewsSides)
     MakePlain(bitmap, 4, 4, 255, 255, 255);
     // The view shows columns 2..5: the selection goes on to the left and right of it.
     mask.DrawOutline(*bitmap.GetCanvas(), 0, 0, 4, 4, 2, 0, 4, 4, 0, kBlack, kBlack);
-    EXPECT_EQ(Outline(bitmap), (MaskDrawRows{"....", ".aa.", ".aa.", "...."}));
+    EXPECT_EQ(Outline(bitmap), (Rows{"....", ".aa.", ".aa.", "...."}));
 
     // Showing the whole width, the last column is a border again.
     MakePlain(bitmap, 8, 4, 255, 255, 255);
     mask.DrawOutline(*bitmap.GetCanvas(), 0, 0, 8, 4, 0, 0, 8, 4, 0, kBlack, kBlack);
-    EXPECT_EQ(Outline(bitmap), (MaskDrawRows{"........", "aaaaaaaa", "aaaaaaaa", "........"}));
+    EXPECT_EQ(Outline(bitmap), (Rows{"........", "aaaaaaaa", "aaaaaaaa", "........"}));
 }
 
 TEST(MaskDrawOutline, ZoomedTwiceTheBorderIsTwoPixelsWideAndTheInsideStaysClear)
@@ -196,8 +196,8 @@ TEST(MaskDrawOutline, ZoomedTwiceTheBorderIsTwoPixelsWideAndTheInsideStaysClear)
     TBitmap bitmap;
     MakePlain(bitmap, 8, 8, 255, 255, 255);
     mask.DrawOutline(*bitmap.GetCanvas(), 0, 0, 8, 8, 0, 0, 4, 4, 0, kBlack, kBlack);
-    EXPECT_EQ(Outline(bitmap), (MaskDrawRows{"........", "........", "..aaaa..", "..a..a..", "..a..a..", "..aaaa..",
-                                             "........", "........"}));
+    EXPECT_EQ(Outline(bitmap),
+              (Rows{"........", "........", "..aaaa..", "..a..a..", "..a..a..", "..aaaa..", "........", "........"}));
 }
 
 TEST(MaskDrawOutline, NothingForAnEmptyMaskOrAnEmptyViewAndThePenIsLeftSolidAndCopying)
@@ -214,19 +214,19 @@ TEST(MaskDrawOutline, NothingForAnEmptyMaskOrAnEmptyViewAndThePenIsLeftSolidAndC
     EXPECT_EQ(canvas.GetPen()->GetMode(), pmXor);
     mask.Empty();
     mask.DrawOutline(canvas, 0, 0, 4, 3, 0, 0, 4, 3, 0, kBlack, kBlack);
-    EXPECT_EQ(Outline(bitmap), (MaskDrawRows{"....", "....", "...."}));
+    EXPECT_EQ(Outline(bitmap), (Rows{"....", "....", "...."}));
 
     MakeMask(mask, {"....", ".##.", "...."}, 1, 1);
     mask.DrawOutline(canvas, 0, 0, 4, 3, 0, 0, 4, 3, 0, kBlack, kBlack);
-    EXPECT_EQ(Outline(bitmap), (MaskDrawRows{"....", ".aa.", "...."}));
+    EXPECT_EQ(Outline(bitmap), (Rows{"....", ".aa.", "...."}));
     EXPECT_EQ(canvas.GetPen()->GetMode(), pmCopy);
     EXPECT_EQ(canvas.GetPen()->GetStyle(), psSolid);
 }
 
 // 'x' where the colour (10, 20, 30) was inverted, '.' where it was kept.
-MaskDrawRows Inverted(TBitmap& bitmap)
+Rows Inverted(TBitmap& bitmap)
 {
-    MaskDrawRows rows;
+    Rows rows;
     for (int32_t y = 0; y < bitmap.GetHeight(); ++y) {
         std::string row;
         for (int32_t x = 0; x < bitmap.GetWidth(); ++x) {
@@ -245,14 +245,14 @@ TEST(MaskInvertCanvas, SelectedPixelsInvertTheCanvasAtTheViewsZoom)
     TBitmap bitmap;
     MakePlain(bitmap, 4, 3, 10, 20, 30);
     mask.InvertCanvas(*bitmap.GetCanvas(), 0, 0, 4, 3, 0, 0, 4, 3);
-    EXPECT_EQ(Inverted(bitmap), (MaskDrawRows{"x...", ".x..", "..xx"}));
+    EXPECT_EQ(Inverted(bitmap), (Rows{"x...", ".x..", "..xx"}));
     mask.InvertCanvas(*bitmap.GetCanvas(), 0, 0, 4, 3, 0, 0, 4, 3);
-    EXPECT_EQ(Inverted(bitmap), (MaskDrawRows{"....", "....", "...."}));
+    EXPECT_EQ(Inverted(bitmap), (Rows{"....", "....", "...."}));
 
     // Rows 1..2 of the mask, zoomed twice: the source rows are counted from the top of the mask.
     MakePlain(bitmap, 8, 4, 10, 20, 30);
     mask.InvertCanvas(*bitmap.GetCanvas(), 0, 0, 8, 4, 0, 1, 4, 2);
-    EXPECT_EQ(Inverted(bitmap), (MaskDrawRows{"..xx....", "..xx....", "....xxxx", "....xxxx"}));
+    EXPECT_EQ(Inverted(bitmap), (Rows{"..xx....", "..xx....", "....xxxx", "....xxxx"}));
 }
 
 TEST(MaskInvertCanvas, OnlyANonEmptyOneBitMaskInverts)
@@ -266,7 +266,7 @@ TEST(MaskInvertCanvas, OnlyANonEmptyOneBitMaskInverts)
     bw.AllocateBits(2, 2, 1);
     bw.Fill(255); // bits without a box
     bw.InvertCanvas(*bitmap.GetCanvas(), 0, 0, 2, 2, 0, 0, 2, 2);
-    EXPECT_EQ(Inverted(bitmap), (MaskDrawRows{"..", ".."}));
+    EXPECT_EQ(Inverted(bitmap), (Rows{"..", ".."}));
 }
 
 } // namespace

@@ -18,11 +18,10 @@ using qm::test::TBox;
 
 namespace {
 
-using MaskPolygonRows = std::vector<std::string>;
+using Rows = std::vector<std::string>;
 constexpr int32_t kSep = TCVMask::PolygonSeparatorX;
 
-MaskPolygonRows Filled(int32_t width, int32_t height, const std::vector<TPoint>& points, int32_t bits = 8,
-                       int32_t value = 255)
+Rows Filled(int32_t width, int32_t height, const std::vector<TPoint>& points, int32_t bits = 8, int32_t value = 255)
 {
     TCVMask mask;
     mask.AllocateBits(width, height, bits);
@@ -55,7 +54,7 @@ struct StepCase
 {
     const char* name;
     std::vector<TPoint> points;
-    MaskPolygonRows rows;
+    Rows rows;
 };
 
 TEST(MaskPolygon, EdgeSteppingGivesTheseExactPixels)
@@ -93,7 +92,7 @@ TEST(MaskPolygon, SeparatorsSplitPolygonsAndAreNeverVertices)
     const TPoint points[] = {{1, 1}, {3, 1},  {3, 3},  {1, 3}, {kSep, 99},  {kSep, 0},
                              {7, 0}, {10, 0}, {10, 2}, {7, 2}, {kSep, kSep}};
     mask.DrawPolygon(1, points, 11);
-    EXPECT_EQ(MaskRows(mask), (MaskPolygonRows{".......###..", ".##....###..", ".##.........", "............"}));
+    EXPECT_EQ(MaskRows(mask), (Rows{".......###..", ".##....###..", ".##.........", "............"}));
     EXPECT_EQ(BoxOf(mask), (TBox{1, 0, 9, 2}));
 }
 
@@ -123,7 +122,7 @@ TEST(MaskPolygon, AClearingPolygonNeitherGrowsTheBoxNorSpoilsAnEmptyOne)
     MakeMask(mask, {"#####", "#####", "#####"}, 8, 255);
     const TPoint square[] = {{1, 0}, {3, 0}, {3, 2}, {1, 2}};
     mask.DrawPolygon(0, square, 4);
-    EXPECT_EQ(MaskRows(mask), (MaskPolygonRows{"#..##", "#..##", "#####"}));
+    EXPECT_EQ(MaskRows(mask), (Rows{"#..##", "#..##", "#####"}));
     EXPECT_EQ(BoxOf(mask), (TBox{0, 0, 4, 2}));
 
     TCVMask empty;
@@ -151,7 +150,7 @@ TEST(MaskPolygon, ValuesOtherThanOneClearAOneBitMask)
     mask.Fill(255);
     const TPoint left[] = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
     mask.DrawPolygon(255, left, 4);
-    EXPECT_EQ(MaskRows(mask), (MaskPolygonRows{"..##", "..##"}));
+    EXPECT_EQ(MaskRows(mask), (Rows{"..##", "..##"}));
     EXPECT_FALSE(mask.Full);
 }
 
@@ -168,8 +167,8 @@ std::vector<TPoint> OddPolygon(int32_t shiftY)
 TEST(MaskPolygon, RowsBelowAFarTopMatchTheSameRowsDrawnFromTheTop)
 {
     // The fill jumps straight to the first row inside the mask; it must land where stepping row by row lands.
-    const MaskPolygonRows clipped = Filled(24, 24, OddPolygon(0));
-    const MaskPolygonRows whole = Filled(24, 100, OddPolygon(60));
+    const Rows clipped = Filled(24, 24, OddPolygon(0));
+    const Rows whole = Filled(24, 100, OddPolygon(60));
     for (size_t y = 0; y < clipped.size(); ++y)
         EXPECT_EQ(clipped[y], whole[y + 60]) << "row " << y;
     EXPECT_NE(clipped, Filled(24, 24, {}));

@@ -42,7 +42,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using TOpenPicturePreviewDialogPtr = std::unique_ptr<TOpenCorvaneDialog, void (*)(TOpenCorvaneDialog*)>;
+using TDialogPtr = std::unique_ptr<TOpenCorvaneDialog, void (*)(TOpenCorvaneDialog*)>;
 
 std::string Data(const std::string& Folder, const std::string& Name)
 {
@@ -61,7 +61,7 @@ protected:
     {
         auto* dialog = TComponent::Create<TOpenCorvaneDialog>(nullptr);
         dialog->SetMsgLanguage(msEnglish);
-        Dialog = TOpenPicturePreviewDialogPtr(dialog, [](TOpenCorvaneDialog* d) { d->Free(); });
+        Dialog = TDialogPtr(dialog, [](TOpenCorvaneDialog* d) { d->Free(); });
         Dialog->OnSelectionChange = [this](TObject*) { ++Selections; };
     }
 
@@ -149,7 +149,7 @@ protected:
     }
 
     qm::test::TScratchFolder Folder;
-    TOpenPicturePreviewDialogPtr Dialog{nullptr, nullptr};
+    TDialogPtr Dialog{nullptr, nullptr};
     int Selections = 0;
     std::vector<TLoad> Loads;
     std::function<void(TCustomForm&)> OnForm;

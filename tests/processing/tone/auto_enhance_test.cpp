@@ -28,7 +28,7 @@ using qm::test::TReportLog;
 using qm::test::TViewDouble;
 using qm::test::TViewKind;
 
-std::vector<uint8_t> AutoEnhanceBytes(TCVBitmap& b)
+std::vector<uint8_t> Bytes(TCVBitmap& b)
 {
     return qm::test::PixelBytesOf(b);
 }
@@ -108,10 +108,10 @@ TEST_F(AutoEnhance, LookUpWithAnEqualEnhancedCopyKeepsLevelsFoundInTheWindow)
     Paint(same, 6, 4, [&](int32_t x, int32_t y) { return small.GetPixels_cv24RGB(x, y); });
     // The target is the small picture doubled, so each target level lies in its pixel's window.
     Paint(target, 12, 8, [&](int32_t x, int32_t y) { return small.GetPixels_cv24RGB(x / 2, y / 2); });
-    const std::vector<uint8_t> before = AutoEnhanceBytes(target);
+    const std::vector<uint8_t> before = Bytes(target);
     TReportLog log;
     CVLLLUT(small, same, target, 1, log.Event(), nullptr, 50, 50.0);
-    EXPECT_EQ(AutoEnhanceBytes(target), before);
+    EXPECT_EQ(Bytes(target), before);
     // After every pixel: trunc(50 + 50 y / 8).
     ASSERT_EQ(log.Values.size(), 96u);
     EXPECT_EQ(log.Values.front(), 50);
@@ -127,7 +127,7 @@ TEST_F(AutoEnhance, EqualisationTurnsAUniformPictureBlack)
     Paint(b, 12, 9, [](int32_t, int32_t) { return CreateRGB(120, 60, 200); });
     TReportLog log;
     CVACE(b, 6, 70, 20, 2, log.Event(), nullptr);
-    for (const uint8_t v : AutoEnhanceBytes(b))
+    for (const uint8_t v : Bytes(b))
         ASSERT_EQ(v, 0);
     // Reduced by 2 to 6 x 4: trunc(y / 4 x 50) after each reduced row, then the look-up from 50.
     ASSERT_GE(log.Values.size(), 4u);
@@ -167,10 +167,10 @@ TEST_F(AutoEnhance, SharpeningWithoutIntensityChangesNothing)
 {
     TCVBitmap b;
     Paint(b, 20, 18, Square);
-    const std::vector<uint8_t> before = AutoEnhanceBytes(b);
+    const std::vector<uint8_t> before = Bytes(b);
     TReportLog log;
     CVAutoSharp(b, 0, 0.7, log.Event(), nullptr);
-    EXPECT_EQ(AutoEnhanceBytes(b), before);
+    EXPECT_EQ(Bytes(b), before);
     ASSERT_EQ(log.Values.size(), 18u);
     EXPECT_EQ(log.Values[9], 50);
 }
@@ -293,7 +293,7 @@ TEST_F(AutoEnhance, RetinexFollowsItsFormulasAndReportsEachScale)
     const std::vector<uint8_t> expected = RetinexReference(b, qm::RetinexScales(3, 2, 8), 1.5);
     TReportLog log;
     CVRetinex(b, 3, 2, 1.5f, 8, false, log.Event(), nullptr);
-    const std::vector<uint8_t> got = AutoEnhanceBytes(b);
+    const std::vector<uint8_t> got = Bytes(b);
     ASSERT_EQ(got.size(), expected.size());
     int32_t equal = 0;
     for (size_t i = 0; i < got.size(); ++i) {
@@ -342,10 +342,10 @@ TEST_F(AutoEnhance, RetinexArgumentsOutsideTheUsableRangeChangeNothing)
     for (const auto& c : cases) {
         TCVBitmap b;
         Paint(b, 10, 8, Scene);
-        const std::vector<uint8_t> before = AutoEnhanceBytes(b);
+        const std::vector<uint8_t> before = Bytes(b);
         TReportLog log;
         CVRetinex(b, c.Count, c.Mode, 1.0f, 20, false, log.Event(), nullptr);
-        EXPECT_EQ(AutoEnhanceBytes(b), before) << c.Count << " " << c.Mode;
+        EXPECT_EQ(Bytes(b), before) << c.Count << " " << c.Mode;
         EXPECT_TRUE(log.Values.empty());
     }
 }
@@ -359,7 +359,7 @@ TEST_F(AutoEnhance, LuminanceEnhancementKeepsSizeAndAlphaAndBrightensADarkPictur
     b.SetAlpha(0, 0, 0);
     b.SetAlpha(14, 9, 77);
     int64_t before = 0;
-    for (const uint8_t v : AutoEnhanceBytes(b))
+    for (const uint8_t v : Bytes(b))
         before += v;
     TReportLog log;
     CVLuminanceEnhancement(b, 1.0, 100, log.Event(), nullptr);
@@ -464,10 +464,10 @@ TEST_F(AutoEnhance, EqualisationWithoutAUsableWorkWidthChangesNothing)
     for (const int32_t workWidth : {0, -5}) {
         TCVBitmap b;
         Paint(b, 10, 8, Scene);
-        const std::vector<uint8_t> before = AutoEnhanceBytes(b);
+        const std::vector<uint8_t> before = Bytes(b);
         TReportLog log;
         CVACE(b, workWidth, 60, 30, 1, log.Event(), nullptr);
-        EXPECT_EQ(AutoEnhanceBytes(b), before) << workWidth;
+        EXPECT_EQ(Bytes(b), before) << workWidth;
         EXPECT_TRUE(log.Values.empty());
     }
 }

@@ -21,7 +21,7 @@ namespace {
 using qm::test::PixelBytesOf;
 using qm::test::TReportLog;
 
-TRGB ColourBalanceRgb(int32_t r, int32_t g, int32_t b)
+TRGB Rgb(int32_t r, int32_t g, int32_t b)
 {
     return TRGB{static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r)};
 }
@@ -41,8 +41,7 @@ void Pattern(TCVBitmap& b, int32_t width, int32_t height)
     ASSERT_TRUE(b.Allocate(width, height, cv24RGB));
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
-            b.SetPixels_cv24RGB(
-                x, y, ColourBalanceRgb((x * 37 + y * 11) % 256, (x * 5 + y * 23 + 40) % 256, (x * y * 3 + 7) % 256));
+            b.SetPixels_cv24RGB(x, y, Rgb((x * 37 + y * 11) % 256, (x * 5 + y * 23 + 40) % 256, (x * y * 3 + 7) % 256));
 }
 
 TEST(ApplyCoefficients, OneKeepsThePictureAboveOneSaturates)
@@ -53,67 +52,63 @@ TEST(ApplyCoefficients, OneKeepsThePictureAboveOneSaturates)
     CVApplyCoefficients(b, {1.0, 1.0, 1.0});
     EXPECT_EQ(PixelBytesOf(b), before);
 
-    Paint(b, {{ColourBalanceRgb(200, 100, 10), ColourBalanceRgb(0, 255, 128)}});
+    Paint(b, {{Rgb(200, 100, 10), Rgb(0, 255, 128)}});
     CVApplyCoefficients(b, {2.0, 0.5, 1.5}); // blue, green, red
-    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(0, 0), ColourBalanceRgb(255, 50, 20)));
-    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(1, 0), ColourBalanceRgb(0, 127, 255)));
+    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(0, 0), Rgb(255, 50, 20)));
+    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(1, 0), Rgb(0, 127, 255)));
 
     // Coefficients that are not numbers, infinite or negative stay within the byte.
     CVApplyCoefficients(b, {std::nan(""), -3.0, std::numeric_limits<double>::infinity()});
-    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(0, 0), ColourBalanceRgb(255, 0, 0)));
+    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(0, 0), Rgb(255, 0, 0)));
 }
 
 TEST(WhiteBalances, WorkedCases)
 {
     TCVBitmap b;
     // No nearly white pixel: the automatic white divides 255 by 255.
-    Paint(b, {{ColourBalanceRgb(200, 10, 10), ColourBalanceRgb(10, 200, 10)},
-              {ColourBalanceRgb(0, 0, 0), ColourBalanceRgb(90, 90, 200)}});
+    Paint(b, {{Rgb(200, 10, 10), Rgb(10, 200, 10)}, {Rgb(0, 0, 0), Rgb(90, 90, 200)}});
     const std::vector<uint8_t> before = PixelBytesOf(b);
     CVWhiteBalance_2(b, {}, nullptr);
     EXPECT_EQ(PixelBytesOf(b), before);
 
     // Two nearly white pixels average (240, 240, 236); (230, 230, 255) is too saturated to count.
-    Paint(b, {{ColourBalanceRgb(240, 240, 240), ColourBalanceRgb(240, 240, 232), ColourBalanceRgb(100, 110, 120),
-               ColourBalanceRgb(230, 230, 255)}});
+    Paint(b, {{Rgb(240, 240, 240), Rgb(240, 240, 232), Rgb(100, 110, 120), Rgb(230, 230, 255)}});
     CVWhiteBalance_2(b, {}, nullptr);
-    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(0, 0), ColourBalanceRgb(255, 255, 255)));
-    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(2, 0), ColourBalanceRgb(106, 116, 129)));
+    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(0, 0), Rgb(255, 255, 255)));
+    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(2, 0), Rgb(106, 116, 129)));
 
     // White at a black pixel: every coefficient is the channel's maximum.
-    Paint(b, {{ColourBalanceRgb(0, 0, 0), ColourBalanceRgb(1, 1, 0)},
-              {ColourBalanceRgb(0, 2, 1), ColourBalanceRgb(1, 0, 0)}});
+    Paint(b, {{Rgb(0, 0, 0), Rgb(1, 1, 0)}, {Rgb(0, 2, 1), Rgb(1, 0, 0)}});
     CVWhiteBalance_3(b, 0, 0, {}, nullptr);
-    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(1, 0), ColourBalanceRgb(1, 2, 0)));
-    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(0, 1), ColourBalanceRgb(0, 4, 1)));
+    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(1, 0), Rgb(1, 2, 0)));
+    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(0, 1), Rgb(0, 4, 1)));
 
     // White at (1, 0) of (100, 200, 50) with maxima (200, 200, 100).
-    Paint(b, {{ColourBalanceRgb(200, 100, 100), ColourBalanceRgb(100, 200, 50)}});
+    Paint(b, {{Rgb(200, 100, 100), Rgb(100, 200, 50)}});
     CVWhiteBalance_3(b, 1, 0, {}, nullptr);
-    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(1, 0), ColourBalanceRgb(200, 200, 100)));
-    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(0, 0), ColourBalanceRgb(255, 100, 200)));
+    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(1, 0), Rgb(200, 200, 100)));
+    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(0, 0), Rgb(255, 100, 200)));
 
     // Grey world: means of the non-zero bytes (red 100, green 50, blue 25) meet at 100.
-    Paint(b, {{ColourBalanceRgb(100, 50, 25), ColourBalanceRgb(0, 0, 0)},
-              {ColourBalanceRgb(100, 40, 20), ColourBalanceRgb(100, 60, 30)}});
+    Paint(b, {{Rgb(100, 50, 25), Rgb(0, 0, 0)}, {Rgb(100, 40, 20), Rgb(100, 60, 30)}});
     CVWhiteBalance_grayworld(b, {}, nullptr);
-    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(0, 0), ColourBalanceRgb(100, 100, 100)));
-    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(0, 1), ColourBalanceRgb(100, 80, 80)));
+    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(0, 0), Rgb(100, 100, 100)));
+    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(0, 1), Rgb(100, 80, 80)));
 }
 
 TEST(WhiteBalances, DivisionsByZeroAndOtherFormatsLeavePicturesAlone)
 {
     TCVBitmap b;
     // A channel without a non-zero byte keeps its bytes; the others still meet the largest mean.
-    Paint(b, {{ColourBalanceRgb(100, 50, 0), ColourBalanceRgb(100, 25, 0)}});
+    Paint(b, {{Rgb(100, 50, 0), Rgb(100, 25, 0)}});
     TCVChannelValues averages{};
     CVGetAverageValues(b, averages);
     EXPECT_EQ(averages, (TCVChannelValues{0.0, 37.5, 100.0}));
     CVWhiteBalance_grayworld(b, {}, nullptr);
-    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(0, 0), ColourBalanceRgb(100, 133, 0)));
-    Paint(b, {{ColourBalanceRgb(0, 0, 0)}});
+    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(0, 0), Rgb(100, 133, 0)));
+    Paint(b, {{Rgb(0, 0, 0)}});
     CVWhiteBalance_grayworld(b, {}, nullptr);
-    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(0, 0), ColourBalanceRgb(0, 0, 0)));
+    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(0, 0), Rgb(0, 0, 0)));
 
     // A point outside the picture changes nothing.
     Pattern(b, 4, 3);
@@ -152,15 +147,14 @@ TEST(WhiteBalances, DivisionsByZeroAndOtherFormatsLeavePicturesAlone)
 TEST(AdjustGainOffset, StretchesEachChannelOrLeavesItAlone)
 {
     TCVBitmap b;
-    Paint(b, {{ColourBalanceRgb(0, 50, 7), ColourBalanceRgb(255, 150, 7)},
-              {ColourBalanceRgb(128, 100, 7), ColourBalanceRgb(3, 60, 7)}});
+    Paint(b, {{Rgb(0, 50, 7), Rgb(255, 150, 7)}, {Rgb(128, 100, 7), Rgb(3, 60, 7)}});
     CVAdjustGainOffset(b);
     // Red spans 0..255 already; green 50..150 stretches by 2.55 (truncated: 100 x 2.55 is just below 255);
     // blue has no spread and stays.
-    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(0, 0), ColourBalanceRgb(0, 0, 7)));
-    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(1, 0), ColourBalanceRgb(255, 254, 7)));
-    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(0, 1), ColourBalanceRgb(128, 127, 7)));
-    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(1, 1), ColourBalanceRgb(3, 25, 7)));
+    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(0, 0), Rgb(0, 0, 7)));
+    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(1, 0), Rgb(255, 254, 7)));
+    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(0, 1), Rgb(128, 127, 7)));
+    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(1, 1), Rgb(3, 25, 7)));
 
     TCVBitmap wide(2, 1, cv48RGB);
     wide.SetPixels_cv48RGB(0, 0, TRGB48{1000, 0, 9});
@@ -225,7 +219,7 @@ TEST(AdjustColors, MatchesEachChannelToTheReference)
     std::vector<std::vector<uint16_t>> words(3);
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 6; ++x) {
-            const TRGB c = ColourBalanceRgb(x * 40, y * 60 + x, 255 - x * y * 9);
+            const TRGB c = Rgb(x * 40, y * 60 + x, 255 - x * y * 9);
             target.SetPixels_cv24RGB(x, y, c);
             const TRGB48 w{static_cast<uint16_t>(c.r * 257 + x), static_cast<uint16_t>(c.g * 256),
                            static_cast<uint16_t>(c.b * 257)};
@@ -283,13 +277,13 @@ TEST(YCbCrCoefficients, EqualWeightsKeepPixelsAndZeroTermsStayInRange)
 TEST(Colorize, TakesTheGreyAsTheValue)
 {
     TCVBitmap b;
-    Paint(b, {{ColourBalanceRgb(255, 255, 255), ColourBalanceRgb(0, 0, 0)}});
+    Paint(b, {{Rgb(255, 255, 255), Rgb(0, 0, 0)}});
     CVColorize(b, 0, 99, 1.0);
     // White: grey sum 25,500 shr 8 = 99, so full red; black stays black.
-    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(0, 0), ColourBalanceRgb(255, 0, 0)));
-    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(1, 0), ColourBalanceRgb(0, 0, 0)));
+    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(0, 0), Rgb(255, 0, 0)));
+    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(1, 0), Rgb(0, 0, 0)));
     for (const double factor : {std::nan(""), 1e300, -1e300}) {
-        Paint(b, {{ColourBalanceRgb(255, 255, 255)}});
+        Paint(b, {{Rgb(255, 255, 255)}});
         CVColorize(b, 0, 0, factor);
         const TRGB c = b.GetPixels_cv24RGB(0, 0);
         EXPECT_EQ(c.r, c.g);
@@ -300,12 +294,12 @@ TEST(Colorize, TakesTheGreyAsTheValue)
 TEST(AutoSBHist, ExponentOneEqualisesAndAnyExponentStaysInRange)
 {
     TCVBitmap b;
-    Paint(b, {{ColourBalanceRgb(0, 0, 0), ColourBalanceRgb(255, 255, 255)}});
+    Paint(b, {{Rgb(0, 0, 0), Rgb(255, 255, 255)}});
     CVAutoSBHist(b, 1.0F, 1.0F);
     // Brightness: half the pixels at 0, half at 255, so 127 and 255; every pixel has saturation 0, whose
     // cumulative share is the whole picture, so saturation becomes 255 and the hue 0 shows: red.
-    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(0, 0), ColourBalanceRgb(127, 0, 0)));
-    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(1, 0), ColourBalanceRgb(255, 0, 0)));
+    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(0, 0), Rgb(127, 0, 0)));
+    EXPECT_TRUE(EqualRGB(b.GetPixels_cv24RGB(1, 0), Rgb(255, 0, 0)));
     Pattern(b, 8, 8);
     for (const float exponent : {0.0F, 40.0F, std::numeric_limits<float>::infinity(), std::nanf("")})
         CVAutoSBHist(b, exponent, exponent);
@@ -319,14 +313,12 @@ TEST(DisposeChannels, OrderStrings)
         std::string order;
         TRGB expected;
     };
-    const TRGB source = ColourBalanceRgb(30, 20, 10);
+    const TRGB source = Rgb(30, 20, 10);
     const Case cases[] = {
-        {"bgr", ColourBalanceRgb(30, 20, 10)},
-        {"RGB", ColourBalanceRgb(10, 20, 30)},
-        {"BBB", ColourBalanceRgb(10, 10, 10)},
-        {"gR", ColourBalanceRgb(30, 30, 20)},  // the missing third letter keeps red
-        {"RXB", ColourBalanceRgb(10, 20, 30)}, // another letter keeps its byte
-        {"", ColourBalanceRgb(30, 20, 10)},
+        {"bgr", Rgb(30, 20, 10)}, {"RGB", Rgb(10, 20, 30)},
+        {"BBB", Rgb(10, 10, 10)}, {"gR", Rgb(30, 30, 20)}, // the missing third letter keeps red
+        {"RXB", Rgb(10, 20, 30)},                          // another letter keeps its byte
+        {"", Rgb(30, 20, 10)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.order);

@@ -33,8 +33,7 @@ enum class TEqualisationCompareKind
     Banded, // a few levels in wide bands, so the means fall inside, below and above each level's span
 };
 
-void EqualisationComparePaint(TCVBitmap& b, const TEqualisationCompareSize& s, TEqualisationCompareKind kind,
-                              uint32_t seed)
+void Paint(TCVBitmap& b, const TEqualisationCompareSize& s, TEqualisationCompareKind kind, uint32_t seed)
 {
     qm::test::NoisePicture(b, s.W, s.H, seed, kind == TEqualisationCompareKind::Grey);
     if (kind == TEqualisationCompareKind::Flat || kind == TEqualisationCompareKind::Banded)
@@ -83,7 +82,7 @@ TEST_F(EqualiseCompare, SameBytesAndReportsAsBeforeOnEveryThreadCount)
                 SCOPED_TRACE(testing::Message() << s.W << "x" << s.H << " kind " << static_cast<int>(kind) << " rect "
                                                 << r[0] << "," << r[1] << "-" << r[2] << "," << r[3]);
                 TCVBitmap source;
-                EqualisationComparePaint(source, s, kind, seed++);
+                Paint(source, s, kind, seed++);
                 Compare(source, r, TPlace::Memory);
             }
         }
@@ -100,7 +99,7 @@ TEST_F(EqualiseCompare, SameBytesInEveryStoragePlaceAndUnderUnusualWeights)
                                             << qm::test::PlaceName(place));
             const qm::test::TGreyWeightsSet set(w);
             TCVBitmap source;
-            EqualisationComparePaint(source, {23, 81}, TEqualisationCompareKind::Noise, 11);
+            Paint(source, {23, 81}, TEqualisationCompareKind::Noise, 11);
             Compare(source, {2, 1, 20, 80}, place);
         }
 }

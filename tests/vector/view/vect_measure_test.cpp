@@ -17,7 +17,7 @@
 namespace {
 
 using qm::test::TViewOnForm;
-using TVectMeasurePolygon = std::vector<TPoint>;
+using TPolygon = std::vector<TPoint>;
 
 // A vector view whose mouse moves a test can send.
 class TMouseVect : public TCorvaneVect
@@ -37,7 +37,7 @@ protected:
         view->SetDPI(96, 120);
     }
     // A polygon of two vertices encloses nothing: the view would drop it when the selection ends.
-    void SelectPolygons(const std::vector<TVectMeasurePolygon>& Polygons)
+    void SelectPolygons(const std::vector<TPolygon>& Polygons)
     {
         for (size_t i = 0; i < Polygons.size(); ++i) {
             if (i > 0)
@@ -52,11 +52,11 @@ protected:
 };
 
 // References: each polygon closed, edges scaled per axis, and the shoelace sum with its sign.
-double RefLength(const std::vector<TVectMeasurePolygon>& Polygons, double CX, double CY, bool CloseLast)
+double RefLength(const std::vector<TPolygon>& Polygons, double CX, double CY, bool CloseLast)
 {
     double length = 0;
     for (size_t k = 0; k < Polygons.size(); ++k) {
-        const TVectMeasurePolygon& p = Polygons[k];
+        const TPolygon& p = Polygons[k];
         const size_t edges = k + 1 < Polygons.size() || CloseLast ? p.size() : p.size() - 1;
         for (size_t i = 0; i < edges; ++i)
             length += std::hypot(CX * (p[(i + 1) % p.size()].X - p[i].X), CY * (p[(i + 1) % p.size()].Y - p[i].Y));
@@ -64,7 +64,7 @@ double RefLength(const std::vector<TVectMeasurePolygon>& Polygons, double CX, do
     return length;
 }
 
-double RefSignedArea(const TVectMeasurePolygon& P)
+double RefSignedArea(const TPolygon& P)
 {
     double twice = 0;
     for (size_t i = 0; i < P.size(); ++i)
@@ -169,9 +169,9 @@ TEST_F(Measure, ScaleSettersMakeAKnownDistanceMeasureAValueAndIgnoreZeros)
 
 TEST_F(Measure, SubPolygonsAddTheirOutlinesAndOppositeWindingsSubtract)
 {
-    const TVectMeasurePolygon outer{{10, 10}, {110, 10}, {110, 90}, {10, 90}};
-    const TVectMeasurePolygon inner{{30, 30}, {30, 50}, {70, 50}, {70, 30}}; // the other way round
-    const TVectMeasurePolygon apart{{150, 100}, {190, 100}, {150, 140}};     // same winding as the outer one
+    const TPolygon outer{{10, 10}, {110, 10}, {110, 90}, {10, 90}};
+    const TPolygon inner{{30, 30}, {30, 50}, {70, 50}, {70, 30}}; // the other way round
+    const TPolygon apart{{150, 100}, {190, 100}, {150, 140}};     // same winding as the outer one
     view->SetMUnit(cvuMILLIMETERS);
     const double cx = 25.4 / 96, cy = 25.4 / 120;
     ASSERT_LT(RefSignedArea(outer) * RefSignedArea(inner), 0);
@@ -185,7 +185,7 @@ TEST_F(Measure, SubPolygonsAddTheirOutlinesAndOppositeWindingsSubtract)
 
 TEST_F(Measure, ThePolygonBeingDrawnIsMeasuredOpenWithTheRubberBandToTheMouse)
 {
-    const TVectMeasurePolygon open{{10, 10}, {50, 10}, {50, 40}};
+    const TPolygon open{{10, 10}, {50, 10}, {50, 40}};
     for (const TPoint& p : open)
         view->AddSelPoint(p.X, p.Y);
     EXPECT_NEAR(view->GetSelectionLen(), RefLength({open}, 1, 1, true), 1e-12) << "not drawing: closed";

@@ -8,7 +8,7 @@
 namespace {
 
 using qm::test::TThumbnailGrid;
-using ThumbnailMouseInts = std::vector<int32_t>;
+using Ints = std::vector<int32_t>;
 
 // Four columns of three rows in a client area just as big.
 TThumbnailGrid FourColumns(int32_t Count = 12)
@@ -63,10 +63,10 @@ TEST(ThumbnailMouse, CtrlClicksToggleImagesOfAMultipleSelection)
     grid->SetEnableMultiSelect(true);
     grid.Click(1);
     grid.Click(3, TShiftState{ssCtrl});
-    EXPECT_EQ(grid.Selection(), (ThumbnailMouseInts{1, 3}));
+    EXPECT_EQ(grid.Selection(), (Ints{1, 3}));
     EXPECT_EQ(grid->GetSelectedItem(), 3);
     grid.Click(1, TShiftState{ssCtrl});
-    EXPECT_EQ(grid.Selection(), (ThumbnailMouseInts{3}));
+    EXPECT_EQ(grid.Selection(), (Ints{3}));
     EXPECT_EQ(grid->GetSelectedItem(), -1) << "toggling off leaves no current image";
 }
 
@@ -79,13 +79,12 @@ TEST(ThumbnailMouse, ShiftClicksSelectARangeOrARegion)
             grid->SetMultiSelectionOptions(TCVMultiSelectionOptions{cvmoRegion});
         grid.Click(1);
         grid.Click(6, TShiftState{ssShift});
-        EXPECT_EQ(grid.Selection(), region ? (ThumbnailMouseInts{1, 2, 5, 6}) : (ThumbnailMouseInts{1, 2, 3, 4, 5, 6}))
-            << region;
+        EXPECT_EQ(grid.Selection(), region ? (Ints{1, 2, 5, 6}) : (Ints{1, 2, 3, 4, 5, 6})) << region;
         EXPECT_EQ(grid->GetSelectedItem(), 6);
         EXPECT_TRUE(grid->GetRangeSelected());
         // A second Shift-click ranges from the same anchor again.
         grid.Click(0, TShiftState{ssShift});
-        EXPECT_EQ(grid.Selection(), (ThumbnailMouseInts{0, 1})) << region;
+        EXPECT_EQ(grid.Selection(), (Ints{0, 1})) << region;
     }
 }
 
@@ -96,9 +95,9 @@ TEST(ThumbnailMouse, ReleasingOnAGroupReducesItUnlessItIsDragged)
     grid.Click(1);
     grid.Click(3, TShiftState{ssShift});
     grid.Press(grid.Centre(2));
-    EXPECT_EQ(grid.Selection(), (ThumbnailMouseInts{1, 2, 3})) << "the press leaves the group";
+    EXPECT_EQ(grid.Selection(), (Ints{1, 2, 3})) << "the press leaves the group";
     grid.Release(grid.Centre(2));
-    EXPECT_EQ(grid.Selection(), (ThumbnailMouseInts{2}));
+    EXPECT_EQ(grid.Selection(), (Ints{2}));
     EXPECT_EQ(grid->GetSelectedItem(), 2);
 
     grid.Click(1);
@@ -107,7 +106,7 @@ TEST(ThumbnailMouse, ReleasingOnAGroupReducesItUnlessItIsDragged)
     EXPECT_TRUE(grid->CVBeginDrag(true));
     EXPECT_TRUE(grid->Dragging());
     grid.Release(grid.Centre(2));
-    EXPECT_EQ(grid.Selection(), (ThumbnailMouseInts{1, 2, 3}));
+    EXPECT_EQ(grid.Selection(), (Ints{1, 2, 3}));
     grid->CVEndDrag();
     EXPECT_FALSE(grid->GetDragging());
     EXPECT_FALSE(grid->Dragging());
@@ -141,15 +140,15 @@ TEST(ThumbnailMouse, OnlyTheUsersClicksRaiseTheSelectionEvents)
 {
     auto grid = FourColumns();
     grid->SetEnableMultiSelect(true);
-    ThumbnailMouseInts selected;
-    ThumbnailMouseInts deselected;
+    Ints selected;
+    Ints deselected;
     grid->OnImageSelect = [&](TObject*, int32_t idx) { selected.push_back(idx); };
     grid->OnImageDeselect = [&](TObject*, int32_t idx) { deselected.push_back(idx); };
     grid->SetSelectedItem(1);
     EXPECT_TRUE(selected.empty());
     grid.Click(2);
-    EXPECT_EQ(selected, (ThumbnailMouseInts{2}));
-    EXPECT_EQ(deselected, (ThumbnailMouseInts{1}));
+    EXPECT_EQ(selected, (Ints{2}));
+    EXPECT_EQ(deselected, (Ints{1}));
     EXPECT_FALSE(grid->GetUserAction()) << "only while the handler runs";
 }
 
@@ -191,12 +190,12 @@ TEST(ThumbnailMouse, DraggingOverImagesSelectsTheRangeFromThePressedOne)
     grid->SetEnableMultiSelect(true);
     grid.Press(grid.Centre(5));
     grid.Move(grid.Centre(6));
-    EXPECT_EQ(grid.Selection(), (ThumbnailMouseInts{5, 6}));
+    EXPECT_EQ(grid.Selection(), (Ints{5, 6}));
     grid.Move(TPoint{25, 10}); // a gap: nothing changes
     grid.Move(grid.Centre(2));
-    EXPECT_EQ(grid.Selection(), (ThumbnailMouseInts{2, 3, 4, 5}));
+    EXPECT_EQ(grid.Selection(), (Ints{2, 3, 4, 5}));
     grid.Release(grid.Centre(2));
-    EXPECT_EQ(grid.Selection(), (ThumbnailMouseInts{2, 3, 4, 5}));
+    EXPECT_EQ(grid.Selection(), (Ints{2, 3, 4, 5}));
     EXPECT_EQ(grid->GetSelectedItem(), 2);
 }
 
@@ -206,13 +205,13 @@ TEST(ThumbnailMouse, UnselectingDuringTheUsersInputReportsTheImage)
     grid->SetEnableMultiSelect(true);
     grid.Click(1);
     grid.Click(3, TShiftState{ssCtrl});
-    ThumbnailMouseInts deselected;
+    Ints deselected;
     grid->OnImageDeselect = [&](TObject*, int32_t idx) { deselected.push_back(idx); };
     grid->SetUserAction(true);
     grid->UnSelectImage(1);
     grid->SetUserAction(false);
-    EXPECT_EQ(deselected, (ThumbnailMouseInts{1}));
-    EXPECT_EQ(grid.Selection(), (ThumbnailMouseInts{3}));
+    EXPECT_EQ(deselected, (Ints{1}));
+    EXPECT_EQ(grid.Selection(), (Ints{3}));
     EXPECT_EQ(grid->GetSelectedItem(), 3);
 }
 

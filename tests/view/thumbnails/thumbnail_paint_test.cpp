@@ -19,7 +19,7 @@
 namespace {
 
 using qm::test::Pixel24;
-using TThumbnailPaintThumbsOnForm = qm::test::TViewOnForm<TCorvaneMView>;
+using TThumbsOnForm = qm::test::TViewOnForm<TCorvaneMView>;
 
 // Sets the screen depth the view paints for, and puts the real one back.
 class TScreenDepth
@@ -61,7 +61,7 @@ TEST(ThumbnailPaint, TheWindowShowsTheBackBufferOnEveryScreenPath)
 {
     for (const int32_t bits : {32, 16, 8}) {
         const TScreenDepth screen(bits);
-        TThumbnailPaintThumbsOnForm v(250, 180);
+        TThumbsOnForm v(250, 180);
         qm::test::AppendSolidImages(*v, 7, 60, 40, {0x2040C0, 0x30A050, 0xC08010});
         v->GetImageBottomText(2)->SetCaption(u"caption");
         v->SetSelectedItem(1);
@@ -79,7 +79,7 @@ TEST(ThumbnailPaint, TheWindowShowsTheBackBufferOnEveryScreenPath)
 
 TEST(ThumbnailPaint, MessagesThatRepaintOrLayOutAgain)
 {
-    TThumbnailPaintThumbsOnForm v(420, 250);
+    TThumbsOnForm v(420, 250);
     v->SetGridWidth(-1);
     qm::test::AppendSolidImages(*v, 6, 60, 40, {0x2040C0});
     int32_t passes = 0;
@@ -102,7 +102,7 @@ TEST(ThumbnailPaint, MessagesThatRepaintOrLayOutAgain)
 
 TEST(ThumbnailPaint, ThePaintLockKeepsTheWindowAsItIs)
 {
-    TThumbnailPaintThumbsOnForm v(250, 180);
+    TThumbsOnForm v(250, 180);
     qm::test::AppendSolidImages(*v, 2, 60, 40, {0x2040C0});
     v->LockPaint();
     qm::test::PaintAll(*v);
@@ -120,7 +120,7 @@ TEST(ThumbnailPaint, ThePaintLockKeepsTheWindowAsItIs)
 
 TEST(ThumbnailPaint, AllDisplayedFiresOnceWhenTheLastMissingThumbnailArrives)
 {
-    TThumbnailPaintThumbsOnForm v(250, 180);
+    TThumbsOnForm v(250, 180);
     qm::test::AppendSolidImages(*v, 1, 60, 40, {0x2040C0});
     // Image 1's picture is supplied by the application under an ID: the paint pass cannot read it.
     const int32_t supplied = v->AppendImage();
@@ -154,7 +154,7 @@ TEST(ThumbnailPaint, ThePassReadsMissingPicturesAndRemovesUnreadableOnes)
     qm::test::WriteBmp(good, qm::test::MakeRowPicture(40, 30));
     std::ofstream(bad) << "BM not a bitmap";
     for (const bool remove : {false, true}) {
-        TThumbnailPaintThumbsOnForm v(400, 180);
+        TThumbsOnForm v(400, 180);
         v->SetRemoveCorrupted(remove);
         // Read during the pass itself: only a failed read made there removes an image.
         v->SetThreadPoolSize(0);

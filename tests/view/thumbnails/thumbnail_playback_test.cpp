@@ -13,7 +13,7 @@
 namespace {
 
 using qm::test::Pixel24;
-using TThumbnailPlaybackThumbsOnForm = qm::test::TViewOnForm<TCorvaneMView>;
+using TThumbsOnForm = qm::test::TViewOnForm<TCorvaneMView>;
 
 constexpr TColor kFrameColours[] = {0x2040C0, 0x30A050, 0xC08010};
 
@@ -28,7 +28,7 @@ struct TPlayer
 
     void Tick() { qm::FireTimer(*v->GetPlaybackTimer()); }
 
-    TThumbnailPlaybackThumbsOnForm v;
+    TThumbsOnForm v;
     std::vector<int32_t> played;
 };
 
@@ -90,7 +90,7 @@ TEST(ThumbnailPlayback, AModeSetDuringPlaybackWaitsForItsEnd)
 
 TEST(ThumbnailPlayback, AnEmptyViewPlaysNothingUntilImagesComeAndPlaybackStartsAgain)
 {
-    TThumbnailPlaybackThumbsOnForm v(250, 180);
+    TThumbsOnForm v(250, 180);
     std::vector<int32_t> played;
     v->OnPlayFrame = [&](TObject*, int32_t frame) { played.push_back(frame); };
     v->SetPlaying(true);
