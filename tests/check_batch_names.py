@@ -114,24 +114,30 @@ def _drop_angles(text):
     return text
 
 
-def _parameter_types(rest):
-    """The types of a parameter list that starts at rest (after its open parenthesis), names and defaults left out."""
-    depth, current, types = 0, "", []
-    for c in rest:
-        if c == "(":
+def _split_at_commas(text, until_close=False):
+    """Text split at the commas outside brackets; with until_close, it ends at the bracket that closes one opened
+    before text began."""
+    parts, depth, current = [], 0, ""
+    for c in text:
+        if c in "([{":
             depth += 1
-        elif c == ")":
-            if depth == 0:
+        elif c in ")]}":
+            if depth == 0 and until_close:
                 break
             depth -= 1
         if c == "," and depth == 0:
-            types.append(current)
+            parts.append(current)
             current = ""
         else:
             current += c
-    types.append(current)
+    parts.append(current)
+    return parts
+
+
+def _parameter_types(rest):
+    """The types of a parameter list that starts at rest (after its open parenthesis), names and defaults left out."""
     kept = []
-    for t in types:
+    for t in _split_at_commas(rest, until_close=True):
         t = t.split("=")[0].strip()
         words = t.split()
         if len(words) > 1 and re.fullmatch(r"\w+", words[-1]) and words[-1] not in _KEYWORDS:
@@ -142,19 +148,7 @@ def _parameter_types(rest):
 
 def _top_level_parts(statement):
     """The statement split at the commas outside brackets and template argument lists."""
-    parts, depth, current = [], 0, ""
-    for c in _drop_angles(statement):
-        if c in "([{":
-            depth += 1
-        elif c in ")]}":
-            depth -= 1
-        if c == "," and depth == 0:
-            parts.append(current)
-            current = ""
-        else:
-            current += c
-    parts.append(current)
-    return parts
+    return _split_at_commas(_drop_angles(statement))
 
 
 def _declared(statement):
