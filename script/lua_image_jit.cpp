@@ -457,11 +457,12 @@ end
 hide(wrapped)
 -- tostring hands an object's __tostring on by a tail call: a __tostring that asks tostring of the same object
 -- would run on for ever, taking no stack at all. Its guard calls it from C, so that each round takes C stack
--- and meets the bound. (Called without a value it raises its own error, which names the script's call.)
+-- and meets the bound. (Called without a value it raises its own error, which names the script's call.) A value
+-- without a metatable has no __tostring to call: it goes straight on, where the compiler can follow it.
 local tostr = globals.tostring
 if tostr then
   globals.tostring = guarded(function(...)
-    if select("#", ...) == 0 then return tostr(...) end
+    if select("#", ...) == 0 or getmetatable((...)) == nil then return tostr(...) end
     if cstackExhausted() then overflow() end
     return callThrough(tostr, ...)
   end, tostr)

@@ -54,6 +54,7 @@ TEST_F(ScriptTest, NoFrameHandsOutALibraryFunctionUnguarded)
         coroutine.wrap(function() note() end)()
         assert(coroutine.resume(coroutine.create(function() note() end)))
         os.time(setmetatable({}, {__index = function() note() return 1 end}))
+        assert(next(found) ~= nil, 'no callback found a C function on its frames')
         for f in pairs(found) do
           local function viaText() f('a', 'a', viaText) end
           local function viaTable() f({1, 2, 3}, function() viaTable() return false end) end
