@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -184,8 +183,6 @@ void TCorvaneIO::CreateAVIFile(const std::string& FileName, int32_t Rate, const 
         SetAborting(true);
         throw EInvalidGraphic(std::string("unable to create AVI file: ") + error.what());
     }
-    if (!std::ofstream(file->Name(), std::ios::binary))
-        throw EInvalidGraphic("unable to create AVI file");
     const std::string code = Codec.empty() ? CVAVISelectCodec() : Codec.substr(0, 4);
     const std::optional<qm::media::TMediaCompressor> compressor =
         code.empty() ? std::nullopt : qm::media::FindCompressor(code);

@@ -276,21 +276,34 @@ bool JpegLosslessTransformStream(TStream* In, TStream* Out, TCVJpegTransform Tra
     return !progress.Aborting;
 }
 
+namespace {
+
+// InFile transformed whole in memory, the result taking the place of a file named OutFile only then: so InFile and
+// OutFile may be one file, and a failure (false, or a raise) leaves any file of the name as it was.
+bool TransformIntoFile(const std::string& InFile, const std::string& OutFile, TCVJpegTransform Transform,
+                       bool GrayScale, TCVJpegCopyMarkers CopyMarkers, const TRect& CutRect, bool UpdateEXIF)
+{
+    TMemoryStream out;
+    {
+        TFileStream in(InFile, qm::kOpenReadDenyWrite);
+        if (!JpegLosslessTransformStream(&in, &out, Transform, GrayScale, CopyMarkers, CutRect, UpdateEXIF))
+            return false;
+    }
+    qm::ReplaceFileContent(OutFile, out.GetMemory(), out.GetSize());
+    return true;
+}
+
+} // namespace
+
 bool JpegLosslessTransform(const std::string& InFile, const std::string& OutFile, TCVJpegTransform Transform,
                            bool GrayScale, TCVJpegCopyMarkers CopyMarkers, const TRect& CutRect, bool UpdateEXIF)
 {
     try {
-        TFileStream in(InFile, qm::kOpenReadDenyWrite);
         // The in-place form is JpegLosslessTransform2; one file given twice is refused, as it always was.
         std::error_code error;
         if (std::filesystem::equivalent(InFile, OutFile, error))
             return false;
-        // The output is made whole in memory and takes the place of a file of its name only then.
-        TMemoryStream out;
-        if (!JpegLosslessTransformStream(&in, &out, Transform, GrayScale, CopyMarkers, CutRect, UpdateEXIF))
-            return false;
-        qm::ReplaceFileContent(OutFile, out.GetMemory(), out.GetSize());
-        return true;
+        return TransformIntoFile(InFile, OutFile, Transform, GrayScale, CopyMarkers, CutRect, UpdateEXIF);
     } catch (const Exception&) {
         return false;
     }
@@ -304,17 +317,8 @@ bool JpegLosslessTransform(const std::string& InFile, const std::string& OutFile
 bool JpegLosslessTransform2(const std::string& FileName, TCVJpegTransform Transform, bool GrayScale,
                             TCVJpegCopyMarkers CopyMarkers, const TRect& CutRect, bool UpdateEXIF)
 {
-    // The file is transformed in memory and replaced whole: a transform or a write that fails leaves every byte.
     try {
-        return qm::EditFileWhole(FileName, [&](TMemoryStream& file) {
-            TMemoryStream transformed;
-            if (!JpegLosslessTransformStream(&file, &transformed, Transform, GrayScale, CopyMarkers, CutRect,
-                                             UpdateEXIF))
-                return false;
-            file.SetSize(0);
-            file.WriteBuffer(transformed.GetMemory(), static_cast<int32_t>(transformed.GetSize()));
-            return true;
-        });
+        return TransformIntoFile(FileName, FileName, Transform, GrayScale, CopyMarkers, CutRect, UpdateEXIF);
     } catch (const Exception&) {
         return false;
     }
