@@ -22,6 +22,8 @@ struct TComponentDialogs
         : Proc(MakeComponent<TCorvaneProc>(Owner)), IO(MakeComponent<TCorvaneIO>(Owner))
     {
         Picture.Allocate(Width, Height, cv24RGB);
+        // Known pixels: the previews and the sizes they report come out alike in every run.
+        Picture.Fill(kPictureRedColor);
         Proc->SetAttachedCVBitmap(&Picture);
         IO->SetAttachedCVBitmap(&Picture);
         Printed->SetAutoResetPrinter(false);
