@@ -5,7 +5,6 @@
 #include "vector/view/corvane_vect.h"
 
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -17,15 +16,6 @@ inline constexpr TRGB kWhitePixel{255, 255, 255};
 inline constexpr TRGB kRedPixel{0, 0, 255};
 inline constexpr TRGB kBluePixel{255, 0, 0};
 inline constexpr TColor kBlackColour = 0x000000;
-
-// The set of mouse modes of Items.
-inline TCVMouseInteractVt Modes(std::initializer_list<TCVMouseInteractVtItems> Items)
-{
-    TCVMouseInteractVt s;
-    for (const TCVMouseInteractVtItems i : Items)
-        s.Include(i);
-    return s;
-}
 
 // A vector view without owner or window that counts its repaints.
 class TCountingVect : public TCorvaneVect

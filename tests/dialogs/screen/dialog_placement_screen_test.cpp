@@ -1,7 +1,7 @@
 // Where the dialogs open: centred over the window that opens them, and kept on the screen when that window lies
 // near its edge. Each dialog opens as its component opens it, over a small window placed off the screen's centre,
 // and Escape closes it.
-#include "../print/print_forms_test_support.h"
+#include "component_dialogs_support.h"
 #include "dialogs/palette/palette_dialog.h"
 #include "io/component/corvane_io.h"
 #include "io/multi/corvane_mio.h"
@@ -9,7 +9,6 @@
 #include "processing/component/corvane_proc.h"
 #include "support/virtual_display.h"
 #include "support/x_keys.h"
-#include "view/thumbnails/thumbnail_view.h"
 
 #include <gtest/gtest.h>
 
@@ -58,29 +57,17 @@ TEST(DialogPlacementScreen, DialogsOpenCentredOverTheirOwnerAndOnTheScreen)
 {
     if (const std::string why = qm::test::RunDisplayMissing(); !why.empty())
         GTEST_SKIP() << why;
-    TCVBitmap picture;
-    picture.Allocate(60, 40, cv24RGB);
-    const TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(nullptr);
-    proc->SetAttachedCVBitmap(&picture);
-    const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(nullptr);
-    io->SetAttachedCVBitmap(&picture);
-    TPrinterToFile printer(72);
-    auto printed = RedPictureIO(144, 72, 72);
-    printed->SetAutoResetPrinter(false);
-    const TComponentPtr<TCorvaneMView> strip = MakeComponent<TCorvaneMView>(nullptr);
-    TCorvaneMIO* mio = strip->GetCorvaneMIO();
-    mio->SetAutoResetPrinter(false);
-    strip->SetCVBitmap(strip->AppendImage(), printed->GetCVBitmap());
+    const TComponentDialogs components(60, 40, nullptr);
     std::vector<TRGB> palette(20, TRGB{10, 20, 30});
     const TComponentPtr<TCorvanePaletteDialog> picker = MakeComponent<TCorvanePaletteDialog>(nullptr);
     picker->SetPalette(palette.data(), static_cast<int32_t>(palette.size()));
 
     const std::vector<TPlacedDialog> dialogs{
-        {"the processing dialog", [&] { proc->DoPreviews({peContrast}); }},
-        {"the save-parameters dialog", [&] { io->DoPreviews({ppJPEG}); }},
+        {"the processing dialog", [&] { components.Proc->DoPreviews({peContrast}); }},
+        {"the save-parameters dialog", [&] { components.IO->DoPreviews({ppJPEG}); }},
         {"the palette dialog", [&] { picker->Execute(); }},
-        {"the grouped print dialog", [&] { printed->DoPrintPreviewDialog(cvdtDialog, "Task", false, ""); }},
-        {"the print dialog of many pictures", [&] { mio->DoPrintPreviewDialog("Task", false, ""); }},
+        {"the grouped print dialog", [&] { components.Printed->DoPrintPreviewDialog(cvdtDialog, "Task", false, ""); }},
+        {"the print dialog of many pictures", [&] { components.MIO->DoPrintPreviewDialog("Task", false, ""); }},
     };
 
     const QRect screen = QApplication::primaryScreen()->geometry();

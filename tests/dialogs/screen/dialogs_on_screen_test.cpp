@@ -5,6 +5,7 @@
 // 1024 x 700, with and without a window manager (QM_TEST_SCREEN, QM_TEST_WINDOW_MANAGER).
 #include "../../vector/text/text_test_support.h"
 #include "../print/print_forms_test_support.h"
+#include "component_dialogs_support.h"
 
 #include "core/words/words.h"
 #include "dialogs/files/open_picture_dialog.h"
@@ -735,43 +736,31 @@ void ExpectOpenDialogWords(TCorvaneIO& IO, const std::string& Dir, const std::ve
 // Check says.
 void CheckEveryLanguage(TForm& Owner, TWordCheck Check)
 {
-    TCVBitmap picture;
-    picture.Allocate(120, 90, cv24RGB);
-    const TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(&Owner);
-    proc->SetAttachedCVBitmap(&picture);
-    const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(&Owner);
-    io->SetAttachedCVBitmap(&picture);
-    TPrinterToFile printer(72);
-    auto printed = RedPictureIO(144, 72, 72);
-    printed->SetAutoResetPrinter(false);
-    const TComponentPtr<TCorvaneMView> strip = MakeComponent<TCorvaneMView>(nullptr);
-    TCorvaneMIO* mio = strip->GetCorvaneMIO();
-    mio->SetAutoResetPrinter(false);
-    strip->SetCVBitmap(strip->AppendImage(), printed->GetCVBitmap());
+    const TComponentDialogs components(120, 90, &Owner);
     const TScratchFolder folder;
     WriteBmp(folder.Path() / "picture.bmp", MakeRowPicture(40, 30));
     const std::vector<std::pair<std::string, std::function<void()>>> forms{
-        {"the processing dialog", [&] { proc->DoPreviews({peAll}); }},
+        {"the processing dialog", [&] { components.Proc->DoPreviews({peAll}); }},
         {"the save-parameters dialog",
          [&] {
-             io->SetSimplifiedParamsDialogs(true);
-             io->DoPreviews({ppALL});
+             components.IO->SetSimplifiedParamsDialogs(true);
+             components.IO->DoPreviews({ppALL});
          }},
         {"the save-parameters dialog's full layout",
          [&] {
-             io->SetSimplifiedParamsDialogs(false);
-             io->DoPreviews({ppALL});
+             components.IO->SetSimplifiedParamsDialogs(false);
+             components.IO->DoPreviews({ppALL});
          }},
-        {"the grouped print dialog", [&] { printed->DoPrintPreviewDialog(cvdtDialog, "Task", false, ""); }},
-        {"the full-page print dialog", [&] { printed->DoPrintPreviewDialog(cvdtMaxi, "Task", false, ""); }},
-        {"the print dialog of many pictures", [&] { mio->DoPrintPreviewDialog("Task", false, ""); }},
+        {"the grouped print dialog", [&] { components.Printed->DoPrintPreviewDialog(cvdtDialog, "Task", false, ""); }},
+        {"the full-page print dialog", [&] { components.Printed->DoPrintPreviewDialog(cvdtMaxi, "Task", false, ""); }},
+        {"the print dialog of many pictures", [&] { components.MIO->DoPrintPreviewDialog("Task", false, ""); }},
     };
     for (int32_t l = msEnglish; l < msUser; ++l) {
         const auto language = static_cast<TMsgLanguage>(l);
-        proc->SetMsgLanguage(language);
-        io->SetMsgLanguage(language);
-        printed->SetMsgLanguage(language);
-        mio->SetMsgLanguage(language);
+        components.Proc->SetMsgLanguage(language);
+        components.IO->SetMsgLanguage(language);
+        components.Printed->SetMsgLanguage(language);
+        components.MIO->SetMsgLanguage(language);
         const std::vector<std::string> english =
             language == msEnglish ? std::vector<std::string>{} : EnglishWordsTranslated(language);
         for (const auto& [name, open] : forms) {
@@ -791,7 +780,7 @@ void CheckEveryLanguage(TForm& Owner, TWordCheck Check)
             SetModalAnswer(nullptr);
             EXPECT_TRUE(seen) << where;
         }
-        ExpectOpenDialogWords(*io, folder.Path().string(), english, Check,
+        ExpectOpenDialogWords(*components.IO, folder.Path().string(), english, Check,
                               "the open picture dialog in language " + std::to_string(l));
     }
 }

@@ -176,6 +176,8 @@ protected:
         if (const std::string why = qm::test::RunDisplayMissing(); !why.empty())
             GTEST_SKIP() << why;
         picture.Allocate(60, 40, cv24RGB);
+        // Known pixels: the previews and the sizes they report come out alike in every run.
+        picture.Fill(kPictureRedColor);
     }
     void TearDown() override { SetModalAnswer(nullptr); }
 

@@ -26,7 +26,9 @@
 
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace qm::test {
 namespace {
@@ -137,23 +139,31 @@ void TypeIntoSpinBox(QWidget& Dialog, const char* Name, const std::string& Text)
         << Name << " shows " << box->text().toStdString();
 }
 
-// Margins chosen in the printer setup, in millimetres, typed into its own controls; Return confirms them.
-void ChooseMarginsInThePrinterSetup(const std::string& Left, const std::string& Top)
+// Choose acts on the printer setup about to open, once it is shown and active.
+void OnThePrinterSetup(std::function<void(QDialog&)> Choose)
 {
-    QTimer::singleShot(0, [=] {
+    QTimer::singleShot(0, [Choose = std::move(Choose)] {
         QDialog* dialog = nullptr;
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return (dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) != nullptr; }, 5000));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
         dialog->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-        auto* units = dialog->findChild<QComboBox*>("unitCombo");
+        Choose(*dialog);
+    });
+}
+
+// Margins chosen in the printer setup, in millimetres, typed into its own controls; Return confirms them.
+void ChooseMarginsInThePrinterSetup(const std::string& Left, const std::string& Top)
+{
+    OnThePrinterSetup([=](QDialog& Dialog) {
+        auto* units = Dialog.findChild<QComboBox*>("unitCombo");
         ASSERT_NE(units, nullptr);
         units->setCurrentIndex(units->findData(QVariant::fromValue(QPageLayout::Millimeter)));
-        TypeIntoSpinBox(*dialog, "leftMargin", Left);
-        TypeIntoSpinBox(*dialog, "topMargin", Top);
-        TypeIntoSpinBox(*dialog, "rightMargin", "0");
-        TypeIntoSpinBox(*dialog, "bottomMargin", "0");
+        TypeIntoSpinBox(Dialog, "leftMargin", Left);
+        TypeIntoSpinBox(Dialog, "topMargin", Top);
+        TypeIntoSpinBox(Dialog, "rightMargin", "0");
+        TypeIntoSpinBox(Dialog, "bottomMargin", "0");
         EXPECT_TRUE(PressXKey(kXKeyReturn));
     });
 }
@@ -204,14 +214,8 @@ TEST(PrintFormsScreen, TheMarginsChosenInThePrinterSetupReachThePreviewAndThePri
 // The paper named Paper chosen in the printer setup about to open, in its own paper box; Return confirms it.
 void ChoosePaperInThePrinterSetup(const std::string& Paper)
 {
-    QTimer::singleShot(0, [=] {
-        QDialog* dialog = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return (dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) != nullptr; }, 5000));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-        dialog->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-        auto* papers = dialog->findChild<QComboBox*>("pageSizeCombo");
+    OnThePrinterSetup([=](QDialog& Dialog) {
+        auto* papers = Dialog.findChild<QComboBox*>("pageSizeCombo");
         ASSERT_NE(papers, nullptr);
         const int at = papers->findText(QString::fromStdString(Paper));
         ASSERT_GE(at, 0) << Paper << " is offered";

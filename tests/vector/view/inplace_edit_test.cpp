@@ -25,7 +25,6 @@
 
 namespace {
 
-using qm::test::Modes;
 using qm::test::TMouse;
 using qm::test::TViewOnForm;
 
@@ -136,7 +135,7 @@ TEST_F(InplaceEdit, OnlyAnEditableTextOrMemoSelectedFirstOpensAnEditor)
     EXPECT_FALSE(view->IsEditMode()) << "a line selected first";
     F2On({locked});
     EXPECT_FALSE(view->IsEditMode()) << "F2 on a text that is not editable";
-    view->SetMouseInteractVt(Modes({miObjectSelect}));
+    view->SetMouseInteractVt(TCVMouseInteractVt{miObjectSelect});
     mouse.DoubleClick(40, 70);
     EXPECT_FALSE(view->IsEditMode()) << "a double click on it";
     EXPECT_FALSE(view->GetTextEdit()->GetVisible());
@@ -152,7 +151,7 @@ TEST_F(InplaceEdit, OnlyAnEditableTextOrMemoSelectedFirstOpensAnEditor)
 
 TEST_F(InplaceEdit, ANewTextOpensItsEditorAtOnceUnlessTurnedOff)
 {
-    view->SetMouseInteractVt(Modes({miPutText}));
+    view->SetMouseInteractVt(TCVMouseInteractVt{miPutText});
     mouse.Drag({{10, 60}, {50, 70}, {90, 80}});
     const int32_t added = view->GetObjFromIndex(view->ObjectsCount() - 1);
     EXPECT_EQ(view->GetObjTextEditMode(), added);
@@ -287,9 +286,9 @@ TEST_F(InplaceEdit, KeysReachTheOneSelectedUserObjectAndTheViewKeepsTheArrows)
 {
     CVVRegisterExtendedObject(CVVClassOf<TKeyTaker>(), "Key taker");
     view->SetExtendedObjectToPut("Key taker");
-    view->SetMouseInteractVt(Modes({miPutExtendedObject}));
+    view->SetMouseInteractVt(TCVMouseInteractVt{miPutExtendedObject});
     mouse.Drag({{10, 60}, {30, 70}, {50, 90}});
-    view->SetMouseInteractVt(Modes({}));
+    view->SetMouseInteractVt(TCVMouseInteractVt{});
     const int32_t taker = view->GetObjFromIndex(view->ObjectsCount() - 1);
     ASSERT_NE(view->GetObjExtendedObject(taker), nullptr);
     gKeysTaken.clear();

@@ -16,7 +16,6 @@
 
 namespace {
 
-using qm::test::Modes;
 using qm::test::TMouse;
 using qm::test::TViewOnForm;
 
@@ -84,7 +83,7 @@ TEST_F(MeasureHint, ADraggedLengthReadsInEachUnit)
         {cvuMILLIMETERS, "25.40 mm"},
         {cvuPIXELS, "96.01 pixels"},
     };
-    view->SetMouseInteractVt(Modes({miDragLen}));
+    view->SetMouseInteractVt(TCVMouseInteractVt{miDragLen});
     double ended = -1;
     view->OnDragLenEnd = [&](TObject*, double Value) { ended = Value; };
     for (const TCase& c : cases) {
@@ -106,10 +105,10 @@ TEST_F(MeasureHint, ADraggedLengthReadsInEachUnit)
 TEST_F(MeasureHint, TheSelectionShowsItsAreaAndLengthAndANothingShowsTheLastMeasure)
 {
     SelectRectangle();
-    view->SetMouseInteractVt(Modes({miArea}));
+    view->SetMouseInteractVt(TCVMouseInteractVt{miArea});
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back(), "200.00 pixels\xC2\xB2") << "the area with the superscript two";
-    view->SetMouseInteractVt(Modes({miLineLen}));
+    view->SetMouseInteractVt(TCVMouseInteractVt{miLineLen});
     EXPECT_EQ(shown.back(), "60.00 pixels");
     view->SetMUnit(cvuCENTIMETERS);
     EXPECT_EQ(shown.back(), "1.59 cm") << "a new unit refreshes the hint";
@@ -124,7 +123,7 @@ TEST_F(MeasureHint, TheHandlersTextIsShownInABoxInsideTheWindow)
 {
     const std::string longer = "about 60 px";
     view->OnMeasureHint = [&](TObject*, std::string& Text, double) { Text = longer; };
-    view->SetMouseInteractVt(Modes({miLineLen}));
+    view->SetMouseInteractVt(TCVMouseInteractVt{miLineLen});
     const int32_t width = qm::TextExtent(view->GetMeasureHintFont(), longer).cx;
     struct TCase
     {
@@ -147,7 +146,7 @@ TEST_F(MeasureHint, TheSurfaceIsAsItWasOnceTheHintIsPutBack)
     SelectRectangle();
     Paint();
     const std::vector<uint8_t> before = Surface();
-    view->SetMouseInteractVt(Modes({miLineLen}));
+    view->SetMouseInteractVt(TCVMouseInteractVt{miLineLen});
     ASSERT_NE(view->GetMeasureHintBox(), TRect{});
     EXPECT_NE(Surface(), before) << "the hint is drawn on the surface";
     mouse.Move(70, 40);
@@ -157,7 +156,7 @@ TEST_F(MeasureHint, TheSurfaceIsAsItWasOnceTheHintIsPutBack)
     // A repaint draws over the box; the hint comes back where it was.
     Paint();
     EXPECT_EQ(view->GetMeasureHintBox().Left, 30);
-    view->SetMouseInteractVt(Modes({}));
+    view->SetMouseInteractVt(TCVMouseInteractVt{});
     EXPECT_EQ(view->GetMeasureHintBox(), TRect{});
     EXPECT_EQ(Surface(), before);
 }
@@ -187,23 +186,23 @@ TEST_F(MeasureHint, APaintThatLeavesTheBoxOnTheSurfaceLeavesNoGhostOfIt)
     for (const TCase& c : cases) {
         // Where the box goes, and the pixels it covers: only its area is compared, since a paint of part of the
         // window also draws the selection's outline again.
-        view->SetMouseInteractVt(Modes({miLineLen}));
+        view->SetMouseInteractVt(TCVMouseInteractVt{miLineLen});
         const TRect box = view->GetMeasureHintBox();
         ASSERT_NE(box, TRect{}) << c.Name;
-        view->SetMouseInteractVt(Modes({}));
+        view->SetMouseInteractVt(TCVMouseInteractVt{});
         const std::vector<uint8_t> before = Surface(box);
-        view->SetMouseInteractVt(Modes({miLineLen}));
+        view->SetMouseInteractVt(TCVMouseInteractVt{miLineLen});
         ASSERT_EQ(view->GetMeasureHintBox(), box) << c.Name;
         c.Repaint(box);
         EXPECT_EQ(view->GetMeasureHintBox(), box) << c.Name << ": the hint is drawn again where it was";
-        view->SetMouseInteractVt(Modes({}));
+        view->SetMouseInteractVt(TCVMouseInteractVt{});
         EXPECT_EQ(Surface(box), before) << c.Name;
     }
 }
 
 TEST_F(MeasureHint, ADragLeftOfAndAboveTheWindowMeasuresToTheMouse)
 {
-    view->SetMouseInteractVt(Modes({miDragLen}));
+    view->SetMouseInteractVt(TCVMouseInteractVt{miDragLen});
     view->SetMUnit(cvuPIXELS);
     double ended = -1;
     view->OnDragLenEnd = [&](TObject*, double Value) { ended = Value; };

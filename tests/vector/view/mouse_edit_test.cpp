@@ -17,7 +17,6 @@
 
 namespace {
 
-using qm::test::Modes;
 using qm::test::TMouse;
 using qm::test::TViewOnForm;
 
@@ -75,10 +74,13 @@ TEST(MouseEditModes, OnlyTheFirstNewlyAddedModeIsKept)
         TCVMouseInteractVt From, To, Stored;
     };
     const TCase cases[] = {
-        {{}, Modes({miPutBox, miPutLine}), Modes({miPutLine})},
-        {Modes({miPutLine}), Modes({miPutLine, miPutBox}), Modes({miPutBox})},
-        {Modes({miPutBox, miUnStampMode}), Modes({miUnStampMode}), Modes({miUnStampMode})},
-        {{}, Modes({miObjectSelect, miPutAngle, miUnStampMode}), Modes({miObjectSelect, miUnStampMode})},
+        {{}, TCVMouseInteractVt{miPutBox, miPutLine}, TCVMouseInteractVt{miPutLine}},
+        {TCVMouseInteractVt{miPutLine}, TCVMouseInteractVt{miPutLine, miPutBox}, TCVMouseInteractVt{miPutBox}},
+        {TCVMouseInteractVt{miPutBox, miUnStampMode}, TCVMouseInteractVt{miUnStampMode},
+         TCVMouseInteractVt{miUnStampMode}},
+        {{},
+         TCVMouseInteractVt{miObjectSelect, miPutAngle, miUnStampMode},
+         TCVMouseInteractVt{miObjectSelect, miUnStampMode}},
     };
     for (const TCase& c : cases) {
         view->SetMouseInteractVt(c.From);
@@ -86,16 +88,16 @@ TEST(MouseEditModes, OnlyTheFirstNewlyAddedModeIsKept)
         EXPECT_EQ(view->GetMouseInteractVt(), c.Stored);
     }
     // A view mode leaves only the measuring and unstamp modes, and an insertion mode empties the view's set.
-    view->SetMouseInteractVt(Modes({miPutBox, miUnStampMode}));
+    view->SetMouseInteractVt(TCVMouseInteractVt{miPutBox, miUnStampMode});
     view->SetMouseInteract(TCVMouseInteract{miZoom});
-    EXPECT_EQ(view->GetMouseInteractVt(), Modes({miUnStampMode}));
-    view->SetMouseInteractVt(Modes({miUnStampMode, miPutEllipse}));
+    EXPECT_EQ(view->GetMouseInteractVt(), TCVMouseInteractVt{miUnStampMode});
+    view->SetMouseInteractVt(TCVMouseInteractVt{miUnStampMode, miPutEllipse});
     EXPECT_EQ(view->GetMouseInteract(), TCVMouseInteract{});
 }
 
 TEST_F(MouseEdit, AClickPlacesATemplateSizedBoxAtOrAroundThePointUnlessUnstamping)
 {
-    view->SetMouseInteractVt(Modes({miPutBox}));
+    view->SetMouseInteractVt(TCVMouseInteractVt{miPutBox});
     mouse.Click(50, 40);
     ASSERT_EQ(view->ObjectsCount(), 1);
     EXPECT_EQ(view->GetObjKind(0), cvkBOX);
@@ -107,7 +109,7 @@ TEST_F(MouseEdit, AClickPlacesATemplateSizedBoxAtOrAroundThePointUnlessUnstampin
     mouse.Click(50, 40);
     EXPECT_EQ(view->GetObjRect(1), (TRect{50 - 31, 40 - 31, 50 + 32, 40 + 32}));
 
-    view->SetMouseInteractVt(Modes({miPutBox, miUnStampMode}));
+    view->SetMouseInteractVt(TCVMouseInteractVt{miPutBox, miUnStampMode});
     mouse.Click(20, 20);
     EXPECT_EQ(view->ObjectsCount(), 2) << "an unstamped click adds nothing";
     mouse.Drag({{20, 20}, {30, 25}, {40, 35}});
@@ -117,7 +119,7 @@ TEST_F(MouseEdit, AClickPlacesATemplateSizedBoxAtOrAroundThePointUnlessUnstampin
 
 TEST_F(MouseEdit, ARubberBandShowsWhileDraggingAndLeavesNoTraceAfterTheRelease)
 {
-    view->SetMouseInteractVt(Modes({miPutBox}));
+    view->SetMouseInteractVt(TCVMouseInteractVt{miPutBox});
     Paint();
     const std::vector<uint8_t> before = Surface();
     mouse.Press(20, 20);
@@ -139,7 +141,7 @@ TEST_F(MouseEdit, ARubberBandShowsWhileDraggingAndLeavesNoTraceAfterTheRelease)
 
 TEST_F(MouseEdit, ATemplateThatIsNotSizeableIsPlacedWhereTheMouseIsReleased)
 {
-    view->SetMouseInteractVt(Modes({miPutEllipse}));
+    view->SetMouseInteractVt(TCVMouseInteractVt{miPutEllipse});
     view->SetObjStyle(kTemplateObject, TCVVStyle{cvvsSelectable, cvvsMoveable, cvvsVisible});
     Paint();
     const std::vector<uint8_t> before = Surface();
@@ -154,7 +156,7 @@ TEST_F(MouseEdit, ATemplateThatIsNotSizeableIsPlacedWhereTheMouseIsReleased)
 
 TEST_F(MouseEdit, DraggingALengthMeasuresItAndAddsNothing)
 {
-    view->SetMouseInteractVt(Modes({miDragLen}));
+    view->SetMouseInteractVt(TCVMouseInteractVt{miDragLen});
     double measured = -1;
     view->OnDragLenEnd = [&](TObject*, double Value) { measured = Value; };
     mouse.Drag({{10, 10}, {20, 20}, {40, 50}});
@@ -174,11 +176,11 @@ TEST_F(MouseEdit, LinesSnapWithCtrlAndKindsInsertTheirKind)
                            {miPutText, cvkTEXT},      {miPutMemo, cvkMEMO},           {miPutBitmap, cvkBITMAP},
                            {miPutEllipse, cvkELLIPSE}};
     for (const TCase& c : cases) {
-        view->SetMouseInteractVt(Modes({c.Mode}));
+        view->SetMouseInteractVt(TCVMouseInteractVt{c.Mode});
         mouse.Drag({{10, 10}, {50, 30}, {60, 40}});
         EXPECT_EQ(view->GetObjKind(kLastObject), c.Kind) << int(c.Mode);
     }
-    view->SetMouseInteractVt(Modes({miPutLine}));
+    view->SetMouseInteractVt(TCVMouseInteractVt{miPutLine});
     mouse.Hold({ssCtrl});
     mouse.Drag({{10, 10}, {50, 14}});
     EXPECT_EQ(view->GetObjRect(kLastObject), (TRect{10, 10, 50, 10})) << "snapped to the horizontal";
@@ -186,7 +188,7 @@ TEST_F(MouseEdit, LinesSnapWithCtrlAndKindsInsertTheirKind)
 
 TEST_F(MouseEdit, PolylinesEndOnADoubleClickOrFreehandAtTheRelease)
 {
-    view->SetMouseInteractVt(Modes({miPutPolyLine}));
+    view->SetMouseInteractVt(TCVMouseInteractVt{miPutPolyLine});
     mouse.Click(10, 10);
     mouse.Move(40, 12);
     mouse.Click(40, 10);
@@ -208,7 +210,7 @@ TEST_F(MouseEdit, PolylinesEndOnADoubleClickOrFreehandAtTheRelease)
 
 TEST_F(MouseEdit, AnAngleTakesThreeClicksAndCtrlSnapsTheSecond)
 {
-    view->SetMouseInteractVt(Modes({miPutAngle}));
+    view->SetMouseInteractVt(TCVMouseInteractVt{miPutAngle});
     mouse.Click(80, 20);
     ASSERT_EQ(view->ObjectsCount(), 1);
     mouse.Hold({ssCtrl});
@@ -226,7 +228,7 @@ TEST_F(MouseEdit, AnAngleTakesThreeClicksAndCtrlSnapsTheSecond)
 
 TEST_F(MouseEdit, CtrlClickDeletesAVertexOnlyWhileMoreThanTwoRemain)
 {
-    view->SetMouseInteractVt(Modes({miEditPolyline}));
+    view->SetMouseInteractVt(TCVMouseInteractVt{miEditPolyline});
     struct TCase
     {
         std::vector<TPoint> Points;
@@ -245,7 +247,7 @@ TEST_F(MouseEdit, CtrlClickDeletesAVertexOnlyWhileMoreThanTwoRemain)
 
 TEST_F(MouseEdit, VerticesAreDraggedAndInsertedOnASegment)
 {
-    view->SetMouseInteractVt(Modes({miEditPolyline}));
+    view->SetMouseInteractVt(TCVMouseInteractVt{miEditPolyline});
     const int32_t h = AddPolyline({{10, 10}, {50, 10}, {50, 50}});
     view->AddSelObject(h);
     mouse.Move(50, 30);
@@ -265,7 +267,7 @@ TEST_F(MouseEdit, VerticesAreDraggedAndInsertedOnASegment)
 
 TEST_F(MouseEdit, GripsMoveAndResizeWithTheirCursorsAndEvents)
 {
-    view->SetMouseInteractVt(Modes({miObjectSelect}));
+    view->SetMouseInteractVt(TCVMouseInteractVt{miObjectSelect});
     const int32_t h = view->AddNewObject(cvkBOX, {40, 40, 80, 70}, 0);
     view->SetObjBrushStyle(h, bsSolid);
     std::vector<std::string> moves;
@@ -303,7 +305,7 @@ TEST_F(MouseEdit, GripsMoveAndResizeWithTheirCursorsAndEvents)
 
 TEST_F(MouseEdit, ARubberBandSelectsWhatItEnclosesAndShiftAddsToTheSelection)
 {
-    view->SetMouseInteractVt(Modes({miObjectSelect}));
+    view->SetMouseInteractVt(TCVMouseInteractVt{miObjectSelect});
     const int32_t a = view->AddNewObject(cvkBOX, {10, 10, 30, 30}, 0);
     const int32_t b = view->AddNewObject(cvkBOX, {100, 60, 120, 80}, 0);
     mouse.Drag({{5, 5}, {20, 20}, {40, 40}});
@@ -317,7 +319,7 @@ TEST_F(MouseEdit, ARubberBandSelectsWhatItEnclosesAndShiftAddsToTheSelection)
 
 TEST_F(MouseEdit, APressOnASelectedObjectDefersTheSelectionToTheRelease)
 {
-    view->SetMouseInteractVt(Modes({miObjectSelect}));
+    view->SetMouseInteractVt(TCVMouseInteractVt{miObjectSelect});
     view->SetObjUndoLimit(5);
     view->SetObjAutoUndo(true);
     const int32_t a = view->AddNewObject(cvkBOX, {10, 10, 40, 40}, 0);
@@ -340,7 +342,7 @@ TEST_F(MouseEdit, ADragBeyondTheWindowScrollsAndThePressKeepsItsPicturePixel)
     view->GetCVBitmap()->AssignImage(*qm::test::SolidBitmap(400, 300, TRGB{255, 255, 255}));
     view->Update();
     Paint();
-    view->SetMouseInteractVt(Modes({miPutBox}));
+    view->SetMouseInteractVt(TCVMouseInteractVt{miPutBox});
     const int32_t pressX = view->XScr2Bmp(100), pressY = view->YScr2Bmp(60);
     mouse.Press(100, 60);
     qm::SetFixedCursorPos(view->ClientToScreen({view->GetClientWidth() + 40, 60}));
@@ -376,11 +378,11 @@ TEST_F(MouseEdit, UserObjectsHearTheMouseEnterMoveAndLeave)
     CVVRemoveExtendedObjects();
     CVVRegisterExtendedObject(CVVClassOf<TRecordingObject>(), "Recorder");
     view->SetExtendedObjectToPut("Recorder");
-    view->SetMouseInteractVt(Modes({miPutExtendedObject}));
+    view->SetMouseInteractVt(TCVMouseInteractVt{miPutExtendedObject});
     mouse.Drag({{20, 20}, {60, 60}});
     ASSERT_EQ(view->GetObjKind(0), cvkEXTENDED);
     view->SetObjBrushStyle(0, bsSolid);
-    view->SetMouseInteractVt(Modes({miObjectSelect}));
+    view->SetMouseInteractVt(TCVMouseInteractVt{miObjectSelect});
     gUserCalls.clear();
     mouse.Move(100, 100);
     mouse.Move(40, 40);
