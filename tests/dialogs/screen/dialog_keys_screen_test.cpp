@@ -45,7 +45,11 @@ TModalResult PressIn(TCustomForm& Form, TWinControl& Focus, uint32_t Key)
 class DialogKeysScreen : public testing::Test
 {
 protected:
-    DialogKeysScreen() { picture.Allocate(40, 30, cv24RGB); }
+    DialogKeysScreen()
+    {
+        picture.Allocate(40, 30, cv24RGB);
+        picture.Fill(128); // a known grey: what the previews show is the same every run
+    }
     ~DialogKeysScreen() override { SetModalAnswer(nullptr); }
 
     TCVBitmap picture;

@@ -464,6 +464,7 @@ TEST_F(DialogsOnScreen, TheProcessingDialog)
 {
     TCVBitmap picture;
     picture.Allocate(120, 90, cv24RGB);
+    picture.Fill(128); // a known grey: what the previews show and measure is the same every run
     const TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(Owner.get());
     proc->SetAttachedCVBitmap(&picture);
     proc->SetMsgLanguage(Language);
@@ -474,6 +475,7 @@ TEST_F(DialogsOnScreen, TheSaveParametersDialog)
 {
     TCVBitmap picture;
     picture.Allocate(120, 90, cv24RGB);
+    picture.Fill(128);
     const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(Owner.get());
     io->SetAttachedCVBitmap(&picture);
     io->SetMsgLanguage(Language);
@@ -488,6 +490,7 @@ TEST_F(DialogsOnScreen, TheSaveDialogsAdvancedOpensTheParametersInFront)
 {
     TCVBitmap picture;
     picture.Allocate(120, 90, cv24RGB);
+    picture.Fill(128);
     const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(Owner.get());
     io->SetAttachedCVBitmap(&picture);
     const TScratchFolder folder;
@@ -529,6 +532,7 @@ TEST_F(DialogsOnScreen, TheOpenAndSavePictureDialogs)
     WriteBmp(folder.Path() / "picture.bmp", MakeRowPicture(40, 30));
     const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(Owner.get());
     io->GetCVBitmap()->Allocate(40, 30, cv24RGB);
+    io->GetCVBitmap()->Fill(128);
     io->SetMsgLanguage(Language);
     // The picture panels the dialog places beside the file list.
     const auto panels = [&]() -> std::vector<TWinControl*> {
@@ -570,6 +574,7 @@ TEST_F(DialogsOnScreen, TheSaveParametersColourDialog)
 {
     TCVBitmap picture;
     picture.Allocate(120, 90, cv24RGB);
+    picture.Fill(128);
     const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(Owner.get());
     io->SetAttachedCVBitmap(&picture);
     io->SetMsgLanguage(Language);
