@@ -304,7 +304,7 @@ public:
                 continue; // a block the source does not hold is not made up
             FOut.Align();
             const auto at = static_cast<uint32_t>(FOut.Position());
-            if (e.Tag != qm::tiff::kMakerNoteTag)
+            if (e.Tag != kMakerNote)
                 FOut.CopyFrom(FSource, from, size);
             else if (!CopyMakerNote(from, size, at)) {
                 FRefused = true;
