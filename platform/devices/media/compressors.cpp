@@ -55,11 +55,7 @@ struct TCapsUnref
 };
 using TCaps = std::unique_ptr<GstCaps, TCapsUnref>;
 
-struct TFactoryUnref
-{
-    void operator()(GstElementFactory* Factory) const { gst_object_unref(Factory); }
-};
-using TFactory = std::unique_ptr<GstElementFactory, TFactoryUnref>;
+using TFactory = std::unique_ptr<GstElementFactory, TGstObjectUnref>;
 
 std::optional<TCodeOfCaps> EntryOfCaps(const GstCaps* Caps)
 {
