@@ -79,14 +79,13 @@ bool TIFFIsDirectoryList(uint16_t Tag)
 
 bool TIFFIsUnfollowedPointer(uint16_t Tag, uint16_t Type)
 {
-    constexpr uint16_t kIFD = 13, kIFD8 = 18;
     // FreeOffsets, GlobalParametersIFD, JPEGQTables, JPEGDCTables, JPEGACTables, KDC_IFD.
     constexpr std::array<uint16_t, 6> kOffsetTags = {288, 400, 519, 520, 521, 65024};
     // DNGPrivateData is a block of bytes, which moves; some makers store a directory's position in it instead.
     constexpr uint16_t kDNGPrivateData = 50740;
-    if ((TIFFIsFollowedSubDirectory(Tag) || TIFFIsDirectoryList(Tag)) && Type != kIFD8)
+    if ((TIFFIsFollowedSubDirectory(Tag) || TIFFIsDirectoryList(Tag)) && Type != kTIFFTypeIFD8)
         return false;
-    return Type == kIFD || Type == kIFD8 || (Tag == kDNGPrivateData && Type == ttLong) ||
+    return Type == kTIFFTypeIFD || Type == kTIFFTypeIFD8 || (Tag == kDNGPrivateData && Type == ttLong) ||
            std::find(kOffsetTags.begin(), kOffsetTags.end(), Tag) != kOffsetTags.end();
 }
 

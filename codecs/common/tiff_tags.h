@@ -60,6 +60,9 @@ struct TTIFFEnv
     int64_t StreamBase = 0; // stream position that file offsets are relative to
 };
 
+// The directory types: a LONG (IFD) or, in BigTIFF, a LONG8 (IFD8) that names a directory's position.
+inline constexpr uint16_t kTIFFTypeIFD = 13, kTIFFTypeIFD8 = 18;
+
 // Byte size of each field type 1..12; 0 for any other type.
 int32_t TIFFTagTypeSize(uint16_t Type);
 

@@ -228,10 +228,9 @@ bool TCVTIFFHandler::LoadEntryValues(TStream* Stream, TReadBudget& Budget, TEntr
 bool TCVTIFFHandler::LoadSubDirectory(TStream* Stream, TReadBudget& Budget, TEntry& E, int32_t Depth, bool& Keep) const
 {
     constexpr int32_t kDeepest = 4;
-    constexpr uint16_t kIFD = 13;
     Keep = false;
     const bool list = TIFFIsDirectoryList(E.Tag);
-    if ((E.Type != ttLong && E.Type != kIFD) || E.Count == 0 || (E.Count != 1 && !list) || Depth >= kDeepest)
+    if ((E.Type != ttLong && E.Type != kTIFFTypeIFD) || E.Count == 0 || (E.Count != 1 && !list) || Depth >= kDeepest)
         return true;
     std::vector<uint32_t> offsets(1);
     std::memcpy(offsets.data(), E.Field.data(), 4);

@@ -68,7 +68,7 @@ private:
 bool TCVTIFFHandler::Movable(const TPage& P) const
 {
     const auto noteMovable = [this](const TEntry& e) {
-        if (e.Tag != qm::tiff::kMakerNoteTag || e.ReadFrom < 0 || e.ValueBytes() <= 4)
+        if (e.Tag != kMakerNote || e.ReadFrom < 0 || e.ValueBytes() <= 4)
             return true;
         std::vector<uint8_t> note = e.Values;
         return qm::tiff::MoveMakerNote(note, e.ReadFrom, e.ReadFrom, !FBigEndian);
@@ -151,8 +151,7 @@ bool TCVTIFFHandler::WriteDirectory(TWriteCursor& Out, const TPage& P, bool Last
         if (e.ValueBytes() > 4) {
             Out.Align();
             const int64_t at = Out.Position();
-            if (e.Tag == qm::tiff::kMakerNoteTag && e.ReadFrom >= 0 &&
-                !qm::tiff::MoveMakerNote(values, e.ReadFrom, at, !FBigEndian))
+            if (e.Tag == kMakerNote && e.ReadFrom >= 0 && !qm::tiff::MoveMakerNote(values, e.ReadFrom, at, !FBigEndian))
                 return false;
             PutLong(field.data(), static_cast<uint32_t>(at));
             Out.Write(values.data(), static_cast<int64_t>(values.size()));

@@ -8,8 +8,6 @@
 
 namespace qm::tiff {
 
-inline constexpr uint16_t kMakerNoteTag = 37500;
-
 // Makes the maker note read at file position From fit for being written at To: a directory whose values all lie
 // in the note counting from the file's header has each value offset moved by To - From (and the footer of the
 // note's original position, when it ends with one, set to To); a note whose offsets count from itself or from a

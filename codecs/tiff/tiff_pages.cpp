@@ -22,9 +22,6 @@
 
 namespace {
 
-// The directory type: a LONG that names a directory.
-constexpr uint16_t kIFDType = 13;
-
 // Sub-directories pointing at sub-directories: deeper nesting is not followed.
 constexpr int32_t kMaxSubDirectoryDepth = 4;
 constexpr int64_t kCopyPiece = 65536;
@@ -254,7 +251,7 @@ public:
                     LongArray(e.Tag, {e.Tag == kJPEGInterchangeFormat ? interchange->To : interchange->Copied}));
                 continue;
             }
-            if (IsSubDirectoryTag(e.Tag) && (e.Type == cvtLong || e.Type == kIFDType)) {
+            if (IsSubDirectoryTag(e.Tag) && (e.Type == cvtLong || e.Type == kTIFFTypeIFD)) {
                 // Dropped rather than left pointing at the old positions when it cannot be copied.
                 if (Depth < kMaxSubDirectoryDepth) {
                     std::optional<TRawEntry> relocated = CopySubDirectories(e, Depth);
@@ -304,7 +301,7 @@ public:
                 continue; // a block the source does not hold is not made up
             FOut.Align();
             const auto at = static_cast<uint32_t>(FOut.Position());
-            if (e.Tag != qm::tiff::kMakerNoteTag)
+            if (e.Tag != kMakerNote)
                 FOut.CopyFrom(FSource, from, size);
             else if (!CopyMakerNote(from, size, at)) {
                 FRefused = true;
@@ -374,7 +371,7 @@ private:
     {
         const auto it =
             std::find_if(Entries.begin(), Entries.end(), [Tag](const TRawEntry& e) { return e.Tag == Tag; });
-        if (it == Entries.end() || (it->Type != cvtShort && it->Type != cvtLong && it->Type != kIFDType))
+        if (it == Entries.end() || (it->Type != cvtShort && it->Type != cvtLong && it->Type != kTIFFTypeIFD))
             return {};
         const int64_t unit = it->Type == cvtShort ? 2 : 4;
         const int64_t size = int64_t{it->Count} * unit;

@@ -1,6 +1,7 @@
 // The AVI frame reader over an app sink.
 #include "platform/devices/media/avi_frame_reader.h"
 
+#include "platform/devices/media/gst_owners.h"
 #include "platform/devices/media/media_pipeline.h"
 
 #include <gst/app/gstappsink.h>
@@ -17,18 +18,12 @@ constexpr GstClockTime kPollTime = 50 * GST_MSECOND;
 constexpr int kPolls = 100;
 constexpr int32_t kStateTimeoutMs = 5000;
 
-struct TSampleUnref
-{
-    void operator()(GstSample* Sample) const { gst_sample_unref(Sample); }
-};
-using TSample = std::unique_ptr<GstSample, TSampleUnref>;
-
 // The next sample of the sink; nothing at the end of the stream, on an error, or when none comes in time.
-TSample PullSample(TMediaPipeline& Pipeline, GstAppSink* Sink)
+TGstSample PullSample(TMediaPipeline& Pipeline, GstAppSink* Sink)
 {
     for (int i = 0; i < kPolls; ++i) {
         if (GstSample* sample = gst_app_sink_try_pull_sample(Sink, kPollTime))
-            return TSample(sample);
+            return TGstSample(sample);
         if (gst_app_sink_is_eos(Sink) || Pipeline.TakeError())
             return nullptr;
     }
@@ -179,7 +174,7 @@ std::optional<TMediaFrame> TAviFrameReader::PulledFrame(uint32_t Index)
 {
     auto* sink = GST_APP_SINK(FPipeline->Element("sink"));
     for (;;) {
-        TSample sample = PullSample(*FPipeline, sink);
+        TGstSample sample = PullSample(*FPipeline, sink);
         if (!sample)
             return std::nullopt;
         GstBuffer* buffer = gst_sample_get_buffer(sample.get());

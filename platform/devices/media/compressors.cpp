@@ -55,11 +55,7 @@ struct TCapsUnref
 };
 using TCaps = std::unique_ptr<GstCaps, TCapsUnref>;
 
-struct TFactoryUnref
-{
-    void operator()(GstElementFactory* Factory) const { gst_object_unref(Factory); }
-};
-using TFactory = std::unique_ptr<GstElementFactory, TFactoryUnref>;
+using TFactory = std::unique_ptr<GstElementFactory, TGstObjectUnref>;
 
 std::optional<TCodeOfCaps> EntryOfCaps(const GstCaps* Caps)
 {
@@ -194,15 +190,14 @@ bool TrialCodesWhole(const std::string& Factory, const std::string& Format, bool
                                                      static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
         if (end != nullptr && GST_MESSAGE_TYPE(end) == GST_MESSAGE_EOS) {
             const TGstElement sink(gst_bin_get_by_name(GST_BIN(pipeline.get()), "out"));
-            GstSample* sample = nullptr;
+            GstSample* last = nullptr;
             if (sink)
-                g_object_get(sink.get(), "last-sample", &sample, nullptr);
+                g_object_get(sink.get(), "last-sample", &last, nullptr);
+            const TGstSample sample(last);
             GstVideoInfo info;
-            const GstCaps* caps = sample != nullptr ? gst_sample_get_caps(sample) : nullptr;
+            const GstCaps* caps = sample ? gst_sample_get_caps(sample.get()) : nullptr;
             whole = caps != nullptr && gst_video_info_from_caps(&info, caps) && GST_VIDEO_INFO_WIDTH(&info) == width &&
                     GST_VIDEO_INFO_HEIGHT(&info) == height;
-            if (sample != nullptr)
-                gst_sample_unref(sample);
         }
         if (end != nullptr)
             gst_message_unref(end);
