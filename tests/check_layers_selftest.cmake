@@ -28,11 +28,16 @@ set(expected
   "io/casts_to_view.cpp: casts to the view class TFixtureMView"
   "io/casts_to_view.cpp: casts to the view class TFixtureView"
   "view/thumbnails/uses_multi.cpp: includes io/multi/corvane_mio.h from a higher layer (io/multi)"
-  "io/multi/casts_to_view.cpp: casts to the view class TFixtureMView")
+  "io/multi/casts_to_view.cpp: casts to the view class TFixtureMView"
+  "io/uses_view.cpp: includes view/picture/corvane_view.h from a higher layer (view)"
+  "io/uses_vector.cpp: includes vector/vector_shapes.h from a higher layer (vector)"
+  "view/uses_vector.cpp: includes vector/view/corvane_vect.h from a higher layer (vector)"
+  "vector/uses_multi.cpp: includes io/multi/corvane_mio.h from a higher layer (io/multi)")
 set(failures "")
 qm_expect_check(failures "the tree of violations" "${result}" "${report}"
   REPORTS ${expected}
-  NOT_REPORTS processing/allowed.cpp platform/gfx/allowed.h io/uses_vector.cpp dialogs/uses_io.cpp platform/ui/uses_devices.cpp
+  NOT_REPORTS processing/allowed.cpp platform/gfx/allowed.h view/uses_io.cpp vector/view/uses_view.cpp
+              dialogs/uses_io.cpp platform/ui/uses_devices.cpp
               codecs/psd/allowed.cpp codecs/params/allowed.h
               io/casts_allowed.cpp "class TFixtureViewLink" "class TIoOwn" io/multi/drives_view.cpp)
 if(failures)
