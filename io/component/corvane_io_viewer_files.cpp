@@ -1,15 +1,15 @@
 // TCorvaneIO's loads of the views' own files: vector objects, layers, and layers with objects. An attached view
-// that holds what the file holds reads it itself; without one, a scratch vector view reads the file and hands
-// over its picture with the layers merged and the objects drawn in.
+// that holds what the file holds reads it itself; without one, the hook table's viewer-file read (a scratch vector
+// view in vector/files) flattens the file into the picture, the layers merged and the objects drawn in.
 #include "io/component/corvane_io.h"
 
+#include "core/base/component_hooks.h"
 #include "core/base/streams.h"
 #include "io/component/io_view_link.h"
 #include "io/formats/viewer_file_ground.h"
 #include "platform/gfx/pen_brush.h"
 #include "processing/component/vector_services.h"
 #include "processing/component/view_services.h"
-#include "vector/files/viewer_file_reads.h"
 
 #include <optional>
 
@@ -49,7 +49,9 @@ void TCorvaneIO::LoadViewerFile(const std::string& FileName, int32_t FileType)
         if (const std::optional<bool> read = ReadViewerIntoView(file, FileType)) {
             FAborting = !*read;
         } else {
-            FAborting = !qm::ReadIntoScratchView(file, FileType, *FPictures.Picture());
+            // Without the vector files registered no view can flatten the file: the load fails like a damaged one.
+            const TCVViewerFileRead flatten = qm::ComponentHooks().ViewerFileRead;
+            FAborting = flatten == nullptr || !flatten(file, FileType, *FPictures.Picture());
             FParams->FileType = FileType;
             if (!FAborting)
                 Update();

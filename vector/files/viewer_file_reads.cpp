@@ -1,7 +1,10 @@
+// The views' own files read for the I/O component when no view that holds them is attached: a scratch vector view
+// reads the file and hands over its picture.
 #include "vector/files/viewer_file_reads.h"
 
 #include "core/base/streams.h"
 #include "io/formats/viewer_file_ground.h"
+#include "vector/files/vector_files.h"
 #include "vector/view/corvane_vect.h"
 
 namespace qm {
@@ -18,8 +21,19 @@ bool MergeLayers(TCorvaneVect& View, int64_t FileBytes)
 
 } // namespace
 
-// The file read by a vector view made for this load, flattened into its picture; false when it could not be read.
-bool ReadIntoScratchView(TStream& Stream, int32_t FileType, TCVBitmap& Picture)
+bool TryViewerFile(TStream* Stream, int32_t FileType)
+{
+    switch (FileType) {
+    case ioCVV:
+        return CVTryCVV(Stream);
+    case ioALL:
+        return CVTryALL(Stream);
+    default:
+        return false;
+    }
+}
+
+bool ReadFlattenedViewerFile(TStream& Stream, int32_t FileType, TCVBitmap& Picture)
 {
     const int64_t fileBytes = StreamBytesLeft(Stream);
     TComponentPtr<TCorvaneVect> view = MakeComponent<TCorvaneVect>(nullptr);
