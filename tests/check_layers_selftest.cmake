@@ -28,13 +28,16 @@ set(expected
   "io/casts_to_view.cpp: casts to the view class TFixtureMView"
   "io/casts_to_view.cpp: casts to the view class TFixtureView"
   "view/thumbnails/uses_multi.cpp: includes io/multi/corvane_mio.h from a higher layer (io/multi)"
-  "io/multi/casts_to_view.cpp: casts to the view class TFixtureMView")
+  "io/multi/casts_to_view.cpp: casts to the view class TFixtureMView"
+  "io/formats/uses_component.cpp: includes io/component/corvane_io.h, the I/O component, into a format's record"
+  "io/formats/uses_component.cpp: includes ../component/io_thread.h, the I/O component, into a format's record")
 set(failures "")
 qm_expect_check(failures "the tree of violations" "${result}" "${report}"
   REPORTS ${expected}
   NOT_REPORTS processing/allowed.cpp platform/gfx/allowed.h io/uses_vector.cpp dialogs/uses_io.cpp platform/ui/uses_devices.cpp
               codecs/psd/allowed.cpp codecs/params/allowed.h
-              io/casts_allowed.cpp "class TFixtureViewLink" "class TIoOwn" io/multi/drives_view.cpp)
+              io/casts_allowed.cpp "class TFixtureViewLink" "class TIoOwn" io/multi/drives_view.cpp
+              io/formats/allowed.cpp)
 if(failures)
   list(JOIN failures "\n" text)
   message(FATAL_ERROR "The layer check missed its self-test:\n${text}")

@@ -2,7 +2,6 @@
 // (io/avi/avi_files.cpp: a frame read through the media layer), never listed in the registry.
 #include "io/formats/format_list.h"
 
-#include "io/component/corvane_io.h"
 #include "io/formats/format_detection.h"
 
 namespace qm {
@@ -13,7 +12,7 @@ constinit const TCVFormatDescriptor kAVIFormat{
     .Try = [](TStream* Stream, TIOFileTypeCode) { return AVITryStream(Stream); },
     // Files load frame by frame through the media layer, not through the frame; streams do not load.
     .Routes = kFileImportRoutes,
-    .ImportFile = [](TCorvaneIO& IO, const std::string& FileName) { IO.LoadAVIFile(FileName); },
+    .ImportFile = [](TCVFormatHost& Host, const std::string& FileName) { Host.LoadAVIFile(FileName); },
 };
 
 } // namespace qm

@@ -3,10 +3,11 @@
 // its own file under io/formats/ and is listed once in io/formats/format_list.cpp, whose order is the registry's;
 // the detection order and the save-extension order are lists over the same records.
 //
-// A load or a save looks the record up once and hands it down. A capability a format lacks is an empty field.
+// A load or a save looks the record up once and hands it down. A capability a format lacks is an empty field. The
+// record's steps see the component through the host they are handed (format_host.h), never the component itself.
 #pragma once
 
-#include "io/component/io_thread.h"
+#include "io/formats/format_host.h"
 #include "io/formats/format_registry.h"
 
 #include <cstdint>
@@ -15,7 +16,6 @@
 #include <string>
 #include <string_view>
 
-class TCorvaneIO;
 class TStream;
 
 namespace qm {
@@ -67,7 +67,7 @@ struct TCVSignature
 // false for file loads.
 struct TCVLoadStep
 {
-    TCorvaneIO& IO;
+    TCVFormatHost& Host;
     TStream* Stream;
     TProgressRec& Progress;
     bool StreamHeaders;
@@ -77,19 +77,9 @@ struct TCVLoadStep
 // What a format's own writer step works with.
 struct TCVSaveStep
 {
-    TCorvaneIO& IO;
+    TCVFormatHost& Host;
     TStream* Stream;
     TProgressRec& Progress;
-};
-
-// The calls a worker repeats for a format with named methods (LoadFromFileGIF ...): the generic loads and saves
-// of such a format run as that method would.
-struct TCVNamedMethods
-{
-    TCVIOCall (*LoadFile)(const std::string& FileName) = nullptr;
-    TCVIOCall (*LoadStream)(TStream* Stream) = nullptr;
-    TCVIOCall (*SaveFile)(const std::string& FileName) = nullptr;
-    TCVIOCall (*SaveStream)(TStream* Stream) = nullptr;
 };
 
 struct TCVFormatDescriptor
@@ -127,7 +117,6 @@ struct TCVFormatDescriptor
     // the component's StreamHeaders is set. Nil: the format has none.
     const char* StreamHeaderTag = nullptr;
     bool PatchHeaderOnlyOnSuccess = false; // a failed writer leaves the 12 placeholder bytes as they are
-    TCVNamedMethods Named{};
     // The reader step, where a load does more than call Read: the frame or page count for formats that count
     // them (else 0), or nothing when the stream is not the format's, which ends the load with Aborting set.
     std::optional<int32_t> (*ReadStep)(TCVLoadStep& Step) = nullptr;
@@ -141,12 +130,12 @@ struct TCVFormatDescriptor
     // puts its pictures into the attached view's layers, so that it may leave the component's picture as it was:
     // the frame then neither empties the picture before the reader nor takes an empty one for a failure. Nil:
     // every load reads into an emptied picture.
-    bool (*KeepsPicture)(TCorvaneIO& IO) = nullptr;
+    bool (*KeepsPicture)(TCVFormatHost& Host) = nullptr;
     // A format the component imports from files by a method of its own instead of the frame (metafiles): the
     // file loads call it, and it finishes by itself.
-    void (*ImportFile)(TCorvaneIO& IO, const std::string& FileName) = nullptr;
-    void (*BeforeFileLoad)(TCorvaneIO& IO) = nullptr; // before a file load opens its file
-    void (*AfterLoad)(TCorvaneIO& IO) = nullptr;      // after the resolution steps, before the file type is set
+    void (*ImportFile)(TCVFormatHost& Host, const std::string& FileName) = nullptr;
+    void (*BeforeFileLoad)(TCVFormatHost& Host) = nullptr; // before a file load opens its file
+    void (*AfterLoad)(TCVFormatHost& Host) = nullptr;      // after the resolution steps, before the file type is set
 
     // What GetFileTypeStr adds after the format's name: what the parameters say of the compression or colours.
     std::string (*TypeText)(const TIOParamsVals& Params) = nullptr;
