@@ -180,7 +180,7 @@ public:
     TNotifyEvent OnFinishWork;
 
     // Loads and saves (corvane_io_load.cpp, corvane_io_save.cpp). ------------------------------------------
-    // By the file's extension (URLs and ".avi" have their own paths).
+    // By the file's extension (URLs have their own path, and so do formats imported by name, AVI).
     virtual void LoadFromFile(const std::string& FileName);
     // By the file's content.
     virtual void LoadFromFileAuto(const std::string& FileName);

@@ -51,8 +51,8 @@ void TCorvaneIO::LoadFromFile(const std::string& FileName)
         return;
     }
     const std::string extension = CVExtractFileExtS(FileName, true);
-    if (extension == ".avi") {
-        LoadAVIFile(FileName);
+    if (const qm::TCVFormatDescriptor* imported = qm::FindImportDescriptor(extension)) {
+        LoadBuiltInFile(FileName, *imported);
         return;
     }
     const TCVFileFormatInfo* entry = CVFileFormatGetInfo2(extension);
@@ -157,10 +157,6 @@ int32_t TCorvaneIO::LoadBuiltInFile(const std::string& FileName, const qm::TCVFo
         Format.ImportFile(host, FileName);
         return 0;
     }
-    if (IsViewerFileType(Format.FileType)) {
-        LoadViewerFile(FileName, Format.FileType);
-        return 0;
-    }
     const qm::TCVNamedMethods& named = qm::NamedMethodsOf(Format.FileType);
     const TCVIOCall call = named.LoadFile != nullptr
                                ? named.LoadFile(FileName)
@@ -170,8 +166,9 @@ int32_t TCorvaneIO::LoadBuiltInFile(const std::string& FileName, const qm::TCVFo
 
 int32_t TCorvaneIO::LoadBuiltInStream(TStream* Stream, const qm::TCVFormatDescriptor& Format)
 {
-    if (IsViewerFileType(Format.FileType)) {
-        LoadViewerStream(Stream, Format.FileType);
+    if (Format.ImportStream != nullptr) {
+        TCVComponentFormatHost host(*this);
+        Format.ImportStream(host, Stream);
         return 0;
     }
     const qm::TCVNamedMethods& named = qm::NamedMethodsOf(Format.FileType);

@@ -1,5 +1,5 @@
-// AVI files as the I/O component sees them: found by content, loaded through the component's own AVI path
-// (io/avi/avi_files.cpp: a frame read through the media layer), never listed in the registry.
+// AVI files as the I/O component sees them: found by content or by their extension, loaded through the component's
+// own AVI path (io/avi/avi_files.cpp: a frame read through the media layer), never listed in the registry.
 #include "io/formats/format_list.h"
 
 #include "io/formats/format_detection.h"
@@ -13,6 +13,8 @@ constinit const TCVFormatDescriptor kAVIFormat{
     // Files load frame by frame through the media layer, not through the frame; streams do not load.
     .Routes = kFileImportRoutes,
     .ImportFile = [](TCVFormatHost& Host, const std::string& FileName) { Host.LoadAVIFile(FileName); },
+    // The file loads know an AVI file by its name before the registry, which does not list it.
+    .ImportExtensions = "avi",
 };
 
 } // namespace qm

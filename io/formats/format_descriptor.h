@@ -131,9 +131,13 @@ struct TCVFormatDescriptor
     // the frame then neither empties the picture before the reader nor takes an empty one for a failure. Nil:
     // every load reads into an emptied picture.
     bool (*KeepsPicture)(TCVFormatHost& Host) = nullptr;
-    // A format the component imports from files by a method of its own instead of the frame (metafiles): the
-    // file loads call it, and it finishes by itself.
+    // A format the component reads by a method of its own instead of the frame (metafiles, AVI, the views' own
+    // files): the file and stream loads call these, and they finish by themselves. Nil: the frame reads it.
     void (*ImportFile)(TCVFormatHost& Host, const std::string& FileName) = nullptr;
+    void (*ImportStream)(TCVFormatHost& Host, TStream* Stream) = nullptr;
+    // The extensions (lower case, ";"-separated) LoadFromFile hands to ImportFile by name alone, before the
+    // registry is asked: a format the registry does not list (AVI).
+    const char* ImportExtensions = "";
     void (*BeforeFileLoad)(TCVFormatHost& Host) = nullptr; // before a file load opens its file
     void (*AfterLoad)(TCVFormatHost& Host) = nullptr;      // after the resolution steps, before the file type is set
 
@@ -171,6 +175,8 @@ std::span<const TCVDetectionStep> DetectionOrder();
 // The record whose SaveExtensions hold the extension (lower case, with its dot), in the fixed order SaveToFile
 // compares them; nil when none does.
 const TCVFormatDescriptor* FindSaveDescriptor(std::string_view Extension);
+// The record whose ImportExtensions hold the extension (lower case, with its dot); nil when none does.
+const TCVFormatDescriptor* FindImportDescriptor(std::string_view Extension);
 
 // True for a file name whose extension is ".eps" (in any case): Encapsulated PostScript, one page placed as the
 // picture rather than a document of pages.
