@@ -1,6 +1,7 @@
 # Checks the layers: a file includes only headers of its own folder's rank and below, Qt stays in the .cpp files of
 # the platform, the components and the application, every folder of the tree has a place in the order, a codec
-# keeps its internal headers from the other codecs, and io/ casts to no view class.
+# keeps its internal headers from the other codecs, io/ casts to no view class, and the format records of
+# io/formats include nothing of the I/O component.
 # Run as: cmake -DSOURCE_DIR=<root> -P check_layers.cmake
 # It prints every violation and fails when there is one; tests/check_layers_selftest.cmake runs it over a small
 # tree of deliberate violations (tests/data/layers) to show that each kind is caught.
@@ -245,6 +246,11 @@ foreach(file IN LISTS code_files)
           list(APPEND errors "${file}: includes ${name}, a format, into a folder every codec shares")
         endif()
       endif()
+    endif()
+    # A format's record and steps see the I/O component only through the host it hands them
+    # (io/formats/format_host.h), as a codec library's format plug-in sees nothing of the program above it.
+    if(file MATCHES "^io/formats/" AND target MATCHES "^io/component/")
+      list(APPEND errors "${file}: includes ${name}, the I/O component, into a format's record")
     endif()
     if(own STREQUAL "codecs" AND target MATCHES "^codecs/([^/]+)/.*_internal\\.h(pp)?$")
       set(codec "codecs/${CMAKE_MATCH_1}")

@@ -32,14 +32,17 @@ set(expected
   "io/uses_view.cpp: includes view/picture/corvane_view.h from a higher layer (view)"
   "io/uses_vector.cpp: includes vector/vector_shapes.h from a higher layer (vector)"
   "view/uses_vector.cpp: includes vector/view/corvane_vect.h from a higher layer (vector)"
-  "vector/uses_multi.cpp: includes io/multi/corvane_mio.h from a higher layer (io/multi)")
+  "vector/uses_multi.cpp: includes io/multi/corvane_mio.h from a higher layer (io/multi)"
+  "io/formats/uses_component.cpp: includes io/component/corvane_io.h, the I/O component, into a format's record"
+  "io/formats/uses_component.cpp: includes ../component/io_thread.h, the I/O component, into a format's record")
 set(failures "")
 qm_expect_check(failures "the tree of violations" "${result}" "${report}"
   REPORTS ${expected}
   NOT_REPORTS processing/allowed.cpp platform/gfx/allowed.h view/uses_io.cpp vector/view/uses_view.cpp
               dialogs/uses_io.cpp platform/ui/uses_devices.cpp
               codecs/psd/allowed.cpp codecs/params/allowed.h
-              io/casts_allowed.cpp "class TFixtureViewLink" "class TIoOwn" io/multi/drives_view.cpp)
+              io/casts_allowed.cpp "class TFixtureViewLink" "class TIoOwn" io/multi/drives_view.cpp
+              io/formats/allowed.cpp)
 if(failures)
   list(JOIN failures "\n" text)
   message(FATAL_ERROR "The layer check missed its self-test:\n${text}")

@@ -28,6 +28,18 @@ bool TryVectorFile(TStream* Stream, TIOFileTypeCode FileType)
     return test != nullptr && test(Stream, FileType);
 }
 
+// The component's own loads of the kind: into the attached view that holds it, or flattened.
+template <TIOFileTypeCode FileType>
+void ImportViewerFile(TCVFormatHost& Host, const std::string& FileName)
+{
+    Host.LoadViewerFile(FileName, FileType);
+}
+template <TIOFileTypeCode FileType>
+void ImportViewerStream(TCVFormatHost& Host, TStream* Stream)
+{
+    Host.LoadViewerStream(Stream, FileType);
+}
+
 } // namespace
 
 constinit const TCVFormatDescriptor kCVVFormat{
@@ -39,6 +51,8 @@ constinit const TCVFormatDescriptor kCVVFormat{
     .CanWrite = true,
     .Try = &TryVectorFile,
     .Routes = kViewerFileRoutes,
+    .ImportFile = &ImportViewerFile<ioCVV>,
+    .ImportStream = &ImportViewerStream<ioCVV>,
 };
 
 constinit const TCVFormatDescriptor kLYRFormat{
@@ -50,6 +64,8 @@ constinit const TCVFormatDescriptor kLYRFormat{
     .CanWrite = true,
     .Try = TryLayersFile,
     .Routes = kViewerFileRoutes,
+    .ImportFile = &ImportViewerFile<ioLYR>,
+    .ImportStream = &ImportViewerStream<ioLYR>,
 };
 
 constinit const TCVFormatDescriptor kALLFormat{
@@ -61,6 +77,8 @@ constinit const TCVFormatDescriptor kALLFormat{
     .CanWrite = true,
     .Try = &TryVectorFile,
     .Routes = kViewerFileRoutes,
+    .ImportFile = &ImportViewerFile<ioALL>,
+    .ImportStream = &ImportViewerStream<ioALL>,
 };
 
 } // namespace qm
