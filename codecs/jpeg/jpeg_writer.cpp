@@ -129,7 +129,7 @@ bool WriteRows(TEncoder& E, TCVBitmap& Bitmap, TProgressRec& Progress, const std
     while (E.Info.next_scanline < E.Info.image_height) {
         uint8_t* source = Bitmap.GetScanLine(static_cast<int32_t>(E.Info.next_scanline));
         if (cmyk)
-            CVConvertColorFunction(source, cvcmsBGR, conversion.data(), cvcmsCMYK, width, nullptr);
+            CVConvertColorFunction(source, cvcmsBGR, conversion.data(), cvcmsCMYK, width, {});
         JSAMPROW row = cmyk ? conversion.data() : source;
         if (!JpegProtected(E.Err, [&] { jpeg_write_scanlines(&E.Info, &row, 1); }))
             return false;
