@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+namespace qm::jpeg_reader {
 namespace {
 
 using namespace qm::jpeg;
@@ -491,9 +492,11 @@ void GatherICCChunks(TStream* Stream, std::vector<std::vector<uint8_t>>& Chunks,
 }
 
 } // namespace
+} // namespace qm::jpeg_reader
 
 void CVGetJpegICC(TStream* Stream, TIOParamsVals& Params)
 {
+    using namespace qm::jpeg_reader;
     std::vector<std::vector<uint8_t>> chunks;
     int32_t count = 0;
     const int64_t start = Stream->GetPosition();
@@ -515,6 +518,7 @@ void CVGetJpegICC(TStream* Stream, TIOParamsVals& Params)
 int32_t ReadJPegStream(TStream* Stream, TStream* TablesStream, TCVBitmap& Bitmap, TIOParamsVals& Params,
                        TProgressRec& Progress, const TJpegReadOptions& Options)
 {
+    using namespace qm::jpeg_reader;
     if (!Params.GetJPEG_GetExifThumbnail())
         return ReadBody(Stream, TablesStream, Bitmap, Params, Progress, Options);
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+namespace qm::jpeg_writer {
 namespace {
 
 using namespace qm::jpeg;
@@ -165,9 +166,11 @@ bool Compress(TEncoder& E, TJpegDestination& Destination, TStream* Stream, TCVBi
 }
 
 } // namespace
+} // namespace qm::jpeg_writer
 
 void WriteJPegStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress)
 {
+    using namespace qm::jpeg_writer;
     std::atomic<bool> ownFlag{false};
     std::atomic<bool>& abort = Progress.AbortFlag ? *Progress.AbortFlag : ownFlag;
     TCVBitmap* source = &Bitmap;
