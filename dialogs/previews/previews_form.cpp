@@ -88,23 +88,6 @@ using qm::previews::Word;
 
 } // namespace
 
-// TPreviewsBackdrop -------------------------------------------------------------------------------------------------
-
-TPreviewsBackdrop::TPreviewsBackdrop(TComponent* AOwner) : TGraphicControl(AOwner)
-{
-    SetColor(clBtnFace);
-}
-
-void TPreviewsBackdrop::Paint()
-{
-    TCanvas& canvas = *GetCanvas();
-    canvas.GetBrush()->SetStyle(bsSolid);
-    canvas.GetBrush()->SetColor(ColorToRGB(GetColor()));
-    canvas.FillRect(Rect(0, 0, GetWidth(), GetHeight()));
-    if (FBitmap.GetWidth() > 0 && FBitmap.GetHeight() > 0)
-        canvas.Draw(0, 0, FBitmap);
-}
-
 // TPreviewApply -----------------------------------------------------------------------------------------------------
 
 int32_t TPreviewApply::MapX(int32_t X) const

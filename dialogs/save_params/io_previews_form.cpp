@@ -2,6 +2,7 @@
 // working copy's reload and write-back (OK and Apply), the lock box, progress and the interface words.
 #include "dialogs/save_params/io_previews_form.h"
 
+#include "dialogs/controls/preview_backdrop.h"
 #include "dialogs/previews/previews_form.h"
 #include "dialogs/previews/previews_page_parts.h"
 #include "platform/base/flag_scope.h"
