@@ -416,12 +416,7 @@ void TfPreviews::ApplyBackground()
         view->SetBackGround(paper ? clWhite : kSilver);
         view->SetBorderStyle(bsNone);
     }
-    TBitmap& texture = *Image1->GetBitmap();
-    if (paper)
-        CVCreateOSXBackgroundPaper(texture, Image1->GetWidth(), Image1->GetHeight());
-    else
-        CVCreateOSXBackgroundMetal(texture, Image1->GetWidth(), Image1->GetHeight());
-    Image1->Invalidate();
+    Image1->ShowDialogsTexture();
     if (!paper)
         chkLockPreview->Repaint();
 }

@@ -156,14 +156,8 @@ void TfIOPreviews::FormCreate()
 
 void TfIOPreviews::FormResize()
 {
-    if (cvgDialogsBackground == cvdbDefault || Image1 == nullptr)
-        return;
-    TBitmap& texture = *Image1->GetBitmap();
-    if (cvgDialogsBackground == cvdbPaper)
-        CVCreateOSXBackgroundPaper(texture, Image1->GetWidth(), Image1->GetHeight());
-    else
-        CVCreateOSXBackgroundMetal(texture, Image1->GetWidth(), Image1->GetHeight());
-    Image1->Invalidate();
+    if (Image1 != nullptr)
+        Image1->ShowDialogsTexture();
 }
 
 TLabel* TfIOPreviews::WordLabel(TWinControl* Parent, int32_t Left, int32_t Top, const char* Caption,
