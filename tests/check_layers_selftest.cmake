@@ -28,7 +28,10 @@ set(expected
   "io/casts_to_view.cpp: casts to the view class TFixtureMView"
   "io/casts_to_view.cpp: casts to the view class TFixtureView"
   "view/thumbnails/uses_multi.cpp: includes io/multi/corvane_mio.h from a higher layer (io/multi)"
-  "io/multi/casts_to_view.cpp: casts to the view class TFixtureMView")
+  "io/multi/casts_to_view.cpp: casts to the view class TFixtureMView"
+  "codecs/ring_one/one.cpp: includes codecs/ring_two/two.h, and codecs/ring_two reaches codecs/ring_one back"
+  "codecs/ring_two/two.h: includes codecs/ring_three/three.h, and codecs/ring_three reaches codecs/ring_two back"
+  "codecs/ring_three/three.cpp: includes codecs/ring_one/one.h, and codecs/ring_one reaches codecs/ring_three back")
 set(failures "")
 qm_expect_check(failures "the tree of violations" "${result}" "${report}"
   REPORTS ${expected}
