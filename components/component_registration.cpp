@@ -1,7 +1,7 @@
 // The components' side of the hook table: the one place that fills it. The vector, I/O and view units take their
 // slots, the vector view, the processing dialog, the dialogs the I/O components open and the thumbnail view's
-// multi-image component their creators; the parameters, the TIFF tag editor and the clipboard paste reach the I/O
-// component through it.
+// multi-image component their creators, and the vector files their test and read of the views' own files; the
+// parameters, the TIFF tag editor and the clipboard paste reach the I/O component through it.
 #include "core/base/component_hooks.h"
 #include "dialogs/files/picture_dialog_front_end.h"
 #include "dialogs/previews/previews_dialog_link.h"
@@ -14,6 +14,7 @@
 #include "io/formats/format_registry.h"
 #include "io/multi/corvane_mio.h"
 #include "platform/gfx/metafile.h"
+#include "vector/files/viewer_file_reads.h"
 #include "vector/text/text_control.h"
 #include "vector/view/vect_unit.h"
 #include "view/common/view_unit.h"
@@ -62,6 +63,8 @@ void CVRegisterComponentUnits()
     hooks.PictureToTIFF = &qm::PictureToTIFF;
     hooks.ClipboardPNG = &ImportClipboardPNG;
     hooks.VectorView = &qm::CreateVectorView;
+    hooks.ViewerFileTest = &qm::TryViewerFile;
+    hooks.ViewerFileRead = &qm::ReadFlattenedViewerFile;
     hooks.MetafileImport = &ImportClipboardMetafile;
     hooks.PreviewDialog = &qm::CreatePreviewsDialog;
     hooks.PictureDialog = &qm::CreatePictureDialog;

@@ -1,14 +1,18 @@
 # Checks the layers: a file includes only headers of its own folder's rank and below, Qt stays in the .cpp files of
 # the platform, the components and the application, every folder of the tree has a place in the order, a codec
-# keeps its internal headers from the other codecs, and io/ casts to no view class.
+# keeps its internal headers from the other codecs, io/ casts to no view class, and the format records of
+# io/formats include nothing of the I/O component.
 # Run as: cmake -DSOURCE_DIR=<root> -P check_layers.cmake
 # It prints every violation and fails when there is one; tests/check_layers_selftest.cmake runs it over a small
 # tree of deliberate violations (tests/data/layers) to show that each kind is caught.
 
 # The folders from the lowest layer up; folders in one entry share a rank and may include each other. A folder may
 # be named before it holds any file, so that its first file already has its place. A sub-folder named on its own
-# has its own rank, the rest of its folder keeps the folder's: io/multi, the multi-image component, ranks above the
-# thumbnail view it fills, which sees it through io/component/multi_io_link.h.
+# has its own rank, the rest of its folder keeps the folder's. The I/O component is below the views, which attach
+# it (io/ sees a view through io/component/io_view_link.h), and the views below the vector view, which is a
+# picture view with objects (a view sees those through processing/component/vector_services.h). io/multi, the
+# multi-image component, ranks above the thumbnail view it fills, which sees it through
+# io/component/multi_io_link.h; it uses no vector view, and none uses it.
 set(QM_LAYERS
   "platform/base"
   "platform/gfx"
@@ -25,7 +29,9 @@ set(QM_LAYERS
   "platform/devices"
   "platform/ui"
   "platform/services"
-  "io view vector"
+  "io"
+  "view"
+  "vector"
   "io/multi"
   "dialogs"
   "components"
@@ -70,10 +76,17 @@ foreach(folder IN LISTS QM_FOLDERS)
   endif()
 endforeach()
 set(QM_RANK_tests/platform ${QM_RANK_platform/services})
-# The tests of io, view and vector share one rank, as their helpers do, and it is the rank of io/multi, the highest
-# of their folders: the thumbnail view hands out its multi-image component, and its tests read what that keeps.
-foreach(folder io view vector)
-  set(QM_RANK_tests/${folder} ${QM_RANK_io/multi})
+# The tests of io, view and vector share one rank, as their helpers do, the rank of the highest of the four
+# folders: they drive each component as a program does, an I/O component through the view it is attached to, a
+# vector file through a vector view, a thumbnail view with its multi-image component.
+set(QM_COMPONENT_TESTS_RANK 0)
+foreach(folder io view vector io/multi)
+  if(QM_RANK_${folder} GREATER QM_COMPONENT_TESTS_RANK)
+    set(QM_COMPONENT_TESTS_RANK ${QM_RANK_${folder}})
+  endif()
+endforeach()
+foreach(folder io view vector io/multi)
+  set(QM_RANK_tests/${folder} ${QM_COMPONENT_TESTS_RANK})
 endforeach()
 set(QM_KNOWN_FOLDERS ${QM_FOLDERS} ${QM_TOP_FOLDERS})
 foreach(folder IN LISTS QM_FOLDERS)
@@ -246,6 +259,11 @@ foreach(file IN LISTS code_files)
         list(APPEND QM_CODEC_EDGES_${from} ${to})
         list(APPEND QM_CODEC_INCLUDES_${from}_${to} "${file}: includes ${name}")
       endif()
+    endif()
+    # A format's record and steps see the I/O component only through the host it hands them
+    # (io/formats/format_host.h), as a codec library's format plug-in sees nothing of the program above it.
+    if(file MATCHES "^io/formats/" AND target MATCHES "^io/component/")
+      list(APPEND errors "${file}: includes ${name}, the I/O component, into a format's record")
     endif()
     if(own STREQUAL "codecs" AND target MATCHES "^codecs/([^/]+)/.*_internal\\.h(pp)?$")
       set(codec "codecs/${CMAKE_MATCH_1}")

@@ -31,13 +31,21 @@ set(expected
   "io/multi/casts_to_view.cpp: casts to the view class TFixtureMView"
   "codecs/ring_one/one.cpp: includes codecs/ring_two/two.h, and codecs/ring_two reaches codecs/ring_one back"
   "codecs/ring_two/two.h: includes codecs/ring_three/three.h, and codecs/ring_three reaches codecs/ring_two back"
-  "codecs/ring_three/three.cpp: includes codecs/ring_one/one.h, and codecs/ring_one reaches codecs/ring_three back")
+  "codecs/ring_three/three.cpp: includes codecs/ring_one/one.h, and codecs/ring_one reaches codecs/ring_three back"
+  "io/uses_view.cpp: includes view/picture/corvane_view.h from a higher layer (view)"
+  "io/uses_vector.cpp: includes vector/vector_shapes.h from a higher layer (vector)"
+  "view/uses_vector.cpp: includes vector/view/corvane_vect.h from a higher layer (vector)"
+  "vector/uses_multi.cpp: includes io/multi/corvane_mio.h from a higher layer (io/multi)"
+  "io/formats/uses_component.cpp: includes io/component/corvane_io.h, the I/O component, into a format's record"
+  "io/formats/uses_component.cpp: includes ../component/io_thread.h, the I/O component, into a format's record")
 set(failures "")
 qm_expect_check(failures "the tree of violations" "${result}" "${report}"
   REPORTS ${expected}
-  NOT_REPORTS processing/allowed.cpp platform/gfx/allowed.h io/uses_vector.cpp dialogs/uses_io.cpp platform/ui/uses_devices.cpp
+  NOT_REPORTS processing/allowed.cpp platform/gfx/allowed.h view/uses_io.cpp vector/view/uses_view.cpp
+              dialogs/uses_io.cpp platform/ui/uses_devices.cpp
               codecs/psd/allowed.cpp codecs/params/allowed.h
-              io/casts_allowed.cpp "class TFixtureViewLink" "class TIoOwn" io/multi/drives_view.cpp)
+              io/casts_allowed.cpp "class TFixtureViewLink" "class TIoOwn" io/multi/drives_view.cpp
+              io/formats/allowed.cpp)
 if(failures)
   list(JOIN failures "\n" text)
   message(FATAL_ERROR "The layer check missed its self-test:\n${text}")

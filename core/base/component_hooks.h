@@ -1,7 +1,7 @@
 // The one hook table through which the image library and the components start, call and create what lives above
 // them: the component units' start-up and shut-down, the format registry's text, picture imports, the TIFF editor's
-// page maker, the processing dialog, the vector view, the dialogs the I/O components open and the thumbnail view's
-// multi-image component.
+// page maker, the processing dialog, the vector view, the views' own files, the dialogs the I/O components open and
+// the thumbnail view's multi-image component.
 #pragma once
 
 #include "platform/base/component.h"
@@ -59,6 +59,15 @@ using TCVPreviewDialogCreator = std::unique_ptr<TCVPreviewDialog> (*)(TCorvanePr
 // Makes a vector-object view without owner and without a window, held by the caller, through which imaging
 // annotations are drawn into a picture. Empty slot, or no view made: no annotations are drawn.
 using TCVVectorViewCreator = TComponentPtr<TComponent> (*)();
+
+// The views' own files (ioCVV, ioLYR, ioALL), whose stored forms the vector files know. The content test: true when
+// the stream holds a file of that kind at its position, which it restores; false for any other code. Empty slot:
+// files of vector objects, and of layers with objects, are not recognised.
+using TCVViewerFileTest = bool (*)(TStream* Stream, int32_t FileType);
+// Reads such a file from the stream's position through a vector view made for the read, into Picture with its
+// layers merged and its objects drawn in; false when it could not be read (Picture then as it was). Empty slot: the
+// file loads only into an attached view that holds it, and fails otherwise.
+using TCVViewerFileRead = bool (*)(TStream& Stream, int32_t FileType, TCVBitmap& Picture);
 
 // The dialogs the I/O components open (io/component/io_dialogs.h, io/print/print_forms.h), each made owned by Owner, or
 // nullptr when it cannot be. Empty slot: none is made; the picture dialogs answer no name, the save-parameters and
@@ -122,6 +131,8 @@ struct TComponentHooks
     TCVPictureImport MetafileImport = nullptr;
     TCVPreviewDialogCreator PreviewDialog = nullptr;
     TCVVectorViewCreator VectorView = nullptr;
+    TCVViewerFileTest ViewerFileTest = nullptr;
+    TCVViewerFileRead ViewerFileRead = nullptr;
     TCVPictureDialogCreator PictureDialog = nullptr;
     TCVSaveParamsFormCreator SaveParamsForm = nullptr;
     TCVPrintFormCreator PrintForm = nullptr;

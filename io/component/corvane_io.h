@@ -58,6 +58,7 @@ enum TCVTextFormat : uint8_t
 
 namespace qm {
 
+class TCVFormatHost;
 struct TCVFormatDescriptor;
 
 // How loads open their files: for reading, while others may read but not write.
@@ -179,7 +180,7 @@ public:
     TNotifyEvent OnFinishWork;
 
     // Loads and saves (corvane_io_load.cpp, corvane_io_save.cpp). ------------------------------------------
-    // By the file's extension (URLs and ".avi" have their own paths).
+    // By the file's extension (URLs have their own path, and so do formats imported by name, AVI).
     virtual void LoadFromFile(const std::string& FileName);
     // By the file's content.
     virtual void LoadFromFileAuto(const std::string& FileName);
@@ -658,8 +659,8 @@ private:
     // True when there is a picture to save and a writer for it; else the save fails and finishes here.
     bool CanSave(const qm::TCVFormatDescriptor& Format);
     int32_t SyncLoadFrontEnd(TStream* Stream, const qm::TCVFormatDescriptor& Format, const std::string* FileName);
-    std::optional<int32_t> ReadFrontEnd(TStream* Stream, const qm::TCVFormatDescriptor& Format, TProgressRec& Progress,
-                                        bool FromFile);
+    std::optional<int32_t> ReadFrontEnd(qm::TCVFormatHost& Host, TStream* Stream, const qm::TCVFormatDescriptor& Format,
+                                        TProgressRec& Progress, bool FromFile);
     void SyncSaveFrontEnd(TStream* Stream, const qm::TCVFormatDescriptor& Format, bool ToFile);
     void WriteFrontEnd(TStream* Stream, const qm::TCVFormatDescriptor& Format, TProgressRec& Progress);
     // Converts the picture in place to cv24RGB unless its format is one of Keeps (an empty set keeps any);

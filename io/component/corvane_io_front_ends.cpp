@@ -1,11 +1,16 @@
-// TCorvaneIO's named per-format front ends: each looks up its format's descriptor, whose named methods give the
-// call a worker would repeat, and runs the frame of front_end_frame.cpp with it.
+// TCorvaneIO's named per-format front ends: each looks up its format's descriptor and runs the frame of
+// front_end_frame.cpp with it; the table of named methods at the end gives the call a worker would repeat.
 #include "io/component/corvane_io.h"
 
 #include "codecs/camera_raw/camera_raw.h"
 #include "codecs/pcx/pcx.h"
 #include "core/base/streams.h"
+#include "io/component/named_methods.h"
 #include "io/formats/format_descriptor.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
 
 // GIF ------------------------------------------------------------------------------------------------------------
 
@@ -408,4 +413,92 @@ void TCorvaneIO::SaveToFileJ2K(const std::string& FileName)
 void TCorvaneIO::SaveToStreamJ2K(TStream* Stream)
 {
     SaveBuiltInStream(Stream, *GetFormatDescriptor(ioJ2K));
+}
+
+// The named methods' table -----------------------------------------------------------------------------------
+
+namespace qm::named_front_ends {
+namespace {
+
+// The call a worker repeats for a named method, by the method's signature.
+TCVIOCall NamedCall(TCVIOMethodType_LoadSaveFile Method, const std::string& FileName)
+{
+    return TCVIOCall::ForFile(Method, FileName);
+}
+TCVIOCall NamedCall(TCVIOMethodType_LoadSaveFileRetInt Method, const std::string& FileName)
+{
+    return TCVIOCall::ForFileRetInt(Method, FileName);
+}
+TCVIOCall NamedCall(TCVIOMethodType_LoadSaveStream Method, TStream* Stream)
+{
+    return TCVIOCall::ForStream(Method, Stream);
+}
+TCVIOCall NamedCall(TCVIOMethodType_LoadSaveStreamRetInt Method, TStream* Stream)
+{
+    return TCVIOCall::ForStreamRetInt(Method, Stream);
+}
+
+// A format's named methods (LoadFromFile<Fmt>, LoadFromStream<Fmt>, SaveToFile<Fmt>, SaveToStream<Fmt>).
+template <auto LoadFile, auto LoadStream, auto SaveFile, auto SaveStream>
+constexpr TCVNamedMethods NamedMethods()
+{
+    return {[](const std::string& FileName) { return NamedCall(LoadFile, FileName); },
+            [](TStream* Stream) { return NamedCall(LoadStream, Stream); },
+            [](const std::string& FileName) { return NamedCall(SaveFile, FileName); },
+            [](TStream* Stream) { return NamedCall(SaveStream, Stream); }};
+}
+
+// The named loads of a read-only format.
+template <auto LoadFile, auto LoadStream>
+constexpr TCVNamedMethods LoadNamedMethods()
+{
+    return {[](const std::string& FileName) { return NamedCall(LoadFile, FileName); },
+            [](TStream* Stream) { return NamedCall(LoadStream, Stream); }, nullptr, nullptr};
+}
+
+// The named saves of a write-only format.
+template <auto SaveFile, auto SaveStream>
+constexpr TCVNamedMethods SaveNamedMethods()
+{
+    return {nullptr, nullptr, [](const std::string& FileName) { return NamedCall(SaveFile, FileName); },
+            [](TStream* Stream) { return NamedCall(SaveStream, Stream); }};
+}
+
+using IO = TCorvaneIO;
+constexpr std::array<std::pair<TIOFileTypeCode, TCVNamedMethods>, 20> kNamedMethods = {{
+    {ioBMP, NamedMethods<&IO::LoadFromFileBMP, &IO::LoadFromStreamBMP, &IO::SaveToFileBMP, &IO::SaveToStreamBMP>()},
+    {ioGIF, NamedMethods<&IO::LoadFromFileGIF, &IO::LoadFromStreamGIF, &IO::SaveToFileGIF, &IO::SaveToStreamGIF>()},
+    {ioJPEG,
+     NamedMethods<&IO::LoadFromFileJpeg, &IO::LoadFromStreamJpeg, &IO::SaveToFileJpeg, &IO::SaveToStreamJpeg>()},
+    {ioPNG, NamedMethods<&IO::LoadFromFilePNG, &IO::LoadFromStreamPNG, &IO::SaveToFilePNG, &IO::SaveToStreamPNG>()},
+    {ioICO, NamedMethods<&IO::LoadFromFileICO, &IO::LoadFromStreamICO, &IO::SaveToFileICO, &IO::SaveToStreamICO>()},
+    {ioCUR, LoadNamedMethods<&IO::LoadFromFileCUR, &IO::LoadFromStreamCUR>()},
+    {ioTGA, NamedMethods<&IO::LoadFromFileTGA, &IO::LoadFromStreamTGA, &IO::SaveToFileTGA, &IO::SaveToStreamTGA>()},
+    {ioPCX, NamedMethods<&IO::LoadFromFilePCX, &IO::LoadFromStreamPCX, &IO::SaveToFilePCX, &IO::SaveToStreamPCX>()},
+    {ioDCX, NamedMethods<&IO::LoadFromFileDCX, &IO::LoadFromStreamDCX, &IO::SaveToFileDCX, &IO::SaveToStreamDCX>()},
+    {ioJP2, NamedMethods<&IO::LoadFromFileJP2, &IO::LoadFromStreamJP2, &IO::SaveToFileJP2, &IO::SaveToStreamJP2>()},
+    {ioJ2K, NamedMethods<&IO::LoadFromFileJ2K, &IO::LoadFromStreamJ2K, &IO::SaveToFileJ2K, &IO::SaveToStreamJ2K>()},
+    {ioPXM, NamedMethods<&IO::LoadFromFilePXM, &IO::LoadFromStreamPXM, &IO::SaveToFilePXM, &IO::SaveToStreamPXM>()},
+    {ioWBMP,
+     NamedMethods<&IO::LoadFromFileWBMP, &IO::LoadFromStreamWBMP, &IO::SaveToFileWBMP, &IO::SaveToStreamWBMP>()},
+    {ioBMPRAW, NamedMethods<&IO::LoadFromFileBMPRAW, &IO::LoadFromStreamBMPRAW, &IO::SaveToFileBMPRAW,
+                            &IO::SaveToStreamBMPRAW>()},
+    {ioDICOM, LoadNamedMethods<&IO::LoadFromFileDICOM, &IO::LoadFromStreamDICOM>()},
+    {ioRAW, LoadNamedMethods<&IO::LoadFromFileRAW, &IO::LoadFromStreamRAW>()},
+    {ioTIFF,
+     NamedMethods<&IO::LoadFromFileTIFF, &IO::LoadFromStreamTIFF, &IO::SaveToFileTIFF, &IO::SaveToStreamTIFF>()},
+    {ioPSD, NamedMethods<&IO::LoadFromFilePSD, &IO::LoadFromStreamPSD, &IO::SaveToFilePSD, &IO::SaveToStreamPSD>()},
+    {ioPS, SaveNamedMethods<&IO::SaveToFilePS, &IO::SaveToStreamPS>()},
+    {ioPDF, SaveNamedMethods<&IO::SaveToFilePDF, &IO::SaveToStreamPDF>()},
+}};
+
+} // namespace
+} // namespace qm::named_front_ends
+
+const qm::TCVNamedMethods& qm::NamedMethodsOf(TIOFileTypeCode FileType)
+{
+    static constexpr TCVNamedMethods kNone{};
+    const auto& table = named_front_ends::kNamedMethods;
+    const auto* found = std::ranges::find(table, FileType, &std::pair<TIOFileTypeCode, TCVNamedMethods>::first);
+    return found != table.end() ? found->second : kNone;
 }

@@ -4,6 +4,8 @@
 
 #include "core/base/streams.h"
 #include "core/base/text_utils.h"
+#include "io/component/component_format_host.h"
+#include "io/component/named_methods.h"
 #include "io/formats/format_descriptor.h"
 #include "io/formats/format_detection.h"
 
@@ -49,8 +51,8 @@ void TCorvaneIO::LoadFromFile(const std::string& FileName)
         return;
     }
     const std::string extension = CVExtractFileExtS(FileName, true);
-    if (extension == ".avi") {
-        LoadAVIFile(FileName);
+    if (const qm::TCVFormatDescriptor* imported = qm::FindImportDescriptor(extension)) {
+        LoadBuiltInFile(FileName, *imported);
         return;
     }
     const TCVFileFormatInfo* entry = CVFileFormatGetInfo2(extension);
@@ -151,27 +153,27 @@ void TCorvaneIO::LoadFromBuffer(const void* Buffer, int32_t BufferSize, TIOFileT
 int32_t TCorvaneIO::LoadBuiltInFile(const std::string& FileName, const qm::TCVFormatDescriptor& Format)
 {
     if (Format.ImportFile != nullptr) {
-        Format.ImportFile(*this, FileName);
+        TCVComponentFormatHost host(*this);
+        Format.ImportFile(host, FileName);
         return 0;
     }
-    if (IsViewerFileType(Format.FileType)) {
-        LoadViewerFile(FileName, Format.FileType);
-        return 0;
-    }
-    const TCVIOCall call = Format.Named.LoadFile != nullptr
-                               ? Format.Named.LoadFile(FileName)
+    const qm::TCVNamedMethods& named = qm::NamedMethodsOf(Format.FileType);
+    const TCVIOCall call = named.LoadFile != nullptr
+                               ? named.LoadFile(FileName)
                                : TCVIOCall::ForFileFormat(&TCorvaneIO::LoadFromFileFormat, FileName, Format.FileType);
     return LoadFileFrontEnd(call, Format);
 }
 
 int32_t TCorvaneIO::LoadBuiltInStream(TStream* Stream, const qm::TCVFormatDescriptor& Format)
 {
-    if (IsViewerFileType(Format.FileType)) {
-        LoadViewerStream(Stream, Format.FileType);
+    if (Format.ImportStream != nullptr) {
+        TCVComponentFormatHost host(*this);
+        Format.ImportStream(host, Stream);
         return 0;
     }
-    const TCVIOCall call = Format.Named.LoadStream != nullptr
-                               ? Format.Named.LoadStream(Stream)
+    const qm::TCVNamedMethods& named = qm::NamedMethodsOf(Format.FileType);
+    const TCVIOCall call = named.LoadStream != nullptr
+                               ? named.LoadStream(Stream)
                                : TCVIOCall::ForStreamFormat(&TCorvaneIO::LoadFromStreamFormat, Stream, Format.FileType);
     return LoadStreamFrontEnd(call, Format);
 }

@@ -4,6 +4,7 @@
 
 #include "core/base/streams.h"
 #include "core/base/text_utils.h"
+#include "io/component/named_methods.h"
 #include "io/formats/format_descriptor.h"
 #include "platform/base/temp_file.h"
 
@@ -83,15 +84,17 @@ bool TCorvaneIO::HasPictureToSave()
 void TCorvaneIO::SaveBuiltInFile(const std::string& FileName, const qm::TCVFormatDescriptor& Descriptor)
 {
     const qm::TCVFormatDescriptor& Format = qm::WritingForFileName(Descriptor, FileName);
-    const TCVIOCall call = Format.Named.SaveFile != nullptr ? Format.Named.SaveFile(FileName)
-                                                            : TCVIOCall::ForFile(&TCorvaneIO::SaveToFile, FileName);
+    const qm::TCVNamedMethods& named = qm::NamedMethodsOf(Format.FileType);
+    const TCVIOCall call =
+        named.SaveFile != nullptr ? named.SaveFile(FileName) : TCVIOCall::ForFile(&TCorvaneIO::SaveToFile, FileName);
     SaveFileFrontEnd(call, Format);
 }
 
 void TCorvaneIO::SaveBuiltInStream(TStream* Stream, const qm::TCVFormatDescriptor& Format)
 {
-    const TCVIOCall call = Format.Named.SaveStream != nullptr
-                               ? Format.Named.SaveStream(Stream)
+    const qm::TCVNamedMethods& named = qm::NamedMethodsOf(Format.FileType);
+    const TCVIOCall call = named.SaveStream != nullptr
+                               ? named.SaveStream(Stream)
                                : TCVIOCall::ForStreamFormat(&TCorvaneIO::SaveToStream, Stream, Format.FileType);
     SaveStreamFrontEnd(call, Format);
 }

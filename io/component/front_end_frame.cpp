@@ -4,6 +4,7 @@
 #include "io/component/corvane_io.h"
 
 #include "core/base/streams.h"
+#include "io/component/component_format_host.h"
 #include "io/formats/format_descriptor.h"
 #include "io/formats/stream_header.h"
 #include "platform/base/temp_file.h"
@@ -44,8 +45,10 @@ int32_t TCorvaneIO::LoadFileFrontEnd(const TCVIOCall& Call, const qm::TCVFormatD
         FailAndFinish(); // the format's reader is not built
         return 0;
     }
-    if (Format.BeforeFileLoad != nullptr)
-        Format.BeforeFileLoad(*this);
+    if (Format.BeforeFileLoad != nullptr) {
+        TCVComponentFormatHost host(*this);
+        Format.BeforeFileLoad(host);
+    }
     // A file that cannot be opened raises here, with Aborting set and before any finish step.
     FAborting = true;
     TCVWideFileStream file(Call.FileName, qm::kOpenReadDenyWrite);
@@ -73,15 +76,16 @@ int32_t TCorvaneIO::SyncLoadFrontEnd(TStream* Stream, const qm::TCVFormatDescrip
     }
     FParams->ResetInfo();
     TProgressRec progress = MakeProgressRec();
+    TCVComponentFormatHost host(*this);
     // The reader starts from no picture, so that one which finds no page leaves nothing of the earlier picture.
-    const bool keepsPicture = Format.KeepsPicture != nullptr && Format.KeepsPicture(*this);
+    const bool keepsPicture = Format.KeepsPicture != nullptr && Format.KeepsPicture(host);
     if (keepsPicture)
         FPictures.Picture()->RemoveAlphaChannel(false, clWhite);
     else
         EmptyPicture(*FPictures.Picture());
     std::optional<int32_t> count;
     try {
-        count = ReadFrontEnd(Stream, Format, progress, FileName != nullptr);
+        count = ReadFrontEnd(host, Stream, Format, progress, FileName != nullptr);
     } catch (const std::exception&) {
         if (Format.RaisesToCaller) {
             FailAndFinish();
@@ -105,7 +109,7 @@ int32_t TCorvaneIO::SyncLoadFrontEnd(TStream* Stream, const qm::TCVFormatDescrip
     if (dpi.Adjust && FAutoAdjustDPI)
         AdjustDPI();
     if (Format.AfterLoad != nullptr)
-        Format.AfterLoad(*this);
+        Format.AfterLoad(host);
     // The file name is known before the finish step, so that its handler sees which file was read.
     FParams->FileName = FileName != nullptr ? *FileName : std::string();
     FParams->FileType = Format.FileType;
@@ -116,11 +120,12 @@ int32_t TCorvaneIO::SyncLoadFrontEnd(TStream* Stream, const qm::TCVFormatDescrip
     return *count;
 }
 
-std::optional<int32_t> TCorvaneIO::ReadFrontEnd(TStream* Stream, const qm::TCVFormatDescriptor& Format,
-                                                TProgressRec& Progress, bool FromFile)
+std::optional<int32_t> TCorvaneIO::ReadFrontEnd(qm::TCVFormatHost& Host, TStream* Stream,
+                                                const qm::TCVFormatDescriptor& Format, TProgressRec& Progress,
+                                                bool FromFile)
 {
     if (Format.ReadStep != nullptr) {
-        qm::TCVLoadStep step{*this, Stream, Progress, !FromFile && FStreamHeaders, FromFile};
+        qm::TCVLoadStep step{Host, Stream, Progress, !FromFile && FStreamHeaders, FromFile};
         return Format.ReadStep(step);
     }
     Format.Read(Stream, FPictures.Picture(), *FParams, Progress, false);
@@ -204,7 +209,8 @@ void TCorvaneIO::WriteFrontEnd(TStream* Stream, const qm::TCVFormatDescriptor& F
 {
     RunWriter([&] {
         if (Format.WriteStep != nullptr) {
-            qm::TCVSaveStep step{*this, Stream, Progress};
+            TCVComponentFormatHost host(*this);
+            qm::TCVSaveStep step{host, Stream, Progress};
             Format.WriteStep(step);
             return;
         }

@@ -3,14 +3,12 @@
 // layers, and the thumbnail view's image list.
 #pragma once
 
+#include "io/formats/view_layers.h"
 #include "platform/base/types.h"
 
 #include <cstdint>
 
-class TCVBitmap;
-class TCVLayer;
 class TCorvaneIO;
-class TStream;
 
 // The messages the component's worker threads post to the attached view's window; the view handles them on the
 // user-interface thread: a refresh, the media graph's grabbed frames and events, a progress step (wParam = the
@@ -32,9 +30,10 @@ inline constexpr int32_t kLastOpMove = 3;
 inline constexpr int32_t kLastOpSwap = 4;
 
 // A view inherits this beside the view services. What the I/O components need of one kind of view is asked here
-// rather than by casting to the view's class; what only some views have answers "none" by default. A view that
-// does not inherit this is never posted to: the component then treats it as a view without a parent window.
-class TCVIOViewLink
+// rather than by casting to the view's class; what only some views have answers "none" by default, a picture view's
+// layers among them (which the formats see alone, io/formats/view_layers.h). A view that does not inherit this is
+// never posted to: the component then treats it as a view without a parent window.
+class TCVIOViewLink : public qm::TCVViewLayers
 {
 public:
     // The view's window handle.
@@ -54,33 +53,6 @@ public:
 
     // A picture view's own I/O component, made on first use; nil for other views.
     virtual TCorvaneIO* GetCorvaneIO() { return nullptr; }
-
-    // A picture view's layers, which layered files are read into and written from. Only a picture view has
-    // layers, always at least one; other views answer 0 and are asked nothing else of them.
-    virtual int32_t GetLayersCount() { return 0; }
-    virtual TCVLayer* GetLayer(int32_t Index) const
-    {
-        (void)Index;
-        return nullptr;
-    }
-    // A cleared layer made like the current bitmap, appended and made current; its index.
-    virtual int32_t LayersAdd() { return -1; }
-    // Only layer 0 left, its picture cleared.
-    virtual void LayersClear() {}
-    // Every layer drawn into Dest, which takes the extent of all of them; false, with Dest untouched, when that
-    // extent is more than a picture may be.
-    virtual bool LayersDrawTo(TCVBitmap& Dest)
-    {
-        (void)Dest;
-        return false;
-    }
-    // A layers file read from the stream's position into the layers; false, with the layers as they were, for a
-    // stream that is not one or is damaged.
-    virtual bool LayersLoadFromStream(TStream* Stream)
-    {
-        (void)Stream;
-        return false;
-    }
 
     // The thumbnail view's image list: its length, and during a bitmap-change callback the change just made
     // (kLastOp...), the image it concerns and the other index of a move or swap. Other views have no list.

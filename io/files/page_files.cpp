@@ -12,18 +12,19 @@
 #include "core/base/defs.h"
 #include "core/base/streams.h"
 #include "io/component/corvane_io.h"
+#include "io/component/io_view_link.h"
 #include "platform/base/component.h"
 #include "platform/base/replacing_file.h"
 #include "platform/base/streams.h"
 #include "platform/base/temp_file.h"
 #include "processing/component/corvane_proc.h"
-#include "view/picture/corvane_view.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -183,12 +184,18 @@ bool InsertTIFFImageFile(const std::string& SourceFile, const std::string& Inser
 
 // Icon files -----------------------------------------------------------------------------------------------------
 
-bool CVWriteICOImages(const std::string& FileName, std::span<TCorvaneView* const> Pictures)
+bool CVWriteICOImages(const std::string& FileName, std::span<TCVIOViewLink* const> Pictures)
 {
     std::vector<TICOPicture> pictures;
     pictures.reserve(Pictures.size());
-    for (TCorvaneView* view : Pictures)
-        pictures.push_back({view->GetCVBitmap(), &view->GetCorvaneIO()->Params()});
+    for (TCVIOViewLink* view : Pictures) {
+        // Only a picture view has an I/O component, and with it a picture and its depth; anything else leaves
+        // the file as it was rather than writing an icon without that image.
+        TCorvaneIO* io = view != nullptr ? view->GetCorvaneIO() : nullptr;
+        if (io == nullptr)
+            return false;
+        pictures.push_back({io->GetCVBitmap(), &io->Params()});
+    }
     // Nobody watches the writer: it reports to no one and stops only by itself.
     std::atomic<bool> aborting{false};
     TProgressRec progress;
@@ -283,27 +290,53 @@ TChangedArea FindChangedArea(TCVBitmap& Frame, TCVBitmap& Previous)
     return area;
 }
 
-// Cuts the view's picture to Area and places it there on a screen of the full frame's size.
-void CutToArea(TCorvaneView& View, const TChangedArea& Area)
+// One frame of the animation being rebuilt: its picture, with the I/O component that keeps its parameters and
+// saves it and the processing component that cuts it, both working on that picture. The components are held by
+// the frame and go before the picture they point at.
+class TScratchFrame
 {
-    TIOParamsVals& params = View.GetCorvaneIO()->Params();
-    const int32_t width = View.GetCVBitmap()->GetWidth();
-    const int32_t height = View.GetCVBitmap()->GetHeight();
-    View.GetCorvaneProc()->Crop(Area.Left, Area.Top, Area.Right, Area.Bottom);
+public:
+    TScratchFrame() : FIO(MakeComponent<TCorvaneIO>(nullptr)), FProc(MakeComponent<TCorvaneProc>(nullptr))
+    {
+        FIO->SetAttachedCVBitmap(&FPicture);
+        FProc->SetAttachedCVBitmap(&FPicture);
+        // A scratch picture: a crop needs no way back.
+        FProc->SetAutoUndo(false);
+    }
+    TScratchFrame(const TScratchFrame&) = delete;
+    TScratchFrame& operator=(const TScratchFrame&) = delete;
+
+    TCVBitmap& Picture() { return FPicture; }
+    TCorvaneIO& IO() { return *FIO; }
+    TCorvaneProc& Proc() { return *FProc; }
+
+private:
+    TCVBitmap FPicture;
+    TComponentPtr<TCorvaneIO> FIO;
+    TComponentPtr<TCorvaneProc> FProc;
+};
+
+// Cuts the frame's picture to Area and places it there on a screen of the full frame's size.
+void CutToArea(TScratchFrame& Frame, const TChangedArea& Area)
+{
+    TIOParamsVals& params = Frame.IO().Params();
+    const int32_t width = Frame.Picture().GetWidth();
+    const int32_t height = Frame.Picture().GetHeight();
+    Frame.Proc().Crop(Area.Left, Area.Top, Area.Right, Area.Bottom);
     params.GIF_XPos = Area.Left;
     params.GIF_YPos = Area.Top;
     params.GIF_WinWidth = width;
     params.GIF_WinHeight = height;
 }
 
-// The view's picture as a one-frame GIF at the start of Animation, as saving it to a file would write it.
+// The frame's picture as a one-frame GIF at the start of Animation, as saving it to a file would write it.
 bool SaveFirstFrame(TCorvaneIO& IO, TMemoryStream& Animation)
 {
     IO.SaveToStreamGIF(&Animation);
     return !IO.GetAborting();
 }
 
-// The view's picture appended to the animation as inserting it into a file would: the logical screen grows to
+// The frame's picture appended to the animation as inserting it into a file would: the logical screen grows to
 // hold it where it is placed, and the file becomes an endlessly looping animation of that screen.
 bool AppendFrame(TCorvaneIO& IO, TMemoryStream& Animation)
 {
@@ -331,23 +364,21 @@ bool CVOptimizeGIF(const std::string& InputFile, const std::string& OutputFile)
         TCVWideFileStream file(InputFile, qm::kOpenReadDenyWrite);
         input.LoadFromStream(&file);
     }
-    std::vector<TComponentPtr<TCorvaneView>> views;
+    std::vector<std::unique_ptr<TScratchFrame>> frames;
     std::vector<TCVGIFAction> disposals;
     TCVBitmap previous;
-    // The frames are composed in one pass; each goes to a view of its own, as a load of that frame would leave
-    // the view's picture and parameters.
+    // The frames are composed in one pass; each goes to a scratch frame of its own, as a load of that frame would
+    // leave a picture and its parameters.
     TIOParamsVals composing(nullptr);
     std::atomic<bool> aborting{false};
     TProgressRec progress;
     progress.AbortFlag = &aborting;
     CVComposeEachGIFFrame(&input, composing, progress, [&](int32_t Index, TCVBitmap& Picture) {
-        TCorvaneView& view = *views.emplace_back(MakeComponent<TCorvaneView>(nullptr));
-        // A scratch view: a crop needs no way back.
-        view.GetCorvaneProc()->SetAutoUndo(false);
-        TCorvaneIO& io = *view.GetCorvaneIO();
+        TScratchFrame& scratch = *frames.emplace_back(std::make_unique<TScratchFrame>());
+        TCorvaneIO& io = scratch.IO();
         io.Params().Assign(&composing);
         io.CheckDPI();
-        TCVBitmap& frame = *view.GetCVBitmap();
+        TCVBitmap& frame = scratch.Picture();
         frame.Assign(&Picture);
         if (Index == 0) {
             disposals.push_back(ioGIF_DontRemove);
@@ -357,25 +388,25 @@ bool CVOptimizeGIF(const std::string& InputFile, const std::string& OutputFile)
         const TChangedArea area = FindChangedArea(frame, previous);
         previous.Assign(&frame);
         if (area.IsValid())
-            CutToArea(view, area);
+            CutToArea(scratch, area);
         disposals.push_back(area.IsValid() ? ioGIF_DontRemove : ioGIF_DrawBackground);
         return true;
     });
     // What a frame leaves on screen is what the next one needs: the screen kept under a changed rectangle,
     // cleared under a whole frame. The last frame keeps its own.
-    for (size_t i = 0; i < views.size(); ++i) {
-        const size_t from = i + 1 < views.size() ? i + 1 : i;
-        views[i]->GetCorvaneIO()->Params().GIF_Disposal = disposals[from];
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const size_t from = i + 1 < frames.size() ? i + 1 : i;
+        frames[i]->IO().Params().GIF_Disposal = disposals[from];
     }
     // The animation is put together in memory and the file written once: a frame at a time through the file
     // would rewrite the whole file twice per frame.
-    if (views.empty())
+    if (frames.empty())
         return false;
     TMemoryStream animation;
-    for (size_t i = 0; i < views.size(); ++i) {
-        TCorvaneIO& io = *views[i]->GetCorvaneIO();
+    for (size_t i = 0; i < frames.size(); ++i) {
+        TCorvaneIO& io = frames[i]->IO();
         const bool added = i == 0 ? SaveFirstFrame(io, animation) : AppendFrame(io, animation);
-        views[i].reset();
+        frames[i].reset();
         if (!added)
             return false;
     }

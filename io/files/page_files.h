@@ -9,7 +9,7 @@
 #include <string>
 
 class TStream;
-class TCorvaneView;
+class TCVIOViewLink;
 
 // Deletions return the pages left. Each builds the whole new file in memory and puts it in the file's place through
 // the replacing write (platform/base/replacing_file.h): a file that cannot be opened raises EFOpenError, one that
@@ -53,10 +53,11 @@ void InsertTIFFImageStream(TStream* Source, TStream* Inserted, TStream* Destinat
 bool InsertTIFFImageFile(const std::string& SourceFile, const std::string& InsertedFile,
                          const std::string& DestinationFile, int32_t Index);
 
-// Writes an icon file of one image per view: the view's picture at its own size, at the depth its I/O
+// Writes an icon file of one image per picture view: the view's picture at its own size, at the depth its I/O
 // component's parameters give. The file takes the place of an existing one only once it is complete: true when
-// it did.
-bool CVWriteICOImages(const std::string& FileName, std::span<TCorvaneView* const> Pictures);
+// it did. A nil entry or a view without an I/O component of its own (not a picture view) leaves the file as it
+// was, and gives false.
+bool CVWriteICOImages(const std::string& FileName, std::span<TCVIOViewLink* const> Pictures);
 
 // Rewrites an animated GIF so that each frame holds only the rectangle that changed since the frame before it:
 // every frame is composed as a viewer shows it, compared with the one before, and written cut to the changed

@@ -1,8 +1,7 @@
-// AVI files as the I/O component sees them: found by content, loaded through the component's own AVI path
-// (io/avi/avi_files.cpp: a frame read through the media layer), never listed in the registry.
+// AVI files as the I/O component sees them: found by content or by their extension, loaded through the component's
+// own AVI path (io/avi/avi_files.cpp: a frame read through the media layer), never listed in the registry.
 #include "io/formats/format_list.h"
 
-#include "io/component/corvane_io.h"
 #include "io/formats/format_detection.h"
 
 namespace qm {
@@ -13,7 +12,9 @@ constinit const TCVFormatDescriptor kAVIFormat{
     .Try = [](TStream* Stream, TIOFileTypeCode) { return AVITryStream(Stream); },
     // Files load frame by frame through the media layer, not through the frame; streams do not load.
     .Routes = kFileImportRoutes,
-    .ImportFile = [](TCorvaneIO& IO, const std::string& FileName) { IO.LoadAVIFile(FileName); },
+    .ImportFile = [](TCVFormatHost& Host, const std::string& FileName) { Host.LoadAVIFile(FileName); },
+    // The file loads know an AVI file by its name before the registry, which does not list it.
+    .ImportExtensions = "avi",
 };
 
 } // namespace qm

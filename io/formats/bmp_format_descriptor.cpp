@@ -5,7 +5,6 @@
 #include "codecs/params/io_params.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"
-#include "io/component/corvane_io.h"
 #include "io/formats/alpha_masks.h"
 
 #include <array>
@@ -52,8 +51,6 @@ constinit const TCVFormatDescriptor kBMPFormat{
     .Signatures = kSignatures,
     .Routes = kRasterRoutes,
     .SaveExtensions = "bmp;dib;rle",
-    .Named = NamedMethods<&TCorvaneIO::LoadFromFileBMP, &TCorvaneIO::LoadFromStreamBMP, &TCorvaneIO::SaveToFileBMP,
-                          &TCorvaneIO::SaveToStreamBMP>(),
     .TypeText = [](const TIOParamsVals& Params) { return TypeWord(kVersionWords, Params.BMP_Version); },
 };
 

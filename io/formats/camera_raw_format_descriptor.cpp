@@ -3,8 +3,8 @@
 #include "io/formats/format_list.h"
 
 #include "codecs/camera_raw/camera_raw.h"
+#include "codecs/params/io_params.h"
 #include "core/bitmap/bitmap.h"
-#include "io/component/corvane_io.h"
 #include "platform/base/strings.h"
 
 namespace qm {
@@ -23,10 +23,10 @@ std::optional<int32_t> ReadCameraRAW(TCVLoadStep& Step)
 {
     const TIOFileTypeCode owner = CVExtToFileFormat("RAW");
     if (owner != ioRAW && owner != ioUnknown) {
-        Step.IO.LoadFromStreamFormat(Step.Stream, owner);
+        Step.Host.LoadFromStreamFormat(Step.Stream, owner);
         return 0;
     }
-    ReadRAW(Step.Stream, Step.IO.GetCVBitmap(), Step.IO.Params(), Step.Progress, false);
+    ReadRAW(Step.Stream, Step.Host.GetCVBitmap(), Step.Host.Params(), Step.Progress, false);
     return 0;
 }
 
@@ -41,7 +41,6 @@ constinit const TCVFormatDescriptor kRAWFormat{
     .Read = &ReadRAW,
     .Try = [](TStream* Stream, TIOFileTypeCode) { return CVRAWTryStream(Stream); },
     .Routes = kReadOnlyRoutes,
-    .Named = LoadNamedMethods<&TCorvaneIO::LoadFromFileRAW, &TCorvaneIO::LoadFromStreamRAW>(),
     .ReadStep = &ReadCameraRAW,
     .RaisesToCaller = true,
     // The camera's name ends in a blank when it has no secondary model.

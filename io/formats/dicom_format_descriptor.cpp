@@ -3,7 +3,6 @@
 #include "io/formats/format_list.h"
 
 #include "codecs/dicom/dicom.h"
-#include "io/component/corvane_io.h"
 
 namespace qm {
 
@@ -19,7 +18,6 @@ constinit const TCVFormatDescriptor kDICOMFormat{
     .TryMinSize = 131, // the preamble and "DICM"
     .Routes = kReadOnlyRoutes,
     .DPI = {.Check = false, .Adjust = false, .ViewerFromFile = false, .ViewerFromStream = false},
-    .Named = LoadNamedMethods<&TCorvaneIO::LoadFromFileDICOM, &TCorvaneIO::LoadFromStreamDICOM>(),
 };
 
 } // namespace qm

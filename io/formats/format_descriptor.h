@@ -3,10 +3,11 @@
 // its own file under io/formats/ and is listed once in io/formats/format_list.cpp, whose order is the registry's;
 // the detection order and the save-extension order are lists over the same records.
 //
-// A load or a save looks the record up once and hands it down. A capability a format lacks is an empty field.
+// A load or a save looks the record up once and hands it down. A capability a format lacks is an empty field. The
+// record's steps see the component through the host they are handed (format_host.h), never the component itself.
 #pragma once
 
-#include "io/component/io_thread.h"
+#include "io/formats/format_host.h"
 #include "io/formats/format_registry.h"
 
 #include <cstdint>
@@ -15,7 +16,6 @@
 #include <string>
 #include <string_view>
 
-class TCorvaneIO;
 class TStream;
 
 namespace qm {
@@ -67,7 +67,7 @@ struct TCVSignature
 // false for file loads.
 struct TCVLoadStep
 {
-    TCorvaneIO& IO;
+    TCVFormatHost& Host;
     TStream* Stream;
     TProgressRec& Progress;
     bool StreamHeaders;
@@ -77,19 +77,9 @@ struct TCVLoadStep
 // What a format's own writer step works with.
 struct TCVSaveStep
 {
-    TCorvaneIO& IO;
+    TCVFormatHost& Host;
     TStream* Stream;
     TProgressRec& Progress;
-};
-
-// The calls a worker repeats for a format with named methods (LoadFromFileGIF ...): the generic loads and saves
-// of such a format run as that method would.
-struct TCVNamedMethods
-{
-    TCVIOCall (*LoadFile)(const std::string& FileName) = nullptr;
-    TCVIOCall (*LoadStream)(TStream* Stream) = nullptr;
-    TCVIOCall (*SaveFile)(const std::string& FileName) = nullptr;
-    TCVIOCall (*SaveStream)(TStream* Stream) = nullptr;
 };
 
 struct TCVFormatDescriptor
@@ -127,7 +117,6 @@ struct TCVFormatDescriptor
     // the component's StreamHeaders is set. Nil: the format has none.
     const char* StreamHeaderTag = nullptr;
     bool PatchHeaderOnlyOnSuccess = false; // a failed writer leaves the 12 placeholder bytes as they are
-    TCVNamedMethods Named{};
     // The reader step, where a load does more than call Read: the frame or page count for formats that count
     // them (else 0), or nothing when the stream is not the format's, which ends the load with Aborting set.
     std::optional<int32_t> (*ReadStep)(TCVLoadStep& Step) = nullptr;
@@ -141,12 +130,16 @@ struct TCVFormatDescriptor
     // puts its pictures into the attached view's layers, so that it may leave the component's picture as it was:
     // the frame then neither empties the picture before the reader nor takes an empty one for a failure. Nil:
     // every load reads into an emptied picture.
-    bool (*KeepsPicture)(TCorvaneIO& IO) = nullptr;
-    // A format the component imports from files by a method of its own instead of the frame (metafiles): the
-    // file loads call it, and it finishes by itself.
-    void (*ImportFile)(TCorvaneIO& IO, const std::string& FileName) = nullptr;
-    void (*BeforeFileLoad)(TCorvaneIO& IO) = nullptr; // before a file load opens its file
-    void (*AfterLoad)(TCorvaneIO& IO) = nullptr;      // after the resolution steps, before the file type is set
+    bool (*KeepsPicture)(TCVFormatHost& Host) = nullptr;
+    // A format the component reads by a method of its own instead of the frame (metafiles, AVI, the views' own
+    // files): the file and stream loads call these, and they finish by themselves. Nil: the frame reads it.
+    void (*ImportFile)(TCVFormatHost& Host, const std::string& FileName) = nullptr;
+    void (*ImportStream)(TCVFormatHost& Host, TStream* Stream) = nullptr;
+    // The extensions (lower case, ";"-separated) LoadFromFile hands to ImportFile by name alone, before the
+    // registry is asked: a format the registry does not list (AVI).
+    const char* ImportExtensions = "";
+    void (*BeforeFileLoad)(TCVFormatHost& Host) = nullptr; // before a file load opens its file
+    void (*AfterLoad)(TCVFormatHost& Host) = nullptr;      // after the resolution steps, before the file type is set
 
     // What GetFileTypeStr adds after the format's name: what the parameters say of the compression or colours.
     std::string (*TypeText)(const TIOParamsVals& Params) = nullptr;
@@ -182,6 +175,8 @@ std::span<const TCVDetectionStep> DetectionOrder();
 // The record whose SaveExtensions hold the extension (lower case, with its dot), in the fixed order SaveToFile
 // compares them; nil when none does.
 const TCVFormatDescriptor* FindSaveDescriptor(std::string_view Extension);
+// The record whose ImportExtensions hold the extension (lower case, with its dot); nil when none does.
+const TCVFormatDescriptor* FindImportDescriptor(std::string_view Extension);
 
 // True for a file name whose extension is ".eps" (in any case): Encapsulated PostScript, one page placed as the
 // picture rather than a document of pages.

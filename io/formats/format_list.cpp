@@ -46,6 +46,21 @@ constexpr std::array<TIOFileTypeCode, 16> kSaveExtensionOrder = {
     ioJPEG, ioJP2, ioJ2K, ioPCX, ioDCX, ioGIF, ioTIFF, ioPNG, ioBMP, ioTGA, ioPXM, ioICO, ioWBMP, ioPS, ioPDF, ioPSD,
 };
 
+// True when the ";"-separated List holds Extension (with its dot), compared as it is.
+bool ListsExtension(std::string_view List, std::string_view Extension)
+{
+    if (!Extension.starts_with('.'))
+        return false;
+    Extension.remove_prefix(1);
+    for (int32_t i = 0;; ++i) {
+        const std::string token = ExtensionToken(List, i);
+        if (token.empty())
+            return false;
+        if (token == Extension)
+            return true;
+    }
+}
+
 } // namespace
 
 std::span<const TCVFormatDescriptor* const> FormatDescriptors()
@@ -66,20 +81,20 @@ std::span<const TCVDetectionStep> DetectionOrder()
 
 const TCVFormatDescriptor* FindSaveDescriptor(std::string_view Extension)
 {
-    if (!Extension.starts_with('.'))
-        return nullptr;
-    Extension.remove_prefix(1);
     for (const TIOFileTypeCode code : kSaveExtensionOrder) {
         const TCVFormatDescriptor* format = FindFormatDescriptor(code);
-        for (int32_t i = 0;; ++i) {
-            const std::string token = ExtensionToken(format->SaveExtensions, i);
-            if (token.empty())
-                break;
-            if (token == Extension)
-                return format;
-        }
+        if (ListsExtension(format->SaveExtensions, Extension))
+            return format;
     }
     return nullptr;
+}
+
+const TCVFormatDescriptor* FindImportDescriptor(std::string_view Extension)
+{
+    const auto it = std::ranges::find_if(kFormats, [Extension](const TCVFormatDescriptor* Format) {
+        return ListsExtension(Format->ImportExtensions, Extension);
+    });
+    return it != kFormats.end() ? *it : nullptr;
 }
 
 std::string ExtensionToken(std::string_view List, int32_t Index)

@@ -1,56 +1,9 @@
 // The record of every file format the I/O component knows, one per format; io/formats/format_list.cpp lists them.
 #pragma once
 
-#include "io/component/io_thread.h"
 #include "io/formats/format_descriptor.h"
 
-#include <string>
-
 namespace qm {
-
-// The call a worker repeats for a named method, by the method's signature.
-inline TCVIOCall NamedCall(TCVIOMethodType_LoadSaveFile Method, const std::string& FileName)
-{
-    return TCVIOCall::ForFile(Method, FileName);
-}
-inline TCVIOCall NamedCall(TCVIOMethodType_LoadSaveFileRetInt Method, const std::string& FileName)
-{
-    return TCVIOCall::ForFileRetInt(Method, FileName);
-}
-inline TCVIOCall NamedCall(TCVIOMethodType_LoadSaveStream Method, TStream* Stream)
-{
-    return TCVIOCall::ForStream(Method, Stream);
-}
-inline TCVIOCall NamedCall(TCVIOMethodType_LoadSaveStreamRetInt Method, TStream* Stream)
-{
-    return TCVIOCall::ForStreamRetInt(Method, Stream);
-}
-
-// A format's named methods (LoadFromFile<Fmt>, LoadFromStream<Fmt>, SaveToFile<Fmt>, SaveToStream<Fmt>).
-template <auto LoadFile, auto LoadStream, auto SaveFile, auto SaveStream>
-constexpr TCVNamedMethods NamedMethods()
-{
-    return {[](const std::string& FileName) { return NamedCall(LoadFile, FileName); },
-            [](TStream* Stream) { return NamedCall(LoadStream, Stream); },
-            [](const std::string& FileName) { return NamedCall(SaveFile, FileName); },
-            [](TStream* Stream) { return NamedCall(SaveStream, Stream); }};
-}
-
-// The named loads of a read-only format.
-template <auto LoadFile, auto LoadStream>
-constexpr TCVNamedMethods LoadNamedMethods()
-{
-    return {[](const std::string& FileName) { return NamedCall(LoadFile, FileName); },
-            [](TStream* Stream) { return NamedCall(LoadStream, Stream); }, nullptr, nullptr};
-}
-
-// The named saves of a write-only format.
-template <auto SaveFile, auto SaveStream>
-constexpr TCVNamedMethods SaveNamedMethods()
-{
-    return {nullptr, nullptr, [](const std::string& FileName) { return NamedCall(SaveFile, FileName); },
-            [](TStream* Stream) { return NamedCall(SaveStream, Stream); }};
-}
 
 // Formats with a codec, each in io/formats/<codec>_format_descriptor.cpp.
 extern const TCVFormatDescriptor kBMPFormat;

@@ -7,9 +7,9 @@
 #include "core/base/progress.h"
 #include "core/base/streams.h"
 #include "core/base/text_utils.h"
-#include "io/component/corvane_io.h"
 #include "io/files/page_files.h"
 #include "io/formats/format_descriptor.h"
+#include "io/media/media_reader.h"
 #include "platform/base/files.h"
 
 #include <exception>
@@ -162,15 +162,6 @@ bool IsKnownFormat(const std::string& FileName)
 {
     const TCVFileFormatInfo* entry = CVFileFormatGetInfo2(CVExtractFileExtS(FileName, true));
     return entry != nullptr && entry->ReadFunction != nullptr;
-}
-
-int32_t CVMediaFileFramesCount(const std::string& FileName)
-{
-    // A component of its own opens the file: the count is all that is wanted of it, and it closes with it.
-    const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(nullptr);
-    const int32_t frames = io->OpenMediaFile(FileName);
-    io->CloseMediaFile();
-    return frames;
 }
 
 int32_t CVGetFileFramesCount(const std::string& FileName)

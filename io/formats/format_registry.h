@@ -117,8 +117,6 @@ bool IsKnownFormat(const std::string& FileName);
 // format that can be read, 0 when the file cannot be read. A name without a registry entry is taken for a media
 // file, counted by the media graph.
 int32_t CVGetFileFramesCount(const std::string& FileName);
-// The frame count of a media file as OpenMediaFile gives it: 0 when it has no video frames or cannot be read.
-int32_t CVMediaFileFramesCount(const std::string& FileName);
 // The number of files (not folders) in Directory whose extension IsKnownFormat accepts; 0 when it cannot be read.
 int32_t CVFindNumberWithKnownFormat(const std::string& Directory);
 // The display text of Params.FileType: "<full name> (<first extension>)" and, for some formats, what the

@@ -8,7 +8,6 @@
 #include "core/base/pixel_routines.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"
-#include "io/component/corvane_io.h"
 
 #include <array>
 #include <cstring>
@@ -38,16 +37,16 @@ void GIFWrite(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProg
 // every frame is checked as it is composed.
 std::optional<int32_t> ReadGIFFrames(TCVLoadStep& Step)
 {
-    TCVBitmap& bitmap = *Step.IO.GetCVBitmap();
-    TCorvaneIO& io = Step.IO;
-    return CVComposeGIFFrames(Step.Stream, bitmap, io.Params(), Step.Progress, [&io] { io.CheckDPI(); });
+    TCVBitmap& bitmap = *Step.Host.GetCVBitmap();
+    TCVFormatHost& host = Step.Host;
+    return CVComposeGIFFrames(Step.Stream, bitmap, host.Params(), Step.Progress, [&host] { host.CheckDPI(); });
 }
 
 // The component's background follows the file's transparent colour when it has one, else its background.
-void GIFBackground(TCorvaneIO& IO)
+void GIFBackground(TCVFormatHost& Host)
 {
-    const TIOParamsVals& params = IO.Params();
-    IO.SetReBackground(TRGB2TColor(params.GIF_Transparent ? params.GIF_TranspColor : params.GIF_Background));
+    const TIOParamsVals& params = Host.Params();
+    Host.SetReBackground(TRGB2TColor(params.GIF_Transparent ? params.GIF_TranspColor : params.GIF_Background));
 }
 
 constexpr std::array<TCVSignature, 1> kGifSignatures = {{
@@ -71,8 +70,6 @@ constinit const TCVFormatDescriptor kGIFFormat{
     .SaveExtensions = "gif",
     // The frames' resolutions are checked as they are composed (the reader step), and the view is not told.
     .DPI = {.Check = false, .Adjust = true, .ViewerFromFile = false, .ViewerFromStream = false},
-    .Named = NamedMethods<&TCorvaneIO::LoadFromFileGIF, &TCorvaneIO::LoadFromStreamGIF, &TCorvaneIO::SaveToFileGIF,
-                          &TCorvaneIO::SaveToStreamGIF>(),
     .ReadStep = &ReadGIFFrames,
     .AfterLoad = &GIFBackground,
     .TypeText = [](const TIOParamsVals& Params) { return std::string(Params.GIF_Interlaced ? " Interlaced" : ""); },

@@ -6,7 +6,6 @@
 #include "codecs/params/io_params.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"
-#include "io/component/corvane_io.h"
 
 #include <memory>
 
@@ -66,8 +65,6 @@ constinit const TCVFormatDescriptor kICOFormat{
     .SaveFormats = sf24Or1,
     .SaveExtensions = "ico",
     .DPI = kViewerFromFileOnly,
-    .Named = NamedMethods<&TCorvaneIO::LoadFromFileICO, &TCorvaneIO::LoadFromStreamICO, &TCorvaneIO::SaveToFileICO,
-                          &TCorvaneIO::SaveToStreamICO>(),
 };
 
 constinit const TCVFormatDescriptor kCURFormat{
@@ -80,8 +77,6 @@ constinit const TCVFormatDescriptor kCURFormat{
     .Try = &CURTry,
     .Routes = kReadOnlyRoutes,
     .DPI = kViewerFromFileOnly,
-    .Named = {[](const std::string& FileName) { return NamedCall(&TCorvaneIO::LoadFromFileCUR, FileName); },
-              [](TStream* Stream) { return NamedCall(&TCorvaneIO::LoadFromStreamCUR, Stream); }},
 };
 
 } // namespace qm

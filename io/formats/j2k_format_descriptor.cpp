@@ -4,7 +4,6 @@
 
 #include "codecs/j2k/j2k.h"
 #include "codecs/params/io_params.h"
-#include "io/component/corvane_io.h"
 
 #include <array>
 
@@ -56,8 +55,6 @@ constinit const TCVFormatDescriptor kJP2Format{
     .Routes = kRasterRoutes,
     .SaveFormats = sf24Or1,
     .SaveExtensions = "jp2",
-    .Named = NamedMethods<&TCorvaneIO::LoadFromFileJP2, &TCorvaneIO::LoadFromStreamJP2, &TCorvaneIO::SaveToFileJP2,
-                          &TCorvaneIO::SaveToStreamJP2>(),
     .TypeText = &J2000TypeText,
 };
 
@@ -75,8 +72,6 @@ constinit const TCVFormatDescriptor kJ2KFormat{
     .Routes = kRasterRoutes,
     .SaveFormats = sf24Or1,
     .SaveExtensions = "j2k;jpc;j2c",
-    .Named = NamedMethods<&TCorvaneIO::LoadFromFileJ2K, &TCorvaneIO::LoadFromStreamJ2K, &TCorvaneIO::SaveToFileJ2K,
-                          &TCorvaneIO::SaveToStreamJ2K>(),
     .TypeText = &J2000TypeText,
 };
 

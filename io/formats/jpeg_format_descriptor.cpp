@@ -7,7 +7,6 @@
 #include "codecs/params/io_params.h"
 #include "core/base/buffered_streams.h"
 #include "core/bitmap/bitmap.h"
-#include "io/component/corvane_io.h"
 #include "io/files/jpeg_metadata.h"
 #include "io/formats/stream_header.h"
 
@@ -58,8 +57,8 @@ std::optional<int32_t> ReadJpegAfterHeader(TCVLoadStep& Step)
     const bool tagged = ReadStreamHeader(stream, header) && header.TagIs("JFIF");
     if (!tagged)
         stream->SetPosition(start);
-    TIOParamsVals& params = Step.IO.Params();
-    JPEGRead(stream, Step.IO.GetCVBitmap(), params, Step.Progress, false);
+    TIOParamsVals& params = Step.Host.Params();
+    JPEGRead(stream, Step.Host.GetCVBitmap(), params, Step.Progress, false);
     if (tagged)
         stream->SetPosition(start + kStreamHeaderSize + std::max(0, header.DataLength()));
     return 0;
@@ -84,8 +83,6 @@ constinit const TCVFormatDescriptor kJPEGFormat{
     .SaveFormats = sf24Or1,
     .SaveExtensions = "jpg;jpeg;jpe;jif",
     .StreamHeaderTag = "JFIF",
-    .Named = NamedMethods<&TCorvaneIO::LoadFromFileJpeg, &TCorvaneIO::LoadFromStreamJpeg, &TCorvaneIO::SaveToFileJpeg,
-                          &TCorvaneIO::SaveToStreamJpeg>(),
     .ReadStep = &ReadJpegAfterHeader,
     .TypeText = [](const TIOParamsVals& Params) { return TypeWord(kColourSpaceWords, Params.JPEG_ColorSpace); },
 };

@@ -1,7 +1,6 @@
 // Windows and enhanced metafiles: detection knows their signatures, and the component imports them from files
 // through the platform's metafile player, at the metafile's own size with an alpha channel. Streams do not load
 // them.
-#include "io/component/corvane_io.h"
 #include "io/formats/format_list.h"
 
 #include "codecs/metafile/metafile_tests.h"
@@ -10,9 +9,9 @@ namespace qm {
 
 namespace {
 
-void ImportAtOwnSize(TCorvaneIO& IO, const std::string& FileName)
+void ImportAtOwnSize(TCVFormatHost& Host, const std::string& FileName)
 {
-    IO.ImportMetafile(FileName, -1, -1, true);
+    Host.ImportMetafile(FileName, -1, -1, true);
 }
 
 } // namespace

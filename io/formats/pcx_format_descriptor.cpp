@@ -8,7 +8,6 @@
 #include "core/base/progress.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
-#include "io/component/corvane_io.h"
 #include "io/formats/stream_header.h"
 
 #include <algorithm>
@@ -40,9 +39,9 @@ void PCXWrite(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProg
 // data), or the older "PCX" tag whose data begin 4 bytes in and run to the end; any other start ends the load.
 std::optional<int32_t> ReadPCXAfterHeader(TCVLoadStep& Step)
 {
-    TCorvaneIO& io = Step.IO;
+    TCVFormatHost& host = Step.Host;
     if (!Step.StreamHeaders) {
-        PCXRead(Step.Stream, io.GetCVBitmap(), io.Params(), Step.Progress, false);
+        PCXRead(Step.Stream, host.GetCVBitmap(), host.Params(), Step.Progress, false);
         return 0;
     }
     const int64_t start = Step.Stream->GetPosition();
@@ -53,13 +52,13 @@ std::optional<int32_t> ReadPCXAfterHeader(TCVLoadStep& Step)
     }
     if (!header.TagIs("PCX2")) {
         Step.Stream->SetPosition(start + 4);
-        PCXRead(Step.Stream, io.GetCVBitmap(), io.Params(), Step.Progress, false);
+        PCXRead(Step.Stream, host.GetCVBitmap(), host.Params(), Step.Progress, false);
         return 0;
     }
     // A negative length, or one past the stream's end, is held to the bytes there are: the position after the
     // load never leaves the stream.
     const int64_t length = std::clamp<int64_t>(header.DataLength(), 0, StreamBytesLeft(Step.Stream));
-    ReadPcxStream(Step.Stream, *io.GetCVBitmap(), io.Params(), length, Step.Progress, false);
+    ReadPcxStream(Step.Stream, *host.GetCVBitmap(), host.Params(), length, Step.Progress, false);
     Step.Stream->SetPosition(start + kStreamHeaderSize + length);
     return 0;
 }
@@ -97,8 +96,6 @@ constinit const TCVFormatDescriptor kPCXFormat{
     .SaveExtensions = "pcx",
     .StreamHeaderTag = "PCX2",
     .PatchHeaderOnlyOnSuccess = true,
-    .Named = NamedMethods<&TCorvaneIO::LoadFromFilePCX, &TCorvaneIO::LoadFromStreamPCX, &TCorvaneIO::SaveToFilePCX,
-                          &TCorvaneIO::SaveToStreamPCX>(),
     .ReadStep = &ReadPCXAfterHeader,
     .TypeText =
         [](const TIOParamsVals& Params) {
@@ -118,8 +115,6 @@ constinit const TCVFormatDescriptor kDCXFormat{
     .Try = [](TStream* Stream, TIOFileTypeCode) { return CVDCXTryStream(Stream); },
     .Routes = kRasterRoutes,
     .SaveExtensions = "dcx",
-    .Named = NamedMethods<&TCorvaneIO::LoadFromFileDCX, &TCorvaneIO::LoadFromStreamDCX, &TCorvaneIO::SaveToFileDCX,
-                          &TCorvaneIO::SaveToStreamDCX>(),
 };
 
 } // namespace qm

@@ -2,7 +2,6 @@
 #include "io/formats/format_list.h"
 
 #include "codecs/pdf/pdf_writer.h"
-#include "io/component/corvane_io.h"
 
 namespace qm {
 
@@ -16,7 +15,6 @@ constinit const TCVFormatDescriptor kPDFFormat{
     .Routes = kWriteOnlyRoutes,
     .SaveFormats = sf24Or1,
     .SaveExtensions = "pdf",
-    .Named = SaveNamedMethods<&TCorvaneIO::SaveToFilePDF, &TCorvaneIO::SaveToStreamPDF>(),
 };
 
 } // namespace qm

@@ -7,7 +7,6 @@
 #include "core/base/pixel_routines.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"
-#include "io/component/corvane_io.h"
 #include "io/formats/alpha_masks.h"
 
 #include <algorithm>
@@ -35,14 +34,14 @@ bool PNGTry(TStream* Stream, TIOFileTypeCode)
 
 // A file without a background chunk leaves the component's background as it was: the reader finds the current
 // one in the parameters and keeps it.
-void PNGBackgroundToParams(TCorvaneIO& IO)
+void PNGBackgroundToParams(TCVFormatHost& Host)
 {
-    IO.Params().PNG_Background = TColor2TRGB(IO.GetReBackground());
+    Host.Params().PNG_Background = TColor2TRGB(Host.GetReBackground());
 }
 
-void PNGBackground(TCorvaneIO& IO)
+void PNGBackground(TCVFormatHost& Host)
 {
-    IO.SetReBackground(TRGB2TColor(IO.Params().PNG_Background));
+    Host.SetReBackground(TRGB2TColor(Host.Params().PNG_Background));
 }
 
 } // namespace
@@ -61,8 +60,6 @@ constinit const TCVFormatDescriptor kPNGFormat{
     .TryMinSize = 8,
     .Routes = kRasterRoutes,
     .SaveExtensions = "png",
-    .Named = NamedMethods<&TCorvaneIO::LoadFromFilePNG, &TCorvaneIO::LoadFromStreamPNG, &TCorvaneIO::SaveToFilePNG,
-                          &TCorvaneIO::SaveToStreamPNG>(),
     .BeforeFileLoad = &PNGBackgroundToParams,
     .AfterLoad = &PNGBackground,
     .TypeText = [](const TIOParamsVals& Params) { return std::string(Params.PNG_Interlaced ? " Interlaced" : ""); },

@@ -2,7 +2,6 @@
 #include "io/formats/format_list.h"
 
 #include "codecs/pnm/pnm.h"
-#include "io/component/corvane_io.h"
 
 namespace qm {
 
@@ -22,8 +21,6 @@ constinit const TCVFormatDescriptor kPXMFormat{
     .SaveFormats = sf24Or1FileAnd48,
     .SaveExtensions = "pxm;pbm;pgm;ppm",
     .DPI = {.ViewerFromFile = false, .ViewerFromStream = false},
-    .Named = NamedMethods<&TCorvaneIO::LoadFromFilePXM, &TCorvaneIO::LoadFromStreamPXM, &TCorvaneIO::SaveToFilePXM,
-                          &TCorvaneIO::SaveToStreamPXM>(),
 };
 
 } // namespace qm

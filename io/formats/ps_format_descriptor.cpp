@@ -4,7 +4,6 @@
 
 #include "codecs/pdf/ps_writer.h"
 #include "core/base/text_utils.h"
-#include "io/component/corvane_io.h"
 
 namespace qm {
 
@@ -22,7 +21,6 @@ constexpr TCVFormatDescriptor PostScriptDescriptor(TCVWriteFunction Write)
         .Routes = kWriteOnlyRoutes,
         .SaveFormats = sf24Or1,
         .SaveExtensions = "ps;eps",
-        .Named = SaveNamedMethods<&TCorvaneIO::SaveToFilePS, &TCorvaneIO::SaveToStreamPS>(),
     };
 }
 

@@ -9,8 +9,7 @@
 #include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/layer.h"
-#include "io/component/corvane_io.h"
-#include "io/component/io_view_link.h"
+#include "io/formats/view_layers.h"
 #include "platform/gfx/pen_brush.h"
 
 #include <algorithm>
@@ -45,9 +44,9 @@ void TakeLayerAlpha(TCVBitmap& Bitmap, TCVLayer& Layer)
 }
 
 // The attached view when it holds layers (a picture view), else nil.
-TCVIOViewLink* LayeredView(const TCorvaneIO& IO)
+TCVViewLayers* LayeredView(TCVFormatHost& Host)
 {
-    TCVIOViewLink* const view = IO.GetAttachedViewLink();
+    TCVViewLayers* const view = Host.GetAttachedLayers();
     return view != nullptr && view->GetLayersCount() > 0 ? view : nullptr;
 }
 
@@ -65,7 +64,7 @@ void MakeTransparentBase(TCVLayer& Layer, int32_t Width, int32_t Height)
     Layer.Bitmap->SyncFull();
 }
 
-void MoveLayersIntoView(TCVIOViewLink& View, TCVOwnedLayers& Layers, TIOParamsVals& Params)
+void MoveLayersIntoView(TCVViewLayers& View, TCVOwnedLayers& Layers, TIOParamsVals& Params)
 {
     int32_t a = Params.PSD_ReplaceLayers ? 0 : View.LayersAdd();
     const TCVLayer& first = *Layers.At(0);
@@ -80,7 +79,7 @@ void MoveLayersIntoView(TCVIOViewLink& View, TCVOwnedLayers& Layers, TIOParamsVa
 
 // View: the picture view whose layers receive the file's, or nil. The layers are only asked of the reader for a
 // view: without one the picture is the merged picture, which a layered read would leave out.
-void LoadPSD(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress, TCVIOViewLink* View)
+void LoadPSD(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress, TCVViewLayers* View)
 {
     TCVOwnedLayers layers;
     CVReadPSD(Stream, &Bitmap, Params, Progress, View != nullptr, &layers.List());
@@ -100,19 +99,19 @@ void PSDRead(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProgr
 }
 
 // The view whose layers a load fills: a layered one, when the parameters ask for layers.
-TCVIOViewLink* LayersTarget(TCorvaneIO& IO)
+TCVViewLayers* LayersTarget(TCVFormatHost& Host)
 {
-    return IO.Params().PSD_LoadLayers ? LayeredView(IO) : nullptr;
+    return Host.Params().PSD_LoadLayers ? LayeredView(Host) : nullptr;
 }
 
 std::optional<int32_t> ReadPSDLayers(TCVLoadStep& Step)
 {
-    TIOParamsVals& params = Step.IO.Params();
-    TCVIOViewLink* const view = LayersTarget(Step.IO);
+    TIOParamsVals& params = Step.Host.Params();
+    TCVViewLayers* const view = LayersTarget(Step.Host);
     if (view != nullptr && params.PSD_ReplaceLayers)
         view->LayersClear();
     // Clearing the view's layers may have changed the picture the component works on.
-    TCVBitmap& bitmap = *Step.IO.GetCVBitmap();
+    TCVBitmap& bitmap = *Step.Host.GetCVBitmap();
     bitmap.RemoveAlphaChannel(false, clWhite);
     LoadPSD(Step.Stream, bitmap, params, Step.Progress, view);
     return 0;
@@ -127,9 +126,9 @@ void PSDWrite(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& IOParams, TProg
 // With a picture view attached: its layers, and all of them drawn into one picture in layer 0's format.
 void WritePSDLayers(TCVSaveStep& Step)
 {
-    TCVIOViewLink* const view = LayeredView(Step.IO);
+    TCVViewLayers* const view = LayeredView(Step.Host);
     if (view == nullptr) {
-        PSDWrite(Step.Stream, Step.IO.GetCVBitmap(), Step.IO.Params(), Step.Progress);
+        PSDWrite(Step.Stream, Step.Host.GetCVBitmap(), Step.Host.Params(), Step.Progress);
         return;
     }
     TCVBitmap merged;
@@ -141,7 +140,7 @@ void WritePSDLayers(TCVSaveStep& Step)
     TList layers;
     for (int32_t i = 0; i < view->GetLayersCount(); ++i)
         layers.Add(view->GetLayer(i));
-    CVWritePSD(Step.Stream, Step.IO.Params(), Step.Progress, merged, layers);
+    CVWritePSD(Step.Stream, Step.Host.Params(), Step.Progress, merged, layers);
 }
 
 } // namespace
@@ -158,11 +157,9 @@ constinit const TCVFormatDescriptor kPSDFormat{
     .Try = [](TStream* Stream, TIOFileTypeCode) { return CVTryPSD(Stream); },
     .Routes = kRasterRoutes,
     .SaveExtensions = "psd",
-    .Named = NamedMethods<&TCorvaneIO::LoadFromFilePSD, &TCorvaneIO::LoadFromStreamPSD, &TCorvaneIO::SaveToFilePSD,
-                          &TCorvaneIO::SaveToStreamPSD>(),
     .ReadStep = &ReadPSDLayers,
     .WriteStep = &WritePSDLayers,
-    .KeepsPicture = [](TCorvaneIO& IO) { return LayersTarget(IO) != nullptr; },
+    .KeepsPicture = [](TCVFormatHost& Host) { return LayersTarget(Host) != nullptr; },
 };
 
 } // namespace qm

@@ -3,7 +3,6 @@
 #include "io/formats/format_list.h"
 
 #include "codecs/raw_pixels/raw_pixels.h"
-#include "io/component/corvane_io.h"
 
 namespace qm {
 
@@ -23,9 +22,7 @@ constinit const TCVFormatDescriptor kBMPRAWFormat{
                .SavesStream = false,
                .ReadsParams = false},
     .DPI = {false, false, false, false},
-    .Named = NamedMethods<&TCorvaneIO::LoadFromFileBMPRAW, &TCorvaneIO::LoadFromStreamBMPRAW,
-                          &TCorvaneIO::SaveToFileBMPRAW, &TCorvaneIO::SaveToStreamBMPRAW>(),
-    .KeepsPicture = [](TCorvaneIO&) { return true; },
+    .KeepsPicture = [](TCVFormatHost&) { return true; },
 };
 
 } // namespace qm

@@ -6,7 +6,6 @@
 #include "codecs/tga/tga.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"
-#include "io/component/corvane_io.h"
 #include "io/formats/alpha_masks.h"
 
 #include <memory>
@@ -47,8 +46,6 @@ constinit const TCVFormatDescriptor kTGAFormat{
     .SaveFormats = sf24Or1,
     .SaveExtensions = "tga;targa;vda;icb;vst;win",
     .DPI = {.ViewerFromStream = false},
-    .Named = NamedMethods<&TCorvaneIO::LoadFromFileTGA, &TCorvaneIO::LoadFromStreamTGA, &TCorvaneIO::SaveToFileTGA,
-                          &TCorvaneIO::SaveToStreamTGA>(),
     .TypeText =
         [](const TIOParamsVals& Params) {
             return std::string(Params.TGA_Compressed ? " Compressed" : " Uncompressed");

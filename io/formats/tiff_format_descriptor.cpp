@@ -11,7 +11,6 @@
 #include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"
-#include "io/component/corvane_io.h"
 #include "io/formats/alpha_masks.h"
 #include "io/formats/format_detection.h"
 #include "io/formats/stream_header.h"
@@ -56,10 +55,10 @@ void TIFFRead(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& Params, TProgre
 // buffer read ahead, so that framed blocks can follow one another in one stream.
 std::optional<int32_t> ReadTIFFPage(TCVLoadStep& Step)
 {
-    TIOParamsVals& params = Step.IO.Params();
+    TIOParamsVals& params = Step.Host.Params();
     if (!Step.StreamHeaders) {
         TCVBufferedReadStream buffered(Step.Stream, kTIFFStreamBuffer, cvgUseRelativeStreams);
-        return ReadPage(&buffered, Step.IO.GetCVBitmap(), params, Step.Progress, false, true);
+        return ReadPage(&buffered, Step.Host.GetCVBitmap(), params, Step.Progress, false, true);
     }
     const int64_t callerStart = Step.Stream->GetPosition();
     int64_t dataLength = 0;
@@ -72,7 +71,7 @@ std::optional<int32_t> ReadTIFFPage(TCVLoadStep& Step)
             return std::nullopt;
         }
         dataLength = std::max(0, header.DataLength());
-        pages = ReadPage(&buffered, Step.IO.GetCVBitmap(), params, Step.Progress, false, true);
+        pages = ReadPage(&buffered, Step.Host.GetCVBitmap(), params, Step.Progress, false, true);
     }
     Step.Stream->SetPosition(callerStart + kStreamHeaderSize + dataLength);
     return pages;
@@ -94,8 +93,6 @@ constinit const TCVFormatDescriptor kTIFFFormat{
     .Routes = kRasterRoutes,
     .SaveExtensions = "tif;tiff;fax;g3f;g3n",
     .StreamHeaderTag = "TIFF",
-    .Named = NamedMethods<&TCorvaneIO::LoadFromFileTIFF, &TCorvaneIO::LoadFromStreamTIFF, &TCorvaneIO::SaveToFileTIFF,
-                          &TCorvaneIO::SaveToStreamTIFF>(),
     .ReadStep = &ReadTIFFPage,
     .TypeText = [](const TIOParamsVals& Params) { return TypeWord(kTIFFCompressionWords, Params.TIFF_Compression); },
 };

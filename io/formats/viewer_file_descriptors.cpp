@@ -1,11 +1,12 @@
 // The views' own files: vector objects, layers, and layers with objects. The views read and write them; the
-// component's loads hand them to the attached view or to a scratch vector view (corvane_io_viewer_files.cpp),
-// never to the front-end frame, and its saves of them fail.
+// component's loads hand them to the attached view or to the hook table's flattening read
+// (corvane_io_viewer_files.cpp), never to the front-end frame, and its saves of them fail. The stored forms of
+// objects belong to the vector files, which the hook table's content test reaches.
 #include "io/formats/format_list.h"
 
 #include "codecs/params/io_params.h"
+#include "core/base/component_hooks.h"
 #include "core/bitmap/layer_stream.h"
-#include "vector/files/vector_files.h"
 
 namespace qm {
 namespace {
@@ -20,6 +21,25 @@ bool TryLayersFile(TStream* Stream, TIOFileTypeCode)
     return found;
 }
 
+// A file of vector objects, or of layers with objects, as the registered vector files recognise it.
+bool TryVectorFile(TStream* Stream, TIOFileTypeCode FileType)
+{
+    const TCVViewerFileTest test = ComponentHooks().ViewerFileTest;
+    return test != nullptr && test(Stream, FileType);
+}
+
+// The component's own loads of the kind: into the attached view that holds it, or flattened.
+template <TIOFileTypeCode FileType>
+void ImportViewerFile(TCVFormatHost& Host, const std::string& FileName)
+{
+    Host.LoadViewerFile(FileName, FileType);
+}
+template <TIOFileTypeCode FileType>
+void ImportViewerStream(TCVFormatHost& Host, TStream* Stream)
+{
+    Host.LoadViewerStream(Stream, FileType);
+}
+
 } // namespace
 
 constinit const TCVFormatDescriptor kCVVFormat{
@@ -29,8 +49,10 @@ constinit const TCVFormatDescriptor kCVVFormat{
     .Extension = "CVV",
     .CanRead = true,
     .CanWrite = true,
-    .Try = [](TStream* Stream, TIOFileTypeCode) { return CVTryCVV(Stream); },
+    .Try = &TryVectorFile,
     .Routes = kViewerFileRoutes,
+    .ImportFile = &ImportViewerFile<ioCVV>,
+    .ImportStream = &ImportViewerStream<ioCVV>,
 };
 
 constinit const TCVFormatDescriptor kLYRFormat{
@@ -42,6 +64,8 @@ constinit const TCVFormatDescriptor kLYRFormat{
     .CanWrite = true,
     .Try = TryLayersFile,
     .Routes = kViewerFileRoutes,
+    .ImportFile = &ImportViewerFile<ioLYR>,
+    .ImportStream = &ImportViewerStream<ioLYR>,
 };
 
 constinit const TCVFormatDescriptor kALLFormat{
@@ -51,8 +75,10 @@ constinit const TCVFormatDescriptor kALLFormat{
     .Extension = "ALL",
     .CanRead = true,
     .CanWrite = true,
-    .Try = [](TStream* Stream, TIOFileTypeCode) { return CVTryALL(Stream); },
+    .Try = &TryVectorFile,
     .Routes = kViewerFileRoutes,
+    .ImportFile = &ImportViewerFile<ioALL>,
+    .ImportStream = &ImportViewerStream<ioALL>,
 };
 
 } // namespace qm

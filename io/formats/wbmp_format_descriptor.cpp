@@ -2,7 +2,6 @@
 #include "io/formats/format_list.h"
 
 #include "codecs/wbmp/wbmp.h"
-#include "io/component/corvane_io.h"
 
 namespace qm {
 
@@ -21,8 +20,6 @@ constinit const TCVFormatDescriptor kWBMPFormat{
     .SaveFormats = sf24Or1,
     .SaveExtensions = "wbmp",
     .DPI = {.Check = true, .Adjust = false, .ViewerFromFile = false, .ViewerFromStream = false},
-    .Named = NamedMethods<&TCorvaneIO::LoadFromFileWBMP, &TCorvaneIO::LoadFromStreamWBMP, &TCorvaneIO::SaveToFileWBMP,
-                          &TCorvaneIO::SaveToStreamWBMP>(),
 };
 
 } // namespace qm

@@ -24,6 +24,13 @@ int32_t ClampToInt32(int64_t Value)
 
 } // namespace
 
+int32_t CVMediaFileFramesCount(const std::string& FileName)
+{
+    // The graph is opened for the count alone and closes with it.
+    const TCVMediaFileGraph opened = OpenMediaFileGraph(FileName);
+    return opened.Readable() ? ClampToInt32(opened.Frames) : 0;
+}
+
 TCVDirectShow* TCorvaneIO::GetDShowParams()
 {
     TCVMediaFileState& state = StateOf(FMedia);

@@ -31,6 +31,9 @@ struct TCVMediaFileGraph
 
 // The I/O component and the reader open media files alike, so they count the same frames.
 TCVMediaFileGraph OpenMediaFileGraph(const std::string& FileName);
+// The frame count of a media file as the component's OpenMediaFile gives it: 0 when it has no video frames or
+// cannot be read.
+int32_t CVMediaFileFramesCount(const std::string& FileName);
 
 class TCVMediaReader : public TObject
 {

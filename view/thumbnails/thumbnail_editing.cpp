@@ -10,8 +10,9 @@
 #include "platform/base/lists.h"
 #include "platform/base/strings.h"
 #include "processing/component/corvane_proc.h"
+#include "processing/component/vector_services.h"
 #include "processing/effects/distortions.h"
-#include "vector/view/corvane_vect.h"
+#include "view/picture/corvane_view.h"
 
 #include <algorithm>
 #include <memory>
@@ -55,7 +56,7 @@ private:
 };
 
 // One line per object of the view, from the top-left to the bottom-right corner of its rectangle.
-std::vector<TCVLine> ObjectLines(TCorvaneVect& View)
+std::vector<TCVLine> ObjectLines(TCVVectorServices& View)
 {
     std::vector<TCVLine> lines;
     for (int32_t i = 0; i < View.ObjectsCount(); ++i) {
@@ -298,14 +299,18 @@ int32_t TCorvaneMView::RemoveBlankPages(double Tolerance, bool All, bool FromFir
     return removed;
 }
 
-void TCorvaneMView::CreateMorphingSequence(TCorvaneVect* Source, TCorvaneVect* Target, int32_t FramesCount)
+void TCorvaneMView::CreateMorphingSequence(TCorvaneView* Source, TCorvaneView* Target, int32_t FramesCount)
 {
-    if (Source == nullptr || Target == nullptr || Source->ObjectsCount() == 0 ||
-        Source->ObjectsCount() != Target->ObjectsCount() || !Is24Bit(Source->GetCVBitmap()) ||
+    // The objects are asked through the services a vector view offers, so that this view needs no vector class;
+    // a picture view without objects has none to pair.
+    TCVVectorServices* const sourceObjects = Source != nullptr ? Source->GetVectorView() : nullptr;
+    TCVVectorServices* const targetObjects = Target != nullptr ? Target->GetVectorView() : nullptr;
+    if (sourceObjects == nullptr || targetObjects == nullptr || sourceObjects->ObjectsCount() == 0 ||
+        sourceObjects->ObjectsCount() != targetObjects->ObjectsCount() || !Is24Bit(Source->GetCVBitmap()) ||
         !Is24Bit(Target->GetCVBitmap()))
         return;
-    const std::vector<TCVLine> sourceLines = ObjectLines(*Source);
-    const std::vector<TCVLine> targetLines = ObjectLines(*Target);
+    const std::vector<TCVLine> sourceLines = ObjectLines(*sourceObjects);
+    const std::vector<TCVLine> targetLines = ObjectLines(*targetObjects);
     const auto lineCount = static_cast<int32_t>(sourceLines.size());
     // The warp makes Steps - 1 in-between frames.
     TFrameList forward;

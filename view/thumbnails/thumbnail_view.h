@@ -303,8 +303,8 @@ public:
     int32_t RemoveBlankPages(double Tolerance, bool All, bool FromFirst);
     // Appends Source's picture, FramesCount in-between frames morphing it into Target's picture (their objects'
     // rectangles, top-left to bottom-right, pair up as feature lines) and Target's picture. Nothing unless both
-    // views hold as many objects, at least one, over 24-bit pictures.
-    void CreateMorphingSequence(TCorvaneVect* Source, TCorvaneVect* Target, int32_t FramesCount);
+    // views are vector views holding as many objects, at least one, over 24-bit pictures.
+    void CreateMorphingSequence(TCorvaneView* Source, TCorvaneView* Target, int32_t FramesCount);
 
     // Snapshots (thumbnail_snapshot.cpp) ---------------------------------------------------------------------------
     // Writes the cell size, both stores (the thumbnail cache with SaveCache) and every image's record at the

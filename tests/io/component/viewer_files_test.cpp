@@ -1,6 +1,8 @@
 // The views' own files through the I/O component: read by an attached view that holds them, without a finish
 // step, or flattened by a scratch vector view into the component's picture, with one.
+#include "core/base/component_hooks.h"
 #include "io/component/corvane_io.h"
+#include "io/formats/format_detection.h"
 #include "io/io_test_support.h"
 #include "support/same_colours.h"
 #include "support/test_paths.h"
@@ -210,6 +212,27 @@ void ExpectRefusedOverABarePicture(const std::string& Name, int32_t Type)
     EXPECT_EQ(events.FinishCount(), 1);
     EXPECT_EQ(bare.GetWidth(), 3);
     EXPECT_EQ(RGBWord(bare.GetPixels(1, 1)), 0x010101u);
+}
+
+// The vector files reach the I/O component only through the hook table. Without them, files of objects are not
+// recognised, and a file no attached view holds is refused cleanly, the picture as it was; layers files, whose
+// stored form the library knows, are still recognised.
+TEST(ViewerFiles, WithoutTheVectorFilesNoFileIsFoundOrFlattened)
+{
+    TViewerFiles files;
+    const TComponentHooks saved = ComponentHooks();
+    ChangeComponentHooks([](TComponentHooks& Hooks) {
+        Hooks.ViewerFileTest = nullptr;
+        Hooks.ViewerFileRead = nullptr;
+    });
+    for (const int32_t type : {ioCVV, ioLYR, ioALL}) {
+        SCOPED_TRACE(type);
+        TCVWideFileStream stream(files.Of(type), fmOpenRead | fmShareDenyWrite);
+        EXPECT_EQ(FindStreamFormat(&stream), type == ioLYR ? ioLYR : ioUnknown);
+        EXPECT_EQ(stream.GetPosition(), 0);
+        ExpectRefusedOverABarePicture(files.Of(type), type);
+    }
+    SetComponentHooks(saved);
 }
 
 // A cut or damaged file leaves the picture, or the view's layers and objects, as they were.

@@ -19,9 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace qm::test {
 namespace {
-
-using namespace qm::test;
 
 // Every counter over every fixture: each finds its own format's pages and nothing in the others.
 TEST(PageCounters, CountTheirOwnFormatAndNothingElse)
@@ -260,7 +259,7 @@ TEST(IconFiles, OneImagePerPictureAtTheDepthOfItsParameters)
     };
     const TPicture pictures[] = {{16, cv24RGB, 8, 3}, {32, cv24RGB, 4, 1}, {48, cv1g, 1, 1}};
     std::vector<TComponentPtr<TCorvaneView>> views;
-    std::vector<TCorvaneView*> list;
+    std::vector<TCVIOViewLink*> list;
     for (const TPicture& p : pictures) {
         auto view = MakeComponent<TCorvaneView>(nullptr);
         auto banded = BandedPicture(p.Size, p.Size);
@@ -277,6 +276,23 @@ TEST(IconFiles, OneImagePerPictureAtTheDepthOfItsParameters)
     EXPECT_EQ(IcotoolEntries(icon), (std::vector<std::string>{"16x16/24", "32x32/4", "48x48/1"}));
     EXPECT_EQ(MagickSizes(icon), (std::vector<std::string>{"16x16", "32x32", "48x48"}));
     EXPECT_EQ(EnumICOIm(icon), 3);
+}
+
+// A list that holds something other than a picture view, which has no picture and depth of its own to give,
+// writes nothing: the file keeps every byte.
+TEST(IconFiles, AnEntryWithoutAPictureViewLeavesTheFileAsItWas)
+{
+    auto picture = MakeComponent<TCorvaneView>(nullptr);
+    picture->GetCVBitmap()->Assign(BandedPicture(16, 16).get());
+    const TComponentPtr<TIOViewDouble> other = MakeComponent<TIOViewDouble>(nullptr);
+    TPagesFolder folder;
+    const std::string icon = folder.Copy("multi.ico", "kept.ico");
+    const TBytes before = TTempFolder::Read(icon);
+    const std::vector<std::vector<TCVIOViewLink*>> lists{{picture.get(), other.get()}, {picture.get(), nullptr}};
+    for (const std::vector<TCVIOViewLink*>& list : lists) {
+        EXPECT_FALSE(CVWriteICOImages(icon, list));
+        EXPECT_EQ(TTempFolder::Read(icon), before);
+    }
 }
 
 // Every screen of the two animations as ImageMagick shows it, frame after frame: the same transparency, and the
@@ -391,3 +407,4 @@ TEST(GifOptimisation, ASingleFrameIsWrittenAsItIs)
 }
 
 } // namespace
+} // namespace qm::test

@@ -294,7 +294,7 @@ std::vector<TRow> Rows()
                     result([](const std::string& Target) {
                         auto view = MakeComponent<TCorvaneView>(nullptr);
                         Paint(*view->GetCVBitmap(), 32, 32);
-                        TCorvaneView* const views[] = {view.get()};
+                        TCVIOViewLink* const views[] = {view.get()};
                         return CVWriteICOImages(Target, views);
                     }),
                     TReports::RaiseOrFalse});

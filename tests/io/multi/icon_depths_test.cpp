@@ -106,7 +106,7 @@ struct TIconWriter
 std::vector<std::string> WriteThroughViews(const TPictures& Pictures, const TTempFolder& Folder)
 {
     std::vector<TComponentPtr<TCorvaneView>> views;
-    std::vector<TCorvaneView*> list;
+    std::vector<TCVIOViewLink*> list;
     for (size_t i = 0; i < Pictures.size(); ++i) {
         auto view = MakeComponent<TCorvaneView>(nullptr);
         TCVBitmap* held = view->GetCVBitmap();

@@ -1,2 +1,2 @@
-// Allowed: the components share one rank, so the I/O component may use the vector component.
+// Violation: the vector view ranks above the I/O component it loads through.
 #include "vector/vector_shapes.h"

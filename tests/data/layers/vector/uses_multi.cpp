@@ -1,0 +1,2 @@
+// Violation: the multi-image component ranks above the vector view.
+#include "io/multi/corvane_mio.h"
