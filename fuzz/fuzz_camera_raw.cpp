@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "codecs/camera_raw/camera_raw.h"
+#include "codecs/tiff/tiff.h"
 #include "fuzz/reader_harness.h"
 
 namespace {
@@ -70,6 +71,13 @@ void ReadHeap(qm::fuzz::TReaderRun& Run)
 }
 
 } // namespace
+
+// The EXIF blocks are read and written through the TIFF codec's slots, which the library's start-up fills.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    CVInstallTIFFPageCodec();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -11,6 +11,7 @@
 #include "codecs/compression/tiff_lzw.h"
 #include "codecs/exif/exif_reader.h"
 #include "codecs/params/io_params.h"
+#include "codecs/tiff/tiff.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
 #include "fuzz/fuzz_support.h"
@@ -21,6 +22,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     CVInitialize_tifccitt();
     CVInstallTIFFLZW();
+    CVInstallTIFFPageCodec();
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "codecs/jpeg/jpeg.h"
 #include "codecs/jpeg/jpeg_library.h"
 #include "codecs/params/io_params.h"
+#include "codecs/tiff/tiff.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
 #include "fuzz/reader_harness.h"
@@ -63,6 +64,13 @@ void CheckRoundTrip(TCVBitmap& picture)
 }
 
 } // namespace
+
+// The EXIF blocks are read and written through the TIFF codec's slots, which the library's start-up fills.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    CVInstallTIFFPageCodec();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -10,6 +10,7 @@
 #include "codecs/jpeg/jpeg_markers.h"
 #include "codecs/jpeg/jpeg_transform.h"
 #include "codecs/params/io_params.h"
+#include "codecs/tiff/tiff.h"
 #include "core/base/streams.h"
 #include "core/metadata/iptc.h"
 #include "fuzz/fuzz_support.h"
@@ -65,6 +66,13 @@ void Transforms(const uint8_t* data, size_t size)
 }
 
 } // namespace
+
+// The EXIF blocks are read and written through the TIFF codec's slots, which the library's start-up fills.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    CVInstallTIFFPageCodec();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

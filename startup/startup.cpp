@@ -1,6 +1,7 @@
 // Reference-counted start-up and shut-down of the library's units under one lock, and the utilities unit's globals.
 #include "startup/startup.h"
 
+#include "codecs/tiff/tiff.h"
 #include "core/bitmap/bitmap.h"
 #include "core/colour/blend.h"
 #include "core/words/words.h"
@@ -22,6 +23,8 @@ void CVInitialize_qucvutils()
     CVDefDialogCenter = nullptr;
     CVDefMinFileSize = -1;
     qm::BuildCosineBlendTable();
+    // The EXIF code reads and writes its blocks through the TIFF codec's slots.
+    CVInstallTIFFPageCodec();
 }
 
 void CVFinalize_qucvutils()

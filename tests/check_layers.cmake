@@ -44,7 +44,8 @@ set(QM_NO_CODE_FOLDERS cmake docs scripts tests/data)
 # The codec folders every codec may use whole. Any other codecs/<folder>/ keeps its headers named *_internal.h to
 # itself: a codec reaches another only through the headers that folder publishes, so a helper two formats share
 # moves here instead of being borrowed from one format's internals. The shared folders include no format folder.
-# Only files in codecs/ are bound; the tests may open a format's internals.
+# Only files in codecs/ are bound; the tests may open a format's internals. Nor may two codec folders reach each
+# other's headers, directly or through a third (the circle check below the include walk).
 set(QM_CODECS_SHARED_FOLDERS common params compression)
 # Folders whose .cpp files may use Qt directly.
 set(QM_QT_FOLDERS platform/gfx platform/ui platform/services io view vector dialogs components app tests bench fuzz)
@@ -247,6 +248,18 @@ foreach(file IN LISTS code_files)
         endif()
       endif()
     endif()
+    # Every include from one codec folder into another is an edge of the graph the circles are looked for in.
+    if(own STREQUAL "codecs" AND file MATCHES "^codecs/([^/]+)/" AND target MATCHES "^codecs/([^/]+)/")
+      string(REGEX MATCH "^codecs/([^/]+)/" ignored "${file}")
+      set(from "${CMAKE_MATCH_1}")
+      string(REGEX MATCH "^codecs/([^/]+)/" ignored "${target}")
+      set(to "${CMAKE_MATCH_1}")
+      if(NOT from STREQUAL to)
+        list(APPEND QM_CODEC_FOLDERS ${from} ${to})
+        list(APPEND QM_CODEC_EDGES_${from} ${to})
+        list(APPEND QM_CODEC_INCLUDES_${from}_${to} "${file}: includes ${name}")
+      endif()
+    endif()
     # A format's record and steps see the I/O component only through the host it hands them
     # (io/formats/format_host.h), as a codec library's format plug-in sees nothing of the program above it.
     if(file MATCHES "^io/formats/" AND target MATCHES "^io/component/")
@@ -284,6 +297,43 @@ foreach(file IN LISTS code_files)
       endif()
     endforeach()
   endif()
+endforeach()
+
+# No two codec folders may reach each other's headers, directly or through others: a circle leaves neither below
+# the other, so each can only be built, read and changed with the other. An include in a circle is reported with
+# the folder that leads back.
+if(QM_CODEC_FOLDERS)
+  list(REMOVE_DUPLICATES QM_CODEC_FOLDERS)
+endif()
+foreach(folder IN LISTS QM_CODEC_FOLDERS)
+  # The folders reachable from this one: the edges followed until no new folder turns up.
+  set(reached ${QM_CODEC_EDGES_${folder}})
+  set(pending ${reached})
+  while(pending)
+    list(POP_FRONT pending next)
+    foreach(further IN LISTS QM_CODEC_EDGES_${next})
+      list(FIND reached ${further} seen)
+      if(seen EQUAL -1)
+        list(APPEND reached ${further})
+        list(APPEND pending ${further})
+      endif()
+    endforeach()
+  endwhile()
+  set(QM_CODEC_REACHED_${folder} ${reached})
+endforeach()
+foreach(from IN LISTS QM_CODEC_FOLDERS)
+  set(targets ${QM_CODEC_EDGES_${from}})
+  if(targets)
+    list(REMOVE_DUPLICATES targets)
+  endif()
+  foreach(to IN LISTS targets)
+    list(FIND QM_CODEC_REACHED_${to} ${from} back)
+    if(NOT back EQUAL -1)
+      foreach(include IN LISTS QM_CODEC_INCLUDES_${from}_${to})
+        list(APPEND errors "${include}, and codecs/${to} reaches codecs/${from} back: a circle of codec folders")
+      endforeach()
+    endif()
+  endforeach()
 endforeach()
 
 if(errors)

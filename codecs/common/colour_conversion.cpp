@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "codecs/params/io_params.h"
 #include "core/base/defs.h"
 #include "core/base/io_globals.h"
 #include "core/base/pixel_bytes.h"
@@ -134,33 +133,42 @@ void ConvertFixed(const uint8_t* input, TCVColorSpace in, uint8_t* output, TCVCo
 }
 
 // The profile the picture was read with: its own, unless it has none that works and a default one is set.
-TCVICC* PictureProfile(TIOParamsVals& params)
+TCVICC* PictureProfile(const TCVColourProfiles& profiles)
 {
-    if (params.DefaultICC == nullptr || (params.InputICC != nullptr && params.InputICC->IsValid()))
-        return params.InputICC.get();
-    return params.DefaultICC.get();
+    if (profiles.Default == nullptr || (profiles.Input != nullptr && profiles.Input->IsValid()))
+        return profiles.Input;
+    return profiles.Default;
 }
 
 bool ConvertThroughProfiles(const void* input, TCVColorSpace in, void* output, TCVColorSpace out, int32_t count,
-                            TIOParamsVals* params)
+                            const TCVColourProfiles& profiles)
 {
-    if (!cvgEnableCMS || params == nullptr)
+    if (!cvgEnableCMS || profiles.Output == nullptr)
         return false;
-    TCVICC* profile = PictureProfile(*params);
+    TCVICC* profile = PictureProfile(profiles);
     if (profile == nullptr || !profile->IsValid() || profile->GetConverted())
         return false;
-    TCVICC* target = params->GetOutputICC();
+    TCVICC* target = CVOutputProfile(*profiles.Output);
     return target->IsValid() && profile->Transform(target, in, out, 0, 0, input, output, count);
 }
 
 } // namespace
 
+TCVICC* CVOutputProfile(std::unique_ptr<TCVICC>& Slot)
+{
+    if (Slot == nullptr) {
+        Slot = std::make_unique<TCVICC>(false);
+        Slot->Assign_sRGBProfile();
+    }
+    return Slot.get();
+}
+
 void CVDefaultConvertColorFunction(const void* InputScanline, TCVColorSpace InputColorSpace, void* OutputScanline,
-                                   TCVColorSpace OutputColorSpace, int32_t Count, TIOParamsVals* IOParams)
+                                   TCVColorSpace OutputColorSpace, int32_t Count, const TCVColourProfiles& Profiles)
 {
     if (InputScanline == nullptr || OutputScanline == nullptr || Count <= 0)
         return;
-    if (ConvertThroughProfiles(InputScanline, InputColorSpace, OutputScanline, OutputColorSpace, Count, IOParams))
+    if (ConvertThroughProfiles(InputScanline, InputColorSpace, OutputScanline, OutputColorSpace, Count, Profiles))
         return;
     ConvertFixed(static_cast<const uint8_t*>(InputScanline), InputColorSpace, static_cast<uint8_t*>(OutputScanline),
                  OutputColorSpace, Count);

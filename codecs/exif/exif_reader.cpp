@@ -1,9 +1,10 @@
-// Reading EXIF blocks through the TIFF reader, finding a TIFF header in a camera file, and the upright turn.
+// Reading EXIF blocks through the TIFF codec's page reader, finding a TIFF header in a camera file, and the upright
+// turn.
 #include "codecs/exif/exif_reader.h"
 
 #include "codecs/common/codec_io.h"
+#include "codecs/common/tiff_page_codec.h"
 #include "codecs/params/io_params.h"
-#include "codecs/tiff/tiff.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/mask.h"
@@ -40,10 +41,17 @@ struct TPageRead
     {
         Aborting = false;
         Params.SetImageIndex(Index);
-        TIFFReadStream(&Bitmap, Stream, PageCount, &Params, Progress, Preview, NoMask, true, true, true);
+        CVTIFFPageCodec.Read(&Bitmap, Stream, PageCount, &Params, Progress, Preview, NoMask, true, true, true);
         return !Aborting;
     }
 };
+
+// Without the TIFF codec's reader (the library not started) no block is read, and the parameters stay as they
+// were rather than taking the empty fields of a page that was never read.
+bool CanReadPages()
+{
+    return CVTIFFPageCodec.Read != nullptr;
+}
 
 TCVBitmap& EmptyThumbnail(TIOParamsVals& Params)
 {
@@ -107,7 +115,7 @@ void CopyEXIFFields(const TIOParamsVals& Source, TIOParamsVals& Target)
 bool LoadEXIFFromStandardBuffer(const uint8_t* Buffer, int32_t Length, TIOParamsVals& Params)
 {
     // A buffer shorter than its head holds no TIFF file at all.
-    if (Length < kExifHeadSize || !CheckEXIFFromStandardBuffer(Buffer, Length))
+    if (Length < kExifHeadSize || !CheckEXIFFromStandardBuffer(Buffer, Length) || !CanReadPages())
         return false;
     TIOParamsVals page(Params.GetOwner());
     TCVMemStream tiff(Buffer + kExifHeadSize, Length - kExifHeadSize);
@@ -150,6 +158,8 @@ int64_t CVSearchEXIFInfo(TStream* Stream)
 
 bool CVLoadEXIFFromTIFF(TStream* Stream, TIOParamsVals& Params)
 {
+    if (!CanReadPages())
+        return false;
     const qm::TStreamPositionKeeper keeper(Stream);
     const int64_t start = Stream->GetPosition();
     TIOParamsVals page(Params.GetOwner());

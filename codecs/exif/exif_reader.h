@@ -1,5 +1,7 @@
 // EXIF blocks read back into the I/O parameters: the APP1 payload of a JPEG file and the TIFF structure of a
-// camera file, both through the TIFF reader on memory streams, and the turn that brings a picture upright.
+// camera file, both through the TIFF codec's page reader (codecs/common/tiff_page_codec.h) on memory streams, and
+// the turn that brings a picture upright. Before the library's start-up installs that reader, the two reads
+// return false and change nothing.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +27,7 @@ int64_t CVSearchEXIFInfo(TStream* Stream);
 
 // Reads the EXIF fields of the TIFF file at the stream's position into Params (EXIF_HasEXIF set) and takes the
 // narrower of its first two pages as the thumbnail unless that page is all black. The position is restored,
-// also when an error leaves the call. Returns true.
+// also when an error leaves the call. Returns true (false, Params untouched, without the page reader).
 bool CVLoadEXIFFromTIFF(TStream* Stream, TIOParamsVals& Params);
 
 // Turns Bitmap (and its alpha channel) upright from EXIF orientation 2 to 8; 1 and any other value change

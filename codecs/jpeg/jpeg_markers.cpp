@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 
+namespace qm::jpeg_markers {
 namespace {
 
 using namespace qm::jpeg;
@@ -430,12 +431,15 @@ void ReadQuantSegment(TJpegByteReader& In, int64_t Length, std::vector<int32_t>&
 }
 
 } // namespace
+} // namespace qm::jpeg_markers
 
-const std::array<uint16_t, 64> kJpegStdLuminanceQuant = ToZigzag(kLuminanceNatural);
-const std::array<uint16_t, 64> kJpegStdChrominanceQuant = ToZigzag(kChrominanceNatural);
+const std::array<uint16_t, 64> kJpegStdLuminanceQuant = qm::jpeg_markers::ToZigzag(qm::jpeg_markers::kLuminanceNatural);
+const std::array<uint16_t, 64> kJpegStdChrominanceQuant =
+    qm::jpeg_markers::ToZigzag(qm::jpeg_markers::kChrominanceNatural);
 
 bool CVJpegInjectIPTC(TStream* InStream, TStream* OutStream, const TCVIPTCInfoList& IPTC, TProgressRec& Progress)
 {
+    using namespace qm::jpeg_markers;
     std::vector<uint8_t> block;
     IPTC.SaveToStandardBuffer(block, true);
     return CopyWithBlock(InStream, OutStream, Progress, &IptcRule, kAPP13, block);
@@ -443,6 +447,7 @@ bool CVJpegInjectIPTC(TStream* InStream, TStream* OutStream, const TCVIPTCInfoLi
 
 bool CVJpegInjectEXIF(TStream* InStream, TStream* OutStream, const TIOParamsVals& Params, TProgressRec& Progress)
 {
+    using namespace qm::jpeg_markers;
     std::vector<uint8_t> block;
     CVJpegExifPayload(Params, block);
     return CopyWithBlock(InStream, OutStream, Progress, &ExifRule, kAPP1, block);
@@ -455,6 +460,7 @@ void CVJpegExifPayload(const TIOParamsVals& Params, std::vector<uint8_t>& Payloa
 
 int32_t CVGetJpegQuality(TStream* Stream, std::vector<int32_t>& Qualities)
 {
+    using namespace qm::jpeg_markers;
     Qualities.clear();
     if (Stream == nullptr)
         return 0;
@@ -485,6 +491,7 @@ int32_t CVGetJpegQuality(TStream* Stream, std::vector<int32_t>& Qualities)
 
 int64_t CVGetJpegLength(TStream* Stream)
 {
+    using namespace qm::jpeg_markers;
     if (Stream == nullptr)
         return 0;
     const int64_t start = Stream->GetPosition();

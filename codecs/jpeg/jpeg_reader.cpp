@@ -9,6 +9,7 @@
 #include "codecs/jpeg/jpeg_format.h"
 #include "codecs/jpeg/jpeg_library.h"
 #include "codecs/jpeg/xmp_markers.h"
+#include "codecs/params/colour_profiles.h"
 #include "codecs/params/io_params.h"
 #include "core/base/io_globals.h"
 #include "core/base/numeric.h"
@@ -23,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+namespace qm::jpeg_reader {
 namespace {
 
 using namespace qm::jpeg;
@@ -202,7 +204,8 @@ bool DecodeRow(TReadState& S, TDecoder& D, std::vector<uint8_t>& Buffer)
             return ReadRow(D, bitmap.GetScanLine(S.Rows));
         if (!ReadRow(D, Buffer.data()))
             return false;
-        CVConvertColorFunction(Buffer.data(), cvcmsBGR, bitmap.GetScanLine(S.Rows), cvcmsBGR, width, S.Params);
+        CVConvertColorFunction(Buffer.data(), cvcmsBGR, bitmap.GetScanLine(S.Rows), cvcmsBGR, width,
+                               CVColourProfilesOf(S.Params));
         return true;
     case JCS_YCbCr:
         return ReadRow(D, bitmap.GetScanLine(S.Rows));
@@ -214,7 +217,8 @@ bool DecodeRow(TReadState& S, TDecoder& D, std::vector<uint8_t>& Buffer)
         if (S.Options.InvertCMYK)
             for (size_t i = 0; i < static_cast<size_t>(width) * 4; ++i)
                 Buffer[i] = static_cast<uint8_t>(255 - Buffer[i]);
-        CVConvertColorFunction(Buffer.data(), cvcmsCMYK, bitmap.GetScanLine(S.Rows), cvcmsBGR, width, S.Params);
+        CVConvertColorFunction(Buffer.data(), cvcmsCMYK, bitmap.GetScanLine(S.Rows), cvcmsBGR, width,
+                               CVColourProfilesOf(S.Params));
         return true;
     }
     default:
@@ -488,9 +492,11 @@ void GatherICCChunks(TStream* Stream, std::vector<std::vector<uint8_t>>& Chunks,
 }
 
 } // namespace
+} // namespace qm::jpeg_reader
 
 void CVGetJpegICC(TStream* Stream, TIOParamsVals& Params)
 {
+    using namespace qm::jpeg_reader;
     std::vector<std::vector<uint8_t>> chunks;
     int32_t count = 0;
     const int64_t start = Stream->GetPosition();
@@ -512,6 +518,7 @@ void CVGetJpegICC(TStream* Stream, TIOParamsVals& Params)
 int32_t ReadJPegStream(TStream* Stream, TStream* TablesStream, TCVBitmap& Bitmap, TIOParamsVals& Params,
                        TProgressRec& Progress, const TJpegReadOptions& Options)
 {
+    using namespace qm::jpeg_reader;
     if (!Params.GetJPEG_GetExifThumbnail())
         return ReadBody(Stream, TablesStream, Bitmap, Params, Progress, Options);
 

@@ -15,6 +15,7 @@
 
 #include <jerror.h>
 
+namespace qm::jpeg_transform {
 namespace {
 
 using namespace qm::jpeg;
@@ -372,10 +373,12 @@ void RunTransform(TTransformSession& S)
 }
 
 } // namespace
+} // namespace qm::jpeg_transform
 
 void CVJpegLosslessTransform(TStream* InStream, TStream* OutStream, TProgressRec& Progress, TCVJpegTransform Transform,
                              bool GrayScale, TCVJpegCopyMarkers CopyMarkers, const TRect& CutRect)
 {
+    using namespace qm::jpeg_transform;
     std::atomic<bool> ownFlag{false};
     std::atomic<bool>* flag = Progress.AbortFlag != nullptr ? Progress.AbortFlag : &ownFlag;
     if (InStream == nullptr || OutStream == nullptr || Transform > jtRotate270 || CopyMarkers > jcCopyAll) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+namespace qm::jpeg_writer {
 namespace {
 
 using namespace qm::jpeg;
@@ -129,7 +130,7 @@ bool WriteRows(TEncoder& E, TCVBitmap& Bitmap, TProgressRec& Progress, const std
     while (E.Info.next_scanline < E.Info.image_height) {
         uint8_t* source = Bitmap.GetScanLine(static_cast<int32_t>(E.Info.next_scanline));
         if (cmyk)
-            CVConvertColorFunction(source, cvcmsBGR, conversion.data(), cvcmsCMYK, width, nullptr);
+            CVConvertColorFunction(source, cvcmsBGR, conversion.data(), cvcmsCMYK, width, {});
         JSAMPROW row = cmyk ? conversion.data() : source;
         if (!JpegProtected(E.Err, [&] { jpeg_write_scanlines(&E.Info, &row, 1); }))
             return false;
@@ -165,9 +166,11 @@ bool Compress(TEncoder& E, TJpegDestination& Destination, TStream* Stream, TCVBi
 }
 
 } // namespace
+} // namespace qm::jpeg_writer
 
 void WriteJPegStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress)
 {
+    using namespace qm::jpeg_writer;
     std::atomic<bool> ownFlag{false};
     std::atomic<bool>& abort = Progress.AbortFlag ? *Progress.AbortFlag : ownFlag;
     TCVBitmap* source = &Bitmap;

@@ -15,9 +15,10 @@
 #include <map>
 #include <span>
 
-using namespace qm::annot;
-
+namespace qm::annot_blocks {
 namespace {
+
+using namespace qm::annot;
 
 constexpr int32_t kRecordDefaultBlock = 2;
 constexpr int32_t kRecordAttributes = 5;
@@ -324,6 +325,7 @@ void WriteMarkData(TBlockWriter& W, const TCVImagingObject& Mark)
 }
 
 } // namespace
+} // namespace qm::annot_blocks
 
 int32_t qm::annot::ScreenResolution()
 {
@@ -345,6 +347,7 @@ TCVImagingObject::~TCVImagingObject() = default;
 
 int32_t TCVImagingObject::Field(size_t Offset) const
 {
+    using namespace qm::annot_blocks;
     return GetInt(Attributes, Offset);
 }
 
@@ -355,11 +358,13 @@ void TCVImagingObject::SetField(size_t Offset, int32_t Value)
 
 TRect TCVImagingObject::GetBounds() const
 {
+    using namespace qm::annot_blocks;
     return TRect{Field(kBounds), Field(kBounds + 4), Field(kBounds + 8), Field(kBounds + 12)};
 }
 
 void TCVImagingObject::SetBounds(const TRect& Value)
 {
+    using namespace qm::annot_blocks;
     SetField(kBounds, Value.Left);
     SetField(kBounds + 4, Value.Top);
     SetField(kBounds + 8, Value.Right);
@@ -368,12 +373,14 @@ void TCVImagingObject::SetBounds(const TRect& Value)
 
 TColor TCVImagingObject::GetColour(int32_t Index) const
 {
+    using namespace qm::annot_blocks;
     const uint8_t* c = Attributes.data() + (Index == 2 ? kColour2 : kColour1);
     return static_cast<TColor>(c[2] | (c[1] << 8) | (c[0] << 16));
 }
 
 void TCVImagingObject::SetColour(int32_t Index, TColor Value)
 {
+    using namespace qm::annot_blocks;
     uint8_t* c = Attributes.data() + (Index == 2 ? kColour2 : kColour1);
     c[0] = static_cast<uint8_t>(Value >> 16);
     c[1] = static_cast<uint8_t>(Value >> 8);
@@ -383,6 +390,7 @@ void TCVImagingObject::SetColour(int32_t Index, TColor Value)
 
 std::string TCVImagingObject::GetFaceName() const
 {
+    using namespace qm::annot_blocks;
     return TextUpToZero(std::span(Attributes).subspan(kFontFaceName, kFontFaceNameSize));
 }
 
@@ -423,6 +431,7 @@ void TCVImagingAnnot::Assign(const TCVImagingAnnot* Source)
 
 void TCVImagingAnnot::LoadFromStandardBuffer(const uint8_t* Buffer, int32_t Length)
 {
+    using namespace qm::annot_blocks;
     if (Buffer == nullptr || Length <= 0)
         return;
     TBlockParser(std::span(Buffer, static_cast<size_t>(Length)), *this).Run();
@@ -430,6 +439,7 @@ void TCVImagingAnnot::LoadFromStandardBuffer(const uint8_t* Buffer, int32_t Leng
 
 std::vector<uint8_t> TCVImagingAnnot::SaveToStandardBuffer() const
 {
+    using namespace qm::annot_blocks;
     if (FObjects.empty())
         return {};
     TBlockWriter w;

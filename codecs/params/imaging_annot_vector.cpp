@@ -15,9 +15,10 @@
 #include <algorithm>
 #include <cstring>
 
-using namespace qm::annot;
-
+namespace qm::annot_vector {
 namespace {
+
+using namespace qm::annot;
 
 // A highlighted line is drawn half transparent; a view's line counts as highlighted below this opacity.
 constexpr int32_t kHighlightOpacity = 127;
@@ -258,6 +259,7 @@ std::unique_ptr<TCVImagingObject> MarkOf(TCVVectorServices& V, int32_t H)
 }
 
 } // namespace
+} // namespace qm::annot_vector
 
 TCVViewServices* TCVImagingAnnot::ViewOrAttached(TCVViewServices* Vect) const
 {
@@ -268,6 +270,7 @@ TCVViewServices* TCVImagingAnnot::ViewOrAttached(TCVViewServices* Vect) const
 
 void TCVImagingAnnot::CopyToTCorvaneVect(TCVViewServices* Vect) const
 {
+    using namespace qm::annot_vector;
     TCVViewServices* view = ViewOrAttached(Vect);
     if (view == nullptr)
         return;
@@ -278,6 +281,7 @@ void TCVImagingAnnot::CopyToTCorvaneVect(TCVViewServices* Vect) const
 
 void TCVImagingAnnot::CopyFromTCorvaneVect(TCVViewServices* Vect)
 {
+    using namespace qm::annot_vector;
     TCVViewServices* view = ViewOrAttached(Vect);
     if (view == nullptr)
         return;

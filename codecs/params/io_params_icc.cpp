@@ -1,6 +1,8 @@
 // The colour profiles of the I/O parameters: made on first use, freed and copied.
 #include "codecs/params/io_params.h"
 
+#include "codecs/params/colour_profiles.h"
+
 namespace {
 
 TCVICC* Profile(std::unique_ptr<TCVICC>& Slot)
@@ -37,9 +39,7 @@ TCVICC* TIOParamsVals::GetDefaultICC()
 
 TCVICC* TIOParamsVals::GetOutputICC()
 {
-    if (OutputICC == nullptr)
-        Profile(OutputICC)->Assign_sRGBProfile();
-    return OutputICC.get();
+    return CVOutputProfile(OutputICC);
 }
 
 void TIOParamsVals::AssignProfiles(const TIOParamsVals& Source)
@@ -47,4 +47,11 @@ void TIOParamsVals::AssignProfiles(const TIOParamsVals& Source)
     AssignProfile(InputICC, Source.InputICC);
     AssignProfile(OutputICC, Source.OutputICC);
     AssignProfile(DefaultICC, Source.DefaultICC);
+}
+
+TCVColourProfiles CVColourProfilesOf(TIOParamsVals* Params)
+{
+    if (Params == nullptr)
+        return {};
+    return {Params->InputICC.get(), Params->DefaultICC.get(), &Params->OutputICC};
 }

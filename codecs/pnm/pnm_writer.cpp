@@ -9,6 +9,7 @@
 #include "codecs/common/colour_conversion.h"
 #include "codecs/common/picture_in_format.h"
 #include "codecs/common/row_padding.h"
+#include "codecs/params/colour_profiles.h"
 #include "codecs/params/io_params.h"
 #include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
@@ -94,7 +95,7 @@ void StoredRow(TCase Case, TCVBitmap& Picture, int32_t Y, TIOParamsVals& Params,
         qm::ClearBitsPast(Out.data(), width, static_cast<int64_t>(Out.size()));
         break;
     case TCase::Grey:
-        CVDefaultConvertColorFunction(row, cvcmsBGR, Out.data(), cvcmsGray8, width, &Params);
+        CVDefaultConvertColorFunction(row, cvcmsBGR, Out.data(), cvcmsGray8, width, CVColourProfilesOf(&Params));
         break;
     case TCase::Colour16:
         for (int32_t x = 0; x < width; ++x)

@@ -25,3 +25,7 @@ int32_t _EnumTIFFImStream(TStream* Stream);
 // Signature tests; each restores the stream position.
 bool IsTIFFStream(TStream* Stream);
 bool IsDNGStream(TStream* Stream);
+
+// Puts TIFFReadStream and TIFFWriteStream into the slots through which the EXIF code reads and writes its blocks
+// (codecs/common/tiff_page_codec.h). The library's start-up calls it.
+void CVInstallTIFFPageCodec();

@@ -10,6 +10,7 @@
 #include "codecs/compression/tiff_predictor.h"
 #include "codecs/compression/zlib_streams.h"
 #include "codecs/jpeg/jpeg.h"
+#include "codecs/params/colour_profiles.h"
 #include "codecs/params/io_params.h"
 #include "codecs/tiff/tiff_internal.h"
 #include "core/base/progress.h"
@@ -261,7 +262,7 @@ public:
         else if (ph == 5 && spp >= 4 && (bits == 8 || (bits == 16 && spp == 4)))
             Cmyk(out, S, spp, bits);
         else if (ph == 8 && spp == 3 && bits == 8)
-            CVConvertColorFunction(S, cvcmsCIELab, out, cvcmsBGR, w, FV.Params);
+            CVConvertColorFunction(S, cvcmsCIELab, out, cvcmsBGR, w, CVColourProfilesOf(FV.Params));
         else if (TIFFIsYCbCr21(FV))
             YCbCr21(out, S);
     }
@@ -333,7 +334,7 @@ private:
                 run[3 * x + c] = S[step * (x * spp + c) + high];
         if (alpha && spp >= 4)
             StoreAlpha(run, alpha, S, spp, step, high);
-        CVConvertColorFunction(run, cvcmsRGB, out, cvcmsBGR, w, FV.Params);
+        CVConvertColorFunction(run, cvcmsRGB, out, cvcmsBGR, w, CVColourProfilesOf(FV.Params));
     }
 
     // The first extra sample that is alpha goes to the mask; associated alpha is divided out of the colours.
@@ -371,7 +372,7 @@ private:
             run[3 * x + 1] = group[2];
             run[3 * x + 2] = group[3];
         }
-        CVConvertColorFunction(run, cvcmsYCBCR, out, cvcmsBGR, FWidth, FV.Params);
+        CVConvertColorFunction(run, cvcmsYCBCR, out, cvcmsBGR, FWidth, CVColourProfilesOf(FV.Params));
     }
 
     void Palette(uint8_t* out, uint8_t* alpha, const uint8_t* S, int32_t spp)
@@ -397,7 +398,7 @@ private:
             for (int32_t c = 0; c < 4; ++c)
                 run[4 * x + c] = static_cast<uint8_t>(255 - S[step * (x * spp + c) + high]);
         if (FFormat != cvCMYK)
-            CVConvertColorFunction(run, cvcmsCMYK, out, cvcmsBGR, FWidth, FV.Params);
+            CVConvertColorFunction(run, cvcmsCMYK, out, cvcmsBGR, FWidth, CVColourProfilesOf(FV.Params));
     }
 
     TTIFFVars& FV;

@@ -10,6 +10,7 @@
 #include "codecs/compression/tiff_predictor.h"
 #include "codecs/compression/zlib_streams.h"
 #include "codecs/jpeg/jpeg.h"
+#include "codecs/params/colour_profiles.h"
 #include "codecs/tiff/tiff_tag_numbers.h"
 #include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
@@ -168,13 +169,13 @@ private:
             return;
         }
         if (FPage.Photometric == kPhotoCMYK) {
-            CVConvertColorFunction(Source, cvcmsBGR, Row, cvcmsCMYK, FWidth, FPage.Params);
+            CVConvertColorFunction(Source, cvcmsBGR, Row, cvcmsCMYK, FWidth, CVColourProfilesOf(FPage.Params));
             for (int64_t i = 0; i < FRowBytes; ++i)
                 Row[i] = static_cast<uint8_t>(~Row[i]);
             return;
         }
         if (FPage.Photometric == kPhotoCIELab)
-            CVConvertColorFunction(Source, cvcmsBGR, Row, cvcmsCIELab, FWidth, FPage.Params);
+            CVConvertColorFunction(Source, cvcmsBGR, Row, cvcmsCIELab, FWidth, CVColourProfilesOf(FPage.Params));
     }
 
     void ColourSamples(const uint8_t* Source, int32_t Y, uint8_t* Row)

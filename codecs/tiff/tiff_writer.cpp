@@ -462,11 +462,10 @@ void WritePointer(TCodecWriter& Out, int64_t Field, uint32_t Value, int64_t Resu
 
 } // namespace qm::tiff
 
-using namespace qm::tiff;
-
 int32_t TIFFWriteStream(TStream* Stream, bool InsertPage, TCVBitmap* Bitmap, TIOParamsVals& IOParams,
                         TProgressRec& Progress)
 {
+    using namespace qm::tiff;
     qm::TCodecWriter out(Stream, Progress);
     TWorkingBitmap work(Bitmap);
     TTIFFPageSettings page;

@@ -88,23 +88,6 @@ using qm::previews::Word;
 
 } // namespace
 
-// TPreviewsBackdrop -------------------------------------------------------------------------------------------------
-
-TPreviewsBackdrop::TPreviewsBackdrop(TComponent* AOwner) : TGraphicControl(AOwner)
-{
-    SetColor(clBtnFace);
-}
-
-void TPreviewsBackdrop::Paint()
-{
-    TCanvas& canvas = *GetCanvas();
-    canvas.GetBrush()->SetStyle(bsSolid);
-    canvas.GetBrush()->SetColor(ColorToRGB(GetColor()));
-    canvas.FillRect(Rect(0, 0, GetWidth(), GetHeight()));
-    if (FBitmap.GetWidth() > 0 && FBitmap.GetHeight() > 0)
-        canvas.Draw(0, 0, FBitmap);
-}
-
 // TPreviewApply -----------------------------------------------------------------------------------------------------
 
 int32_t TPreviewApply::MapX(int32_t X) const
@@ -433,12 +416,7 @@ void TfPreviews::ApplyBackground()
         view->SetBackGround(paper ? clWhite : kSilver);
         view->SetBorderStyle(bsNone);
     }
-    TBitmap& texture = *Image1->GetBitmap();
-    if (paper)
-        CVCreateOSXBackgroundPaper(texture, Image1->GetWidth(), Image1->GetHeight());
-    else
-        CVCreateOSXBackgroundMetal(texture, Image1->GetWidth(), Image1->GetHeight());
-    Image1->Invalidate();
+    Image1->ShowDialogsTexture();
     if (!paper)
         chkLockPreview->Repaint();
 }

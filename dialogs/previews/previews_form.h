@@ -5,6 +5,7 @@
 
 #include "core/base/defs.h"
 #include "core/words/words.h"
+#include "dialogs/controls/preview_backdrop.h"
 #include "platform/base/lists.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/ui/controls/page_control.h"
@@ -27,20 +28,6 @@ class TTimer;
 namespace qm::previews {
 class TQuietScope;
 }
-
-// The client-aligned picture behind the form's controls: the paper or metal texture, when the dialogs use one.
-class TPreviewsBackdrop : public TGraphicControl
-{
-public:
-    explicit TPreviewsBackdrop(TComponent* AOwner);
-    TBitmap* GetBitmap() { return &FBitmap; }
-
-protected:
-    void Paint() override;
-
-private:
-    TBitmap FBitmap;
-};
 
 // What a page's operation is given: the view it works on, that view's picture, the progress record, and the
 // mapping from source-picture coordinates into the preview.

@@ -5,6 +5,7 @@
 
 #include "core/base/defs.h"
 #include "core/bitmap/bitmap.h"
+#include "dialogs/controls/preview_backdrop.h"
 #include "dialogs/previews/previews_page_parts.h"
 #include "dialogs/print/print_annotations.h"
 #include "dialogs/print/print_glyphs.h"
@@ -368,11 +369,7 @@ void TfcvPrnForm2::FormCreate()
         return;
     const bool paper = cvgDialogsBackground == cvdbPaper;
     CorvaneView1->SetBackGround(paper ? clWhite : kSilver);
-    TBitmap& texture = *Image1->GetPicture()->GetBitmap();
-    if (paper)
-        CVCreateOSXBackgroundPaper(texture, Image1->GetWidth(), Image1->GetHeight());
-    else
-        CVCreateOSXBackgroundMetal(texture, Image1->GetWidth(), Image1->GetHeight());
+    CVDrawDialogsTexture(*Image1->GetPicture()->GetBitmap(), Image1->GetWidth(), Image1->GetHeight());
     Image1->Invalidate();
 }
 

@@ -2,6 +2,7 @@
 // working copy's reload and write-back (OK and Apply), the lock box, progress and the interface words.
 #include "dialogs/save_params/io_previews_form.h"
 
+#include "dialogs/controls/preview_backdrop.h"
 #include "dialogs/previews/previews_form.h"
 #include "dialogs/previews/previews_page_parts.h"
 #include "platform/base/flag_scope.h"
@@ -155,14 +156,8 @@ void TfIOPreviews::FormCreate()
 
 void TfIOPreviews::FormResize()
 {
-    if (cvgDialogsBackground == cvdbDefault || Image1 == nullptr)
-        return;
-    TBitmap& texture = *Image1->GetBitmap();
-    if (cvgDialogsBackground == cvdbPaper)
-        CVCreateOSXBackgroundPaper(texture, Image1->GetWidth(), Image1->GetHeight());
-    else
-        CVCreateOSXBackgroundMetal(texture, Image1->GetWidth(), Image1->GetHeight());
-    Image1->Invalidate();
+    if (Image1 != nullptr)
+        Image1->ShowDialogsTexture();
 }
 
 TLabel* TfIOPreviews::WordLabel(TWinControl* Parent, int32_t Left, int32_t Top, const char* Caption,

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "codecs/params/colour_profiles.h"
 #include "codecs/params/io_params.h"
 #include "core/base/io_globals.h"
 #include "core/colour/colour_space.h"
@@ -35,7 +36,7 @@ TChannelBytes Convert(const TChannelBytes& input, TCVColorSpace in, TCVColorSpac
                       TIOParamsVals* params = nullptr)
 {
     TChannelBytes output(static_cast<size_t>(std::max(count, 1) * qm::ColorSpacePixelBytes(out)), kUnwritten);
-    CVDefaultConvertColorFunction(input.data(), in, output.data(), out, count, params);
+    CVDefaultConvertColorFunction(input.data(), in, output.data(), out, count, CVColourProfilesOf(params));
     return output;
 }
 
@@ -129,7 +130,7 @@ TEST(ColourConversion, RunsConvertOntoThemselvesWhenPixelsDoNotGrow)
     for (const auto& c : cases) {
         TChannelBytes run = Ramp(pixels, qm::ColorSpacePixelBytes(c.In));
         const TChannelBytes apart = Convert(run, c.In, c.Out, pixels);
-        CVDefaultConvertColorFunction(run.data(), c.In, run.data(), c.Out, pixels, nullptr);
+        CVDefaultConvertColorFunction(run.data(), c.In, run.data(), c.Out, pixels, {});
         run.resize(apart.size());
         EXPECT_EQ(run, apart) << int(c.In) << " to " << int(c.Out);
     }

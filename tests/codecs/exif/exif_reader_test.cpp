@@ -1,6 +1,7 @@
 // Reading EXIF blocks back: the fields and thumbnail the writer stored, the refusals, the TIFF header search in
 // camera data, the choice of a camera file's thumbnail page, and the upright turn of every orientation in every
 // pixel format, alpha channel included.
+#include "codecs/common/tiff_page_codec.h"
 #include "codecs/exif/exif_buffer.h"
 #include "codecs/exif/exif_reader.h"
 #include "tests/codecs/params/io_params_test_fields.h"
@@ -462,6 +463,48 @@ TEST(ExifFromTiff, DamagedDataLeavesNoThumbnailAndThePositionWhereItWas)
     EXPECT_EQ(stream.GetPosition(), 0);
     ASSERT_TRUE(read.Params.EXIF_Bitmap);
     EXPECT_TRUE(read.Params.EXIF_Bitmap->IsEmpty());
+}
+
+// ------------------------------------------------------------------------------------------- the codec's slots
+
+// Empties the TIFF codec's slots for a test and puts them back after.
+struct TNoTIFFCodec
+{
+    TNoTIFFCodec() : Saved(CVTIFFPageCodec) { CVTIFFPageCodec = {}; }
+    ~TNoTIFFCodec() { CVTIFFPageCodec = Saved; }
+    TNoTIFFCodec(const TNoTIFFCodec&) = delete;
+    TNoTIFFCodec& operator=(const TNoTIFFCodec&) = delete;
+    TTIFFPageCodec Saved;
+};
+
+// Before the start-up fills the slots no block is read or made: the reads say so and leave the parameters, the
+// writer leaves no payload that a JPEG would carry as an empty EXIF block.
+TEST(ExifSlots, WithoutTheTIFFCodecNoBlockIsReadOrMadeAndNothingChanges)
+{
+    TCodecCall written;
+    FillCameraFields(written.Params);
+    written.Params.EXIF_Bitmap = MakeTwoColourPicture(24, 16);
+    const TBytes block = ExifOf(written.Params);
+    const TBytes camera(block.begin() + 6, block.end());
+    {
+        const TNoTIFFCodec none;
+        TCodecCall read;
+        read.Params.EXIF_Make = "kept";
+        EXPECT_FALSE(Load(block, read.Params));
+        TCVMemStream stream(camera.data(), static_cast<int32_t>(camera.size()));
+        EXPECT_FALSE(CVLoadEXIFFromTIFF(&stream, read.Params));
+        EXPECT_EQ(read.Params.EXIF_Make, "kept");
+        EXPECT_FALSE(read.Params.EXIF_HasEXIF);
+        EXPECT_FALSE(read.Params.EXIF_Bitmap);
+        TBytes made{1, 2, 3};
+        SaveEXIFToStandardBuffer(written.Params, made);
+        EXPECT_TRUE(made.empty());
+    }
+    // Filled again, the same block reads.
+    TCodecCall read;
+    ASSERT_TRUE(Load(block, read.Params));
+    EXPECT_EQ(read.Params.EXIF_Make, "Quill");
+    EXPECT_EQ(ExifOf(written.Params), block);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "codecs/jpeg/jpeg_format.h"
 #include "codecs/jpeg/jpeg_library.h"
 #include "codecs/jpeg/xmp_markers.h"
+#include "codecs/params/colour_profiles.h"
 #include "codecs/params/io_params.h"
 #include "core/base/io_globals.h"
 #include "core/base/view_globals.h"
@@ -188,7 +189,7 @@ TEST(JpegCmyk, RgbReadConvertsEachRowAndInvertCMYKInvertsEverySampleFirst)
                 for (uint8_t& v : cmyk)
                     v = static_cast<uint8_t>(255 - v);
             std::vector<uint8_t> want(70 * 3);
-            CVConvertColorFunction(cmyk.data(), cvcmsCMYK, want.data(), cvcmsBGR, 70, &rgb.Params);
+            CVConvertColorFunction(cmyk.data(), cvcmsCMYK, want.data(), cvcmsBGR, 70, CVColourProfilesOf(&rgb.Params));
             ASSERT_EQ(0, std::memcmp(rgb.Bitmap.GetScanLine(y), want.data(), want.size())) << "row " << y;
         }
     }

@@ -207,7 +207,7 @@ TEST(CVAdjustDPI, FilteredResultIsTwentyFourBits)
 
 // --- The I/O unit's colour start-up -----------------------------------------------------------------------------
 
-void ReplacementConverter(const void*, TCVColorSpace, void*, TCVColorSpace, int32_t, TIOParamsVals*) {}
+void ReplacementConverter(const void*, TCVColorSpace, void*, TCVColorSpace, int32_t, const TCVColourProfiles&) {}
 
 TEST(IOUnitColour, StartUpInstallsTheDefaultConverterAndTheProfileSwitch)
 {
