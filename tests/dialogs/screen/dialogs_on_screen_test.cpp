@@ -790,8 +790,7 @@ TEST_F(DialogsOnScreen, PageControlsShowTheirFrameClosedBelow)
             seen = true;
             TPageControl* pages = PageControlOf(*form);
             EXPECT_NE(pages, nullptr) << name;
-            if (pages != nullptr)
-                EXPECT_EQ(MissingPageFrame(*pages, *form), "") << name;
+            EXPECT_EQ(pages != nullptr ? MissingPageFrame(*pages, *form) : "", "") << name;
             form->SetModalResult(mrCancel);
         });
         open();
