@@ -737,11 +737,11 @@ constinit const qm::TBuiltinWords qm::kFarsiWords = qm::BuiltinWords({
     u"تبديل فوريه سريع",                                                 // CVMSG_FFT
     u"تيز كردن",                                                         // CVMSG_SHARPEN
     u"كانال ها",                                                         // CVMSG_CHANNELS
-    u"pixel",                                                            // CVMSG_PIXEL
-    u"frames",                                                           // CVMSG_FRAMES
-    u"bit",                                                              // CVMSG_BIT
-    u"byte",                                                             // CVMSG_BYTE
-    u"dpi",                                                              // CVMSG_DPI
-    u"KB",                                                               // CVMSG_KB
-    u"Fit",                                                              // CVMSG_FIT
+    u"پيكسل",                                                            // CVMSG_PIXEL
+    u"فريم",                                                             // CVMSG_FRAMES
+    u"بيت",                                                              // CVMSG_BIT
+    u"بايت",                                                             // CVMSG_BYTE
+    u"نقطه در اينچ",                                                     // CVMSG_DPI
+    u"كيلوبايت",                                                         // CVMSG_KB
+    u"متناسب با پنجره",                                                  // CVMSG_FIT
 });

@@ -607,7 +607,7 @@ constinit const qm::TBuiltinWords qm::kFinnishWords = qm::BuiltinWords({
     u"Kopioi kohde alkuperäiseen",                                    // CVMSG_COPYRESULTTOSOURCE
     u"Kontrasti",                                                     // CVMSG_CONTRAST
     u"Kirkkaus",                                                      // CVMSG_BRIGHTNESS
-    u"Hue",                                                           // CVMSG_HUE
+    u"Sävy",                                                          // CVMSG_HUE
     u"Kylläisyys",                                                    // CVMSG_SATURATION
     u"Arvo",                                                          // CVMSG_VALUE
     u"Perusväri",                                                     // CVMSG_BASECOLOR
@@ -681,14 +681,14 @@ constinit const qm::TBuiltinWords qm::kFinnishWords = qm::BuiltinWords({
     u"Käännä",                                                        // CVMSG_FLIP
     u"Vaakasuunta",                                                   // CVMSG_FLIPHOR
     u"Pystysuunta",                                                   // CVMSG_FLIPVER
-    u"Frequency domain image",                                        // CVMSG_FREQUENCYDOMAINIMAGE
+    u"Taajuustason kuva",                                             // CVMSG_FREQUENCYDOMAINIMAGE
     u"Valitse puhdistettava alue",                                    // CVMSG_SELECTTHEREGIONTOCLEAR
     u"Tyhjennä",                                                      // CVMSG_CLEAR
     u"Palauta",                                                       // CVMSG_RESET
     u"Animoi",                                                        // CVMSG_ANIMATE
     u"Lataa suodatin",                                                // CVMSG_LOADFILTER
     u"Tallenna suodatin",                                             // CVMSG_SAVEFILTER
-    u"Bump map",                                                      // CVMSG_BUMPMAP
+    u"Kohokartta",                                                    // CVMSG_BUMPMAP
     u"Tulosta",                                                       // CVMSG_PRINT
     u"Reunukset",                                                     // CVMSG_MARGINS
     u"tuumaa",                                                        // CVMSG_INCHES
@@ -739,10 +739,10 @@ constinit const qm::TBuiltinWords qm::kFinnishWords = qm::BuiltinWords({
     u"Kanavat",                                                       // CVMSG_CHANNELS
     u"pikseliä",                                                      // CVMSG_PIXEL
     u"ruutua",                                                        // CVMSG_FRAMES
-    u"bit",                                                           // CVMSG_BIT
-    u"byte",                                                          // CVMSG_BYTE
+    u"bittiä",                                                        // CVMSG_BIT
+    u"tavua",                                                         // CVMSG_BYTE
     u"dpi",                                                           // CVMSG_DPI
-    u"KB",                                                            // CVMSG_KB
+    u"kt",                                                            // CVMSG_KB
     u"Sovita",                                                        // CVMSG_FIT
 });
 
@@ -782,7 +782,7 @@ constinit const qm::TBuiltinWords qm::kTurkishWords = qm::BuiltinWords({
     u"Yükseklik",                                                       // CVMSG_HEIGHT
     u"Renk",                                                            // CVMSG_COLOR
     u"Orjinal görüntü miktarı",                                         // CVMSG_SOURCEIMAGEQUANTITY
-    u"Lens",                                                            // CVMSG_LENS
+    u"Mercek",                                                          // CVMSG_LENS
     u"Kırılma",                                                         // CVMSG_REFRACTION
     u"Parametre önizleme",                                              // CVMSG_PARAMETERSPREVIEW
     u"Kalite",                                                          // CVMSG_QUALITY

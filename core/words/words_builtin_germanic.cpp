@@ -607,12 +607,12 @@ constinit const qm::TBuiltinWords qm::kDanishWords = qm::BuiltinWords({
     u"Kopiér resultat til original",                             // CVMSG_COPYRESULTTOSOURCE
     u"Kontrast",                                                 // CVMSG_CONTRAST
     u"Lysstyrke",                                                // CVMSG_BRIGHTNESS
-    u"Hue",                                                      // CVMSG_HUE
-    u"Saturation",                                               // CVMSG_SATURATION
+    u"Farvetone",                                                // CVMSG_HUE
+    u"Mætning",                                                  // CVMSG_SATURATION
     u"Værdi",                                                    // CVMSG_VALUE
     u"Grundfarve",                                               // CVMSG_BASECOLOR
     u"Ny farve",                                                 // CVMSG_NEWCOLOR
-    u"Luminosity",                                               // CVMSG_LUMINOSITY
+    u"Luminans",                                                 // CVMSG_LUMINOSITY
     u"Rød",                                                      // CVMSG_RED
     u"Grøn",                                                     // CVMSG_GREEN
     u"Blå",                                                      // CVMSG_BLUE
@@ -621,9 +621,9 @@ constinit const qm::TBuiltinWords qm::kDanishWords = qm::BuiltinWords({
     u"Divisor",                                                  // CVMSG_DIVISOR
     u"Indlæs",                                                   // CVMSG_LOAD
     u"Gem",                                                      // CVMSG_SAVE
-    u"Equalization",                                             // CVMSG_EQUALIZATION
-    u"Threshold",                                                // CVMSG_THRESHOLD
-    u"Equalize",                                                 // CVMSG_EQUALIZE
+    u"Udligning",                                                // CVMSG_EQUALIZATION
+    u"Tærskel",                                                  // CVMSG_THRESHOLD
+    u"Udlign",                                                   // CVMSG_EQUALIZE
     u"Histogram",                                                // CVMSG_HISTOGRAM
     u"Grå",                                                      // CVMSG_GRAY
     u"Lys",                                                      // CVMSG_LIGHT
@@ -659,10 +659,10 @@ constinit const qm::TBuiltinWords qm::kDanishWords = qm::BuiltinWords({
     u"Farver",                                                   // CVMSG_COLORS
     u"Transparent",                                              // CVMSG_TRANSPARENT
     u"Transparent farve",                                        // CVMSG_TRANSPARENTCOLOR
-    u"Interlaced",                                               // CVMSG_INTERLACED
+    u"Sammenflettet",                                            // CVMSG_INTERLACED
     u"Baggrund",                                                 // CVMSG_BACKGROUND
     u"Vandret position",                                         // CVMSG_HORIZPOSITION
-    u"Vert. Position",                                           // CVMSG_VERTPOSITION
+    u"Lodret position",                                          // CVMSG_VERTPOSITION
     u"Forsinkelse",                                              // CVMSG_DELAYTIME
     u"Filter",                                                   // CVMSG_FILTER
     u"Bølge",                                                    // CVMSG_WAVE
@@ -678,17 +678,17 @@ constinit const qm::TBuiltinWords qm::kDanishWords = qm::BuiltinWords({
     u"Åbning",                                                   // CVMSG_OPEN
     u"Lukning",                                                  // CVMSG_CLOSE
     u"Rotér",                                                    // CVMSG_ROTATE
-    u"Flip",                                                     // CVMSG_FLIP
+    u"Spejlvend",                                                // CVMSG_FLIP
     u"Vandret",                                                  // CVMSG_FLIPHOR
     u"Lodret",                                                   // CVMSG_FLIPVER
     u"Billede i frekvensdomæne",                                 // CVMSG_FREQUENCYDOMAINIMAGE
     u"Vælg området, der skal renses",                            // CVMSG_SELECTTHEREGIONTOCLEAR
     u"Ryd",                                                      // CVMSG_CLEAR
-    u"Reset",                                                    // CVMSG_RESET
+    u"Nulstil",                                                  // CVMSG_RESET
     u"Animér",                                                   // CVMSG_ANIMATE
     u"Indlæs filter",                                            // CVMSG_LOADFILTER
     u"Gem filter",                                               // CVMSG_SAVEFILTER
-    u"Bump map",                                                 // CVMSG_BUMPMAP
+    u"Reliefkort",                                               // CVMSG_BUMPMAP
     u"Udskriv",                                                  // CVMSG_PRINT
     u"Margener",                                                 // CVMSG_MARGINS
     u"tommer",                                                   // CVMSG_INCHES
@@ -704,15 +704,15 @@ constinit const qm::TBuiltinWords qm::kDanishWords = qm::BuiltinWords({
     u"Værdi",                                                    // CVMSG_VALUE2
     u"Udskriftsopsætning",                                       // CVMSG_PRINTSETUP
     u"Venstre margen",                                           // CVMSG_LEFTMARGIN
-    u"Top Margin",                                               // CVMSG_TOPMARGIN
+    u"Topmargen",                                                // CVMSG_TOPMARGIN
     u"Højre margen",                                             // CVMSG_RIGHTMARGIN
     u"Bundmargen",                                               // CVMSG_BOTTOMMARGIN
     u"Placering/størrelse",                                      // CVMSG_LOCATIONSIZE
     u"Øverst til venstre",                                       // CVMSG_TOPLEFT
-    u"Top Center",                                               // CVMSG_TOPCENTER
+    u"Øverst i midten",                                          // CVMSG_TOPCENTER
     u"Øverst til højre",                                         // CVMSG_TOPRIGHT
     u"Midt til venstre",                                         // CVMSG_CENTERLEFT
-    u"Center",                                                   // CVMSG_CENTER
+    u"I midten",                                                 // CVMSG_CENTER
     u"Midt til højre",                                           // CVMSG_CENTERRIGHT
     u"Nederst til venstre",                                      // CVMSG_BOTTOMLEFT
     u"Nederst i midten",                                         // CVMSG_BOTTOMCENTER

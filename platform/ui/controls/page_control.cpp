@@ -6,7 +6,10 @@
 #include "platform/base/flag_scope.h"
 #include "platform/ui/controls/widget_events.h"
 
+#include <QPaintEvent>
 #include <QString>
+#include <QStyleOptionTabWidgetFrame>
+#include <QStylePainter>
 #include <QTabBar>
 #include <QWidget>
 
@@ -19,6 +22,29 @@ QTabBar* TabRow(const TPageControl& Control)
     QWidget* client = Control.GetClientWidget();
     return client == nullptr ? nullptr : client->findChild<QTabBar*>();
 }
+
+// The page control's own area: the tab row lies on it, and it draws the frame that the style gives a tab widget
+// around the display rectangle, in the margin of kPageFrame pixels that the pages leave, so that the user sees where
+// the pages end.
+class TPagesArea : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent* /*Event*/) override
+    {
+        QStyleOptionTabWidgetFrame frame;
+        frame.initFrom(this);
+        frame.rect = QRect(0, TPageControl::kTabHeight, width(), std::max(height() - TPageControl::kTabHeight, 0));
+        frame.shape = QTabBar::RoundedNorth;
+        frame.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+        if (const auto* row = findChild<QTabBar*>())
+            frame.tabBarRect = QRect(0, 0, row->sizeHint().width(), TPageControl::kTabHeight);
+        QStylePainter painter(this);
+        painter.drawPrimitive(QStyle::PE_FrameTabWidget, frame);
+    }
+};
 
 } // namespace
 
@@ -218,7 +244,7 @@ void TPageControl::TabChosen(int Index)
 
 QWidget* TPageControl::MakeClientWidget(QWidget* Frame)
 {
-    auto* client = new QWidget(Frame);
+    auto* client = new TPagesArea(Frame);
     auto* row = new QTabBar(client);
     row->setExpanding(false);
     row->setDrawBase(false);

@@ -708,6 +708,96 @@ TEST_F(DialogsOnScreen, ThePrintDialogs)
            .Open = [&] { return mio->DoPrintPreviewDialog("Task", false, ""); }});
 }
 
+// Forms by name, each opened as its component opens it.
+using TOpenedForms = std::vector<std::pair<std::string, std::function<void()>>>;
+
+// The forms of the components that lay their controls out on pages.
+TOpenedForms FormsWithPages(const TComponentDialogs& Components)
+{
+    return {
+        {"the processing dialog", [&] { Components.Proc->DoPreviews({peAll}); }},
+        {"the save-parameters dialog",
+         [&] {
+             Components.IO->SetSimplifiedParamsDialogs(true);
+             Components.IO->DoPreviews({ppALL});
+         }},
+        {"the save-parameters dialog's full layout",
+         [&] {
+             Components.IO->SetSimplifiedParamsDialogs(false);
+             Components.IO->DoPreviews({ppALL});
+         }},
+    };
+}
+
+// Where the screen does not show the page control's frame closing its pages below: the frame's margin under the
+// pages holds no line across the control, or the control reaches within kMargin pixels of the form's lower edge,
+// where the edge would cut it. Empty when the line shows.
+std::string MissingPageFrame(TPageControl& Pages, TCustomForm& Form)
+{
+    constexpr int32_t kMargin = 2;
+    // The form's own ground is sampled this far left of the control, beside the frame's margin.
+    constexpr int32_t kGroundLeft = 3;
+    const QWidget& area = *Pages.GetClientWidget();
+    const QWidget& client = *Form.GetClientWidget();
+    const QRect pages(area.mapToGlobal(QPoint(0, 0)), area.size());
+    const QRect inside(client.mapToGlobal(QPoint(0, 0)), client.size());
+    if (pages.bottom() > inside.bottom() - kMargin || pages.left() - kGroundLeft < inside.left())
+        return "the page control ends at " + std::to_string(pages.bottom()) + ", the client area at " +
+               std::to_string(inside.bottom());
+    const QImage shown =
+        QApplication::primaryScreen()
+            ->grabWindow(0, pages.x() - kGroundLeft, pages.y(), pages.width() + kGroundLeft, pages.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    const QRgb ground = shown.pixel(0, shown.height() - 2);
+    const int32_t from = kGroundLeft + TPageControl::kPageFrame;
+    const int32_t to = shown.width() - TPageControl::kPageFrame;
+    for (int32_t y = shown.height() - TPageControl::kPageFrame; y < shown.height(); ++y) {
+        int32_t line = 0;
+        for (int32_t x = from; x < to; ++x)
+            line += shown.pixel(x, y) != ground ? 1 : 0;
+        // A line across the control; a focus frame or a gap at the corners may take a few pixels.
+        if (line * 10 >= (to - from) * 9)
+            return {};
+    }
+    return "no line closes the pages below, in the " + std::to_string(TPageControl::kPageFrame) +
+           " rows above the control's lower edge";
+}
+
+// The first page control among Parent's controls; nullptr when none.
+TPageControl* PageControlOf(TWinControl& Parent)
+{
+    for (int32_t i = 0; i < Parent.GetControlCount(); ++i)
+        if (auto* pages = dynamic_cast<TPageControl*>(Parent.GetControls(i)))
+            return pages;
+    return nullptr;
+}
+
+// The forms with pages show the frame that closes their pages below, inside the form and clear of its edge, as the
+// screen shows them. ctest runs it on screens of 1024 x 700 (with and without a window manager) and 1400 x 900.
+TEST_F(DialogsOnScreen, PageControlsShowTheirFrameClosedBelow)
+{
+    const TComponentDialogs components(120, 90, Owner.get());
+    components.Proc->SetMsgLanguage(Language);
+    components.IO->SetMsgLanguage(Language);
+    for (const auto& [name, open] : FormsWithPages(components)) {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            TCustomForm* form = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (form = ModalForm()) != nullptr; }, 5000)) << name;
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(form->GetWindow()->FrameWidget())) << name;
+            QTest::qWait(200);
+            seen = true;
+            TPageControl* pages = PageControlOf(*form);
+            EXPECT_NE(pages, nullptr) << name;
+            EXPECT_EQ(pages != nullptr ? MissingPageFrame(*pages, *form) : "", "") << name;
+            form->SetModalResult(mrCancel);
+        });
+        open();
+        EXPECT_TRUE(seen) << name;
+    }
+}
+
 // The open picture dialog in the language IO speaks, as the component opens it: the program's panels beside the
 // file list checked as Check says, as the forms' controls are, and, for the layout, the names of the places list
 // whole. The dialog is rejected once checked.
@@ -744,22 +834,12 @@ void CheckEveryLanguage(TForm& Owner, TWordCheck Check)
     const TComponentDialogs components(120, 90, &Owner);
     const TScratchFolder folder;
     WriteBmp(folder.Path() / "picture.bmp", MakeRowPicture(40, 30));
-    const std::vector<std::pair<std::string, std::function<void()>>> forms{
-        {"the processing dialog", [&] { components.Proc->DoPreviews({peAll}); }},
-        {"the save-parameters dialog",
-         [&] {
-             components.IO->SetSimplifiedParamsDialogs(true);
-             components.IO->DoPreviews({ppALL});
-         }},
-        {"the save-parameters dialog's full layout",
-         [&] {
-             components.IO->SetSimplifiedParamsDialogs(false);
-             components.IO->DoPreviews({ppALL});
-         }},
-        {"the grouped print dialog", [&] { components.Printed->DoPrintPreviewDialog(cvdtDialog, "Task", false, ""); }},
-        {"the full-page print dialog", [&] { components.Printed->DoPrintPreviewDialog(cvdtMaxi, "Task", false, ""); }},
-        {"the print dialog of many pictures", [&] { components.MIO->DoPrintPreviewDialog("Task", false, ""); }},
-    };
+    TOpenedForms forms = FormsWithPages(components);
+    forms.insert(
+        forms.end(),
+        {{"the grouped print dialog", [&] { components.Printed->DoPrintPreviewDialog(cvdtDialog, "Task", false, ""); }},
+         {"the full-page print dialog", [&] { components.Printed->DoPrintPreviewDialog(cvdtMaxi, "Task", false, ""); }},
+         {"the print dialog of many pictures", [&] { components.MIO->DoPrintPreviewDialog("Task", false, ""); }}});
     for (int32_t l = msEnglish; l < msUser; ++l) {
         const auto language = static_cast<TMsgLanguage>(l);
         components.Proc->SetMsgLanguage(language);
