@@ -13,9 +13,9 @@
 #include "core/colour/colour_space.h"
 #include "support/lcms_reference.h"
 
+namespace qm::test {
 namespace {
 
-using namespace qm::test;
 using TChannelBytes = std::vector<uint8_t>;
 
 // Sets colour management on or off for a test and restores it after.
@@ -319,3 +319,4 @@ TEST(ColourConversion, ConverterStartsAsTheDefault)
 }
 
 } // namespace
+} // namespace qm::test

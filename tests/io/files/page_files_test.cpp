@@ -19,9 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace qm::test {
 namespace {
-
-using namespace qm::test;
 
 // Every counter over every fixture: each finds its own format's pages and nothing in the others.
 TEST(PageCounters, CountTheirOwnFormatAndNothingElse)
@@ -391,3 +390,4 @@ TEST(GifOptimisation, ASingleFrameIsWrittenAsItIs)
 }
 
 } // namespace
+} // namespace qm::test

@@ -11,8 +11,7 @@
 
 #include <string>
 
-using namespace qm::test;
-
+namespace qm::test {
 namespace {
 
 std::string Head(const std::vector<uint8_t>& Bytes, size_t Count)
@@ -157,3 +156,4 @@ TEST(SmallFormatsFrontEnd, DetectionFindsMetafilesByTheirSignatures)
 }
 
 } // namespace
+} // namespace qm::test
