@@ -7,9 +7,9 @@
 # cache answers for it anywhere.
 
 # The sources that compile alone, outside the batches, each with its reason; none today. A clashing file-local name
-# is no reason: tests/check_batch_names.py (the `batch_names` test) fails for any such name among the sources of a
-# target's folder, and the name gets a home of its own instead. A reason would be a source that needs compile
-# options or platform headers its neighbours must not see.
+# is no reason, nor is a `using namespace` a neighbour would see: tests/check_batch_names.py (the `batch_names` test)
+# fails for either among the sources of a target's folder, and the name or directive gets a home of its own instead.
+# A reason would be a source that needs compile options or platform headers its neighbours must not see.
 set(QM_COMPILED_ALONE)
 
 # Writes the batch of the sources gathered for one folder of the target (key) and starts its next: the batches are

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Checks that the sources the build compiles in batches cannot meet: in a batch, a source is included after its
 neighbours as a header would be, so a file-local name two sources define (in an anonymous namespace, `static`, or a
-namespace-scope constant) is defined twice, and a `#define` left defined reaches the sources after it. Sources are batched by folder (cmake/Batches.cmake), so the rule holds for every source of a target's
-folder, whatever batch it falls in today: a source added anywhere cannot break a neighbour.
+namespace-scope constant) is defined twice, a `#define` left defined reaches the sources after it, and so does a
+`using namespace` at namespace scope, unless it sits in a named namespace no other source of the folder opens.
+Sources are batched by folder (cmake/Batches.cmake), so the rule holds for every source of a target's folder,
+whatever batch it falls in today: a source added anywhere cannot break a neighbour.
 
 Run as: check_batch_names.py <source dir> <build dir>
 The batches and their targets come from the build's compile database; each batch's sources are read as text. Names
@@ -197,10 +199,15 @@ def _declared(statement):
 
 
 def file_locals(text):
-    """What a source keeps to itself but a batch would share: (names, defines).
-    names is a set of (enclosing named namespaces, name, kind, detail), as _declared gives them."""
+    """What a source keeps to itself but a batch would share: (names, defines, usings, opened).
+    names is a set of (enclosing named namespaces, name, kind, detail), as _declared gives them; usings the
+    namespace-scope using-directives, (enclosing named namespaces, in an anonymous one, nominated namespace) each;
+    opened the named
+    namespaces the source opens, each enclosing one included ("qm", "qm::gif_reader")."""
     code, directives = _strip(text)
     names = set()
+    usings = []
+    opened = set()
     defines = [d.split()[1].split("(")[0] for _, d in directives
                if re.match(r"#\s*define\s+\w", d) and not re.match(r"#\s*define\s+\w+_H\b", d)]
     undefs = {m.group(1) for _, d in directives for m in [re.match(r"#\s*undef\s+(\w+)", d)] if m}
@@ -243,6 +250,7 @@ def file_locals(text):
                 if m.group(1):
                     for part in m.group(1).split("::"):
                         stack.append(("named", part))
+                        opened.add("::".join(name for kind, name in stack if kind == "named"))
                     stack.append(("group", len(m.group(1).split("::"))))
                 else:
                     stack.append(("anon", ""))
@@ -279,6 +287,11 @@ def file_locals(text):
             continue
         if c == ";":
             if at_namespace_scope():
+                m = re.fullmatch(r"\s*using\s+namespace\s+([\w:]+)\s*", "".join(statement))
+                if m:
+                    # An anonymous namespace is no home: the batch's sources share it.
+                    usings.append((tuple(name for kind, name in stack if kind == "named"),
+                                   any(kind == "anon" for kind, _ in stack), m.group(1)))
                 note("".join(statement), False)
                 statement = []
             i += 1
@@ -286,7 +299,7 @@ def file_locals(text):
         if at_namespace_scope():
             statement.append(c)
         i += 1
-    return names, defines
+    return names, defines, usings, opened
 
 
 def _clash(where):
@@ -301,6 +314,24 @@ def _clash(where):
         details = [detail for _, _, detail in where]
         return len(details) != len(set(details))
     return True
+
+
+def _shared_usings(target, folder, read):
+    """The faults of the using-directives among the sources (source: file_locals) of one target and folder that
+    reach a neighbour: one at global scope, or in a namespace another of the sources opens too."""
+    faults = []
+    for source, (_, _, usings, _) in sorted(read.items()):
+        for scope, anonymous, nominated in usings:
+            home = "::".join(scope)
+            where = ("in an anonymous namespace " if anonymous else "") + (f"in namespace {home}" if home else
+                                                                          "at global scope")
+            sharers = sorted(other for other, (_, _, _, opened) in read.items() if other != source and home in opened)
+            if not home:
+                faults.append(f"{source}: 'using namespace {nominated}' {where} reaches the sources batched after it")
+            elif sharers:
+                faults.append(f"{target}, {folder}/: 'using namespace {nominated}' {where} of {source} reaches "
+                              f"{', '.join(sharers)}, which open {home} too")
+    return faults
 
 
 def check(source_dir, build_dir):
@@ -318,12 +349,13 @@ def check(source_dir, build_dir):
             if source not in read:
                 with open(os.path.join(source_dir, source), encoding="utf-8", errors="replace") as f:
                     read[source] = file_locals(f.read())
-            names, defines = read[source]
+            names, defines, _, _ = read[source]
             for scope, name, kind, detail in names:
                 owners["::".join(scope + (name,))].append((source, kind, detail))
             for define in defines:
                 faults.append(f"{source}: '#define {define}' is not undefined at its end and reaches the sources "
                               f"batched after it")
+        faults += _shared_usings(target, folder, {source: read[source] for source in sources})
         for name, where in sorted(owners.items()):
             if _clash(where):
                 files = sorted({source for source, _, _ in where})
@@ -342,7 +374,8 @@ def main():
         for fault in faults:
             print("  " + fault, file=sys.stderr)
         return 1
-    print("the batched sources of every target and folder keep their file-local names and macros to themselves")
+    print("the batched sources of every target and folder keep their file-local names, macros and using-directives "
+          "to themselves")
     return 0
 
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Runs the batch-name check over tests/data/batch_names through a compile database and batches written into a
 scratch folder. Fails unless the check names the clashing constants (a further declarator among them), the enumerator,
-the one-letter function and the macro left defined, and passes over the overloads, the identical aliases, the names
-in other namespaces and the source of another folder.
+the one-letter function, the macro left defined and the using-directives a neighbour sees, and passes over the
+overloads, the identical aliases, the names in other namespaces, the source of another folder and the
+using-directives kept in a namespace of their source's own or in a function body.
 Run as: check_batch_names_selftest.py <source dir> <scratch dir>"""
 
 import json
@@ -65,6 +66,22 @@ def main():
     result, report = run(check, fixture, build)
     expect("one source a target", result, report, passes=True, reports=["keep their file-local names"])
 
+    # Using-directives: at global scope, in an anonymous namespace and in a namespace a neighbour opens too, each
+    # reaches the sources after it; in a namespace of the source's own or in a function body, none.
+    plant(fixture, build, {"app": {"app_usings_0": ["usings/global.cpp", "usings/anonymous.cpp", "usings/common.cpp",
+                                                    "usings/own.cpp", "usings/body.cpp"]}})
+    result, report = run(check, fixture, build)
+    expect("the usings' folder", result, report,
+           reports=["3 faults", "usings/global.cpp: 'using namespace shared::tools' at global scope",
+                    "usings/anonymous.cpp: 'using namespace shared::tools' in an anonymous namespace at global scope",
+                    "'using namespace shared::tools' in namespace qm of usings/common.cpp reaches usings/own.cpp"],
+           not_reports=["in namespace qm::own", "body.cpp"])
+
+    # The same directive in qm passes where no neighbour opens qm.
+    plant(fixture, build, {"app": {"app_usings_0": ["usings/common.cpp", "usings/body.cpp"]}})
+    result, report = run(check, fixture, build)
+    expect("qm opened by one source", result, report, passes=True, reports=["using-directives to themselves"])
+
     os.remove(os.path.join(build, "compile_commands.json"))
     result, report = run(check, fixture, build)
     expect("no compile database", result, report, reports=["No compile database"])
@@ -72,7 +89,7 @@ def main():
     if failures:
         print("The batch-name check missed its self-test:\n" + "\n".join(failures), file=sys.stderr)
         return 1
-    print("Batch-name check self-test: the clash and the macro named, the rest passed over")
+    print("Batch-name check self-test: the clash, the macro and the shared using-directives named, the rest passed over")
     return 0
 
 

@@ -26,9 +26,12 @@
 #include "platform/base/streams.h"
 #include "processing/tone/tone.h"
 
-namespace {
+namespace qm::bmp_reader {
 
 using namespace qm::bmp;
+
+namespace {
+
 using qm::TMaskChannel;
 
 // What the headers say, as far as the pixel decoders need it.
@@ -587,28 +590,31 @@ void ReadPixels(TStream* Stream, TCVBitmap& Bitmap, const THeader& H, int64_t Co
 }
 
 } // namespace
+} // namespace qm::bmp_reader
 
 void BMPReadStream(TStream* Stream, TCVBitmap& Bitmap, int64_t BlockLength, TIOParamsVals& Params,
                    TProgressRec& Progress, bool Preview, bool NoFileHeader, std::unique_ptr<TCVMask>& AlphaMask,
                    bool IgnoreAlpha)
 {
-    THeader h;
+    qm::bmp_reader::THeader h;
     h.Start = Stream->GetPosition();
-    if (!ReadFileHeader(Stream, NoFileHeader, BlockLength, h, Progress) || !ReadHeaders(Stream, h, Params, Progress))
+    if (!qm::bmp_reader::ReadFileHeader(Stream, NoFileHeader, BlockLength, h, Progress) ||
+        !qm::bmp_reader::ReadHeaders(Stream, h, Params, Progress))
         return;
 
-    if (h.Compression == bcNone || h.Compression == bcBitFields)
+    if (h.Compression == qm::bmp::bcNone || h.Compression == qm::bmp::bcBitFields)
         Params.BMP_Compression = ioBMP_UNCOMPRESSED;
-    else if (h.Compression == bcRLE8 || h.Compression == bcRLE4)
+    else if (h.Compression == qm::bmp::bcRLE8 || h.Compression == qm::bmp::bcRLE4)
         Params.BMP_Compression = ioBMP_RLE;
     if (h.PixelOffset != 0 && !qm::SeekWithin(Stream, qm::AddStreamOffset(h.Start, h.PixelOffset), Progress))
         return;
     const int64_t compressed = BlockLength > 0 ? BlockLength - (Stream->GetPosition() - h.Start) : h.SizeImage;
     const int64_t available = std::clamp<int64_t>(compressed, 0, qm::StreamBytesLeft(Stream));
 
-    SetSampleLayout(Params, h.BitCount);
+    qm::bmp_reader::SetSampleLayout(Params, h.BitCount);
     if (Preview || h.Width == 0 || h.Height == 0)
         return;
     qm::TAccessScope access(Bitmap, TCVDataAccess{cvdWrite});
-    ReadPixels(Stream, Bitmap, h, available, compressed > available, Params, Progress, AlphaMask, IgnoreAlpha);
+    qm::bmp_reader::ReadPixels(Stream, Bitmap, h, available, compressed > available, Params, Progress, AlphaMask,
+                               IgnoreAlpha);
 }

@@ -20,9 +20,11 @@
 #include "processing/convert/colour_reduction.h"
 #include "processing/convert/quantizer.h"
 
-namespace {
+namespace qm::bmp_writer {
 
 using namespace qm::bmp;
+
+namespace {
 
 constexpr TRGB kBlack{0, 0, 0};
 constexpr TRGB kWhite{255, 255, 255};
@@ -361,19 +363,20 @@ bool Describable(TCVBitmap& Bitmap, int32_t Depth, bool Os2V1, bool Rle)
 }
 
 } // namespace
+} // namespace qm::bmp_writer
 
 void BMPWriteStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress, bool WriteAlpha)
 {
-    const int32_t depth = OutputDepth(Params, Bitmap);
+    const int32_t depth = qm::bmp_writer::OutputDepth(Params, Bitmap);
     const bool os2v1 = Params.BMP_Version == ioBMP_BMOS2V1;
     const bool rle = Params.BMP_Compression == ioBMP_RLE && !os2v1 && (depth == 4 || depth == 8);
-    if (Bitmap.IsEmpty() || !Describable(Bitmap, depth, os2v1, rle)) {
+    if (Bitmap.IsEmpty() || !qm::bmp_writer::Describable(Bitmap, depth, os2v1, rle)) {
         qm::SetAborted(Progress);
         return;
     }
     qm::TAccessScope access(Bitmap, TCVDataAccess{cvdRead});
-    TSource source;
-    if (!PrepareSource(Bitmap, depth, source)) {
+    qm::bmp_writer::TSource source;
+    if (!qm::bmp_writer::PrepareSource(Bitmap, depth, source)) {
         qm::SetAborted(Progress);
         return;
     }
@@ -382,20 +385,20 @@ void BMPWriteStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, T
 
     qm::TCodecWriter out(Stream, Progress);
     const int64_t start = Stream->GetPosition();
-    THeaderFields fields;
+    qm::bmp_writer::THeaderFields fields;
     fields.Version = Params.BMP_Version;
     fields.Width = Bitmap.GetWidth();
     fields.Height = Bitmap.GetHeight();
-    fields.Compression = rle ? (depth == 4 ? bcRLE4 : bcRLE8) : bcNone;
-    fields.PelsX = PelsPerMeter(Params.GetDpiX(), gDefaultDPIX);
-    fields.PelsY = PelsPerMeter(Params.GetDpiY(), gDefaultDPIY);
+    fields.Compression = rle ? (depth == 4 ? qm::bmp::bcRLE4 : qm::bmp::bcRLE8) : qm::bmp::bcNone;
+    fields.PelsX = qm::bmp::PelsPerMeter(Params.GetDpiX(), gDefaultDPIX);
+    fields.PelsY = qm::bmp::PelsPerMeter(Params.GetDpiY(), gDefaultDPIY);
     fields.ColoursUsed = depth <= 8 ? 1u << depth : 0;
-    fields.ColoursImportant = depth == 32 ? 1u : depth == 24 ? kTrueColourCount : fields.ColoursUsed;
-    out.Write(FileHeaderBytes(0, 0).data(), kFileHeaderSize);
-    const std::vector<uint8_t> placeholder = InfoHeaderBytes(fields);
+    fields.ColoursImportant = depth == 32 ? 1u : depth == 24 ? qm::bmp::kTrueColourCount : fields.ColoursUsed;
+    out.Write(qm::bmp_writer::FileHeaderBytes(0, 0).data(), qm::bmp::kFileHeaderSize);
+    const std::vector<uint8_t> placeholder = qm::bmp_writer::InfoHeaderBytes(fields);
     out.Write(placeholder.data(), static_cast<int64_t>(placeholder.size()));
     if (depth <= 8) {
-        const std::vector<uint8_t> palette = PaletteBytes(source.Palette, os2v1);
+        const std::vector<uint8_t> palette = qm::bmp_writer::PaletteBytes(source.Palette, os2v1);
         out.Write(palette.data(), static_cast<int64_t>(palette.size()));
     }
     const int64_t pixelStart = Stream->GetPosition();
@@ -403,14 +406,14 @@ void BMPWriteStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, T
     const int32_t height = Bitmap.GetHeight();
     Progress.PercentFactor = 100.0 / height;
     Progress.Done = 0;
-    TRowWriter rows(out, Bitmap, source, depth, rle, WriteAlpha);
+    qm::bmp_writer::TRowWriter rows(out, Bitmap, source, depth, rle, WriteAlpha);
     for (int32_t y = height - 1; y >= 0; --y) {
         qm::ReportProgress(Progress, height - 1 - y);
         if (out.Failed() || !rows.WriteRow(y))
             break;
     }
     if (rle && !out.Failed()) {
-        const uint8_t endOfBitmap[2] = {0, rleEndOfBitmap};
+        const uint8_t endOfBitmap[2] = {0, qm::bmp::rleEndOfBitmap};
         out.Write(endOfBitmap, 2);
     }
     if (out.Failed())
@@ -424,9 +427,11 @@ void BMPWriteStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, T
     fields.BitCount = depth;
     fields.SizeImage = static_cast<uint32_t>(end - pixelStart);
     Stream->Seek(start, soBeginning);
-    out.Write(FileHeaderBytes(static_cast<uint32_t>(end - start), static_cast<uint32_t>(pixelStart - start)).data(),
-              kFileHeaderSize);
-    const std::vector<uint8_t> header = InfoHeaderBytes(fields);
+    out.Write(
+        qm::bmp_writer::FileHeaderBytes(static_cast<uint32_t>(end - start), static_cast<uint32_t>(pixelStart - start))
+            .data(),
+        qm::bmp::kFileHeaderSize);
+    const std::vector<uint8_t> header = qm::bmp_writer::InfoHeaderBytes(fields);
     out.Write(header.data(), static_cast<int64_t>(header.size()));
     Stream->Seek(end, soBeginning);
 }

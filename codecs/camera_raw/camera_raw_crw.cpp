@@ -16,9 +16,12 @@
 #include <climits>
 #include <string>
 
-using namespace qm::camera_raw;
 using qm::tiff::PutLE16;
 using qm::tiff::PutLE32;
+
+namespace qm::camera_raw_crw {
+
+using namespace qm::camera_raw;
 
 namespace {
 
@@ -241,42 +244,43 @@ struct TExifWalk
 };
 
 } // namespace
+} // namespace qm::camera_raw_crw
 
 void CVCRWGetCIFFAsExif(TStream* Stream, TIOParamsVals& Params)
 {
-    const auto state = MakeRawState();
+    const auto state = qm::camera_raw::MakeRawState();
     state->Stream = Stream;
     int64_t headerLength = 0;
-    if (!ReadCRWHeader(*state, headerLength))
+    if (!qm::camera_raw::ReadCRWHeader(*state, headerLength))
         return;
-    TExifWalk walk{*state, Params};
-    WalkHeap(
-        *state, headerLength, state->StreamSize - headerLength, [&](const THeapEntry& e) { walk.Entry(e); },
-        ExifSubHeap);
+    qm::camera_raw_crw::TExifWalk walk{*state, Params};
+    qm::camera_raw::WalkHeap(
+        *state, headerLength, state->StreamSize - headerLength,
+        [&](const qm::camera_raw::THeapEntry& e) { walk.Entry(e); }, qm::camera_raw_crw::ExifSubHeap);
     if (!Params.EXIF_Bitmap)
         Params.EXIF_Bitmap = std::make_unique<TCVBitmap>();
     Params.EXIF_Bitmap->FreeImage(true);
     if (walk.Thumbnail.Position >= 0)
-        LoadJpegAt(Stream, walk.Thumbnail.Position, *Params.EXIF_Bitmap);
-    WriteMakerNote(Params.EXIF_MakerNote, walk.MakerNote);
+        qm::camera_raw_crw::LoadJpegAt(Stream, walk.Thumbnail.Position, *Params.EXIF_Bitmap);
+    qm::camera_raw_crw::WriteMakerNote(Params.EXIF_MakerNote, walk.MakerNote);
 }
 
 void CVCRWGetJpeg(TCVBitmap& Bitmap, TStream* Stream)
 {
-    const auto state = MakeRawState();
+    const auto state = qm::camera_raw::MakeRawState();
     state->Stream = Stream;
     int64_t headerLength = 0;
-    if (!ReadCRWHeader(*state, headerLength))
+    if (!qm::camera_raw::ReadCRWHeader(*state, headerLength))
         return;
-    TJpegChoice largest{false, -1, 0, 0};
-    TReadBudget budget(state->StreamSize);
-    WalkHeap(
+    qm::camera_raw_crw::TJpegChoice largest{false, -1, 0, 0};
+    qm::camera_raw_crw::TReadBudget budget(state->StreamSize);
+    qm::camera_raw::WalkHeap(
         *state, headerLength, state->StreamSize - headerLength,
-        [&](const THeapEntry& e) {
-            if (IsJpegEntry(e.Type & kTypeMask))
-                largest.Consider(Stream, EntryData(e).Start, budget);
+        [&](const qm::camera_raw::THeapEntry& e) {
+            if (qm::camera_raw_crw::IsJpegEntry(e.Type & qm::camera_raw_crw::kTypeMask))
+                largest.Consider(Stream, qm::camera_raw_crw::EntryData(e).Start, budget);
         },
-        ExifSubHeap);
+        qm::camera_raw_crw::ExifSubHeap);
     if (largest.Position >= 0)
-        LoadJpegAt(Stream, largest.Position, Bitmap);
+        qm::camera_raw_crw::LoadJpegAt(Stream, largest.Position, Bitmap);
 }

@@ -21,6 +21,8 @@
 #include <new>
 #include <span>
 
+namespace qm::camera_raw_reader {
+
 using namespace qm::camera_raw;
 
 namespace {
@@ -188,32 +190,34 @@ bool ReadThumbnailInstead(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Par
 }
 
 } // namespace
+} // namespace qm::camera_raw_reader
 
 void CVReadCameraRAWStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress,
                            bool Preview)
 {
-    if (Params.GetRAW_GetExifThumbnail() && ReadThumbnailInstead(Stream, Bitmap, Params, Progress))
+    if (Params.GetRAW_GetExifThumbnail() &&
+        qm::camera_raw_reader::ReadThumbnailInstead(Stream, Bitmap, Params, Progress))
         return;
-    TCVBufferedReadStream buffered(Stream, kReadBuffer, cvgUseRelativeStreams);
-    const bool dpiFromExif = ReadMetadata(&buffered, Params);
+    TCVBufferedReadStream buffered(Stream, qm::camera_raw_reader::kReadBuffer, cvgUseRelativeStreams);
+    const bool dpiFromExif = qm::camera_raw_reader::ReadMetadata(&buffered, Params);
 
-    const auto state = MakeRawState();
+    const auto state = qm::camera_raw::MakeRawState();
     state->Stream = &buffered;
-    CopyOptions(*state, Params, Progress);
-    if (Params.RAW_AutoAdjustColors && HasThumbnail(Params))
+    qm::camera_raw_reader::CopyOptions(*state, Params, Progress);
+    if (Params.RAW_AutoAdjustColors && qm::camera_raw_reader::HasThumbnail(Params))
         state->Bright = 0.5f;
-    if (!Identify(*state, Progress))
+    if (!qm::camera_raw_reader::Identify(*state, Progress))
         return;
-    WriteIdentifiedParams(*state, Params, dpiFromExif);
-    std::unique_ptr<std::array<double, kCurveEntries>> curve;
+    qm::camera_raw_reader::WriteIdentifiedParams(*state, Params, dpiFromExif);
+    std::unique_ptr<std::array<double, qm::camera_raw::kCurveEntries>> curve;
     try {
-        curve = std::make_unique<std::array<double, kCurveEntries>>();
+        curve = std::make_unique<std::array<double, qm::camera_raw::kCurveEntries>>();
     } catch (const std::bad_alloc&) {
         throw ECVCameraRawError(": Out of memory in CVReadCameraRAWStream()");
     }
     if (!Preview)
-        DevelopPicture(*state, Bitmap, Params, *curve);
-    Report(*state, 100);
+        qm::camera_raw_reader::DevelopPicture(*state, Bitmap, Params, *curve);
+    qm::camera_raw_reader::Report(*state, 100);
 }
 
 bool CVRAWTryStream(TStream* Stream)
@@ -222,10 +226,10 @@ bool CVRAWTryStream(TStream* Stream)
     bool recognised = false;
     {
         // The file starts where the reader takes it to start, and is read through the same buffer.
-        TCVBufferedReadStream buffered(Stream, kReadBuffer, cvgUseRelativeStreams);
-        const auto state = MakeRawState();
+        TCVBufferedReadStream buffered(Stream, qm::camera_raw_reader::kReadBuffer, cvgUseRelativeStreams);
+        const auto state = qm::camera_raw::MakeRawState();
         state->Stream = &buffered;
-        recognised = recognise_camera(*state) == 0;
+        recognised = qm::camera_raw::recognise_camera(*state) == 0;
     }
     Stream->SetPosition(position);
     return recognised;
@@ -233,14 +237,14 @@ bool CVRAWTryStream(TStream* Stream)
 
 bool CVReadCameraRAWSensor(TStream* Stream, TIOParamsVals& Params, TProgressRec& Progress, TCVRawSensor& Sensor)
 {
-    TCVBufferedReadStream buffered(Stream, kReadBuffer, cvgUseRelativeStreams);
-    const auto state = MakeRawState();
+    TCVBufferedReadStream buffered(Stream, qm::camera_raw_reader::kReadBuffer, cvgUseRelativeStreams);
+    const auto state = qm::camera_raw::MakeRawState();
     state->Stream = &buffered;
-    CopyOptions(*state, Params, Progress);
-    if (!Identify(*state, Progress))
+    qm::camera_raw_reader::CopyOptions(*state, Params, Progress);
+    if (!qm::camera_raw_reader::Identify(*state, Progress))
         return false;
-    AllocateWorkingPicture(*state, Params.RAW_HalfSize);
-    LoadSensor(*state);
+    qm::camera_raw_reader::AllocateWorkingPicture(*state, Params.RAW_HalfSize);
+    qm::camera_raw_reader::LoadSensor(*state);
     if (state->LoadAbandoned)
         return false;
     Sensor.Width = state->WorkWidth;

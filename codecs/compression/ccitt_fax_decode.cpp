@@ -6,6 +6,8 @@
 #include "codecs/compression/ccitt_fax.h"
 #include "codecs/compression/ccitt_rows.h"
 
+namespace qm::ccitt_fax_decode {
+
 using namespace qm::ccitt;
 
 namespace {
@@ -241,16 +243,18 @@ bool DecodeHorizontal(TRow2D& R, const TDecodingTrees& Trees, const TBitSource& 
 }
 
 } // namespace
+} // namespace qm::ccitt_fax_decode
 
 int64_t CCITTHuffmanGetLineAt(uint8_t* Row, const uint8_t* Data, int32_t DataSize, int32_t Width, int64_t StartBit,
                               int32_t FillOrder)
 {
     if (Width <= 0)
         return StartBit;
-    std::memset(Row, 0xFF, static_cast<size_t>(RowBytes(Width)));
-    const TBitSource source(Data, DataSize, FillOrder);
+    std::memset(Row, 0xFF, static_cast<size_t>(qm::ccitt::RowBytes(Width)));
+    const qm::ccitt_fax_decode::TBitSource source(Data, DataSize, FillOrder);
     // A code cut by the end of the data reads zeros past it, but the position stays at the end.
-    return std::min(DecodeOneDimensional(Row, source, Width, StartBit), std::max(source.End(), StartBit));
+    return std::min(qm::ccitt_fax_decode::DecodeOneDimensional(Row, source, Width, StartBit),
+                    std::max(source.End(), StartBit));
 }
 
 int32_t CCITTHuffmanGetLine(uint8_t* Row, const uint8_t* Data, int32_t DataSize, int32_t Width, int32_t FillOrder)
@@ -264,44 +268,44 @@ int64_t CCITT3_2D_GetLine(uint8_t* Row, const uint8_t* Data, int32_t DataSize, i
 {
     if (Width <= 0)
         return StartBit;
-    const size_t rowBytes = static_cast<size_t>(RowBytes(Width));
+    const size_t rowBytes = static_cast<size_t>(qm::ccitt::RowBytes(Width));
     std::memset(Row, 0xFF, rowBytes);
-    const TDecodingTrees trees = DecodingTrees();
+    const qm::ccitt::TDecodingTrees trees = qm::ccitt::DecodingTrees();
     if (trees.White == nullptr)
         return StartBit;
-    const TBitSource source(Data, DataSize, FillOrder);
-    TRow2D r{Row, Width, TRowView{ReferenceRow, Width, false}};
+    const qm::ccitt_fax_decode::TBitSource source(Data, DataSize, FillOrder);
+    qm::ccitt_fax_decode::TRow2D r{Row, Width, qm::ccitt::TRowView{ReferenceRow, Width, false}};
     int64_t position = StartBit;
     while (r.A0 < Width && position < source.End()) {
         const int64_t codeStart = position;
-        int32_t mode = MatchMode(source, position);
-        position += ModeCodes()[static_cast<size_t>(mode)].Length;
-        if (mode == mdZeros && FillBits) {
+        int32_t mode = qm::ccitt_fax_decode::MatchMode(source, position);
+        position += qm::ccitt::ModeCodes()[static_cast<size_t>(mode)].Length;
+        if (mode == qm::ccitt::mdZeros && FillBits) {
             position +=
                 source.Zeros(position, static_cast<int32_t>(std::min<int64_t>(source.End() - position, 1 << 30)));
             position = std::min(position + 1, source.End());
-            mode = mdEndOfLine;
+            mode = qm::ccitt::mdEndOfLine;
         }
-        if (mode == mdPass) {
-            DecodePass(r);
-        } else if (mode == mdHorizontal) {
-            if (!DecodeHorizontal(r, trees, source, position))
+        if (mode == qm::ccitt::mdPass) {
+            qm::ccitt_fax_decode::DecodePass(r);
+        } else if (mode == qm::ccitt::mdHorizontal) {
+            if (!qm::ccitt_fax_decode::DecodeHorizontal(r, trees, source, position))
                 break;
-        } else if (mode >= mdVerticalL3 && mode <= mdVerticalR3) {
-            DecodeVertical(r, mode - mdVertical0);
-        } else if (mode == mdExtension2D || mode == mdExtension1D) {
-            DecodeUncompressed(r, source, position);
-        } else if (mode == mdEndOfLine) {
+        } else if (mode >= qm::ccitt::mdVerticalL3 && mode <= qm::ccitt::mdVerticalR3) {
+            qm::ccitt_fax_decode::DecodeVertical(r, mode - qm::ccitt::mdVertical0);
+        } else if (mode == qm::ccitt::mdExtension2D || mode == qm::ccitt::mdExtension1D) {
+            qm::ccitt_fax_decode::DecodeUncompressed(r, source, position);
+        } else if (mode == qm::ccitt::mdEndOfLine) {
             if (codeStart != StartBit) {
                 if (r.Black)
-                    PaintBlack(Row, Width, r.A0, Width);
+                    qm::ccitt::PaintBlack(Row, Width, r.A0, Width);
                 position = codeStart;
                 break;
             }
             const bool oneDimensional = source.Bit(position) != 0;
             ++position;
             if (oneDimensional) {
-                position = DecodeOneDimensional(Row, source, Width, position);
+                position = qm::ccitt_fax_decode::DecodeOneDimensional(Row, source, Width, position);
                 break;
             }
         }

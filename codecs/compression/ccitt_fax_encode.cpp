@@ -8,8 +8,6 @@
 #include "codecs/compression/ccitt_rows.h"
 #include "core/base/streams.h"
 
-using namespace qm::ccitt;
-
 TFaxBitWriter::TFaxBitWriter(const TCCITTEncoderState& State)
     : FCurrent(State.PendingByte), FCurrentBits(std::clamp(State.PendingBits, 0, 7))
 {
@@ -29,10 +27,10 @@ void TFaxBitWriter::Put(uint32_t Value, int32_t Length)
 
 void TFaxBitWriter::PutRun(bool Black, int32_t Run)
 {
-    const TCodeTable& codes = CodesOf(Black);
+    const qm::ccitt::TCodeTable& codes = qm::ccitt::CodesOf(Black);
     while (Run >= 64) {
-        const int32_t makeUp = std::min(Run - Run % 64, kLongestRunCode);
-        PutCode(codes[static_cast<size_t>(MakeUpEntry(makeUp))]);
+        const int32_t makeUp = std::min(Run - Run % 64, qm::ccitt::kLongestRunCode);
+        PutCode(codes[static_cast<size_t>(qm::ccitt::MakeUpEntry(makeUp))]);
         Run -= makeUp;
     }
     PutCode(codes[static_cast<size_t>(Run)]);
@@ -49,7 +47,7 @@ void TFaxBitWriter::WriteWholeBytes(TStream* Stream, TCCITTEncoderState& State, 
 {
     if (FillOrder == 2)
         for (uint8_t& b : FBytes)
-            b = ReverseBits(b);
+            b = qm::ccitt::ReverseBits(b);
     size_t done = 0;
     while (done < FBytes.size() && !Aborting.load()) {
         const int32_t piece = static_cast<int32_t>(std::min<size_t>(FBytes.size() - done, 1 << 20));
@@ -60,6 +58,10 @@ void TFaxBitWriter::WriteWholeBytes(TStream* Stream, TCCITTEncoderState& State, 
     State.PendingByte = FCurrent;
     State.PendingBits = FCurrentBits;
 }
+
+namespace qm::ccitt_fax_encode {
+
+using namespace qm::ccitt;
 
 namespace {
 
@@ -120,10 +122,11 @@ void Finish(TFaxBitWriter& Writer, TStream* Stream, TCCITTEncoderState& State, s
 }
 
 } // namespace
+} // namespace qm::ccitt_fax_encode
 
 void CCITTHuffmanPutRuns(const uint8_t* Row, int32_t Width, TFaxBitWriter& Writer)
 {
-    const TRowView row{Row, Width, true};
+    const qm::ccitt::TRowView row{Row, Width, true};
     bool black = false;
     int32_t x = 0;
     while (x < Width) {
@@ -142,7 +145,7 @@ void CCITTHuffmanPutLine(const uint8_t* Row, int32_t Width, TStream* Stream, std
     TCCITTEncoderState state;
     TFaxBitWriter writer(state);
     CCITTHuffmanPutRuns(Row, Width, writer);
-    Finish(writer, Stream, state, Aborting, FillOrder);
+    qm::ccitt_fax_encode::Finish(writer, Stream, state, Aborting, FillOrder);
 }
 
 void CCITTHuffmanPutLineG3(const uint8_t* Row, int32_t Width, TStream* Stream, TCCITTEncoderState& State,
@@ -150,7 +153,7 @@ void CCITTHuffmanPutLineG3(const uint8_t* Row, int32_t Width, TStream* Stream, T
 {
     TFaxBitWriter writer(State);
     if (Row == nullptr) {
-        Finish(writer, Stream, State, Aborting, FillOrder);
+        qm::ccitt_fax_encode::Finish(writer, Stream, State, Aborting, FillOrder);
         return;
     }
     CCITTHuffmanPutRuns(Row, Width, writer);
@@ -161,9 +164,9 @@ void CCITTHuffmanPutLineG32D(const uint8_t* Row, int32_t Width, TStream* Stream,
                              std::atomic<bool>& Aborting, int32_t FillOrder)
 {
     TFaxBitWriter writer(State);
-    PutEndOfLine(writer);
+    qm::ccitt_fax_encode::PutEndOfLine(writer);
     if (Row == nullptr) {
-        Finish(writer, Stream, State, Aborting, FillOrder);
+        qm::ccitt_fax_encode::Finish(writer, Stream, State, Aborting, FillOrder);
         return;
     }
     if (State.ReferenceRow.empty()) {
@@ -171,9 +174,9 @@ void CCITTHuffmanPutLineG32D(const uint8_t* Row, int32_t Width, TStream* Stream,
         CCITTHuffmanPutRuns(Row, Width, writer);
     } else {
         writer.Put(0, 1);
-        PutTwoDimensional(Row, State.ReferenceRow.data(), Width, writer);
+        qm::ccitt_fax_encode::PutTwoDimensional(Row, State.ReferenceRow.data(), Width, writer);
     }
-    KeepReference(State, Row, Width);
+    qm::ccitt_fax_encode::KeepReference(State, Row, Width);
     writer.WriteWholeBytes(Stream, State, Aborting, FillOrder);
 }
 
@@ -182,14 +185,14 @@ void CCITTHuffmanPutLineG4(const uint8_t* Row, int32_t Width, TStream* Stream, T
 {
     TFaxBitWriter writer(State);
     if (Row == nullptr) {
-        PutEndOfLine(writer);
-        PutEndOfLine(writer);
-        Finish(writer, Stream, State, Aborting, FillOrder);
+        qm::ccitt_fax_encode::PutEndOfLine(writer);
+        qm::ccitt_fax_encode::PutEndOfLine(writer);
+        qm::ccitt_fax_encode::Finish(writer, Stream, State, Aborting, FillOrder);
         return;
     }
     if (State.ReferenceRow.empty())
         State.ReferenceRow.assign(static_cast<size_t>((Width + 31) / 32 * 4), 0);
-    PutTwoDimensional(Row, State.ReferenceRow.data(), Width, writer);
-    KeepReference(State, Row, Width);
+    qm::ccitt_fax_encode::PutTwoDimensional(Row, State.ReferenceRow.data(), Width, writer);
+    qm::ccitt_fax_encode::KeepReference(State, Row, Width);
     writer.WriteWholeBytes(Stream, State, Aborting, FillOrder);
 }

@@ -16,9 +16,11 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace qm::gif_edit {
 
 using namespace qm::gif;
+
+namespace {
 
 using TBytes = std::vector<uint8_t>;
 
@@ -223,6 +225,7 @@ private:
 };
 
 } // namespace
+} // namespace qm::gif_edit
 
 int32_t _InsertGIFImStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress)
 {
@@ -230,18 +233,19 @@ int32_t _InsertGIFImStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Pa
     if (qm::ReportProgress(Progress, 0) || Stream == nullptr)
         return 0;
     const int64_t start = Stream->GetPosition();
-    const TBytes input = ReadRest(*Stream);
+    const qm::gif_edit::TBytes input = qm::gif_edit::ReadRest(*Stream);
     Stream->SetPosition(start);
-    if (!StartsWithSignature(input)) {
+    if (!qm::gif_edit::StartsWithSignature(input)) {
         if (Progress.AbortFlag != nullptr)
             Progress.AbortFlag->store(false);
         return 0;
     }
-    TCursor in(input);
-    TBytes out;
-    TEncodedFrame frame;
-    if (!TakeHeader(in, out) || Bitmap.IsEmpty() || Bitmap.GetWidth() > kMaxDimension ||
-        Bitmap.GetHeight() > kMaxDimension || !PrepareFrame(Bitmap, Params, TOneBitRule::KeepColours, frame)) {
+    qm::gif_edit::TCursor in(input);
+    qm::gif_edit::TBytes out;
+    qm::gif::TEncodedFrame frame;
+    if (!qm::gif_edit::TakeHeader(in, out) || Bitmap.IsEmpty() || Bitmap.GetWidth() > qm::gif::kMaxDimension ||
+        Bitmap.GetHeight() > qm::gif::kMaxDimension ||
+        !qm::gif::PrepareFrame(Bitmap, Params, qm::gif::TOneBitRule::KeepColours, frame)) {
         qm::SetAborted(Progress);
         return 0;
     }
@@ -249,7 +253,7 @@ int32_t _InsertGIFImStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Pa
         Params.GIF_Transparent = true;
     if (qm::ReportProgress(Progress, 30))
         return 0;
-    TFrameInsertion insertion(Params, Progress, frame);
+    qm::gif_edit::TFrameInsertion insertion(Params, Progress, frame);
     if (!insertion.Copy(in, out))
         return 0;
     Stream->SetPosition(start);
@@ -271,10 +275,11 @@ int32_t _InsertGIFIm(const std::string& FileName, TCVBitmap& Bitmap, TIOParamsVa
     edited.SetPosition(0);
     const int32_t frames = _InsertGIFImStream(&edited, Bitmap, Params, Progress);
     if (frames > 0)
-        WriteWholeFile(FileName, {edited.GetMemory(), static_cast<size_t>(edited.GetSize())});
+        qm::gif_edit::WriteWholeFile(FileName, {edited.GetMemory(), static_cast<size_t>(edited.GetSize())});
     return frames;
 }
 
+namespace qm::gif_edit {
 namespace {
 
 // Data without frame Index (and its graphic control extension); Kept gets the frames left. Empty when Data is no
@@ -315,13 +320,14 @@ TBytes WithoutFrame(std::span<const uint8_t> Data, int32_t Index, int32_t& Kept)
 }
 
 } // namespace
+} // namespace qm::gif_edit
 
 int32_t _DeleteGIFIm(const std::string& FileName, int32_t Index, bool Save)
 {
     int32_t kept = 0;
-    const TBytes out = WithoutFrame(ReadWholeFile(FileName), Index, kept);
+    const qm::gif_edit::TBytes out = qm::gif_edit::WithoutFrame(qm::gif_edit::ReadWholeFile(FileName), Index, kept);
     if (Save && !out.empty())
-        WriteWholeFile(FileName, out);
+        qm::gif_edit::WriteWholeFile(FileName, out);
     return kept;
 }
 
@@ -329,7 +335,7 @@ int32_t _DeleteGIFImStream(TStream* Stream, int32_t Index)
 {
     const int64_t start = Stream->GetPosition();
     int32_t kept = 0;
-    const TBytes out = WithoutFrame(ReadRest(*Stream), Index, kept);
+    const qm::gif_edit::TBytes out = qm::gif_edit::WithoutFrame(qm::gif_edit::ReadRest(*Stream), Index, kept);
     Stream->SetPosition(start);
     if (out.empty())
         return 0;
@@ -339,6 +345,7 @@ int32_t _DeleteGIFImStream(TStream* Stream, int32_t Index)
     return kept;
 }
 
+namespace qm::gif_edit {
 namespace {
 
 // Where the first block after the global colour table starts, or 0 when the data is shorter than that.
@@ -361,7 +368,9 @@ bool IsLoopBlockAt(std::span<const uint8_t> Data, size_t Offset)
 }
 
 } // namespace
+} // namespace qm::gif_edit
 
+namespace qm::gif_edit {
 namespace {
 
 // Data with the looping block put after its global colour table and its screen made at least Width x Height;
@@ -412,18 +421,21 @@ TBytes WithLoopBlock(TBytes Data, uint16_t Iterations, int32_t Width, int32_t He
 }
 
 } // namespace
+} // namespace qm::gif_edit
 
 void _GIFMakeAnimate(const std::string& FileName, uint16_t Iterations, int32_t Width, int32_t Height)
 {
-    const TBytes out = WithLoopBlock(ReadWholeFile(FileName), Iterations, Width, Height);
+    const qm::gif_edit::TBytes out =
+        qm::gif_edit::WithLoopBlock(qm::gif_edit::ReadWholeFile(FileName), Iterations, Width, Height);
     if (!out.empty())
-        WriteWholeFile(FileName, out);
+        qm::gif_edit::WriteWholeFile(FileName, out);
 }
 
 void _GIFMakeAnimateStream(TStream* Stream, uint16_t Iterations, int32_t Width, int32_t Height)
 {
     const int64_t start = Stream->GetPosition();
-    const TBytes out = WithLoopBlock(ReadRest(*Stream), Iterations, Width, Height);
+    const qm::gif_edit::TBytes out =
+        qm::gif_edit::WithLoopBlock(qm::gif_edit::ReadRest(*Stream), Iterations, Width, Height);
     Stream->SetPosition(start);
     if (out.empty())
         return;
@@ -434,7 +446,7 @@ void _GIFMakeAnimateStream(TStream* Stream, uint16_t Iterations, int32_t Width, 
 
 bool _CheckGIFAnimate(const std::string& FileName)
 {
-    const TBytes data = ReadWholeFile(FileName);
-    const size_t offset = FirstBlockOffset(data);
-    return offset != 0 && IsLoopBlockAt(data, offset);
+    const qm::gif_edit::TBytes data = qm::gif_edit::ReadWholeFile(FileName);
+    const size_t offset = qm::gif_edit::FirstBlockOffset(data);
+    return offset != 0 && qm::gif_edit::IsLoopBlockAt(data, offset);
 }

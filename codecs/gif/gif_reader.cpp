@@ -19,9 +19,11 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace qm::gif_reader {
 
 using namespace qm::gif;
+
+namespace {
 
 // What one byte of LZW data can stand for in allocated bytes: a code takes at least 3 bits and stands for at
 // most 4096 pixels, each of at most 3 bytes in the picture.
@@ -390,6 +392,7 @@ private:
 };
 
 } // namespace
+} // namespace qm::gif_reader
 
 void ReadGIFStream(TStream* Stream, TCVBitmap& Bitmap, int32_t& FrameCount, TIOParamsVals& Params,
                    TProgressRec& Progress, bool Preview, std::unique_ptr<TCVMask>& AlphaMask, bool NoTransparency)
@@ -399,5 +402,5 @@ void ReadGIFStream(TStream* Stream, TCVBitmap& Bitmap, int32_t& FrameCount, TIOP
         qm::SetAborted(Progress);
         return;
     }
-    TGIFReader(*Stream, Bitmap, FrameCount, Params, Progress, Preview, AlphaMask, NoTransparency).Run();
+    qm::gif_reader::TGIFReader(*Stream, Bitmap, FrameCount, Params, Progress, Preview, AlphaMask, NoTransparency).Run();
 }

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <array>
 
-namespace {
+namespace qm::gif_writer {
 
 using namespace qm::gif;
+
+namespace {
 
 void WriteHeader(TGIFWriter& Out, const TIOParamsVals& Params, const TEncodedFrame& Frame)
 {
@@ -45,15 +47,17 @@ void WriteComments(TGIFWriter& Out, const TStringList& Comments)
 }
 
 } // namespace
+} // namespace qm::gif_writer
 
 void WriteGIFStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress)
 {
     Progress.PercentFactor = 1.0;
     if (qm::ReportProgress(Progress, 0))
         return;
-    TEncodedFrame frame;
-    if (Stream == nullptr || Bitmap.IsEmpty() || Bitmap.GetWidth() > kMaxDimension ||
-        Bitmap.GetHeight() > kMaxDimension || !PrepareFrame(Bitmap, Params, TOneBitRule::ConvertToBlackWhite, frame)) {
+    qm::gif::TEncodedFrame frame;
+    if (Stream == nullptr || Bitmap.IsEmpty() || Bitmap.GetWidth() > qm::gif::kMaxDimension ||
+        Bitmap.GetHeight() > qm::gif::kMaxDimension ||
+        !qm::gif::PrepareFrame(Bitmap, Params, qm::gif::TOneBitRule::ConvertToBlackWhite, frame)) {
         qm::SetAborted(Progress);
         return;
     }
@@ -62,19 +66,19 @@ void WriteGIFStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, T
     if (qm::ReportProgress(Progress, 30))
         return;
 
-    TGIFWriter out(*Stream, Progress);
-    WriteHeader(out, Params, frame);
+    qm::gif::TGIFWriter out(*Stream, Progress);
+    qm::gif_writer::WriteHeader(out, Params, frame);
     out.ColourTable(frame.Palette);
-    WriteGraphicControl(out, Params, frame);
-    WriteDescriptor(out, Params, frame, false);
+    qm::gif::WriteGraphicControl(out, Params, frame);
+    qm::gif::WriteDescriptor(out, Params, frame, false);
     if (qm::ReportProgress(Progress, 70))
         return;
-    if (!WriteImageData(out, Params, frame)) {
+    if (!qm::gif::WriteImageData(out, Params, frame)) {
         qm::SetAborted(Progress);
         return;
     }
-    WriteComments(out, Params.GIF_Comments);
-    out.Byte(kTrailer);
+    qm::gif_writer::WriteComments(out, Params.GIF_Comments);
+    out.Byte(qm::gif::kTrailer);
     if (!qm::IsAborted(Progress))
         qm::ReportProgress(Progress, 100);
 }

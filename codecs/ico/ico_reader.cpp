@@ -25,9 +25,11 @@
 #include "platform/base/records.h"
 #include "platform/base/streams.h"
 
-namespace {
+namespace qm::ico_reader {
 
 using namespace qm::ico;
+
+namespace {
 
 struct THeader
 {
@@ -440,24 +442,25 @@ void ReadPngEntry(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, boo
 }
 
 } // namespace
+} // namespace qm::ico_reader
 
 bool ICOTryStream(TStream* Stream)
 {
-    return TryStream(Stream, fkIcon);
+    return qm::ico_reader::TryStream(Stream, qm::ico::fkIcon);
 }
 
 bool CURTryStream(TStream* Stream)
 {
-    return TryStream(Stream, fkCursor);
+    return qm::ico_reader::TryStream(Stream, qm::ico::fkCursor);
 }
 
 int32_t _EnumICOImStream(TStream* Stream)
 {
     const int64_t start = Stream->GetPosition();
-    std::array<uint8_t, kHeaderSize> head{};
-    const bool whole = Stream->Read(head.data(), kHeaderSize) == kHeaderSize;
+    std::array<uint8_t, qm::ico::kHeaderSize> head{};
+    const bool whole = Stream->Read(head.data(), qm::ico::kHeaderSize) == qm::ico::kHeaderSize;
     Stream->SetPosition(start);
-    return whole ? ParseHeader(head.data()).Count : 0;
+    return whole ? qm::ico_reader::ParseHeader(head.data()).Count : 0;
 }
 
 void ICOReadStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, bool Preview, TProgressRec& Progress,
@@ -473,26 +476,26 @@ void ICOReadStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, bo
         return;
     }
     Stream->SetPosition(start);
-    THeader h;
-    std::vector<TDirEntry> directory;
-    if (!ReadHeaderAndDirectory(Stream, Params.ICO_ImageIndex, IOMaxICOImages, h, directory, Progress))
+    qm::ico_reader::THeader h;
+    std::vector<qm::ico::TDirEntry> directory;
+    if (!qm::ico_reader::ReadHeaderAndDirectory(Stream, Params.ICO_ImageIndex, IOMaxICOImages, h, directory, Progress))
         return;
-    ListSizes(directory, Params);
+    qm::ico_reader::ListSizes(directory, Params);
 
-    const TDirEntry entry = directory[static_cast<size_t>(Params.ICO_ImageIndex)];
+    const qm::ico::TDirEntry entry = directory[static_cast<size_t>(Params.ICO_ImageIndex)];
     const int64_t at = qm::AddStreamOffset(start, entry.Offset);
     if (!qm::SeekWithin(Stream, at, Progress))
         return;
     if (IsPNGStream(Stream)) {
-        ReadPngEntry(Stream, Bitmap, Params, Preview, Progress, AlphaMask, IgnoreAlpha);
+        qm::ico_reader::ReadPngEntry(Stream, Bitmap, Params, Preview, Progress, AlphaMask, IgnoreAlpha);
         return;
     }
-    TInfo info;
-    if (!ReadInfo(Stream, at, info, Progress))
+    qm::ico_reader::TInfo info;
+    if (!qm::ico_reader::ReadInfo(Stream, at, info, Progress))
         return;
-    SetResolution(Params, info);
+    qm::ico_reader::SetResolution(Params, info);
 
-    TPicture p;
+    qm::ico_reader::TPicture p;
     p.Depth = info.BitCount != 0 ? info.BitCount : entry.BitCount;
     if (p.Depth == 0 && entry.ColourCount != 0)
         p.Depth = _NColToBitsPixel(entry.ColourCount);
@@ -501,9 +504,9 @@ void ICOReadStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, bo
         return;
     }
     p.Colours = p.Depth <= 8 ? 1 << p.Depth : 0;
-    SetSampleLayout(Params, p.Depth);
-    p.Width = EntrySide(entry.Width);
-    p.Height = EntrySide(entry.Height);
+    qm::ico_reader::SetSampleLayout(Params, p.Depth);
+    p.Width = qm::ico_reader::EntrySide(entry.Width);
+    p.Height = qm::ico_reader::EntrySide(entry.Height);
     // A directory that disagrees with a plausible header gives way to the header.
     if (info.Width > 0 && info.Width != p.Width && info.Width < 2048 && info.Height >= 0 && info.Height < 2048) {
         p.Width = info.Width;
@@ -511,32 +514,32 @@ void ICOReadStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, bo
     }
     p.Background = Params.ICO_Background;
     Params.ColorMap.clear();
-    if (p.Colours != 0 && !ReadColourTable(Stream, p.Colours, Params, Progress))
+    if (p.Colours != 0 && !qm::ico_reader::ReadColourTable(Stream, p.Colours, Params, Progress))
         return;
-    SetSizes(Params, p);
+    qm::ico_reader::SetSizes(Params, p);
     if (Preview || p.Width == 0 || p.Height == 0)
         return;
-    if (ReadPixels(Stream, Bitmap, p, Params, Progress, AlphaMask, IgnoreAlpha) && !IgnoreAlpha)
-        Finish(AlphaMask, true);
+    if (qm::ico_reader::ReadPixels(Stream, Bitmap, p, Params, Progress, AlphaMask, IgnoreAlpha) && !IgnoreAlpha)
+        qm::ico_reader::Finish(AlphaMask, true);
 }
 
 void CURReadStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, bool Preview, TProgressRec& Progress,
                    std::unique_ptr<TCVMask>& AlphaMask, bool IgnoreAlpha)
 {
     const int64_t start = Stream->GetPosition();
-    THeader h;
-    std::vector<TDirEntry> directory;
-    if (!ReadHeaderAndDirectory(Stream, Params.CUR_ImageIndex, 0, h, directory, Progress))
+    qm::ico_reader::THeader h;
+    std::vector<qm::ico::TDirEntry> directory;
+    if (!qm::ico_reader::ReadHeaderAndDirectory(Stream, Params.CUR_ImageIndex, 0, h, directory, Progress))
         return;
-    const TDirEntry& entry = directory.back();
-    TInfo info;
-    if (!ReadInfo(Stream, qm::AddStreamOffset(start, entry.Offset), info, Progress))
+    const qm::ico::TDirEntry& entry = directory.back();
+    qm::ico_reader::TInfo info;
+    if (!qm::ico_reader::ReadInfo(Stream, qm::AddStreamOffset(start, entry.Offset), info, Progress))
         return;
-    SetResolution(Params, info);
+    qm::ico_reader::SetResolution(Params, info);
 
-    TPicture p;
-    p.Width = EntrySide(entry.Width);
-    p.Height = EntrySide(entry.Height);
+    qm::ico_reader::TPicture p;
+    p.Width = qm::ico_reader::EntrySide(entry.Width);
+    p.Height = qm::ico_reader::EntrySide(entry.Height);
     Params.CUR_XHotSpot = entry.Planes;
     Params.CUR_YHotSpot = entry.BitCount;
     p.Depth = info.BitCount != 0 ? info.BitCount : entry.ColourCount != 0 ? _NColToBitsPixel(entry.ColourCount) : 0;
@@ -551,13 +554,13 @@ void CURReadStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, bo
                 : p.Depth <= 8           ? 1 << p.Depth
                                          : 0;
     // Cursors of every depth decode as icons do: 24-bit pictures opaque, 32-bit ones with their alpha.
-    SetSampleLayout(Params, p.Depth);
+    qm::ico_reader::SetSampleLayout(Params, p.Depth);
     p.Background = Params.CUR_Background;
-    if (!ReadColourTable(Stream, p.Colours, Params, Progress))
+    if (!qm::ico_reader::ReadColourTable(Stream, p.Colours, Params, Progress))
         return;
-    SetSizes(Params, p);
+    qm::ico_reader::SetSizes(Params, p);
     if (Preview || p.Width == 0 || p.Height == 0)
         return;
-    if (ReadPixels(Stream, Bitmap, p, Params, Progress, AlphaMask, IgnoreAlpha) && !IgnoreAlpha)
-        Finish(AlphaMask, false);
+    if (qm::ico_reader::ReadPixels(Stream, Bitmap, p, Params, Progress, AlphaMask, IgnoreAlpha) && !IgnoreAlpha)
+        qm::ico_reader::Finish(AlphaMask, false);
 }

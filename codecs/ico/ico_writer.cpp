@@ -21,9 +21,11 @@
 #include "processing/convert/quantizer.h"
 #include "processing/resample/resample.h"
 
-namespace {
+namespace qm::ico_writer {
 
 using namespace qm::ico;
+
+namespace {
 
 // The icon depth of the sample layout the parameters give (the file the picture was read from): 1, 4 or 8 for a
 // single sample of that many bits, 24 and 32 for three and four 8-bit samples; 0 for a layout no icon has.
@@ -335,6 +337,7 @@ bool Writable(int32_t Width, int32_t Height)
 }
 
 } // namespace
+} // namespace qm::ico_writer
 
 void ICOWriteStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress,
                     std::span<const TSize> Sizes, std::span<const int32_t> BitCounts)
@@ -342,22 +345,22 @@ void ICOWriteStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, T
     // Only sizes the directory can hold are written.
     std::vector<std::pair<TSize, int32_t>> pictures;
     for (size_t i = 0; i < Sizes.size(); ++i)
-        if (Writable(Sizes[i].cx, Sizes[i].cy))
+        if (qm::ico_writer::Writable(Sizes[i].cx, Sizes[i].cy))
             pictures.emplace_back(Sizes[i], i < BitCounts.size() ? BitCounts[i] : 0);
-    TIconFileWriter writer(Stream, Progress, static_cast<int32_t>(pictures.size()));
+    qm::ico_writer::TIconFileWriter writer(Stream, Progress, static_cast<int32_t>(pictures.size()));
     // ColorMap holds the palettes this writer makes.
     Params.ColorMap.clear();
     const TResampleFilter filter = Bitmap.GetPixelFormat() == cv1g ? rfNone : rfFastLinear;
     for (size_t i = 0; i < pictures.size() && writer.Next(static_cast<int32_t>(i)); ++i) {
         const auto [size, asked] = pictures[i];
-        const int32_t depth = ResolveDepth(asked, Bitmap, Params);
+        const int32_t depth = qm::ico_writer::ResolveDepth(asked, Bitmap, Params);
         TCVBitmap resampled;
         resampled.Assign(&Bitmap);
         if (resampled.GetWidth() != size.cx || resampled.GetHeight() != size.cy)
             _CVResampleCVBitmap2(resampled, filter, size.cx, size.cy);
         std::unique_ptr<TCVBitmap> converted;
         std::vector<TRGB> twoColours;
-        TCVBitmap* source = InFormat(resampled, depth, converted, twoColours);
+        TCVBitmap* source = qm::ico_writer::InFormat(resampled, depth, converted, twoColours);
         if (source == nullptr || source->GetWidth() != size.cx || source->GetHeight() != size.cy) {
             qm::SetAborted(Progress);
             break;
@@ -372,22 +375,23 @@ void ICOWriteStream2(TStream* Stream, std::span<const TICOPicture> Pictures, TPr
     // Every picture gets its entry: one the directory cannot hold fails the file before anything is written,
     // rather than leave the icon short of a picture.
     const bool writable = std::all_of(Pictures.begin(), Pictures.end(), [](const TICOPicture& p) {
-        return p.Bitmap != nullptr && p.Params != nullptr && Writable(p.Bitmap->GetWidth(), p.Bitmap->GetHeight());
+        return p.Bitmap != nullptr && p.Params != nullptr &&
+               qm::ico_writer::Writable(p.Bitmap->GetWidth(), p.Bitmap->GetHeight());
     });
     if (!writable) {
         qm::SetAborted(Progress);
         return;
     }
     const std::span<const TICOPicture> pictures = Pictures;
-    TIconFileWriter writer(Stream, Progress, static_cast<int32_t>(pictures.size()));
+    qm::ico_writer::TIconFileWriter writer(Stream, Progress, static_cast<int32_t>(pictures.size()));
     for (size_t i = 0; i < pictures.size() && writer.Next(static_cast<int32_t>(i)); ++i) {
         TCVBitmap& bitmap = *pictures[i].Bitmap;
         TIOParamsVals& params = *pictures[i].Params;
         params.ColorMap.clear();
-        const int32_t depth = ResolveDepth(0, bitmap, params);
+        const int32_t depth = qm::ico_writer::ResolveDepth(0, bitmap, params);
         std::unique_ptr<TCVBitmap> converted;
         std::vector<TRGB> twoColours;
-        TCVBitmap* source = InFormat(bitmap, depth, converted, twoColours);
+        TCVBitmap* source = qm::ico_writer::InFormat(bitmap, depth, converted, twoColours);
         if (source == nullptr) {
             qm::SetAborted(Progress);
             break;

@@ -16,9 +16,11 @@
 #include "platform/base/records.h"
 #include "platform/base/streams.h"
 
-namespace {
+namespace qm::icon_handles {
 
 using namespace qm::ico;
+
+namespace {
 
 // The picture's bytes: information header (height doubled), colour rows and mask rows, bottom-up.
 std::vector<uint8_t> PictureBytes(const qm::TIcon& Icon)
@@ -47,6 +49,7 @@ std::vector<uint8_t> PictureBytes(const qm::TIcon& Icon)
 }
 
 } // namespace
+} // namespace qm::icon_handles
 
 bool CVSaveIconToStream(TStream* Stream, const qm::TIcon* Icon)
 {
@@ -54,20 +57,20 @@ bool CVSaveIconToStream(TStream* Stream, const qm::TIcon* Icon)
         Icon->Color.GetPixelFormat() != pf32bit || Icon->Mask.GetPixelFormat() != pf1bit ||
         Icon->Mask.GetWidth() != Icon->Color.GetWidth() || Icon->Mask.GetHeight() != Icon->Color.GetHeight())
         return true;
-    const std::vector<uint8_t> picture = PictureBytes(*Icon);
+    const std::vector<uint8_t> picture = qm::icon_handles::PictureBytes(*Icon);
     qm::RecordWriter w;
     w.WriteU16(0);
-    w.WriteU16(fkIcon);
+    w.WriteU16(qm::ico::fkIcon);
     w.WriteU16(1);
     // As the icon writer lists a 32-bit picture: no colour count, one plane, 32 bits.
-    TDirEntry entry;
+    qm::ico::TDirEntry entry;
     entry.Width = static_cast<uint8_t>(Icon->Color.GetWidth() & 0xFF);
     entry.Height = static_cast<uint8_t>(Icon->Color.GetHeight() & 0xFF);
     entry.Planes = 1;
     entry.BitCount = 32;
     entry.Size = static_cast<uint32_t>(picture.size());
-    entry.Offset = kHeaderSize + kEntrySize;
-    AppendEntry(w, entry);
+    entry.Offset = qm::ico::kHeaderSize + qm::ico::kEntrySize;
+    qm::ico::AppendEntry(w, entry);
     std::vector<uint8_t> file = w.Take();
     file.insert(file.end(), picture.begin(), picture.end());
     std::atomic<bool> shortWrite{false};

@@ -18,9 +18,11 @@
 #include <optional>
 #include <vector>
 
-namespace {
+namespace qm::j2k_reader {
 
 using namespace qm::j2k;
+
+namespace {
 
 // What one byte of code stream may stand for in OpenJPEG's decoded samples: the ratio of packed data, four times
 // over, as every sample is held in 32 bits where the picture keeps 8. A photo compressed a thousandfold stays
@@ -331,11 +333,12 @@ void ReadJ2K(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, bool Pre
 }
 
 } // namespace
+} // namespace qm::j2k_reader
 
 void J2KReadStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, bool Preview, TProgressRec& Progress)
 {
     try {
-        ReadJ2K(Stream, Bitmap, Params, Preview, Progress);
+        qm::j2k_reader::ReadJ2K(Stream, Bitmap, Params, Preview, Progress);
     } catch (const std::bad_alloc&) {
         qm::SetAborted(Progress);
     }

@@ -14,9 +14,11 @@
 #include <new>
 #include <vector>
 
-namespace {
+namespace qm::j2k_writer {
 
 using namespace qm::j2k;
+
+namespace {
 
 bool HasPartialAlpha(TCVBitmap& Bitmap)
 {
@@ -182,11 +184,12 @@ void WriteJ2K(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgre
 }
 
 } // namespace
+} // namespace qm::j2k_writer
 
 void J2KWriteStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress, int32_t Format)
 {
     try {
-        WriteJ2K(Stream, Bitmap, Params, Progress, Format);
+        qm::j2k_writer::WriteJ2K(Stream, Bitmap, Params, Progress, Format);
     } catch (const std::bad_alloc&) {
         qm::SetAborted(Progress);
     }

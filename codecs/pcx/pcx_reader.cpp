@@ -17,9 +17,11 @@
 #include "core/base/view_globals.h"
 #include "core/bitmap/bitmap.h"
 
-namespace {
+namespace qm::pcx_reader {
 
 using namespace qm::pcx;
+
+namespace {
 
 struct TPcxHeader
 {
@@ -155,53 +157,56 @@ void StoreRow(const TPcxHeader& H, const uint8_t* Line, const std::array<TRGB, 2
 }
 
 } // namespace
+} // namespace qm::pcx_reader
 
 void ReadPcxStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, int64_t Size, TProgressRec& Progress,
                    bool Preview)
 {
     const int64_t start = Stream->GetPosition();
-    std::array<uint8_t, kHeaderSize> b{};
-    if (Size < kHeaderSize || !qm::ReadExact(Stream, b.data(), kHeaderSize, Progress)) {
+    std::array<uint8_t, qm::pcx::kHeaderSize> b{};
+    if (Size < qm::pcx::kHeaderSize || !qm::ReadExact(Stream, b.data(), qm::pcx::kHeaderSize, Progress)) {
         qm::SetAborted(Progress);
         return;
     }
-    TPcxHeader h;
-    h.Bits = b[kBitsAt];
-    h.Planes = b[kPlanesAt];
-    h.Encoded = b[kEncodingAt] == 1;
-    h.Width = qm::GetWord(&b[kWindowAt + 4]) - qm::GetWord(&b[kWindowAt]) + 1;
-    h.Height = qm::GetWord(&b[kWindowAt + 6]) - qm::GetWord(&b[kWindowAt + 2]) + 1;
-    h.BytesPerLine = qm::GetWord(&b[kBytesPerLineAt]);
-    if (b[0] != kManufacturer || b[kEncodingAt] > 1 || !IsKnownLayout(h) || !LinesHoldTheRow(h)) {
+    qm::pcx_reader::TPcxHeader h;
+    h.Bits = b[qm::pcx::kBitsAt];
+    h.Planes = b[qm::pcx::kPlanesAt];
+    h.Encoded = b[qm::pcx::kEncodingAt] == 1;
+    h.Width = qm::GetWord(&b[qm::pcx::kWindowAt + 4]) - qm::GetWord(&b[qm::pcx::kWindowAt]) + 1;
+    h.Height = qm::GetWord(&b[qm::pcx::kWindowAt + 6]) - qm::GetWord(&b[qm::pcx::kWindowAt + 2]) + 1;
+    h.BytesPerLine = qm::GetWord(&b[qm::pcx::kBytesPerLineAt]);
+    if (b[0] != qm::pcx::kManufacturer || b[qm::pcx::kEncodingAt] > 1 || !qm::pcx_reader::IsKnownLayout(h) ||
+        !qm::pcx_reader::LinesHoldTheRow(h)) {
         qm::SetAborted(Progress);
         return;
     }
-    int32_t dpiX = qm::GetWord(&b[kDpiAt]), dpiY = qm::GetWord(&b[kDpiAt + 2]);
+    int32_t dpiX = qm::GetWord(&b[qm::pcx::kDpiAt]), dpiY = qm::GetWord(&b[qm::pcx::kDpiAt + 2]);
     if (dpiX == 0 || dpiY == 0)
         dpiX = gDefaultDPIX, dpiY = gDefaultDPIY;
     Params.SetDpiX(dpiX);
     Params.SetDpiY(dpiY);
-    const auto palette16 = Palette(&b[kPalette16At], 16);
+    const auto palette16 = qm::pcx_reader::Palette(&b[qm::pcx::kPalette16At], 16);
     std::array<TRGB, 256> palette256{};
     if (h.Planes == 1 && h.Bits > 4) {
         // The palette lies in the last 768 bytes: without room for it after the header there is none to read.
-        std::array<uint8_t, kPaletteSize> rgb{};
-        if (Size < kHeaderSize + kPaletteSize || !qm::SeekWithin(Stream, start + Size - kPaletteSize, Progress) ||
-            !qm::ReadExact(Stream, rgb.data(), kPaletteSize, Progress)) {
+        std::array<uint8_t, qm::pcx::kPaletteSize> rgb{};
+        if (Size < qm::pcx::kHeaderSize + qm::pcx::kPaletteSize ||
+            !qm::SeekWithin(Stream, start + Size - qm::pcx::kPaletteSize, Progress) ||
+            !qm::ReadExact(Stream, rgb.data(), qm::pcx::kPaletteSize, Progress)) {
             qm::SetAborted(Progress);
             return;
         }
-        palette256 = Palette(rgb.data(), 256);
-        Stream->SetPosition(start + kHeaderSize);
+        palette256 = qm::pcx_reader::Palette(rgb.data(), 256);
+        Stream->SetPosition(start + qm::pcx::kHeaderSize);
     }
-    SetParams(h, b[kVersionAt], palette16, palette256, Params);
+    qm::pcx_reader::SetParams(h, b[qm::pcx::kVersionAt], palette16, palette256, Params);
     if (Preview)
         return;
     if (h.Width < 1 || h.Height < 1) {
         qm::SetAborted(Progress);
         return;
     }
-    const int64_t dataSize = std::min(Size - kHeaderSize, qm::StreamBytesLeft(Stream));
+    const int64_t dataSize = std::min(Size - qm::pcx::kHeaderSize, qm::StreamBytesLeft(Stream));
     const bool oneBit = h.Planes == 1 && h.Bits == 1;
     const int64_t expansion = h.Encoded ? qm::kPackedDataExpansion : qm::kRawDataExpansion;
     const int64_t lineBytes = static_cast<int64_t>(h.BytesPerLine) * h.Planes;
@@ -216,7 +221,7 @@ void ReadPcxStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, in
     qm::ClearBitmapRows(Bitmap);
     std::vector<uint8_t> data(static_cast<size_t>(dataSize));
     qm::ReadOrZero(Stream, data.data(), dataSize);
-    TPcxDecoder decoder(data, h.Encoded);
+    qm::pcx_reader::TPcxDecoder decoder(data, h.Encoded);
     std::vector<uint8_t> line(static_cast<size_t>(lineBytes));
     Progress.PercentFactor = 100.0 / h.Height;
     for (int32_t y = 0; y < h.Height; ++y) {
@@ -224,7 +229,7 @@ void ReadPcxStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, in
             return;
         std::fill(line.begin(), line.end(), uint8_t{0});
         const size_t filled = decoder.Decode(line.data(), line.size());
-        StoreRow(h, line.data(), palette16, palette256, Bitmap.GetScanLine(y));
+        qm::pcx_reader::StoreRow(h, line.data(), palette16, palette256, Bitmap.GetScanLine(y));
         // Data that end before the last row: the rows decoded stay, the rest black, and the load fails.
         if (filled < line.size()) {
             qm::SetAborted(Progress);

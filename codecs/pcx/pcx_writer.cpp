@@ -21,9 +21,11 @@
 #include "processing/convert/colour_reduction.h"
 #include "processing/convert/quantizer.h"
 
-namespace {
+namespace qm::pcx_writer {
 
 using namespace qm::pcx;
+
+namespace {
 
 // The header stores a side less one, and the bytes of a plane line, in 16 bits.
 constexpr int32_t kLargestSide = 65536;
@@ -121,12 +123,13 @@ std::vector<uint8_t> RowLines(TPcxSource& S, int32_t Depth, int32_t Y, int32_t W
 }
 
 } // namespace
+} // namespace qm::pcx_writer
 
 void WritePcxStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress)
 {
-    const int32_t depth = OutputDepth(Params);
-    TPcxSource source;
-    if (!Prepare(Bitmap, depth, source)) {
+    const int32_t depth = qm::pcx_writer::OutputDepth(Params);
+    qm::pcx_writer::TPcxSource source;
+    if (!qm::pcx_writer::Prepare(Bitmap, depth, source)) {
         qm::SetAborted(Progress);
         return;
     }
@@ -134,45 +137,46 @@ void WritePcxStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, T
     const int32_t height = source.Picture->GetHeight();
     // Plane lines are padded to an even length where the 16-bit field still holds it.
     int32_t bpl = depth == 1 ? (width + 7) / 8 : depth == 4 ? (width + 1) / 2 : width;
-    if (bpl % 2 != 0 && bpl < kLargestLine)
+    if (bpl % 2 != 0 && bpl < qm::pcx_writer::kLargestLine)
         ++bpl;
-    if (width < 1 || height < 1 || width > kLargestSide || height > kLargestSide || bpl > kLargestLine) {
+    if (width < 1 || height < 1 || width > qm::pcx_writer::kLargestSide || height > qm::pcx_writer::kLargestSide ||
+        bpl > qm::pcx_writer::kLargestLine) {
         qm::SetAborted(Progress);
         return;
     }
-    std::array<uint8_t, kHeaderSize> h{};
-    h[0] = kManufacturer;
-    h[kVersionAt] = static_cast<uint8_t>(Params.PCX_Version);
-    h[kEncodingAt] = 1;
-    h[kBitsAt] = static_cast<uint8_t>(depth == 24 ? 8 : depth);
-    qm::PutWord(&h[kWindowAt + 4], static_cast<uint32_t>(width - 1));
-    qm::PutWord(&h[kWindowAt + 6], static_cast<uint32_t>(height - 1));
-    qm::PutWord(&h[kDpiAt], static_cast<uint32_t>(Params.GetDpiX()));
-    qm::PutWord(&h[kDpiAt + 2], static_cast<uint32_t>(Params.GetDpiY()));
+    std::array<uint8_t, qm::pcx::kHeaderSize> h{};
+    h[0] = qm::pcx::kManufacturer;
+    h[qm::pcx::kVersionAt] = static_cast<uint8_t>(Params.PCX_Version);
+    h[qm::pcx::kEncodingAt] = 1;
+    h[qm::pcx::kBitsAt] = static_cast<uint8_t>(depth == 24 ? 8 : depth);
+    qm::PutWord(&h[qm::pcx::kWindowAt + 4], static_cast<uint32_t>(width - 1));
+    qm::PutWord(&h[qm::pcx::kWindowAt + 6], static_cast<uint32_t>(height - 1));
+    qm::PutWord(&h[qm::pcx::kDpiAt], static_cast<uint32_t>(Params.GetDpiX()));
+    qm::PutWord(&h[qm::pcx::kDpiAt + 2], static_cast<uint32_t>(Params.GetDpiY()));
     if (depth <= 4)
-        PutPalette(&h[kPalette16At], source.Palette, 16);
-    h[kPlanesAt] = depth == 24 ? 3 : 1;
-    qm::PutWord(&h[kBytesPerLineAt], static_cast<uint32_t>(bpl));
-    h[kPaletteInfoAt] = depth == 24 ? 0 : 1;
+        qm::pcx_writer::PutPalette(&h[qm::pcx::kPalette16At], source.Palette, 16);
+    h[qm::pcx::kPlanesAt] = depth == 24 ? 3 : 1;
+    qm::PutWord(&h[qm::pcx::kBytesPerLineAt], static_cast<uint32_t>(bpl));
+    h[qm::pcx::kPaletteInfoAt] = depth == 24 ? 0 : 1;
     qm::TCodecWriter out(Stream, Progress);
-    if (!out.Write(h.data(), kHeaderSize))
+    if (!out.Write(h.data(), qm::pcx::kHeaderSize))
         return;
     Progress.PercentFactor = 100.0 / height;
     std::vector<uint8_t> packed;
     for (int32_t y = 0; y < height; ++y) {
         if (qm::ReportProgress(Progress, y))
             return;
-        const std::vector<uint8_t> lines = RowLines(source, depth, y, width, bpl);
+        const std::vector<uint8_t> lines = qm::pcx_writer::RowLines(source, depth, y, width, bpl);
         packed.clear();
         for (size_t at = 0; at < lines.size(); at += static_cast<size_t>(bpl))
-            EncodeLine(lines.data() + at, static_cast<size_t>(bpl), packed);
+            qm::pcx_writer::EncodeLine(lines.data() + at, static_cast<size_t>(bpl), packed);
         if (!out.Write(packed.data(), static_cast<int64_t>(packed.size())))
             return;
     }
     if (depth == 8) {
-        std::array<uint8_t, kPaletteSize + 1> tail{};
-        tail[0] = kPaletteMark;
-        PutPalette(&tail[1], source.Palette, 256);
+        std::array<uint8_t, qm::pcx::kPaletteSize + 1> tail{};
+        tail[0] = qm::pcx::kPaletteMark;
+        qm::pcx_writer::PutPalette(&tail[1], source.Palette, 256);
         out.Write(tail.data(), static_cast<int64_t>(tail.size()));
     }
 }

@@ -16,9 +16,11 @@
 #include "platform/base/datetime.h"
 #include "platform/base/streams.h"
 
-namespace {
+namespace qm::pdf_writer {
 
 using namespace qm::pdf;
+
+namespace {
 
 TCVPDFMember Name(std::string Text)
 {
@@ -161,6 +163,7 @@ std::unique_ptr<TCVPDFDictionaryObject> InformationDictionary(const TIOParamsVal
 }
 
 } // namespace
+} // namespace qm::pdf_writer
 
 TCVPDFHandle CVPDFCreate(TIOParamsVals& /*Params*/)
 {
@@ -168,8 +171,8 @@ TCVPDFHandle CVPDFCreate(TIOParamsVals& /*Params*/)
     handle->Catalog = cvpdf_AddCatalog(handle->Objects);
     handle->Resources = std::make_unique<TCVPDFDictionaryObject>();
     auto procSet = std::make_unique<TCVPDFArrayObject>();
-    procSet->Add(Name("PDF"));
-    procSet->Add(Name("ImageB"));
+    procSet->Add(qm::pdf_writer::Name("PDF"));
+    procSet->Add(qm::pdf_writer::Name("ImageB"));
     handle->Resources->Add("ProcSet", TCVPDFMember(procSet.release()));
     handle->Resources->Add("XObject", MakePDFMember<TCVPDFDictionaryObject>());
     cvpdf_AddIndirectObject(handle->Objects, handle->Resources.get());
@@ -178,7 +181,7 @@ TCVPDFHandle CVPDFCreate(TIOParamsVals& /*Params*/)
 
 void CVPDFSave(TCVPDFContext* Handle, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress)
 {
-    if (!CheckPage(Bitmap, Params.PDF_PaperWidth, Params.PDF_PaperHeight, Progress))
+    if (!qm::pdf::CheckPage(Bitmap, Params.PDF_PaperWidth, Params.PDF_PaperHeight, Progress))
         return;
     const bool oneBit = Bitmap.GetPixelFormat() == cv1g;
     const qm::TPictureInFormat source(Bitmap, oneBit ? cv1g : cv24RGB);
@@ -188,24 +191,24 @@ void CVPDFSave(TCVPDFContext* Handle, TCVBitmap& Bitmap, TIOParamsVals& Params, 
     Params.BitsPerSample = oneBit ? 1 : 8;
     Params.SamplesPerPixel = oneBit ? 1 : 3;
     std::atomic<bool> ownAbort{false};
-    std::atomic<bool>& abort = CoderAbortFlag(Progress, ownAbort);
+    std::atomic<bool>& abort = qm::pdf::CoderAbortFlag(Progress, ownAbort);
 
     auto image = std::make_unique<TCVPDFStreamObject>();
     if (oneBit)
-        OneBitImage(*image, picture, Params, abort);
+        qm::pdf_writer::OneBitImage(*image, picture, Params, abort);
     else
-        ColourImage(*image, picture, Params, Progress, abort);
+        qm::pdf_writer::ColourImage(*image, picture, Params, Progress, abort);
     TCVPDFDictionaryObject& dictionary = image->Dictionary();
-    dictionary.Insert(0, "Type", Name("XObject"));
-    dictionary.Insert(1, "Subtype", Name("Image"));
-    dictionary.Add("Width", Number(picture.GetWidth()));
-    dictionary.Add("Height", Number(picture.GetHeight()));
+    dictionary.Insert(0, "Type", qm::pdf_writer::Name("XObject"));
+    dictionary.Insert(1, "Subtype", qm::pdf_writer::Name("Image"));
+    dictionary.Add("Width", qm::pdf_writer::Number(picture.GetWidth()));
+    dictionary.Add("Height", qm::pdf_writer::Number(picture.GetHeight()));
     cvpdf_AddIndirectObject(Handle->Objects, image.get());
     Handle->Images.push_back(std::move(image));
     const size_t k = Handle->Images.size();
 
-    const std::string content =
-        ContentText(picture.GetWidth(), picture.GetHeight(), Params.PDF_PaperWidth, Params.PDF_PaperHeight, k);
+    const std::string content = qm::pdf_writer::ContentText(picture.GetWidth(), picture.GetHeight(),
+                                                            Params.PDF_PaperWidth, Params.PDF_PaperHeight, k);
     auto contents = std::make_unique<TCVPDFStreamObject>(content.data(), static_cast<int64_t>(content.size()));
     const int32_t contentsNumber = cvpdf_AddIndirectObject(Handle->Objects, contents.get());
     Handle->Contents.push_back(std::move(contents));
@@ -216,7 +219,7 @@ void CVPDFSave(TCVPDFContext* Handle, TCVBitmap& Bitmap, TIOParamsVals& Params, 
 
     auto mediaBox = std::make_unique<TCVPDFArrayObject>();
     for (const double side : {0.0, 0.0, double(Params.PDF_PaperWidth), double(Params.PDF_PaperHeight)})
-        mediaBox->Add(Number(side));
+        mediaBox->Add(qm::pdf_writer::Number(side));
     cvpdf_AddPage(Handle->Objects, Handle->Pages, Handle->Resources.get(), contentsNumber, std::move(mediaBox));
 }
 
@@ -228,7 +231,7 @@ void CVPDFClose(TCVPDFHandle& Handle, TStream* Stream, TIOParamsVals& Params)
     // again and the handle stays with its owner.
     const size_t objects = Handle->Objects.size();
     const std::unique_ptr<TCVPDFDictionaryObject> tree = cvpdf_AddPageTree(Handle->Objects, Handle->Pages);
-    const std::unique_ptr<TCVPDFDictionaryObject> info = InformationDictionary(Params);
+    const std::unique_ptr<TCVPDFDictionaryObject> info = qm::pdf_writer::InformationDictionary(Params);
     cvpdf_AddIndirectObject(Handle->Objects, info.get());
     try {
         const int64_t start = Stream->GetPosition();
@@ -244,7 +247,7 @@ void CVPDFClose(TCVPDFHandle& Handle, TStream* Stream, TIOParamsVals& Params)
 
 void CVPDFSaveOneStep(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress)
 {
-    if (!CheckPage(Bitmap, Params.PDF_PaperWidth, Params.PDF_PaperHeight, Progress))
+    if (!qm::pdf::CheckPage(Bitmap, Params.PDF_PaperWidth, Params.PDF_PaperHeight, Progress))
         return;
     TCVPDFHandle handle = CVPDFCreate(Params);
     CVPDFSave(handle.get(), Bitmap, Params, Progress);

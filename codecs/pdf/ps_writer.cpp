@@ -16,9 +16,11 @@
 #include "platform/base/streams.h"
 #include "platform/base/strings.h"
 
-namespace {
+namespace qm::ps_writer {
 
 using namespace qm::pdf;
+
+namespace {
 
 constexpr char kPagesLine[] = "%%Pages: ";
 constexpr size_t kPagesField = 6;
@@ -270,6 +272,7 @@ bool CheckPage(TCVBitmap& Bitmap, const TIOParamsVals& Params, TProgressRec& Pro
 }
 
 } // namespace
+} // namespace qm::ps_writer
 
 TCVPSHandle CVPostScriptCreate(TStream* Stream, TIOParamsVals& Params)
 {
@@ -277,7 +280,8 @@ TCVPSHandle CVPostScriptCreate(TStream* Stream, TIOParamsVals& Params)
     // The box holds the whole paper: its corner is the far edge, not the last point before it.
     const std::string box =
         "%%BoundingBox: 0 0 " + std::to_string(Params.PS_PaperWidth) + " " + std::to_string(Params.PS_PaperHeight);
-    handle->PagesLine = WriteHeader(Stream, Params, "%!PS-Adobe-3.0", PagesLine(0), {box});
+    handle->PagesLine =
+        qm::ps_writer::WriteHeader(Stream, Params, "%!PS-Adobe-3.0", qm::ps_writer::PagesLine(0), {box});
     handle->Next = Stream->GetPosition();
     return handle;
 }
@@ -285,18 +289,19 @@ TCVPSHandle CVPostScriptCreate(TStream* Stream, TIOParamsVals& Params)
 void CVPostScriptSave(TCVPSContext* Handle, TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params,
                       TProgressRec& Progress)
 {
-    if (!CheckPage(Bitmap, Params, Progress))
+    if (!qm::ps_writer::CheckPage(Bitmap, Params, Progress))
         return;
     const bool oneBit = Bitmap.GetPixelFormat() == cv1g;
     const qm::TPictureInFormat source(Bitmap, oneBit ? cv1g : cv24RGB);
     if (source.Get() == nullptr)
         return;
-    const int64_t number = ReadPageCount(Stream, Handle->PagesLine) + 1;
-    const std::string line = PagesLine(number); // the same length whatever the count: nothing after it moves
+    const int64_t number = qm::ps_writer::ReadPageCount(Stream, Handle->PagesLine) + 1;
+    const std::string line =
+        qm::ps_writer::PagesLine(number); // the same length whatever the count: nothing after it moves
     Stream->SetPosition(Handle->PagesLine);
     qm::WriteAllBytes(Stream, line.data(), static_cast<int64_t>(line.size()));
     Stream->SetPosition(Handle->Next);
-    WritePage(Stream, number, *source.Get(), Params, Progress);
+    qm::ps_writer::WritePage(Stream, number, *source.Get(), Params, Progress);
     Handle->Next = Stream->GetPosition();
 }
 
@@ -305,13 +310,13 @@ void CVPostScriptClose(TCVPSHandle& Handle, TStream* Stream)
     if (!Handle)
         return;
     Stream->SetPosition(Handle->Next);
-    WriteTrailer(Stream);
+    qm::ps_writer::WriteTrailer(Stream);
     Handle.reset();
 }
 
 void CVPostScriptSaveOneStep(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress)
 {
-    if (!CheckPage(Bitmap, Params, Progress))
+    if (!qm::ps_writer::CheckPage(Bitmap, Params, Progress))
         return;
     TCVPSHandle handle = CVPostScriptCreate(Stream, Params);
     CVPostScriptSave(handle.get(), Stream, Bitmap, Params, Progress);
@@ -320,7 +325,7 @@ void CVPostScriptSaveOneStep(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& 
 
 void CVEncapsulatedPostScriptSave(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress)
 {
-    if (!CheckPage(Bitmap, Params, Progress))
+    if (!qm::ps_writer::CheckPage(Bitmap, Params, Progress))
         return;
     const bool oneBit = Bitmap.GetPixelFormat() == cv1g;
     const qm::TPictureInFormat source(Bitmap, oneBit ? cv1g : cv24RGB);
@@ -333,8 +338,8 @@ void CVEncapsulatedPostScriptSave(TStream* Stream, TCVBitmap& Bitmap, TIOParamsV
     CVFitResample(Bitmap.GetWidth(), Bitmap.GetHeight(), Params.PS_PaperWidth, Params.PS_PaperHeight, dw, dh);
     const std::string box = "0 " + std::to_string(int64_t{Params.PS_PaperHeight} - dh) + " " + std::to_string(dw) +
                             " " + std::to_string(Params.PS_PaperHeight);
-    WriteHeader(Stream, Params, "%!PS-Adobe-3.0 EPSF-3.0", "%%Pages: 1",
-                {"%%BoundingBox: " + box, "%%HiResBoundingBox: " + box});
-    WritePage(Stream, 1, *source.Get(), Params, Progress);
-    WriteTrailer(Stream);
+    qm::ps_writer::WriteHeader(Stream, Params, "%!PS-Adobe-3.0 EPSF-3.0", "%%Pages: 1",
+                               {"%%BoundingBox: " + box, "%%HiResBoundingBox: " + box});
+    qm::ps_writer::WritePage(Stream, 1, *source.Get(), Params, Progress);
+    qm::ps_writer::WriteTrailer(Stream);
 }

@@ -215,9 +215,11 @@ void DecodeRows(TInput& In, const TChannelRows& Rows, TCVBitmap* Bitmap, const T
 
 } // namespace qm::psd
 
-namespace {
+namespace qm::psd_reader {
 
 using namespace qm::psd;
+
+namespace {
 
 // The merged picture: its compression, its row table for every channel, then the channels in order.
 void ReadMergedPicture(TInput& In, const THeader& H, TCVBitmap& Bitmap, const TReadFacts& Facts)
@@ -312,15 +314,16 @@ void ReadFile(TInput& In, TCVBitmap* Bitmap, TIOParamsVals& Params, bool LoadLay
 }
 
 } // namespace
+} // namespace qm::psd_reader
 
 bool CVTryPSD(TStream* Stream)
 {
     const int64_t start = Stream->GetPosition();
-    std::array<uint8_t, kHeaderSize> head{};
-    const bool whole = qm::ReadOrZero(Stream, head.data(), kHeaderSize) == kHeaderSize;
+    std::array<uint8_t, qm::psd::kHeaderSize> head{};
+    const bool whole = qm::ReadOrZero(Stream, head.data(), qm::psd::kHeaderSize) == qm::psd::kHeaderSize;
     Stream->SetPosition(start);
-    THeader h;
-    return whole && ParseHeader(head.data(), h);
+    qm::psd::THeader h;
+    return whole && qm::psd::ParseHeader(head.data(), h);
 }
 
 void CVReadPSD(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress, bool LoadLayers,
@@ -328,7 +331,7 @@ void CVReadPSD(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& Params, TProgr
 {
     if (Progress.OnProgress)
         Progress.OnProgress(Progress.Sender, 0);
-    TInput in(Stream, Progress);
+    qm::psd::TInput in(Stream, Progress);
     // A picture that wraps a class-library bitmap is decoded beside it and assigned at the end.
     std::unique_ptr<TCVBitmap> scratch;
     TCVBitmap* target = Bitmap;
@@ -336,7 +339,7 @@ void CVReadPSD(TStream* Stream, TCVBitmap* Bitmap, TIOParamsVals& Params, TProgr
         scratch = std::make_unique<TCVBitmap>();
         target = scratch.get();
     }
-    ReadFile(in, target, Params, LoadLayers, Layers);
+    qm::psd_reader::ReadFile(in, target, Params, LoadLayers, Layers);
     if (scratch)
         Bitmap->Assign(scratch.get());
 }

@@ -18,9 +18,11 @@
 #include "platform/base/streams.h"
 #include "processing/resample/resample.h"
 
-namespace {
+namespace qm::psd_writer {
 
 using namespace qm::psd;
+
+namespace {
 
 // One layer as it is written: the listed layer's settings and the mask layer that follows it.
 struct TOutLayer
@@ -369,32 +371,33 @@ void WriteMerged(TPSDWriter& W, TCVBitmap& Merged, const TFileShape& S, bool Rep
 }
 
 } // namespace
+} // namespace qm::psd_writer
 
 void CVWritePSD(TStream* Stream, TIOParamsVals& Params, TProgressRec& Progress, TCVBitmap& Merged, TList& Layers)
 {
-    TFileShape shape;
+    qm::psd_writer::TFileShape shape;
     shape.Format = Merged.GetPixelFormat();
     if (Merged.IsEmpty() && Layers.GetCount() > 0)
         shape.Format = static_cast<TCVLayer*>(Layers.GetItems(0))->Bitmap->GetPixelFormat();
-    if (!PixelFormatMode(shape.Format, shape.Mode)) {
+    if (!qm::psd::PixelFormatMode(shape.Format, shape.Mode)) {
         qm::SetAborted(Progress);
         return;
     }
     shape.Depth = CVPixelFormatBitCount[shape.Format] / CVPixelFormatChannels[shape.Format];
     shape.SampleDepth = shape.Depth == 16 ? 16 : 8;
-    shape.MergedAlpha = WritesMergedAlpha(Merged, shape.Format);
+    shape.MergedAlpha = qm::psd_writer::WritesMergedAlpha(Merged, shape.Format);
     shape.MergedChannels = Merged.GetChannelCount() + (shape.MergedAlpha ? 1 : 0);
-    PrepareLayers(Layers, LayerFormat(shape.Mode, shape.Depth));
-    const std::vector<TOutLayer> layers = OutLayers(Layers, Merged);
-    if (!AllRowsFit(Merged, layers, shape)) {
+    qm::psd_writer::PrepareLayers(Layers, qm::psd_writer::LayerFormat(shape.Mode, shape.Depth));
+    const std::vector<qm::psd_writer::TOutLayer> layers = qm::psd_writer::OutLayers(Layers, Merged);
+    if (!qm::psd_writer::AllRowsFit(Merged, layers, shape)) {
         qm::SetAborted(Progress);
         return;
     }
-    TPSDWriter w(Stream, Progress);
-    WriteHeader(w, Merged, shape);
-    const std::vector<uint8_t> resources = ResourceBlocks(Params, shape.Format);
+    qm::psd_writer::TPSDWriter w(Stream, Progress);
+    qm::psd_writer::WriteHeader(w, Merged, shape);
+    const std::vector<uint8_t> resources = qm::psd::ResourceBlocks(Params, shape.Format);
     w.Long(static_cast<uint32_t>(resources.size()));
     w.Bytes(resources);
-    WriteLayerSection(w, layers, shape, Layers.GetCount());
-    WriteMerged(w, Merged, shape, Layers.GetCount() > 0);
+    qm::psd_writer::WriteLayerSection(w, layers, shape, Layers.GetCount());
+    qm::psd_writer::WriteMerged(w, Merged, shape, Layers.GetCount() > 0);
 }

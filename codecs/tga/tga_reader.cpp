@@ -20,9 +20,11 @@
 #include "core/colour/channel_widening.h"
 #include "platform/base/datetime.h"
 
-namespace {
+namespace qm::tga_reader {
 
 using namespace qm::tga;
+
+namespace {
 
 bool ValidType(uint8_t Type)
 {
@@ -416,6 +418,7 @@ void FinishMask(std::unique_ptr<TCVMask>& Mask)
 }
 
 } // namespace
+} // namespace qm::tga_reader
 
 namespace qm::tga {
 
@@ -442,41 +445,42 @@ THeader ParseHeader(const uint8_t* B)
 bool TryTGA(TStream* Stream)
 {
     const int64_t start = Stream->GetPosition();
-    std::array<uint8_t, kHeaderSize> b{};
-    const bool read = Stream->Read(b.data(), kHeaderSize) == kHeaderSize;
+    std::array<uint8_t, qm::tga::kHeaderSize> b{};
+    const bool read = Stream->Read(b.data(), qm::tga::kHeaderSize) == qm::tga::kHeaderSize;
     Stream->SetPosition(start);
     if (!read)
         return false;
-    const THeader h = ParseHeader(b.data());
-    return ValidType(h.Type) && ValidDepth(h.Depth) && h.MapType <= 1 && h.Width != 0 && h.Height != 0;
+    const qm::tga::THeader h = qm::tga::ParseHeader(b.data());
+    return qm::tga_reader::ValidType(h.Type) && qm::tga_reader::ValidDepth(h.Depth) && h.MapType <= 1 && h.Width != 0 &&
+           h.Height != 0;
 }
 
 void ReadTGAStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress, bool Preview,
                    std::unique_ptr<TCVMask>& Mask, bool IgnoreAlpha)
 {
     const int64_t start = Stream->GetPosition();
-    ReadExtension(Stream, start, Params);
-    const int64_t dataEnd = PixelDataEnd(Stream, start);
+    qm::tga_reader::ReadExtension(Stream, start, Params);
+    const int64_t dataEnd = qm::tga_reader::PixelDataEnd(Stream, start);
     Stream->SetPosition(start);
-    std::array<uint8_t, kHeaderSize> b{};
-    if (!qm::ReadExact(Stream, b.data(), kHeaderSize, Progress))
+    std::array<uint8_t, qm::tga::kHeaderSize> b{};
+    if (!qm::ReadExact(Stream, b.data(), qm::tga::kHeaderSize, Progress))
         return;
-    const THeader h = ParseHeader(b.data());
+    const qm::tga::THeader h = qm::tga::ParseHeader(b.data());
     Params.TGA_XPos = h.XOrigin;
     Params.TGA_YPos = h.YOrigin;
     // Run-length data at depth 1 or 4 have no packet layout that fits their packed rows.
-    if (!ValidType(h.Type) || !ValidDepth(h.Depth) || (h.Type >= 9 && h.Depth < 8)) {
+    if (!qm::tga_reader::ValidType(h.Type) || !qm::tga_reader::ValidDepth(h.Depth) || (h.Type >= 9 && h.Depth < 8)) {
         qm::SetAborted(Progress);
         return;
     }
     std::vector<uint8_t> id(h.IdLength);
     if (!id.empty() && !qm::ReadExact(Stream, id.data(), h.IdLength, Progress))
         return;
-    Params.TGA_Descriptor = FieldText(id.data(), id.size());
-    TPalette palette;
-    DefaultPalette(palette);
+    Params.TGA_Descriptor = qm::tga_reader::FieldText(id.data(), id.size());
+    qm::tga_reader::TPalette palette;
+    qm::tga_reader::DefaultPalette(palette);
     if (h.MapType == 1) {
-        if (!ReadColourMap(Stream, h, palette, Progress))
+        if (!qm::tga_reader::ReadColourMap(Stream, h, palette, Progress))
             return;
         const size_t count = std::min<size_t>(h.MapLength, 256);
         Params.ColorMap.assign(palette.Colours.begin(), palette.Colours.begin() + static_cast<ptrdiff_t>(count));
@@ -490,7 +494,7 @@ void ReadTGAStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TP
         palette.Colours[1] = TRGB{255, 255, 255};
     }
     Params.TGA_Compressed = h.Type >= 9;
-    SetSizeParams(h, Params);
+    qm::tga_reader::SetSizeParams(h, Params);
     if (Preview || h.Width == 0 || h.Height == 0) {
         if (!Preview)
             qm::SetAborted(Progress);
@@ -510,6 +514,6 @@ void ReadTGAStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TP
         if (mask == nullptr)
             return;
     }
-    ReadRows(Stream, dataEnd, Bitmap, h, palette, mask, Progress);
-    FinishMask(Mask);
+    qm::tga_reader::ReadRows(Stream, dataEnd, Bitmap, h, palette, mask, Progress);
+    qm::tga_reader::FinishMask(Mask);
 }

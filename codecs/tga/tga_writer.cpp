@@ -23,9 +23,11 @@
 #include "processing/convert/colour_reduction.h"
 #include "processing/convert/quantizer.h"
 
-namespace {
+namespace qm::tga_writer {
 
 using namespace qm::tga;
+
+namespace {
 
 constexpr size_t kMaxDescriptor = 254; // the ID length byte counts the NUL too
 constexpr size_t kMaxName = kNameField - 1;
@@ -202,17 +204,18 @@ std::array<uint8_t, kHeaderSize> Header(const TIOParamsVals& Params, int32_t Dep
 }
 
 } // namespace
+} // namespace qm::tga_writer
 
 void WriteTGAStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress, TCVMask* Mask)
 {
     const TCVPixelFormat format = Bitmap.GetPixelFormat();
     if (format != cv24RGB && format != cv1g)
         return;
-    const int32_t colourDepth = OutputDepth(Params, Mask);
+    const int32_t colourDepth = qm::tga_writer::OutputDepth(Params, Mask);
     if (colourDepth == 1 || colourDepth == 32)
         Params.TGA_Compressed = false;
-    TSource source;
-    if (!PrepareSource(Bitmap, colourDepth, Params, source)) {
+    qm::tga_writer::TSource source;
+    if (!qm::tga_writer::PrepareSource(Bitmap, colourDepth, Params, source)) {
         qm::SetAborted(Progress);
         return;
     }
@@ -228,10 +231,10 @@ void WriteTGAStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, T
     const bool grey = colourDepth == 8 && Params.TGA_GrayLevel;
     const int64_t start = Stream->GetPosition();
     qm::TCodecWriter out(Stream, Progress);
-    const std::string id = Params.TGA_Descriptor.substr(0, kMaxDescriptor);
-    const auto header =
-        Header(Params, depth, grey, Params.TGA_Compressed, width, height, id.size() + 1, source.Palette.size());
-    out.Write(header.data(), kHeaderSize);
+    const std::string id = Params.TGA_Descriptor.substr(0, qm::tga_writer::kMaxDescriptor);
+    const auto header = qm::tga_writer::Header(Params, depth, grey, Params.TGA_Compressed, width, height, id.size() + 1,
+                                               source.Palette.size());
+    out.Write(header.data(), qm::tga::kHeaderSize);
     out.Write(id.c_str(), static_cast<int64_t>(id.size()) + 1);
     if (header[1] == 1) {
         std::vector<uint8_t> map(source.Palette.size() * 3, 0);
@@ -239,17 +242,17 @@ void WriteTGAStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, T
             std::memcpy(&map[i * 3], &source.Palette[i], 3);
         out.Write(map.data(), static_cast<int64_t>(map.size()));
     }
-    TTgaWriter rows{out, source, depth, grey, Params.TGA_Compressed, Mask};
+    qm::tga_writer::TTgaWriter rows{out, source, depth, grey, Params.TGA_Compressed, Mask};
     Progress.PercentFactor = 100.0 / height;
     for (int32_t y = 0; y < height; ++y) {
         if (!rows.WriteRow(y, width) || qm::ReportProgress(Progress, y + 1))
             return;
     }
-    const auto ext = ExtensionArea(Params);
+    const auto ext = qm::tga_writer::ExtensionArea(Params);
     const int64_t extAt = Stream->GetPosition() - start;
-    out.Write(ext.data(), kExtensionSize);
-    std::array<uint8_t, kFooterSize> footer{};
-    PutLong(footer.data(), static_cast<uint32_t>(extAt));
-    std::memcpy(footer.data() + 8, kSignature, sizeof(kSignature));
-    out.Write(footer.data(), kFooterSize);
+    out.Write(ext.data(), qm::tga::kExtensionSize);
+    std::array<uint8_t, qm::tga::kFooterSize> footer{};
+    qm::tga::PutLong(footer.data(), static_cast<uint32_t>(extAt));
+    std::memcpy(footer.data() + 8, qm::tga::kSignature, sizeof(qm::tga::kSignature));
+    out.Write(footer.data(), qm::tga::kFooterSize);
 }

@@ -11,8 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-using namespace qm::mask;
-
+namespace qm::mask {
 namespace {
 
 // Zeroed rows, or nil when the memory cannot be had (calloc refuses products that overflow).
@@ -84,8 +83,6 @@ void CopyRowPixels(uint8_t* dst, const uint8_t* src, int64_t pixels, int32_t bit
 
 } // namespace
 
-namespace qm::mask {
-
 void PutBitRange(uint8_t* row, int64_t x1, int64_t x2, bool on)
 {
     const int64_t b1 = x1 >> 3;
@@ -141,7 +138,7 @@ bool TCVMask::AllocateBits(int32_t Width, int32_t Height, int32_t BitsPerPixel)
     if (Width <= 0 || Height <= 0 || (BitsPerPixel != 1 && BitsPerPixel != 8))
         return false;
     const int64_t rowLen = CVBitmapRowLen(Width, BitsPerPixel, 32);
-    FBits.reset(AllocateRows(rowLen, Height));
+    FBits.reset(qm::mask::AllocateRows(rowLen, Height));
     if (!FBits)
         return false;
     FWidth = Width;
@@ -167,7 +164,7 @@ void TCVMask::Assign(const TCVMask* Source)
         return;
     if (Source->FBits) {
         const int64_t size = Source->FRowLen * Source->FHeight;
-        Block bits(AllocateRows(Source->FRowLen, Source->FHeight));
+        Block bits(qm::mask::AllocateRows(Source->FRowLen, Source->FHeight));
         if (!bits)
             return;
         std::memcpy(bits.get(), Source->FBits.get(), static_cast<size_t>(size));
@@ -205,7 +202,7 @@ int32_t TCVMask::GetPixel(int32_t x, int32_t y) const
     const uint8_t* row = GetScanLine(y);
     if (row == nullptr)
         return 0;
-    return FBitsPerPixel == 1 ? (GetBit(row, x) ? 1 : 0) : row[x];
+    return FBitsPerPixel == 1 ? (qm::mask::GetBit(row, x) ? 1 : 0) : row[x];
 }
 
 void TCVMask::TakeIntoBox(int32_t x, int32_t y)
@@ -236,7 +233,7 @@ void TCVMask::SetPixel(int32_t x, int32_t y, int32_t Value)
         TakeIntoBox(x, y);
     KeepFullFor(Value);
     if (FBitsPerPixel == 1)
-        PutBit(row, x, Value != 0);
+        qm::mask::PutBit(row, x, Value != 0);
     else
         row[x] = static_cast<uint8_t>(Value);
 }
@@ -262,7 +259,7 @@ void TCVMask::SyncRect()
     for (int32_t y = 0; y < FHeight; ++y) {
         int64_t first = 0;
         int64_t last = 0;
-        if (!RowExtent(GetScanLine(y), FWidth, FBitsPerPixel, first, last))
+        if (!qm::mask::RowExtent(GetScanLine(y), FWidth, FBitsPerPixel, first, last))
             continue;
         TakeIntoBox(static_cast<int32_t>(first), y);
         TakeIntoBox(static_cast<int32_t>(last), y);
@@ -273,7 +270,7 @@ void TCVMask::SyncFull()
 {
     Full = FBits != nullptr;
     for (int32_t y = 0; Full && y < FHeight; ++y)
-        Full = RowIsFull(GetScanLine(y), FWidth, FBitsPerPixel);
+        Full = qm::mask::RowIsFull(GetScanLine(y), FWidth, FBitsPerPixel);
 }
 
 int32_t TCVMask::DrawHorizontalLine(int32_t Value, int32_t x1, int32_t y, int32_t x2)
@@ -288,7 +285,7 @@ int32_t TCVMask::DrawHorizontalLine(int32_t Value, int32_t x1, int32_t y, int32_
     if (!maximum)
         Full = false;
     if (FBitsPerPixel == 1)
-        PutBitRange(row, x1, x2, Value == 1);
+        qm::mask::PutBitRange(row, x1, x2, Value == 1);
     else
         std::memset(row + x1, static_cast<uint8_t>(Value), static_cast<size_t>(x2 - x1 + 1));
     return x2 - x1 + 1;
@@ -307,7 +304,7 @@ void TCVMask::Negative(int32_t Value)
             continue;
         }
         for (int32_t x = 0; x < FWidth; ++x)
-            PutBit(row, x, !GetBit(row, x) && Value != 0);
+            qm::mask::PutBit(row, x, !qm::mask::GetBit(row, x) && Value != 0);
     }
     // The box takes exactly the pixels that received the value.
     SyncRect();
@@ -315,7 +312,7 @@ void TCVMask::Negative(int32_t Value)
 
 void TCVMask::Intersect(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
-    const TSpan2D box = ClipBox(X1, Y1, X2, Y2, FWidth, FHeight);
+    const qm::mask::TSpan2D box = qm::mask::ClipBox(X1, Y1, X2, Y2, FWidth, FHeight);
     for (int64_t i = box.y1; i <= box.y2; ++i) {
         uint8_t* row = GetScanLine(static_cast<int32_t>(i));
         const bool rowOutside = i < y1 || i > y2;
@@ -323,7 +320,7 @@ void TCVMask::Intersect(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
             if (!rowOutside && j >= x1 && j <= x2)
                 continue;
             if (FBitsPerPixel == 1)
-                PutBit(row, j, false);
+                qm::mask::PutBit(row, j, false);
             else
                 row[j] = 0;
         }
@@ -336,12 +333,12 @@ void TCVMask::TranslateBitmap(int32_t& dx, int32_t& dy, bool CutBox)
 {
     if (!FBits)
         return;
-    TSpan2D box = ClipBox(X1, Y1, X2, Y2, FWidth, FHeight);
+    qm::mask::TSpan2D box = qm::mask::ClipBox(X1, Y1, X2, Y2, FWidth, FHeight);
     if (box.IsEmpty()) {
         SyncRect();
         if (IsEmpty())
             return;
-        box = ClipBox(X1, Y1, X2, Y2, FWidth, FHeight);
+        box = qm::mask::ClipBox(X1, Y1, X2, Y2, FWidth, FHeight);
     }
     if (CutBox) {
         // Keep only the part of the box that stays inside the mask after the move.
@@ -367,7 +364,7 @@ void TCVMask::TranslateBitmap(int32_t& dx, int32_t& dy, bool CutBox)
         Empty();
         return;
     }
-    Block moved(AllocateRows(FRowLen, FHeight));
+    Block moved(qm::mask::AllocateRows(FRowLen, FHeight));
     if (!moved)
         return;
     const int64_t width = box.x2 - box.x1 + 1;
@@ -379,8 +376,8 @@ void TCVMask::TranslateBitmap(int32_t& dx, int32_t& dy, bool CutBox)
             continue;
         }
         for (int64_t x = box.x1; x <= box.x2; ++x)
-            if (GetBit(src, x))
-                PutBit(dst, x + dx, true);
+            if (qm::mask::GetBit(src, x))
+                qm::mask::PutBit(dst, x + dx, true);
     }
     FBits = std::move(moved);
     Full = false;
@@ -411,11 +408,11 @@ std::unique_ptr<TCVMask> TCVMask::CreateResampledMask(int32_t Width, int32_t Hei
             const int32_t sx = cols[static_cast<size_t>(i)];
             if (FBitsPerPixel == 8)
                 dst[i] = src[sx];
-            else if (GetBit(src, sx))
-                PutBit(dst, i, true);
+            else if (qm::mask::GetBit(src, sx))
+                qm::mask::PutBit(dst, i, true);
         }
     }
-    const TSpan2D box = ClipBox(X1, Y1, X2, Y2, FWidth, FHeight);
+    const qm::mask::TSpan2D box = qm::mask::ClipBox(X1, Y1, X2, Y2, FWidth, FHeight);
     if (!box.IsEmpty()) {
         // The far edge is the last destination pixel taken from inside the box, so that the box holds every
         // selected pixel also when the mask grows.
@@ -442,12 +439,12 @@ void TCVMask::Resize(int32_t Width, int32_t Height)
         return;
     }
     const int64_t rowLen = CVBitmapRowLen(Width, FBitsPerPixel, 32);
-    Block bits(AllocateRows(rowLen, Height));
+    Block bits(qm::mask::AllocateRows(rowLen, Height));
     if (!bits)
         return;
     const int64_t pixels = std::min(FWidth, Width);
     for (int32_t y = 0; y < std::min(FHeight, Height); ++y)
-        CopyRowPixels(bits.get() + rowLen * (int64_t{Height} - y - 1), GetScanLine(y), pixels, FBitsPerPixel);
+        qm::mask::CopyRowPixels(bits.get() + rowLen * (int64_t{Height} - y - 1), GetScanLine(y), pixels, FBitsPerPixel);
     // A mask that grows gains unselected pixels.
     Full = Full && Width <= FWidth && Height <= FHeight;
     FreeZoomBuffer();

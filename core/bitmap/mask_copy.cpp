@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace qm::mask_copy {
+
 using namespace qm::mask;
 
 namespace {
@@ -183,6 +185,7 @@ void CopyThroughMask(const TCVMask& mask, Bitmap& Dest, Bitmap& Source, const TC
 }
 
 } // namespace
+} // namespace qm::mask_copy
 
 void TCVMask::CombineWithAlpha(TCVBitmap& Alpha, int32_t x, int32_t y, bool SyncBox)
 {
@@ -194,8 +197,8 @@ void TCVMask::CombineWithAlpha(TCVBitmap& Alpha, int32_t x, int32_t y, bool Sync
     int64_t ax2 = int64_t{Alpha.GetWidth()} - 1;
     int64_t ay1 = 0;
     int64_t ay2 = int64_t{Alpha.GetHeight()} - 1;
-    CutTo(ax1, ax2, x, FWidth);
-    CutTo(ay1, ay2, y, FHeight);
+    qm::mask_copy::CutTo(ax1, ax2, x, FWidth);
+    qm::mask_copy::CutTo(ay1, ay2, y, FHeight);
     for (int64_t ay = ay1; ay <= ay2 && ax1 <= ax2; ++ay) {
         const uint8_t* alpha = Alpha.GetScanLine(static_cast<int32_t>(ay));
         uint8_t* row = GetScanLine(static_cast<int32_t>(y + ay));
@@ -203,7 +206,7 @@ void TCVMask::CombineWithAlpha(TCVBitmap& Alpha, int32_t x, int32_t y, bool Sync
             const int64_t mx = x + ax;
             if (FBitsPerPixel == 1) {
                 if (alpha[ax] == 0)
-                    PutBit(row, mx, false);
+                    qm::mask::PutBit(row, mx, false);
             } else
                 row[mx] = std::min(row[mx], alpha[ax]);
         }
@@ -215,16 +218,17 @@ void TCVMask::CombineWithAlpha(TCVBitmap& Alpha, int32_t x, int32_t y, bool Sync
 
 void TCVMask::CopyCVBitmap(TCVBitmap& Dest, TCVBitmap& Source, bool DestIsBox, bool SourceIsBox, bool WithAlpha)
 {
-    const TCopyWalk walk = PlanCopy(*this, SizeOf(Dest), SizeOf(Source), DestIsBox, SourceIsBox);
+    const qm::mask_copy::TCopyWalk walk = qm::mask_copy::PlanCopy(
+        *this, qm::mask_copy::SizeOf(Dest), qm::mask_copy::SizeOf(Source), DestIsBox, SourceIsBox);
     if (walk.IsEmpty())
         return;
     const TCVPixelFormat format = Source.GetPixelFormat();
-    const TPixelCopy copy = Dest.GetPixelFormat() != format ? TPixelCopy{}
-                            : FBitsPerPixel == 1            ? CopyForSelection(format)
-                                                            : CopyForWeights(format);
-    if (copy.kernel != TKernel::None) {
-        CopyThroughMask(*this, Dest, Source, walk, copy,
-                        [](TCVBitmap& b, int64_t y) { return b.GetScanLine(static_cast<int32_t>(y)); });
+    const qm::mask_copy::TPixelCopy copy = Dest.GetPixelFormat() != format ? qm::mask_copy::TPixelCopy{}
+                                           : FBitsPerPixel == 1            ? qm::mask_copy::CopyForSelection(format)
+                                                                           : qm::mask_copy::CopyForWeights(format);
+    if (copy.kernel != qm::mask_copy::TKernel::None) {
+        qm::mask_copy::CopyThroughMask(*this, Dest, Source, walk, copy,
+                                       [](TCVBitmap& b, int64_t y) { return b.GetScanLine(static_cast<int32_t>(y)); });
         Dest.SetFull(false);
     }
     if (WithAlpha)
@@ -240,22 +244,22 @@ void TCVMask::CopyCVBitmapAlpha(TCVBitmap& Dest, TCVBitmap& Source, bool DestIsB
         return;
     TCVBitmap* sourceAlpha = Source.GetHasAlphaChannel() ? Source.GetAlphaChannel() : nullptr;
     // The channels have their bitmaps' sizes; cutting to both keeps every access inside.
-    TSize64 dest = SizeOf(Dest);
+    qm::mask_copy::TSize64 dest = qm::mask_copy::SizeOf(Dest);
     dest.w = std::min<int64_t>(dest.w, destAlpha->GetWidth());
     dest.h = std::min<int64_t>(dest.h, destAlpha->GetHeight());
-    TSize64 source = SizeOf(Source);
+    qm::mask_copy::TSize64 source = qm::mask_copy::SizeOf(Source);
     if (sourceAlpha != nullptr) {
         source.w = std::min<int64_t>(source.w, sourceAlpha->GetWidth());
         source.h = std::min<int64_t>(source.h, sourceAlpha->GetHeight());
     }
-    const TCopyWalk walk = PlanCopy(*this, dest, source, DestIsBox, SourceIsBox);
+    const qm::mask_copy::TCopyWalk walk = qm::mask_copy::PlanCopy(*this, dest, source, DestIsBox, SourceIsBox);
     for (int64_t j = walk.j1; j <= walk.j2; ++j) {
         const uint8_t* maskRow = GetScanLine(static_cast<int32_t>(Y1 + j));
         uint8_t* dst = destAlpha->GetScanLine(static_cast<int32_t>(walk.dstY + j));
         const uint8_t* src =
             sourceAlpha != nullptr ? sourceAlpha->GetScanLine(static_cast<int32_t>(walk.srcY + j)) : nullptr;
         for (int64_t i = walk.i1; i <= walk.i2; ++i) {
-            const uint8_t m = MaskValue(maskRow, *this, i);
+            const uint8_t m = qm::mask_copy::MaskValue(maskRow, *this, i);
             const uint8_t a = src != nullptr ? src[walk.srcX + i] : uint8_t{255};
             dst[walk.dstX + i] = m == 0 ? uint8_t{0} : std::min(a, FBitsPerPixel == 1 ? uint8_t{255} : m);
         }
@@ -268,10 +272,13 @@ void TCVMask::CopyBitmap(TBitmap& Dest, TBitmap& Source, bool DestIsBox, bool So
     const TPixelFormat format = Source.GetPixelFormat();
     if (Dest.GetPixelFormat() != format || (format != pf24bit && format != pf1bit))
         return;
-    const TCopyWalk walk = PlanCopy(*this, SizeOf(Dest), SizeOf(Source), DestIsBox, SourceIsBox);
+    const qm::mask_copy::TCopyWalk walk = qm::mask_copy::PlanCopy(
+        *this, qm::mask_copy::SizeOf(Dest), qm::mask_copy::SizeOf(Source), DestIsBox, SourceIsBox);
     if (walk.IsEmpty())
         return;
-    const TPixelCopy copy = format == pf1bit ? TPixelCopy{TKernel::Bits, 0} : TPixelCopy{TKernel::Bytes, 3};
-    CopyThroughMask(*this, Dest, Source, walk, copy,
-                    [](TBitmap& b, int64_t y) { return b.ScanLine(static_cast<int32_t>(y)); });
+    const qm::mask_copy::TPixelCopy copy = format == pf1bit
+                                               ? qm::mask_copy::TPixelCopy{qm::mask_copy::TKernel::Bits, 0}
+                                               : qm::mask_copy::TPixelCopy{qm::mask_copy::TKernel::Bytes, 3};
+    qm::mask_copy::CopyThroughMask(*this, Dest, Source, walk, copy,
+                                   [](TBitmap& b, int64_t y) { return b.ScanLine(static_cast<int32_t>(y)); });
 }

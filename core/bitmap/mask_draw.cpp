@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace qm::mask_draw {
+
 using namespace qm::mask;
 
 namespace {
@@ -28,11 +30,12 @@ int64_t ZoomFactor(int32_t source, int32_t destination)
 }
 
 } // namespace
+} // namespace qm::mask_draw
 
 bool TCVMask::TZoomBuffer::IsSet(int32_t c, int32_t r) const
 {
     const uint8_t* row = Bits.get() + RowLen * (int64_t{Height} - r - 1);
-    return BitsPerPixel == 8 ? row[c] != 0 : GetBit(row, c);
+    return BitsPerPixel == 8 ? row[c] != 0 : qm::mask::GetBit(row, c);
 }
 
 bool TCVMask::BuildZoomBuffer(int32_t dw, int32_t dh, int32_t xs, int32_t ys, int32_t dxs, int32_t dys)
@@ -52,8 +55,8 @@ bool TCVMask::BuildZoomBuffer(int32_t dw, int32_t dh, int32_t xs, int32_t ys, in
     } else
         std::memset(FZoom.Bits.get(), 0, static_cast<size_t>(rowLen * dh));
 
-    const int64_t mx = ZoomFactor(dxs, dw);
-    const int64_t my = ZoomFactor(dys, dh);
+    const int64_t mx = qm::mask_draw::ZoomFactor(dxs, dw);
+    const int64_t my = qm::mask_draw::ZoomFactor(dys, dh);
     // Only the part that covers the box; the orders of the products and quotients are the ones the outline and
     // the checkerboard were tuned with.
     const int64_t r1 = std::max<int64_t>(qm::TruncToInt32(static_cast<double>(int64_t{Y1} - ys) * dh / dys), 0);
@@ -63,19 +66,19 @@ bool TCVMask::BuildZoomBuffer(int32_t dw, int32_t dh, int32_t xs, int32_t ys, in
     const int64_t c2 =
         std::min<int64_t>(qm::TruncToInt32(static_cast<double>(dw) / dxs * (int64_t{X2} - xs + 1)), dw - 1);
     for (int64_t r = r1; r <= r2; ++r) {
-        const int64_t sy = std::min<int64_t>(FHeight - 1, ys + ((r * my) >> kZoomShift));
+        const int64_t sy = std::min<int64_t>(FHeight - 1, ys + ((r * my) >> qm::mask_draw::kZoomShift));
         const uint8_t* src = GetScanLine(static_cast<int32_t>(sy));
         if (src == nullptr)
             continue;
         uint8_t* dst = FZoom.Bits.get() + rowLen * (dh - r - 1);
         for (int64_t c = c1; c <= c2; ++c) {
-            const int64_t sx = std::min<int64_t>(FWidth - 1, xs + ((c * mx) >> kZoomShift));
+            const int64_t sx = std::min<int64_t>(FWidth - 1, xs + ((c * mx) >> qm::mask_draw::kZoomShift));
             if (sx < 0)
                 continue;
             if (FBitsPerPixel == 8)
                 dst[c] = src[sx];
-            else if (GetBit(src, sx))
-                PutBit(dst, c, true);
+            else if (qm::mask::GetBit(src, sx))
+                qm::mask::PutBit(dst, c, true);
         }
     }
     return true;
@@ -102,17 +105,17 @@ void TCVMask::DrawOuter(TBitmap& Bitmap, int32_t xDst, int32_t yDst, int32_t dxD
     clipStart(xDst, dxDst, xSrc, dxSrc);
     if (!BuildZoomBuffer(dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc))
         return;
-    const int64_t zx = ZoomFactor(dxSrc, dxDst);
-    const int64_t zy = ZoomFactor(dySrc, dyDst);
+    const int64_t zx = qm::mask_draw::ZoomFactor(dxSrc, dxDst);
+    const int64_t zy = qm::mask_draw::ZoomFactor(dySrc, dyDst);
     if (zx <= 0 || zy <= 0)
         return;
     // The visible picture, cut at the bitmap's right and bottom edges.
-    const int64_t r1 = std::max<int64_t>((-int64_t{ySrc} * kZoomUnit) / zy, 0);
-    const int64_t r2 = std::min(
-        {((int64_t{FHeight} - ySrc) * kZoomUnit) / zy + 1, int64_t{dyDst} - 1, int64_t{Bitmap.GetHeight()} - 1 - yDst});
-    const int64_t c1 = std::max<int64_t>((-int64_t{xSrc} * kZoomUnit) / zx, 0);
-    const int64_t c2 = std::min(
-        {((int64_t{FWidth} - xSrc) * kZoomUnit) / zx + 1, int64_t{dxDst} - 1, int64_t{Bitmap.GetWidth()} - 1 - xDst});
+    const int64_t r1 = std::max<int64_t>((-int64_t{ySrc} * qm::mask_draw::kZoomUnit) / zy, 0);
+    const int64_t r2 = std::min({((int64_t{FHeight} - ySrc) * qm::mask_draw::kZoomUnit) / zy + 1, int64_t{dyDst} - 1,
+                                 int64_t{Bitmap.GetHeight()} - 1 - yDst});
+    const int64_t c1 = std::max<int64_t>((-int64_t{xSrc} * qm::mask_draw::kZoomUnit) / zx, 0);
+    const int64_t c2 = std::min({((int64_t{FWidth} - xSrc) * qm::mask_draw::kZoomUnit) / zx + 1, int64_t{dxDst} - 1,
+                                 int64_t{Bitmap.GetWidth()} - 1 - xDst});
     for (int64_t r = r1; r <= r2; ++r) {
         uint8_t* row = Bitmap.ScanLine(static_cast<int32_t>(yDst + r));
         for (int64_t c = c1 + ((r + c1) & 1); c <= c2; c += 2) {
@@ -133,15 +136,15 @@ void TCVMask::DrawOutline(TCanvas& Canvas, int32_t xDst, int32_t yDst, int32_t d
         return;
     if (!BuildZoomBuffer(dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc))
         return;
-    const int64_t zx = ZoomFactor(dxSrc, dxDst);
-    const int64_t zy = ZoomFactor(dySrc, dyDst);
+    const int64_t zx = qm::mask_draw::ZoomFactor(dxSrc, dxDst);
+    const int64_t zy = qm::mask_draw::ZoomFactor(dySrc, dyDst);
     if (zx <= 0 || zy <= 0)
         return;
     // The buffer pixels around the box.
-    const int64_t r1 = std::max<int64_t>(((int64_t{Y1} - ySrc) * kZoomUnit) / zy, 0);
-    const int64_t r2 = std::min<int64_t>(((int64_t{Y2} - ySrc + 1) * kZoomUnit) / zy + 1, dyDst - 1);
-    const int64_t c1 = std::max<int64_t>(((int64_t{X1} - xSrc) * kZoomUnit) / zx, 0);
-    const int64_t c2 = std::min<int64_t>(((int64_t{X2} - xSrc + 1) * kZoomUnit) / zx + 1, dxDst - 1);
+    const int64_t r1 = std::max<int64_t>(((int64_t{Y1} - ySrc) * qm::mask_draw::kZoomUnit) / zy, 0);
+    const int64_t r2 = std::min<int64_t>(((int64_t{Y2} - ySrc + 1) * qm::mask_draw::kZoomUnit) / zy + 1, dyDst - 1);
+    const int64_t c1 = std::max<int64_t>(((int64_t{X1} - xSrc) * qm::mask_draw::kZoomUnit) / zx, 0);
+    const int64_t c2 = std::min<int64_t>(((int64_t{X2} - xSrc + 1) * qm::mask_draw::kZoomUnit) / zx + 1, dxDst - 1);
     // A selected pixel is drawn where the selection ends: at the view's first column or row only when the box
     // starts inside the view, at the last ones only when the box ends there (or the view shows the whole width or
     // height), and elsewhere where one of its eight neighbours is not selected.
@@ -149,11 +152,11 @@ void TCVMask::DrawOutline(TCanvas& Canvas, int32_t xDst, int32_t yDst, int32_t d
         if (c == 0)
             return xSrc <= X1;
         if (c == c2)
-            return xSrc + ((c * zx) >> kZoomShift) >= X2 || dxSrc == FWidth;
+            return xSrc + ((c * zx) >> qm::mask_draw::kZoomShift) >= X2 || dxSrc == FWidth;
         if (r == 0)
             return ySrc <= Y1;
         if (r == r2)
-            return ySrc + ((r * zy) >> kZoomShift) >= Y2 || dySrc == FHeight;
+            return ySrc + ((r * zy) >> qm::mask_draw::kZoomShift) >= Y2 || dySrc == FHeight;
         for (int64_t nr = std::max<int64_t>(r - 1, 0); nr <= std::min<int64_t>(r + 1, dyDst - 1); ++nr)
             for (int64_t nc = c - 1; nc <= c + 1; ++nc)
                 if (!FZoom.IsSet(static_cast<int32_t>(nc), static_cast<int32_t>(nr)))

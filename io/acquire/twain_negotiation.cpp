@@ -8,9 +8,12 @@
 #include <cmath>
 #include <cstdio>
 
-using namespace qm::twain;
 using qm::FreeBlock;
 using qm::TBlockHandle;
+
+namespace qm::twain_negotiation {
+
+using namespace qm::twain;
 
 namespace {
 
@@ -126,6 +129,7 @@ bool ReadList(const TCVTWContainer& C, TCVValueList<T>& List, bool EmptyEnumerat
 }
 
 } // namespace
+} // namespace qm::twain_negotiation
 
 bool CVTW_DoubleToFix32(double Value, uint32_t& Fix)
 {
@@ -138,16 +142,16 @@ bool CVTW_DoubleToFix32(double Value, uint32_t& Fix)
     return true;
 }
 
-std::optional<TContainer> TCVTWContainer::Read() const
+std::optional<qm::twain::TContainer> TCVTWContainer::Read() const
 {
-    return ReadContainer(FBlock, FConType);
+    return qm::twain::ReadContainer(FBlock, FConType);
 }
 
 std::string TCVTWContainer::Text() const
 {
     const qm::TLockedBlock locked(FBlock);
     const std::span<uint8_t> bytes = locked.Bytes();
-    if (FConType != TWON_ONEVALUE || bytes.size() < 2)
+    if (FConType != qm::twain::TWON_ONEVALUE || bytes.size() < 2)
         return {};
     const auto begin = bytes.begin() + 2;
     return std::string(begin, std::find(begin, bytes.end(), uint8_t{0}));
@@ -155,14 +159,14 @@ std::string TCVTWContainer::Text() const
 
 std::optional<TCVTWContainer> CVTW_GetCapability(TCVTWainSession& S, uint16_t Cap)
 {
-    CVTW_Log("GetCapability : $" + Hex4(Cap));
-    std::array<uint8_t, kCapabilitySize> record{};
-    WriteCapability({Cap, TWON_DONTCARE16, 0}, record);
-    const bool ok = S.CVTW_DS(DG_CONTROL, DAT_CAPABILITY, MSG_GET, record);
-    LogOutcome("GetCapability", ok, "Ok");
+    CVTW_Log("GetCapability : $" + qm::twain_negotiation::Hex4(Cap));
+    std::array<uint8_t, qm::twain::kCapabilitySize> record{};
+    qm::twain::WriteCapability({Cap, qm::twain::TWON_DONTCARE16, 0}, record);
+    const bool ok = S.CVTW_DS(qm::twain::DG_CONTROL, qm::twain::DAT_CAPABILITY, qm::twain::MSG_GET, record);
+    qm::twain_negotiation::LogOutcome("GetCapability", ok, "Ok");
     if (!ok)
         return std::nullopt;
-    const TCapability got = ReadCapability(record).value_or(TCapability{});
+    const qm::twain::TCapability got = qm::twain::ReadCapability(record).value_or(qm::twain::TCapability{});
     return TCVTWContainer(got.ConType, got.hContainer);
 }
 
@@ -172,55 +176,55 @@ bool CVTW_GetStringCapability(TCVTWainSession& S, uint16_t Cap, std::string& Tex
     const std::optional<TCVTWContainer> c = CVTW_GetCapability(S, Cap);
     if (c)
         Text = c->Text();
-    LogOutcome("GetStringCapability", c.has_value());
+    qm::twain_negotiation::LogOutcome("GetStringCapability", c.has_value());
     return c.has_value();
 }
 
 bool CVTW_GetBoolCapability(TCVTWainSession& S, uint16_t Cap, bool& Value)
 {
     CVTW_Log("GetBoolCapability");
-    const std::optional<uint32_t> item = OneItem(S, Cap);
+    const std::optional<uint32_t> item = qm::twain_negotiation::OneItem(S, Cap);
     if (item)
         Value = (*item & 0xFFFF) != 0;
-    LogOutcome("GetBoolCapability", item.has_value());
+    qm::twain_negotiation::LogOutcome("GetBoolCapability", item.has_value());
     return item.has_value();
 }
 
 bool CVTW_GetOneUINT16(TCVTWainSession& S, uint16_t Cap, uint16_t& Value)
 {
     CVTW_Log("GetOneUINT16");
-    const std::optional<uint32_t> item = OneItem(S, Cap);
+    const std::optional<uint32_t> item = qm::twain_negotiation::OneItem(S, Cap);
     if (item)
         Value = static_cast<uint16_t>(*item);
-    LogOutcome("GetOneUINT16", item.has_value());
+    qm::twain_negotiation::LogOutcome("GetOneUINT16", item.has_value());
     return item.has_value();
 }
 
 bool CVTW_GetOneFix32AsDouble(TCVTWainSession& S, uint16_t Cap, double& Value)
 {
     CVTW_Log("GetOnFIX32asDouble");
-    const std::optional<uint32_t> item = OneItem(S, Cap);
+    const std::optional<uint32_t> item = qm::twain_negotiation::OneItem(S, Cap);
     if (item)
-        Value = Fix32ToDouble(*item);
-    LogOutcome("GetOneFIX32asDouble", item.has_value());
+        Value = qm::twain::Fix32ToDouble(*item);
+    qm::twain_negotiation::LogOutcome("GetOneFIX32asDouble", item.has_value());
     return item.has_value();
 }
 
 bool CVTW_ContainerToDoubles(const TCVTWContainer& Container, uint16_t Cap, TCVDoubleList& List)
 {
     // A source giving a negative resolution as its only value means none in particular: 300 stands for it.
-    const bool resolution =
-        Container.ConType() == TWON_ONEVALUE && (Cap == ICAP_XRESOLUTION || Cap == ICAP_YRESOLUTION);
+    const bool resolution = Container.ConType() == qm::twain::TWON_ONEVALUE &&
+                            (Cap == qm::twain::ICAP_XRESOLUTION || Cap == qm::twain::ICAP_YRESOLUTION);
     const auto item = [&](uint32_t Fix) {
-        const double v = Fix32ToDouble(Fix);
+        const double v = qm::twain::Fix32ToDouble(Fix);
         return resolution && !(v >= 0) ? 300.0 : v;
     };
-    return ReadList(Container, List, true, item, Fix32ToDouble);
+    return qm::twain_negotiation::ReadList(Container, List, true, item, qm::twain::Fix32ToDouble);
 }
 
 bool CVTW_ContainerToIntegers(const TCVTWContainer& Container, TCVIntegerList& List)
 {
-    return ReadList(
+    return qm::twain_negotiation::ReadList(
         Container, List, false, [](uint32_t Item) { return static_cast<int32_t>(Item & 0xFFFF); },
         [](uint32_t Field) { return static_cast<int32_t>(Field); });
 }
@@ -230,7 +234,7 @@ bool CVTW_GetFix32AsDouble(TCVTWainSession& S, uint16_t Cap, TCVDoubleList& List
     CVTW_Log("GetFix32asDouble");
     const std::optional<TCVTWContainer> c = CVTW_GetCapability(S, Cap);
     const bool ok = c ? CVTW_ContainerToDoubles(*c, Cap, List) : (List.Clear(), false);
-    LogOutcome("GetFix32asDouble", ok);
+    qm::twain_negotiation::LogOutcome("GetFix32asDouble", ok);
     return ok;
 }
 
@@ -239,60 +243,73 @@ bool CVTW_GetUINT16AsInteger(TCVTWainSession& S, uint16_t Cap, TCVIntegerList& L
     CVTW_Log("GetUINT16asInteger");
     const std::optional<TCVTWContainer> c = CVTW_GetCapability(S, Cap);
     const bool ok = c ? CVTW_ContainerToIntegers(*c, List) : (List.Clear(), false);
-    LogOutcome("GetUINT16asInteger", ok);
+    qm::twain_negotiation::LogOutcome("GetUINT16asInteger", ok);
     return ok;
 }
 
 bool CVTW_SetOnBool(TCVTWainSession& S, uint16_t Cap, bool Value)
 {
-    return Write(S, Cap, "SetOnBoolCapability", "Ok",
-                 [&] { return SendContainer(S, Cap, OneValue(TWTY_BOOL, Value ? 1 : 0)); });
+    return qm::twain_negotiation::Write(S, Cap, "SetOnBoolCapability", "Ok", [&] {
+        return qm::twain_negotiation::SendContainer(
+            S, Cap, qm::twain_negotiation::OneValue(qm::twain::TWTY_BOOL, Value ? 1 : 0));
+    });
 }
 
 bool CVTW_SetOneUINT16(TCVTWainSession& S, uint16_t Cap, uint16_t Value)
 {
-    return Write(S, Cap, "SetOneUINT16Capability", "ok",
-                 [&] { return SendContainer(S, Cap, OneValue(TWTY_UINT16, Value)); });
+    return qm::twain_negotiation::Write(S, Cap, "SetOneUINT16Capability", "ok", [&] {
+        return qm::twain_negotiation::SendContainer(S, Cap,
+                                                    qm::twain_negotiation::OneValue(qm::twain::TWTY_UINT16, Value));
+    });
 }
 
 bool CVTW_SetOneDoubleAsFIX32(TCVTWainSession& S, uint16_t Cap, double Value)
 {
-    return Write(S, Cap, "SetOneDoubleAsFIX32Capability", "ok",
-                 [&] { return SendContainer(S, Cap, OneValue(TWTY_FIX32, Fix32Or0(Value))); });
+    return qm::twain_negotiation::Write(S, Cap, "SetOneDoubleAsFIX32Capability", "ok", [&] {
+        return qm::twain_negotiation::SendContainer(
+            S, Cap, qm::twain_negotiation::OneValue(qm::twain::TWTY_FIX32, qm::twain_negotiation::Fix32Or0(Value)));
+    });
 }
 
 bool CVTW_SetIntegerAsUINT16(TCVTWainSession& S, uint16_t Cap, TCVIntegerList& List)
 {
-    return Write(S, Cap, "SetIntegerAsUINT16Capability", "ok", [&] {
+    return qm::twain_negotiation::Write(S, Cap, "SetIntegerAsUINT16Capability", "ok", [&] {
         const TCVListChanges changed = List.GetChanged();
         const auto item = [](int32_t V) { return static_cast<uint32_t>(V) & 0xFFFF; };
         bool ok = true;
         if (changed.Contains(cvlItems))
-            ok = SendContainer(S, Cap, EnumerationOf(List, TWTY_UINT16, item));
+            ok = qm::twain_negotiation::SendContainer(
+                S, Cap, qm::twain_negotiation::EnumerationOf(List, qm::twain::TWTY_UINT16, item));
         if (changed.Contains(cvlCurrentValue))
-            ok = SendContainer(S, Cap, OneValue(TWTY_UINT16, item(List.GetCurrentValue())));
+            ok = qm::twain_negotiation::SendContainer(
+                S, Cap, qm::twain_negotiation::OneValue(qm::twain::TWTY_UINT16, item(List.GetCurrentValue())));
         return ok;
     });
 }
 
 bool CVTW_SetDoubleAsFIX32(TCVTWainSession& S, uint16_t Cap, TCVDoubleList& List)
 {
-    return Write(S, Cap, "SetDoubleAsFIX32Capability", "ok", [&] {
+    return qm::twain_negotiation::Write(S, Cap, "SetDoubleAsFIX32Capability", "ok", [&] {
         const TCVListChanges changed = List.GetChanged();
         bool ok = true;
         if (changed.Contains(cvlItems))
-            ok = SendContainer(S, Cap, EnumerationOf(List, TWTY_FIX32, Fix32Or0));
+            ok = qm::twain_negotiation::SendContainer(
+                S, Cap,
+                qm::twain_negotiation::EnumerationOf(List, qm::twain::TWTY_FIX32, qm::twain_negotiation::Fix32Or0));
         if (changed.Contains(cvlCurrentValue))
-            ok = SendContainer(S, Cap, OneValue(TWTY_FIX32, Fix32Or0(List.GetCurrentValue())));
+            ok = qm::twain_negotiation::SendContainer(
+                S, Cap,
+                qm::twain_negotiation::OneValue(qm::twain::TWTY_FIX32,
+                                                qm::twain_negotiation::Fix32Or0(List.GetCurrentValue())));
         if (changed.Contains(cvlRange)) {
-            TContainer range;
-            range.ConType = TWON_RANGE;
-            range.ItemType = TWTY_FIX32;
-            range.Min = Fix32Or0(List.GetRangeMin());
-            range.Max = Fix32Or0(List.GetRangeMax());
-            range.Step = Fix32Or0(List.GetRangeStep());
-            range.Current = Fix32Or0(List.GetCurrentValue());
-            ok = SendContainer(S, Cap, range);
+            qm::twain::TContainer range;
+            range.ConType = qm::twain::TWON_RANGE;
+            range.ItemType = qm::twain::TWTY_FIX32;
+            range.Min = qm::twain_negotiation::Fix32Or0(List.GetRangeMin());
+            range.Max = qm::twain_negotiation::Fix32Or0(List.GetRangeMax());
+            range.Step = qm::twain_negotiation::Fix32Or0(List.GetRangeStep());
+            range.Current = qm::twain_negotiation::Fix32Or0(List.GetCurrentValue());
+            ok = qm::twain_negotiation::SendContainer(S, Cap, range);
         }
         return ok;
     });
@@ -301,36 +318,37 @@ bool CVTW_SetDoubleAsFIX32(TCVTWainSession& S, uint16_t Cap, TCVDoubleList& List
 bool CVTW_GetAcquireFrame(TCVTWainSession& S, TCVDRect& Frame)
 {
     CVTW_Log("GetAcquireFrame");
-    std::array<uint8_t, kImageLayoutSize> layout{};
-    const bool ok = S.CVTW_DS(DG_IMAGE, DAT_IMAGELAYOUT, MSG_GET, layout);
+    std::array<uint8_t, qm::twain::kImageLayoutSize> layout{};
+    const bool ok = S.CVTW_DS(qm::twain::DG_IMAGE, qm::twain::DAT_IMAGELAYOUT, qm::twain::MSG_GET, layout);
     if (ok) {
-        const TFrame f = ReadImageLayout(layout).value_or(TImageLayout{}).Frame;
+        const qm::twain::TFrame f = qm::twain::ReadImageLayout(layout).value_or(qm::twain::TImageLayout{}).Frame;
         Frame = {f.Left, f.Top, f.Right, f.Bottom};
     }
-    LogOutcome("GetAcquireFrame", ok);
+    qm::twain_negotiation::LogOutcome("GetAcquireFrame", ok);
     return ok;
 }
 
 void CVTW_SetAcquireFrame(TCVTWainSession& S, double Left, double Top, double Right, double Bottom)
 {
     CVTW_Log("SetAcquireFrame");
-    std::array<uint8_t, kImageLayoutSize> layout{};
-    TImageLayout l;
+    std::array<uint8_t, qm::twain::kImageLayoutSize> layout{};
+    qm::twain::TImageLayout l;
     l.Frame = {Left, Top, Right, Bottom};
-    WriteImageLayout(l, layout);
-    S.CVTW_DS(DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, layout);
+    qm::twain::WriteImageLayout(l, layout);
+    S.CVTW_DS(qm::twain::DG_IMAGE, qm::twain::DAT_IMAGELAYOUT, qm::twain::MSG_SET, layout);
     CVTW_Log("  SetAcquireFrame : end");
 }
 
 void CVTW_UnitsToInches(TCVTWainSession& S)
 {
     TCVIntegerList units;
-    if (CVTW_GetUINT16AsInteger(S, ICAP_UNITS, units) && units.GetCurrentValue() != TWUN_INCHES) {
-        units.SetCurrentValue(TWUN_INCHES);
-        CVTW_SetIntegerAsUINT16(S, ICAP_UNITS, units);
+    if (CVTW_GetUINT16AsInteger(S, qm::twain::ICAP_UNITS, units) && units.GetCurrentValue() != qm::twain::TWUN_INCHES) {
+        units.SetCurrentValue(qm::twain::TWUN_INCHES);
+        CVTW_SetIntegerAsUINT16(S, qm::twain::ICAP_UNITS, units);
     }
 }
 
+namespace qm::twain_negotiation {
 namespace {
 
 void Step(const std::string& Name)
@@ -464,13 +482,14 @@ bool Negotiate(TCVTWainSession& S, TCVTWSourceCaps& C)
 }
 
 } // namespace
+} // namespace qm::twain_negotiation
 
 bool CVTW_SetCapabilities(TCVTWainSession& S)
 {
     CVTW_Log("CVTW_SetCapabilities");
     if (S.Params != nullptr && S.Params->SkipNegotiation)
         S.TransferMode = 2;
-    else if (S.Params != nullptr && !Negotiate(S, S.Params->SourceCaps)) {
+    else if (S.Params != nullptr && !qm::twain_negotiation::Negotiate(S, S.Params->SourceCaps)) {
         CVTW_Log("  CVTW_SetCapabilities : FAILED!");
         return false;
     }

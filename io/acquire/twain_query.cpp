@@ -12,6 +12,8 @@
 #include <optional>
 #include <utility>
 
+namespace qm::twain_query {
+
 using namespace qm::twain;
 
 namespace {
@@ -104,13 +106,14 @@ void ReadAll(TCVTWainSession& S, TCVTWSourceCaps& C, bool SkipNegotiation)
 }
 
 } // namespace
+} // namespace qm::twain_query
 
 void CVTW_GetSourceList(std::vector<TCVTWainIdentity>& List, TCVTWainShared& Shared, HWND Owner)
 {
     List.clear();
-    RunQuery(Shared, Owner, nullptr, [&](TCVTWainSession& S) {
+    qm::twain_query::RunQuery(Shared, Owner, nullptr, [&](TCVTWainSession& S) {
         S.CVTW_ForEachSource([&](const TCVTWainIdentity& Id) {
-            if (!ReadProductName(Id).empty())
+            if (!qm::twain::ReadProductName(Id).empty())
                 List.push_back(Id);
             return true;
         });
@@ -120,8 +123,9 @@ void CVTW_GetSourceList(std::vector<TCVTWainIdentity>& List, TCVTWainShared& Sha
 std::string CVTW_GetDefaultSource(TCVTWainShared& Shared, HWND Owner)
 {
     std::string name;
-    RunQuery(Shared, Owner, nullptr,
-             [&](TCVTWainSession& S) { name = AskIdentity(S, MSG_GETDEFAULT).value_or(std::string()); });
+    qm::twain_query::RunQuery(Shared, Owner, nullptr, [&](TCVTWainSession& S) {
+        name = qm::twain_query::AskIdentity(S, qm::twain::MSG_GETDEFAULT).value_or(std::string());
+    });
     return name;
 }
 
@@ -129,8 +133,8 @@ bool CVTW_SelectImageSource(std::string& Name, TCVTWainShared& Shared, HWND Owne
 {
     bool chosen = false;
     Name.clear();
-    RunQuery(Shared, Owner, nullptr, [&](TCVTWainSession& S) {
-        const std::optional<std::string> product = AskIdentity(S, MSG_USERSELECT);
+    qm::twain_query::RunQuery(Shared, Owner, nullptr, [&](TCVTWainSession& S) {
+        const std::optional<std::string> product = qm::twain_query::AskIdentity(S, qm::twain::MSG_USERSELECT);
         chosen = product.has_value();
         Name = product.value_or(std::string());
     });
@@ -159,7 +163,7 @@ bool CVTW_GetCapabilities(TCVTWainParams& Params, TCVTWSourceCaps& Caps, bool Ne
     // one holds the manager open.
     Params.FillSourceListData();
     bool ok = false;
-    RunQuery(Shared, Owner, &Params, [&](TCVTWainSession& S) {
+    qm::twain_query::RunQuery(Shared, Owner, &Params, [&](TCVTWainSession& S) {
         S.TransferMode = Params.GetFileTransfer() ? 2 : Params.GetBufferedTransfer() ? 1 : 0;
         if (!S.CVTW_OpenSource())
             return;
@@ -170,7 +174,7 @@ bool CVTW_GetCapabilities(TCVTWainParams& Params, TCVTWSourceCaps& Caps, bool Ne
             requested.push_back(list->GetChanged());
         if (!Params.SkipNegotiation)
             CVTW_UnitsToInches(S);
-        ReadAll(S, Caps, Params.SkipNegotiation);
+        qm::twain_query::ReadAll(S, Caps, Params.SkipNegotiation);
         if (!Params.SkipNegotiation) {
             if (Caps.AcquireFrameEnabled)
                 CVTW_GetAcquireFrame(S, Caps.AcquireFrame);

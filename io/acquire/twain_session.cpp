@@ -10,11 +10,14 @@
 
 #include <cstdio>
 
-using namespace qm::twain;
 using qm::AllocateBlock;
 using qm::FreeBlock;
 using qm::TBlockHandle;
 using qm::TLockedBlock;
+
+namespace qm::twain_session {
+
+using namespace qm::twain;
 
 namespace {
 
@@ -72,33 +75,35 @@ std::string ReturnCodeName(uint16_t Code)
 }
 
 } // namespace
+} // namespace qm::twain_session
 
 TCVTWainSession::TCVTWainSession() : PreviousActiveWindow(GetActiveWindow())
 {
-    WriteIdentity(DefaultAppIdentity(), AppIdentity);
+    qm::twain::WriteIdentity(qm::twain_session::DefaultAppIdentity(), AppIdentity);
 }
 
 // What went wrong: after a failure, the condition the manager (or the source) reports when asked at once; any
 // other code names itself, since asking after a call that worked would only answer that it worked.
 std::string TCVTWainSession::ResultText(std::span<const uint8_t> Destination, uint16_t Code)
 {
-    if (Code != TWRC_FAILURE && Code != TWRC_CHECKSTATUS)
-        return ReturnCodeName(Code);
-    std::array<uint8_t, kStatusSize> status{};
-    uint16_t rc = TWRC_FAILURE;
+    if (Code != qm::twain::TWRC_FAILURE && Code != qm::twain::TWRC_CHECKSTATUS)
+        return qm::twain_session::ReturnCodeName(Code);
+    std::array<uint8_t, qm::twain::kStatusSize> status{};
+    uint16_t rc = qm::twain::TWRC_FAILURE;
     try {
-        rc = Entry(AppIdentity, Destination, DG_CONTROL, DAT_STATUS, MSG_GET, status);
+        rc = Entry(AppIdentity, Destination, qm::twain::DG_CONTROL, qm::twain::DAT_STATUS, qm::twain::MSG_GET, status);
     } catch (...) {
-        rc = TWRC_FAILURE;
+        rc = qm::twain::TWRC_FAILURE;
     }
-    const std::optional<uint16_t> condition = rc == TWRC_SUCCESS ? ReadStatus(status) : std::nullopt;
+    const std::optional<uint16_t> condition =
+        rc == qm::twain::TWRC_SUCCESS ? qm::twain::ReadStatus(status) : std::nullopt;
     return condition ? CVTW_ConditionText(*condition) : "Status not available";
 }
 
 bool TCVTWainSession::Call(const char* Name, std::span<const uint8_t> Destination, uint32_t DG, uint16_t DAT,
                            uint16_t MSG, std::span<uint8_t> Data)
 {
-    ReturnCode = TWRC_FAILURE;
+    ReturnCode = qm::twain::TWRC_FAILURE;
     if (Entry != nullptr) {
         // The manager and the sources are a device's code: whatever they throw ends the call as a failure.
         try {
@@ -106,13 +111,13 @@ bool TCVTWainSession::Call(const char* Name, std::span<const uint8_t> Destinatio
         } catch (...) {
         }
     }
-    if (ReturnCode != TWRC_SUCCESS && Params != nullptr) {
+    if (ReturnCode != qm::twain::TWRC_SUCCESS && Params != nullptr) {
         const std::string text = Entry != nullptr ? ResultText(Destination, ReturnCode) : "No source manager";
         Params->LastResultCode = ReturnCode;
         Params->LastResultText = text;
         CVTW_Log(std::string(Name) + " : " + text);
     }
-    return ReturnCode == TWRC_SUCCESS;
+    return ReturnCode == qm::twain::TWRC_SUCCESS;
 }
 
 void TCVTWainSession::EnableRecordedWindows()
@@ -125,24 +130,24 @@ void TCVTWainSession::EnableRecordedWindows()
 
 bool TCVTWainSession::ParentCall(uint16_t MSG, HWND Window)
 {
-    std::array<uint8_t, kHandleSize> parent{};
-    WriteHandle(Window, parent);
-    return CVTW_Mgr(DG_CONTROL, DAT_PARENT, MSG, parent);
+    std::array<uint8_t, qm::twain::kHandleSize> parent{};
+    qm::twain::WriteHandle(Window, parent);
+    return CVTW_Mgr(qm::twain::DG_CONTROL, qm::twain::DAT_PARENT, MSG, parent);
 }
 
 bool TCVTWainSession::UserInterfaceCall(uint16_t MSG)
 {
-    std::array<uint8_t, kUserInterfaceSize> record{};
-    WriteUserInterface(UserInterface, record);
-    return CVTW_DS(DG_CONTROL, DAT_USERINTERFACE, MSG, record);
+    std::array<uint8_t, qm::twain::kUserInterfaceSize> record{};
+    qm::twain::WriteUserInterface(UserInterface, record);
+    return CVTW_DS(qm::twain::DG_CONTROL, qm::twain::DAT_USERINTERFACE, MSG, record);
 }
 
 bool TCVTWainSession::PendingXfersCall(uint16_t MSG)
 {
-    std::array<uint8_t, kPendingXfersSize> record{};
-    const bool ok = CVTW_DS(DG_CONTROL, DAT_PENDINGXFERS, MSG, record);
+    std::array<uint8_t, qm::twain::kPendingXfersSize> record{};
+    const bool ok = CVTW_DS(qm::twain::DG_CONTROL, qm::twain::DAT_PENDINGXFERS, MSG, record);
     if (ok)
-        PendingXfers = ReadPendingXfers(record).value_or(TPendingXfers{});
+        PendingXfers = qm::twain::ReadPendingXfers(record).value_or(qm::twain::TPendingXfers{});
     return ok;
 }
 
@@ -150,12 +155,12 @@ void TCVTWainSession::CVTW_SetAppIdentity()
 {
     if (Params == nullptr)
         return;
-    TIdentity app = *ReadIdentity(AppIdentity);
+    qm::twain::TIdentity app = *qm::twain::ReadIdentity(AppIdentity);
     app.Info = Params->GetAppVersionInfo();
     app.Manufacturer = Params->GetAppManufacturer();
     app.ProductFamily = Params->GetAppProductFamily();
     app.ProductName = Params->GetAppProductName();
-    WriteIdentity(app, AppIdentity);
+    qm::twain::WriteIdentity(app, AppIdentity);
 }
 
 bool TCVTWainSession::CVTW_Mgr(uint32_t DG, uint16_t DAT, uint16_t MSG, std::span<uint8_t> Data)
@@ -182,11 +187,11 @@ bool TCVTWainSession::CVTW_LoadSourceManager()
     }
     // Loading the manager is asking whether ours is installed: nothing is loaded when it is not, and the next
     // session asks again.
-    if (!SourceManagerInstalled())
+    if (!qm::twain::SourceManagerInstalled())
         return false;
     CVTW_Log("  CVTW_LoadSourceManager : Load OK");
     Library = true;
-    Entry = &DSM_Entry;
+    Entry = &qm::twain::DSM_Entry;
     State = 2;
     if (Shared != nullptr) {
         Shared->Library = true;
@@ -248,27 +253,27 @@ bool TCVTWainSession::CVTW_OpenSourceManager(HWND Window)
 {
     CVTW_Log("CVTW_OpenSourceManager");
     ParentWindow = Window;
-    if (ParentCall(MSG_OPENDSM, Window))
+    if (ParentCall(qm::twain::MSG_OPENDSM, Window))
         State = 3;
-    return LogOutcome("CVTW_OpenSourceManager", State == 3);
+    return qm::twain_session::LogOutcome("CVTW_OpenSourceManager", State == 3);
 }
 
 bool TCVTWainSession::CVTW_CloseSourceManager(HWND Window)
 {
     CVTW_Log("CVTW_CloseSourceManager");
     CVTW_EmptyMessageQueue();
-    ReturnCode = TWRC_SUCCESS;
-    if (State == 3 && ParentCall(MSG_CLOSEDSM, Window))
+    ReturnCode = qm::twain::TWRC_SUCCESS;
+    if (State == 3 && ParentCall(qm::twain::MSG_CLOSEDSM, Window))
         State = 2;
-    return LogOutcome("CVTW_CloseSourceManager", State <= 2);
+    return qm::twain_session::LogOutcome("CVTW_CloseSourceManager", State <= 2);
 }
 
 void TCVTWainSession::CVTW_ForEachSource(const std::function<bool(const TCVTWainIdentity&)>& Visit)
 {
-    uint16_t msg = MSG_GETFIRST;
-    for (int32_t i = 0; i < kMaxSourcesWalked; ++i, msg = MSG_GETNEXT) {
+    uint16_t msg = qm::twain::MSG_GETFIRST;
+    for (int32_t i = 0; i < qm::twain_session::kMaxSourcesWalked; ++i, msg = qm::twain::MSG_GETNEXT) {
         TCVTWainIdentity id{};
-        if (!CVTW_Mgr(DG_CONTROL, DAT_IDENTITY, msg, id) || !Visit(id))
+        if (!CVTW_Mgr(qm::twain::DG_CONTROL, qm::twain::DAT_IDENTITY, msg, id) || !Visit(id))
             return;
     }
 }
@@ -288,26 +293,26 @@ bool TCVTWainSession::CVTW_OpenSource()
     SourceIdentity.fill(0);
     if (!name.empty())
         CVTW_ForEachSource([&](const TCVTWainIdentity& Id) {
-            if (ReadProductName(Id) != name)
+            if (qm::twain::ReadProductName(Id) != name)
                 return true;
             SourceIdentity = Id;
             return false;
         });
-    if (CVTW_Mgr(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, SourceIdentity))
+    if (CVTW_Mgr(qm::twain::DG_CONTROL, qm::twain::DAT_IDENTITY, qm::twain::MSG_OPENDS, SourceIdentity))
         State = 4;
-    return LogOutcome("CVTW_OpenSource", State == 4);
+    return qm::twain_session::LogOutcome("CVTW_OpenSource", State == 4);
 }
 
 bool TCVTWainSession::CVTW_CloseSource()
 {
     CVTW_Log("CVTW_CloseSource");
     Stop = true;
-    ReturnCode = TWRC_SUCCESS;
+    ReturnCode = qm::twain::TWRC_SUCCESS;
     if (State == 5)
         CVTW_DisableSource();
-    if (State == 4 && CVTW_Mgr(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, SourceIdentity))
+    if (State == 4 && CVTW_Mgr(qm::twain::DG_CONTROL, qm::twain::DAT_IDENTITY, qm::twain::MSG_CLOSEDS, SourceIdentity))
         State = 3;
-    return LogOutcome("CVTW_CloseSource", State <= 3);
+    return qm::twain_session::LogOutcome("CVTW_CloseSource", State <= 3);
 }
 
 bool TCVTWainSession::CVTW_EnableSource(HWND Window)
@@ -327,33 +332,33 @@ bool TCVTWainSession::CVTW_EnableSource(HWND Window)
     EnableRecordedWindows();
     DisabledWindows = qm::DisableTaskWindows(0);
     // A source may enable with a changed setting; any other answer, known or not, leaves it at 4.
-    UserInterfaceCall(MSG_ENABLEDS);
-    if (ReturnCode == TWRC_SUCCESS || ReturnCode == TWRC_CHECKSTATUS)
+    UserInterfaceCall(qm::twain::MSG_ENABLEDS);
+    if (ReturnCode == qm::twain::TWRC_SUCCESS || ReturnCode == qm::twain::TWRC_CHECKSTATUS)
         State = 5;
-    return LogOutcome("CVTW_EnableSource", State == 5);
+    return qm::twain_session::LogOutcome("CVTW_EnableSource", State == 5);
 }
 
 bool TCVTWainSession::CVTW_DisableSource()
 {
     CVTW_Log("CVTW_DisableSource");
     Stop = true;
-    if (State == 5 && UserInterfaceCall(MSG_DISABLEDS))
+    if (State == 5 && UserInterfaceCall(qm::twain::MSG_DISABLEDS))
         State = 4;
     EnableRecordedWindows();
     CVTW_EmptyMessageQueue();
-    return LogOutcome("CVTW_DisableSource", State <= 4);
+    return qm::twain_session::LogOutcome("CVTW_DisableSource", State <= 4);
 }
 
 bool TCVTWainSession::CVTW_AbortAllPendingXfers()
 {
     CVTW_Log("CVTW_AbortAllPendingXfers");
     Stop = true;
-    if (State == 7 && PendingXfersCall(MSG_ENDXFER))
+    if (State == 7 && PendingXfersCall(qm::twain::MSG_ENDXFER))
         State = PendingXfers.Count != 0 ? 6 : 5;
-    if (State == 6 && PendingXfersCall(MSG_RESET))
+    if (State == 6 && PendingXfersCall(qm::twain::MSG_RESET))
         State = 5;
     CVTW_EmptyMessageQueue();
-    return LogOutcome("CVTW_AbortAllPendingXfers", State <= 5);
+    return qm::twain_session::LogOutcome("CVTW_AbortAllPendingXfers", State <= 5);
 }
 
 bool TCVTWainSession::CVTW_MessageHook(const TMsg& Msg)
@@ -362,29 +367,29 @@ bool TCVTWainSession::CVTW_MessageHook(const TMsg& Msg)
     if (State < 5)
         return false;
     CVTW_Log("CVTW_MessageHook : state>=5");
-    TWindowMessage message;
+    qm::twain::TWindowMessage message;
     message.hwnd = Msg.hwnd;
     message.message = Msg.message;
     message.wParam = static_cast<uint32_t>(Msg.wParam);
     message.lParam = static_cast<int32_t>(Msg.lParam);
-    const TBlockHandle block = AllocateBlock(kWindowMessageSize);
+    const TBlockHandle block = AllocateBlock(qm::twain::kWindowMessageSize);
     {
         const TLockedBlock locked(block);
         if (locked)
-            WriteWindowMessage(message, locked.Bytes());
+            qm::twain::WriteWindowMessage(message, locked.Bytes());
     }
-    std::array<uint8_t, kEventSize> record{};
-    WriteEvent({block, MSG_NULL}, record);
-    CVTW_DS(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, record);
+    std::array<uint8_t, qm::twain::kEventSize> record{};
+    qm::twain::WriteEvent({block, qm::twain::MSG_NULL}, record);
+    CVTW_DS(qm::twain::DG_CONTROL, qm::twain::DAT_EVENT, qm::twain::MSG_PROCESSEVENT, record);
     FreeBlock(block);
-    const uint16_t twMessage = ReadEvent(record).value_or(TEvent{}).TWMessage;
-    CVTW_Log("CVTW_MessageHook : event.msg=$" + Hex4(twMessage));
-    const bool sourceEvent = ReturnCode == TWRC_DSEVENT;
+    const uint16_t twMessage = qm::twain::ReadEvent(record).value_or(qm::twain::TEvent{}).TWMessage;
+    CVTW_Log("CVTW_MessageHook : event.msg=$" + qm::twain_session::Hex4(twMessage));
+    const bool sourceEvent = ReturnCode == qm::twain::TWRC_DSEVENT;
     switch (twMessage) {
-    case MSG_NULL:
+    case qm::twain::MSG_NULL:
         CVTW_Log("  CVTW_MessageHook : MSG_NULL");
         break;
-    case MSG_XFERREADY:
+    case qm::twain::MSG_XFERREADY:
         // A second ready event while a transfer is handled starts nothing: the source already had its answer.
         if (Busy)
             break;
@@ -399,7 +404,7 @@ bool TCVTWainSession::CVTW_MessageHook(const TMsg& Msg)
         }
         CVTW_Log("  CVTW_MessageHook : processed MSG_XFERREADY");
         break;
-    case MSG_CLOSEDSREQ:
+    case qm::twain::MSG_CLOSEDSREQ:
         CVTW_Log("  CVTW_MessageHook : processed MSG_CLOSEDSREQ");
         CVTW_DisableSource();
         if (!Modal)
@@ -437,7 +442,7 @@ void TCVTWainSession::CVTW_ModalEventLoop()
     while (State > 4 && !Transferred && !Stop) {
         if (!GetMessage(msg, 0))
             break;
-        CVTW_Log("CVTW_ModalEventLoop : event.msg=$" + Hex4(msg.message));
+        CVTW_Log("CVTW_ModalEventLoop : event.msg=$" + qm::twain_session::Hex4(msg.message));
         // The loop stands in for the application's: a handler's exception must not end the acquisition.
         try {
             if (!CVTW_MessageHook(msg))

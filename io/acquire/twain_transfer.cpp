@@ -24,10 +24,13 @@
 #include <string>
 #include <vector>
 
-using namespace qm::twain;
 using qm::FreeBlock;
 using qm::TBlockHandle;
 using qm::TLockedBlock;
+
+namespace qm::twain_transfer {
+
+using namespace qm::twain;
 
 namespace {
 
@@ -402,7 +405,9 @@ void TransferOne(TCVTWainSession& S, TCVBitmap* Bitmap, const std::string& Name,
 }
 
 } // namespace
+} // namespace qm::twain_transfer
 
+namespace qm::twain_transfer {
 namespace {
 
 void CopyStripRows(bool NativePixelFormat, int32_t BitsPerPixel, const TImageMemXfer& Strip,
@@ -490,15 +495,16 @@ void CopyStripRows(bool NativePixelFormat, int32_t BitsPerPixel, const TImageMem
 }
 
 } // namespace
+} // namespace qm::twain_transfer
 
-void CVTW_CopyStrip(bool NativePixelFormat, int32_t BitsPerPixel, const TImageMemXfer& Strip,
+void CVTW_CopyStrip(bool NativePixelFormat, int32_t BitsPerPixel, const qm::twain::TImageMemXfer& Strip,
                     std::span<const uint8_t> Memory, TCVBitmap& Bitmap)
 {
     CVTW_Log("CopyBuffer compression=" + std::to_string(Strip.Compression) +
              " BytesPerRow=" + std::to_string(Strip.BytesPerRow) + " Columns=" + std::to_string(Strip.Columns) +
              " Rows=" + std::to_string(Strip.Rows) + " XOffset=" + std::to_string(Strip.XOffset) +
              " YOffset=" + std::to_string(Strip.YOffset) + " BytesWritten=" + std::to_string(Strip.BytesWritten));
-    CopyStripRows(NativePixelFormat, BitsPerPixel, Strip, Memory, Bitmap);
+    qm::twain_transfer::CopyStripRows(NativePixelFormat, BitsPerPixel, Strip, Memory, Bitmap);
     CVTW_Log("CopyBuffer : Ok");
 }
 
@@ -516,13 +522,13 @@ std::string CVTW_MakeTransferFileName()
 void CVTW_XferReady(TCVTWainSession& S)
 {
     CVTW_Log("CVTW_XferReady");
-    TPageTransfer t;
-    if (!ImageInfo(S, "CVTW_XferReady", false, S.TargetBitmap, t)) {
+    qm::twain_transfer::TPageTransfer t;
+    if (!qm::twain_transfer::ImageInfo(S, "CVTW_XferReady", false, S.TargetBitmap, t)) {
         S.CloseSourceRequested = true;
         CVTW_Log("CVTW_XferReady : ABORTED, image info not available!");
         return;
     }
-    TransferOne(S, S.TargetBitmap, "CVTW_XferReady", false, t);
+    qm::twain_transfer::TransferOne(S, S.TargetBitmap, "CVTW_XferReady", false, t);
     // One page is all a single acquisition takes: whatever else the source holds is dropped.
     S.Stop = true;
     S.CVTW_AbortAllPendingXfers();
@@ -540,17 +546,17 @@ void CVTW_XferReadyMulti(TCVTWainSession& S)
             S.CVTW_AbortAllPendingXfers();
             return;
         }
-        TPageTransfer t;
+        qm::twain_transfer::TPageTransfer t;
         t.Caption = &caption;
         TCVBitmap page;
-        if (!ImageInfo(S, "CVTW_XferReadyMulti", true, &page, t)) {
+        if (!qm::twain_transfer::ImageInfo(S, "CVTW_XferReadyMulti", true, &page, t)) {
             CVTW_Log("CVTW_XferReadyMulti : ABORTED, image info not available!");
             S.CloseSourceRequested = true;
             return;
         }
         const bool wasTransferred = S.Transferred;
         S.Transferred = false;
-        TransferOne(S, &page, "CVTW_XferReadyMulti", true, t);
+        qm::twain_transfer::TransferOne(S, &page, "CVTW_XferReadyMulti", true, t);
         failures = S.Transferred ? 0 : failures + 1;
         S.Transferred = S.Transferred || wasTransferred;
         // A page of undefined size that could not be sized after its last strip has no page to hand over.
@@ -569,12 +575,12 @@ void CVTW_XferReadyMulti(TCVTWainSession& S)
             return;
         }
         if (S.IOParams != nullptr && !unsized) {
-            DescribePage(*S.IOParams, t.Info);
+            qm::twain_transfer::DescribePage(*S.IOParams, t.Info);
             S.IOParams->FileName = caption;
         }
         if (S.State == 7)
-            EndTransfer(S);
-        if (S.State != 6 || failures >= kMaxFailuresInARow) {
+            qm::twain_transfer::EndTransfer(S);
+        if (S.State != 6 || failures >= qm::twain_transfer::kMaxFailuresInARow) {
             S.Stop = true;
             S.CVTW_AbortAllPendingXfers();
             CVTW_Log("  CVTW_XferReadyMulti : end");

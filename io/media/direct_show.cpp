@@ -16,6 +16,8 @@
 #include <mutex>
 #include <set>
 
+namespace qm::direct_show {
+
 using namespace qm::media;
 
 namespace {
@@ -78,18 +80,19 @@ void CopyFrameRows(const uint8_t* Data, size_t Size, int32_t Stride, TCVBitmap& 
 }
 
 } // namespace
+} // namespace qm::direct_show
 
 TCVDirectShow::TCVDirectShow()
 {
-    const std::lock_guard lock(gLiveLock);
-    gLive.insert(this);
+    const std::lock_guard lock(qm::direct_show::gLiveLock);
+    qm::direct_show::gLive.insert(this);
 }
 
 TCVDirectShow::~TCVDirectShow()
 {
     {
-        const std::lock_guard lock(gLiveLock);
-        gLive.erase(this);
+        const std::lock_guard lock(qm::direct_show::gLiveLock);
+        qm::direct_show::gLive.erase(this);
     }
     Disconnect();
 }
@@ -97,33 +100,33 @@ TCVDirectShow::~TCVDirectShow()
 TCVDirectShow* TCVDirectShow::FromMessage(intptr_t LParam)
 {
     auto* object = reinterpret_cast<TCVDirectShow*>(LParam);
-    const std::lock_guard lock(gLiveLock);
-    return gLive.count(object) != 0 ? object : nullptr;
+    const std::lock_guard lock(qm::direct_show::gLiveLock);
+    return qm::direct_show::gLive.count(object) != 0 ? object : nullptr;
 }
 
 // Devices ---------------------------------------------------------------------------------------------------------
 
-std::unique_ptr<TStringList>& TCVDirectShow::NamesOf(TMediaDeviceKind Kind)
+std::unique_ptr<TStringList>& TCVDirectShow::NamesOf(qm::media::TMediaDeviceKind Kind)
 {
     switch (Kind) {
-    case TMediaDeviceKind::VideoInput:
+    case qm::media::TMediaDeviceKind::VideoInput:
         return FVideoInputNames;
-    case TMediaDeviceKind::AudioInput:
+    case qm::media::TMediaDeviceKind::AudioInput:
         return FAudioInputNames;
-    case TMediaDeviceKind::VideoCodec:
+    case qm::media::TMediaDeviceKind::VideoCodec:
         return FVideoCodecNames;
-    case TMediaDeviceKind::AudioCodec:
+    case qm::media::TMediaDeviceKind::AudioCodec:
         break;
     }
     return FAudioCodecNames;
 }
 
-TStringList* TCVDirectShow::DeviceList(TMediaDeviceKind Kind)
+TStringList* TCVDirectShow::DeviceList(qm::media::TMediaDeviceKind Kind)
 {
     std::unique_ptr<TStringList>& list = NamesOf(Kind);
     if (!list) {
         list = std::make_unique<TStringList>();
-        for (const std::string& name : ListMediaDevices(Kind))
+        for (const std::string& name : qm::media::ListMediaDevices(Kind))
             list->Add(name);
     }
     return list.get();
@@ -131,26 +134,26 @@ TStringList* TCVDirectShow::DeviceList(TMediaDeviceKind Kind)
 
 TStringList* TCVDirectShow::GetVideoInputs()
 {
-    return DeviceList(TMediaDeviceKind::VideoInput);
+    return DeviceList(qm::media::TMediaDeviceKind::VideoInput);
 }
 
 TStringList* TCVDirectShow::GetAudioInputs()
 {
-    return DeviceList(TMediaDeviceKind::AudioInput);
+    return DeviceList(qm::media::TMediaDeviceKind::AudioInput);
 }
 
 TStringList* TCVDirectShow::GetVideoCodecs()
 {
-    return DeviceList(TMediaDeviceKind::VideoCodec);
+    return DeviceList(qm::media::TMediaDeviceKind::VideoCodec);
 }
 
 TStringList* TCVDirectShow::GetAudioCodecs()
 {
-    return DeviceList(TMediaDeviceKind::AudioCodec);
+    return DeviceList(qm::media::TMediaDeviceKind::AudioCodec);
 }
 
-void TCVDirectShow::Choose(TMediaDeviceKind Kind, int32_t Index, int32_t Occurrence,
-                           std::optional<TMediaDeviceChoice>& Choice)
+void TCVDirectShow::Choose(qm::media::TMediaDeviceKind Kind, int32_t Index, int32_t Occurrence,
+                           std::optional<qm::media::TMediaDeviceChoice>& Choice)
 {
     if (Index < 0) {
         Choice.reset();
@@ -162,32 +165,32 @@ void TCVDirectShow::Choose(TMediaDeviceKind Kind, int32_t Index, int32_t Occurre
     // The device is looked up again by name: one that is gone by now is no choice.
     const std::string& name = list->GetStrings(Index);
     int32_t matches = 0;
-    for (const std::string& listed : ListMediaDevices(Kind))
+    for (const std::string& listed : qm::media::ListMediaDevices(Kind))
         matches += listed == name ? 1 : 0;
     if (Occurrence >= 0 && Occurrence < matches)
-        Choice = TMediaDeviceChoice{name, Occurrence};
+        Choice = qm::media::TMediaDeviceChoice{name, Occurrence};
     else
         Choice.reset();
 }
 
 void TCVDirectShow::SetVideoInput(int32_t Index, int32_t Occurrence)
 {
-    Choose(TMediaDeviceKind::VideoInput, Index, Occurrence, FVideoInput);
+    Choose(qm::media::TMediaDeviceKind::VideoInput, Index, Occurrence, FVideoInput);
 }
 
 void TCVDirectShow::SetAudioInput(int32_t Index, int32_t Occurrence)
 {
-    Choose(TMediaDeviceKind::AudioInput, Index, Occurrence, FAudioInput);
+    Choose(qm::media::TMediaDeviceKind::AudioInput, Index, Occurrence, FAudioInput);
 }
 
 void TCVDirectShow::SetVideoCodec(int32_t Index)
 {
-    Choose(TMediaDeviceKind::VideoCodec, Index, 0, FVideoCodec);
+    Choose(qm::media::TMediaDeviceKind::VideoCodec, Index, 0, FVideoCodec);
 }
 
 void TCVDirectShow::SetAudioCodec(int32_t Index)
 {
-    Choose(TMediaDeviceKind::AudioCodec, Index, 0, FAudioCodec);
+    Choose(qm::media::TMediaDeviceKind::AudioCodec, Index, 0, FAudioCodec);
 }
 
 // Building --------------------------------------------------------------------------------------------------------
@@ -203,31 +206,31 @@ void TCVDirectShow::Connect()
 
 void TCVDirectShow::StdConnect()
 {
-    TMediaGraphPlan plan;
+    qm::media::TMediaGraphPlan plan;
     plan.VideoInput = FVideoInput;
     plan.AudioInput = FAudioInput;
     plan.VideoCodec = FVideoCodec;
     plan.AudioCodec = FAudioCodec;
     plan.MediaFile = MediaFileName;
     plan.CaptureFile = CaptureFileName;
-    plan.Writer = WriterOf(CaptureFileName);
+    plan.Writer = qm::direct_show::WriterOf(CaptureFileName);
     plan.GrabFrames = GrabFrames;
     plan.ShowVideo = ShowVideo;
     plan.PlayAudio = PlayAudio;
-    plan.Clock = ToMedia(ClockSource);
+    plan.Clock = qm::direct_show::ToMedia(ClockSource);
     plan.JpegDecoder = MotionJpegDecoder();
-    Attach(TMediaGraph::Build(plan));
+    Attach(qm::media::TMediaGraph::Build(plan));
 }
 
 void TCVDirectShow::DVDConnect()
 {
-    std::unique_ptr<TMediaGraph> graph = TMediaGraph::BuildDvd();
+    std::unique_ptr<qm::media::TMediaGraph> graph = qm::media::TMediaGraph::BuildDvd();
     if (graph)
         ShowVideo = true;
     Attach(std::move(graph));
 }
 
-void TCVDirectShow::Attach(std::unique_ptr<TMediaGraph> Graph)
+void TCVDirectShow::Attach(std::unique_ptr<qm::media::TMediaGraph> Graph)
 {
     // The old graph goes first: its threads stop before the new one can post anything.
     FGraph.reset();
@@ -288,7 +291,7 @@ void TCVDirectShow::Stop()
 
 TCVDirectShowState TCVDirectShow::State()
 {
-    return State(kStateWaitMs);
+    return State(qm::direct_show::kStateWaitMs);
 }
 
 TCVDirectShowState TCVDirectShow::State(int32_t WaitMs)
@@ -310,7 +313,7 @@ double TCVDirectShow::GetRate()
 void TCVDirectShow::SetXTimeFormat(TCVTimeFormat Format)
 {
     if (FGraph)
-        FGraph->SetTimeFormat(ToMedia(Format));
+        FGraph->SetTimeFormat(qm::direct_show::ToMedia(Format));
 }
 
 TCVTimeFormat TCVDirectShow::GetXTimeFormat()
@@ -322,7 +325,7 @@ int64_t TCVDirectShow::ConvertTimeFormat(int64_t Value, TCVTimeFormat From, TCVT
 {
     if (!FGraph)
         return 0;
-    return FGraph->Convert(Value, ToMedia(From), ToMedia(To)).value_or(0);
+    return FGraph->Convert(Value, qm::direct_show::ToMedia(From), qm::direct_show::ToMedia(To)).value_or(0);
 }
 
 int64_t TCVDirectShow::GetDuration()
@@ -341,12 +344,12 @@ bool TCVDirectShow::SetPosition(int64_t Position)
         return false;
     // Reading frame after frame, each seek would decode again from the last keyframe: a frame a little ahead of
     // the one shown is reached by decoding on from it.
-    if (FGraph->StepTo(Position, kStepWaitMs))
+    if (FGraph->StepTo(Position, qm::direct_show::kStepWaitMs))
         return true;
     const bool sought = FGraph->Seek(Position);
     for (;;) {
         bool settled = false;
-        FGraph->State(kStateWaitMs, &settled);
+        FGraph->State(qm::direct_show::kStateWaitMs, &settled);
         // A seek settles too when its frame could not be decoded: the grabber then holds another frame, or none.
         if (settled)
             return sought && !FGraph->Failed() && FGraph->GrabberHolds(Position);
@@ -412,7 +415,7 @@ void TCVDirectShow::GetVideoRenderNativeSize(int32_t& Width, int32_t& Height)
 {
     if (!GetRendersVideo())
         return;
-    const TMediaFrameView frame = FGraph->RenderedFrame();
+    const qm::media::TMediaFrameView frame = FGraph->RenderedFrame();
     if (!frame.Valid())
         return;
     Width = frame.Format().Width;
@@ -424,11 +427,11 @@ void TCVDirectShow::RepaintVideo(HWND Window, TCanvas& Canvas)
     (void)Window; // the canvas is the window's
     if (!GetRendersVideo())
         return;
-    const TMediaFrameView frame = FGraph->RenderedFrame();
-    const TMediaVideoFormat& format = frame.Format();
+    const qm::media::TMediaFrameView frame = FGraph->RenderedFrame();
+    const qm::media::TMediaVideoFormat& format = frame.Format();
     // The bitmap drawing reads rows at the DIB row length of the width: a frame laid out otherwise is not drawn.
     if (!frame.Valid() || format.Width <= 0 || format.Height <= 0 ||
-        static_cast<uint64_t>(format.Stride) != DibRowLength(static_cast<uint32_t>(format.Width), 24) ||
+        static_cast<uint64_t>(format.Stride) != qm::media::DibRowLength(static_cast<uint32_t>(format.Width), 24) ||
         frame.Size() < static_cast<size_t>(format.Stride) * static_cast<size_t>(format.Height))
         return;
     TRect source = FRenderSource;
@@ -456,10 +459,10 @@ void TCVDirectShow::GetSample(TCVBitmap& Bitmap)
     if (FGraph->HasRenderer()) {
         const int32_t width = Bitmap.GetWidth();
         const int32_t height = Bitmap.GetHeight();
-        const TMediaFrameView frame = FGraph->RenderedFrame();
+        const qm::media::TMediaFrameView frame = FGraph->RenderedFrame();
         if (frame.Valid()) {
-            PrepareFrameBitmap(Bitmap, frame.Format().Width, frame.Format().Height);
-            CopyFrameRows(frame.Data(), frame.Size(), frame.Format().Stride, Bitmap);
+            qm::direct_show::PrepareFrameBitmap(Bitmap, frame.Format().Width, frame.Format().Height);
+            qm::direct_show::CopyFrameRows(frame.Data(), frame.Size(), frame.Format().Stride, Bitmap);
             // The renderer shows the video at the window's size; the picture keeps the size it had.
             if (width > 0 && height > 0 && (width != Bitmap.GetWidth() || height != Bitmap.GetHeight())) {
                 const TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(nullptr);
@@ -478,17 +481,17 @@ void TCVDirectShow::BufferToTCVBitmap(const uint8_t* Buffer, int32_t Length, TCV
 {
     if (!FGraph || !FGraph->HasGrabber())
         return;
-    const std::optional<TMediaVideoFormat> format = FGraph->GrabberFormat();
+    const std::optional<qm::media::TMediaVideoFormat> format = FGraph->GrabberFormat();
     if (!format || format->Width <= 0 || format->Height <= 0)
         return;
     if (Buffer != nullptr) {
-        PrepareFrameBitmap(Bitmap, format->Width, format->Height);
-        CopyFrameRows(Buffer, Length > 0 ? static_cast<size_t>(Length) : 0, format->Stride, Bitmap);
+        qm::direct_show::PrepareFrameBitmap(Bitmap, format->Width, format->Height);
+        qm::direct_show::CopyFrameRows(Buffer, Length > 0 ? static_cast<size_t>(Length) : 0, format->Stride, Bitmap);
         return;
     }
-    const TMediaFrameView frame = FGraph->GrabbedFrame();
+    const qm::media::TMediaFrameView frame = FGraph->GrabbedFrame();
     if (!frame.Valid() || frame.Size() == 0)
         return;
-    PrepareFrameBitmap(Bitmap, frame.Format().Width, frame.Format().Height);
-    CopyFrameRows(frame.Data(), frame.Size(), frame.Format().Stride, Bitmap);
+    qm::direct_show::PrepareFrameBitmap(Bitmap, frame.Format().Width, frame.Format().Height);
+    qm::direct_show::CopyFrameRows(frame.Data(), frame.Size(), frame.Format().Stride, Bitmap);
 }

@@ -3,6 +3,8 @@
 
 #include "core/base/text_utils.h"
 
+namespace qm::direct_show_dvd {
+
 using namespace qm::media;
 
 namespace {
@@ -37,47 +39,48 @@ std::string TimeCodeText(const std::optional<TDvdTimeCode>& Code)
 }
 
 } // namespace
+} // namespace qm::direct_show_dvd
 
-TDvdNavigator* TCVDirectShow::Dvd() const
+qm::media::TDvdNavigator* TCVDirectShow::Dvd() const
 {
     return FGraph ? FGraph->DvdNavigator() : nullptr;
 }
 
 void TCVDirectShow::DVDSelectAt(int32_t X, int32_t Y)
 {
-    if (TDvdNavigator* dvd = Dvd())
+    if (qm::media::TDvdNavigator* dvd = Dvd())
         dvd->SelectAt(X, Y);
 }
 
 void TCVDirectShow::DVDActivateButton()
 {
-    if (TDvdNavigator* dvd = Dvd())
+    if (qm::media::TDvdNavigator* dvd = Dvd())
         dvd->ActivateButton();
 }
 
 void TCVDirectShow::DVDPlayAt(int32_t Title, int32_t Chapter)
 {
-    if (TDvdNavigator* dvd = Dvd())
+    if (qm::media::TDvdNavigator* dvd = Dvd())
         dvd->PlayChapter(Title, Chapter);
 }
 
 void TCVDirectShow::DVDPlayAt(int32_t Title, int32_t Hours, int32_t Minutes, int32_t Seconds, int32_t Frames)
 {
     // The time code holds one byte of each.
-    if (TDvdNavigator* dvd = Dvd())
-        dvd->PlayAtTime(Title, TDvdTimeCode{static_cast<uint8_t>(Hours), static_cast<uint8_t>(Minutes),
-                                            static_cast<uint8_t>(Seconds), static_cast<uint8_t>(Frames)});
+    if (qm::media::TDvdNavigator* dvd = Dvd())
+        dvd->PlayAtTime(Title, qm::media::TDvdTimeCode{static_cast<uint8_t>(Hours), static_cast<uint8_t>(Minutes),
+                                                       static_cast<uint8_t>(Seconds), static_cast<uint8_t>(Frames)});
 }
 
 void TCVDirectShow::DVDShowMenu(TCVDVDMenu Menu)
 {
-    if (TDvdNavigator* dvd = Dvd())
-        dvd->ShowMenu(static_cast<int32_t>(Menu) + kDvdFirstMenu);
+    if (qm::media::TDvdNavigator* dvd = Dvd())
+        dvd->ShowMenu(static_cast<int32_t>(Menu) + qm::media::kDvdFirstMenu);
 }
 
 void TCVDirectShow::DVDPlayAdvanced(bool Forward, double Speed)
 {
-    if (TDvdNavigator* dvd = Dvd())
+    if (qm::media::TDvdNavigator* dvd = Dvd())
         dvd->Play(Forward, Speed);
 }
 
@@ -85,41 +88,42 @@ std::string TCVDirectShow::DVDGetProperty(const std::string& Name, const std::st
 {
     const std::string name = CVUpperCase(Name);
     const std::string parameter = CVUpperCase(Parameter);
-    TDvdNavigator* dvd = Dvd();
+    qm::media::TDvdNavigator* dvd = Dvd();
     if (dvd == nullptr)
         return "";
     if (name == "NUMOFVOLUMES" || name == "VOLUME" || name == "SIDE" || name == "NUMOFTITLES") {
-        const std::optional<TDvdVolumes> volumes = dvd->Volumes();
-        if (!volumes || volumes->Volumes < 1 || volumes->Volumes > kMaxVolumes)
-            return kInvalidProperty;
+        const std::optional<qm::media::TDvdVolumes> volumes = dvd->Volumes();
+        if (!volumes || volumes->Volumes < 1 || volumes->Volumes > qm::direct_show_dvd::kMaxVolumes)
+            return qm::direct_show_dvd::kInvalidProperty;
         if (name == "NUMOFVOLUMES")
             return std::to_string(volumes->Volumes);
         if (name == "VOLUME")
-            return Numbered(volumes->Volume, volumes->Volumes);
+            return qm::direct_show_dvd::Numbered(volumes->Volume, volumes->Volumes);
         if (name == "SIDE")
-            return Numbered(volumes->Side, kMaxSide);
-        return Numbered(volumes->Titles, kMaxTitles);
+            return qm::direct_show_dvd::Numbered(volumes->Side, qm::direct_show_dvd::kMaxSide);
+        return qm::direct_show_dvd::Numbered(volumes->Titles, qm::direct_show_dvd::kMaxTitles);
     }
     if (name == "DISCID") {
         const std::optional<uint64_t> id = dvd->DiscId();
         if (!id)
-            return kInvalidProperty;
+            return qm::direct_show_dvd::kInvalidProperty;
         return CVIntToHex(static_cast<int32_t>(*id >> 32), 8) + CVIntToHex(static_cast<int32_t>(*id), 8);
     }
     if (name == "NUMOFCHAPTERS")
-        return parameter.empty() ? kInvalidProperty
-                                 : Numbered(dvd->Chapters(CVStrToIntDef(parameter, 1)), kMaxChapters);
+        return parameter.empty() ? qm::direct_show_dvd::kInvalidProperty
+                                 : qm::direct_show_dvd::Numbered(dvd->Chapters(CVStrToIntDef(parameter, 1)),
+                                                                 qm::direct_show_dvd::kMaxChapters);
     if (name == "TITLE" || name == "CHAPTER" || name == "TIME") {
-        const std::optional<TDvdLocation> here = dvd->Location();
+        const std::optional<qm::media::TDvdLocation> here = dvd->Location();
         if (!here)
-            return kInvalidProperty;
+            return qm::direct_show_dvd::kInvalidProperty;
         if (name == "TITLE")
-            return Numbered(here->Title, kMaxTitles);
+            return qm::direct_show_dvd::Numbered(here->Title, qm::direct_show_dvd::kMaxTitles);
         if (name == "CHAPTER")
-            return Numbered(here->Chapter, kMaxChapters);
-        return TimeCodeText(here->Time);
+            return qm::direct_show_dvd::Numbered(here->Chapter, qm::direct_show_dvd::kMaxChapters);
+        return qm::direct_show_dvd::TimeCodeText(here->Time);
     }
     if (name == "TOTALTITLETIME")
-        return TimeCodeText(dvd->TotalTitleTime());
-    return kInvalidProperty;
+        return qm::direct_show_dvd::TimeCodeText(dvd->TotalTitleTime());
+    return qm::direct_show_dvd::kInvalidProperty;
 }

@@ -3,6 +3,8 @@
 
 #include "platform/services/media_pages/media_property_dialog.h"
 
+namespace qm::direct_show_pages {
+
 using namespace qm::media;
 
 namespace {
@@ -13,12 +15,13 @@ bool Changed(const TMediaProperty& Before, const TMediaProperty& After)
 }
 
 } // namespace
+} // namespace qm::direct_show_pages
 
-bool TCVDirectShow::ShowPages(std::unique_ptr<TMediaPropertyPages> Pages, bool CheckOnly)
+bool TCVDirectShow::ShowPages(std::unique_ptr<qm::media::TMediaPropertyPages> Pages, bool CheckOnly)
 {
     if (!Pages)
         return false;
-    const std::vector<TMediaProperty> properties = Pages->Properties();
+    const std::vector<qm::media::TMediaProperty> properties = Pages->Properties();
     if (properties.empty())
         return false;
     if (CheckOnly)
@@ -26,19 +29,19 @@ bool TCVDirectShow::ShowPages(std::unique_ptr<TMediaPropertyPages> Pages, bool C
     qm::TMediaPropertyDialog dialog(Pages->Caption(), properties);
     if (dialog.Execute())
         for (size_t i = 0; i < properties.size(); ++i)
-            if (Changed(properties[i], dialog.Properties()[i]))
+            if (qm::direct_show_pages::Changed(properties[i], dialog.Properties()[i]))
                 Pages->Apply(dialog.Properties()[i]);
     return true;
 }
 
 bool TCVDirectShow::ShowFilterPropertyPages(GstElement* Filter, bool CheckOnly)
 {
-    return ShowPages(ElementPropertyPages(Filter), CheckOnly);
+    return ShowPages(qm::media::ElementPropertyPages(Filter), CheckOnly);
 }
 
 bool TCVDirectShow::ShowPinPropertyPages(GstPad* Pin, bool CheckOnly)
 {
-    return ShowPages(PadPropertyPages(Pin), CheckOnly);
+    return ShowPages(qm::media::PadPropertyPages(Pin), CheckOnly);
 }
 
 bool TCVDirectShow::ShowPropertyPages(TCVPropertyPages Page, TCVPropertyPagesType Kind, bool CheckOnly)
@@ -47,40 +50,40 @@ bool TCVDirectShow::ShowPropertyPages(TCVPropertyPages Page, TCVPropertyPagesTyp
         Connect();
     if (!FGraph)
         return false;
-    const auto either = [this](TMediaPageSource First, TMediaPageSource Second) {
+    const auto either = [this](qm::media::TMediaPageSource First, qm::media::TMediaPageSource Second) {
         GstElement* element = FGraph->PageElement(First);
         return element != nullptr ? element : FGraph->PageElement(Second);
     };
     GstElement* filter = nullptr;
-    TVideoDeviceControls* controls = nullptr;
+    qm::media::TVideoDeviceControls* controls = nullptr;
     switch (Page) {
     case cvpVideoInput:
-        filter = either(TMediaPageSource::VideoInput, TMediaPageSource::FileSource);
+        filter = either(qm::media::TMediaPageSource::VideoInput, qm::media::TMediaPageSource::FileSource);
         break;
     case cvpAudioInput:
-        filter = either(TMediaPageSource::AudioInput, TMediaPageSource::FileSource);
+        filter = either(qm::media::TMediaPageSource::AudioInput, qm::media::TMediaPageSource::FileSource);
         break;
     case cvpVideoCodec:
-        filter = FGraph->PageElement(TMediaPageSource::VideoCodec);
+        filter = FGraph->PageElement(qm::media::TMediaPageSource::VideoCodec);
         break;
     case cvpAudioCodec:
-        filter = FGraph->PageElement(TMediaPageSource::AudioCodec);
+        filter = FGraph->PageElement(qm::media::TMediaPageSource::AudioCodec);
         break;
     case cvpVideoInputSource:
     case cvpTuner:
         // The crossbar and the tuner are the capture device itself, set through its controls.
         controls = Controls();
         if (controls != nullptr && (Page == cvpTuner ? controls->HasTuner() : controls->HasCrossbar()))
-            filter = FGraph->PageElement(TMediaPageSource::VideoInput);
+            filter = FGraph->PageElement(qm::media::TMediaPageSource::VideoInput);
         break;
     }
     if (filter == nullptr)
         return false;
     if (Kind == cvtFilter)
-        return controls != nullptr ? ShowPages(ControlPropertyPages(*controls), CheckOnly)
+        return controls != nullptr ? ShowPages(qm::media::ControlPropertyPages(*controls), CheckOnly)
                                    : ShowFilterPropertyPages(filter, CheckOnly);
     // A DVD graph has nothing to find pins with.
     if (Dvd() != nullptr)
         return false;
-    return ShowPages(TMediaGraph::FirstPadPages(filter, Kind == cvtOutput), CheckOnly);
+    return ShowPages(qm::media::TMediaGraph::FirstPadPages(filter, Kind == cvtOutput), CheckOnly);
 }

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <thread>
 
+namespace qm::direct_show_settings {
+
 using namespace qm::media;
 
 namespace {
@@ -39,8 +41,9 @@ int32_t PinOfKind(const std::vector<TCrossbarPin>& Pins, int32_t Kind, bool Last
 }
 
 } // namespace
+} // namespace qm::direct_show_settings
 
-TVideoDeviceControls* TCVDirectShow::Controls() const
+qm::media::TVideoDeviceControls* TCVDirectShow::Controls() const
 {
     return FGraph ? FGraph->DeviceControls() : nullptr;
 }
@@ -52,16 +55,16 @@ void TCVDirectShow::GetCurrentVideoFormat(int32_t& Width, int32_t& Height, std::
     if (!FGraph)
         return;
     if (FGraph->HasCaptureFormat()) {
-        if (const std::optional<TMediaCaptureFormat> format = FGraph->CaptureFormat()) {
+        if (const std::optional<qm::media::TMediaCaptureFormat> format = FGraph->CaptureFormat()) {
             Width = format->Width;
             Height = format->Height;
-            const int32_t subtype = VideoSubtypeOfCaps(format->MediaType, format->Format);
-            SubtypeName = subtype >= 0 ? VideoSubtypes()[static_cast<size_t>(subtype)].Name : "";
+            const int32_t subtype = qm::media::VideoSubtypeOfCaps(format->MediaType, format->Format);
+            SubtypeName = subtype >= 0 ? qm::media::VideoSubtypes()[static_cast<size_t>(subtype)].Name : "";
         }
         return;
     }
     // A grabber's format names no subtype.
-    if (const std::optional<TMediaVideoFormat> format = FGraph->GrabberFormat()) {
+    if (const std::optional<qm::media::TMediaVideoFormat> format = FGraph->GrabberFormat()) {
         Width = format->Width;
         Height = format->Height;
     }
@@ -71,10 +74,10 @@ void TCVDirectShow::SetCurrentVideoFormat(int32_t Width, int32_t Height, const s
 {
     if (!FGraph || !FGraph->HasCaptureFormat())
         return;
-    const TVideoSubtype* subtype = nullptr;
+    const qm::media::TVideoSubtype* subtype = nullptr;
     if (!SubtypeName.empty()) {
-        const int32_t index = VideoSubtypeOfName(SubtypeName);
-        subtype = &VideoSubtypes()[index >= 0 ? static_cast<size_t>(index) : 0];
+        const int32_t index = qm::media::VideoSubtypeOfName(SubtypeName);
+        subtype = &qm::media::VideoSubtypes()[index >= 0 ? static_cast<size_t>(index) : 0];
     }
     VMRDisconnectInPin();
     FGraph->SetCaptureFormat(Width, Height, subtype);
@@ -117,11 +120,11 @@ int64_t TCVDirectShow::GetFormatTimePerFrame()
     if (!FGraph)
         return 0;
     if (FGraph->HasCaptureFormat()) {
-        const std::optional<TMediaCaptureFormat> format = FGraph->CaptureFormat();
-        return format ? TimePerFrame(format->RateNumerator, format->RateDenominator) : 0;
+        const std::optional<qm::media::TMediaCaptureFormat> format = FGraph->CaptureFormat();
+        return format ? qm::direct_show_settings::TimePerFrame(format->RateNumerator, format->RateDenominator) : 0;
     }
-    const std::optional<TMediaVideoFormat> format = FGraph->GrabberFormat();
-    return format ? TimePerFrame(format->RateNumerator, format->RateDenominator) : 0;
+    const std::optional<qm::media::TMediaVideoFormat> format = FGraph->GrabberFormat();
+    return format ? qm::direct_show_settings::TimePerFrame(format->RateNumerator, format->RateDenominator) : 0;
 }
 
 int64_t TCVDirectShow::MeasureTimePerFrame()
@@ -148,9 +151,9 @@ int64_t TCVDirectShow::MeasureTimePerFrame()
             }
         }
         // A graph whose frames never move would hold the caller for ever.
-        if (qm::GetTickCount() - start >= kMeasureLimitMs)
+        if (qm::GetTickCount() - start >= qm::direct_show_settings::kMeasureLimitMs)
             break;
-        std::this_thread::sleep_for(kMeasureStep);
+        std::this_thread::sleep_for(qm::direct_show_settings::kMeasureStep);
     }
     FGraph->Pause();
     SetXTimeFormat(saved);
@@ -161,75 +164,79 @@ int64_t TCVDirectShow::MeasureTimePerFrame()
 
 int32_t TCVDirectShow::GetInputSource()
 {
-    TVideoDeviceControls* controls = Controls();
+    qm::media::TVideoDeviceControls* controls = Controls();
     if (controls == nullptr || !controls->HasCrossbar())
         return 0;
-    const int32_t output = PinOfKind(controls->CrossbarOutputs(), kPinVideoDecoder, false);
+    const int32_t output =
+        qm::direct_show_settings::PinOfKind(controls->CrossbarOutputs(), qm::media::kPinVideoDecoder, false);
     return output >= 0 ? controls->RoutedTo(output).value_or(0) : 0;
 }
 
 void TCVDirectShow::SetInputSource(int32_t Input)
 {
-    TVideoDeviceControls* controls = Controls();
+    qm::media::TVideoDeviceControls* controls = Controls();
     if (controls == nullptr || !controls->HasCrossbar())
         return;
-    const int32_t output = PinOfKind(controls->CrossbarOutputs(), kPinVideoDecoder, false);
+    const int32_t output =
+        qm::direct_show_settings::PinOfKind(controls->CrossbarOutputs(), qm::media::kPinVideoDecoder, false);
     if (output >= 0)
         controls->Route(output, Input);
 }
 
 void TCVDirectShow::ConnectCrossbarAudioDecoder()
 {
-    TVideoDeviceControls* controls = Controls();
+    qm::media::TVideoDeviceControls* controls = Controls();
     if (controls == nullptr || !controls->HasCrossbar())
         return;
-    const int32_t output = PinOfKind(controls->CrossbarOutputs(), kPinAudioDecoder, true);
-    const int32_t input = PinOfKind(controls->CrossbarInputs(), kPinAudioTuner, true);
+    const int32_t output =
+        qm::direct_show_settings::PinOfKind(controls->CrossbarOutputs(), qm::media::kPinAudioDecoder, true);
+    const int32_t input =
+        qm::direct_show_settings::PinOfKind(controls->CrossbarInputs(), qm::media::kPinAudioTuner, true);
     if (output >= 0 && input >= 0)
         controls->Route(output, input);
 }
 
 void TCVDirectShow::SetVideoTunerChannel(int32_t Channel)
 {
-    if (TVideoDeviceControls* controls = Controls(); controls != nullptr && controls->HasTuner())
+    if (qm::media::TVideoDeviceControls* controls = Controls(); controls != nullptr && controls->HasTuner())
         controls->SetChannel(Channel);
 }
 
 int32_t TCVDirectShow::GetVideoTunerChannel()
 {
-    TVideoDeviceControls* controls = Controls();
+    qm::media::TVideoDeviceControls* controls = Controls();
     return controls != nullptr && controls->HasTuner() ? controls->Channel() : 0;
 }
 
 bool TCVDirectShow::TunerFindSignal()
 {
-    TVideoDeviceControls* controls = Controls();
+    qm::media::TVideoDeviceControls* controls = Controls();
     return controls != nullptr && controls->HasTuner() && controls->FindSignal();
 }
 
 TCVTVStandards TCVDirectShow::GetSupportedTVStandards()
 {
-    TVideoDeviceControls* controls = Controls();
+    qm::media::TVideoDeviceControls* controls = Controls();
     if (controls == nullptr || !controls->HasDecoder())
         return 0;
     const uint32_t mask = controls->AvailableStandards();
     TCVTVStandards result = 0;
-    for (size_t i = 0; i < AnalogStandards().size(); ++i)
-        if ((mask & AnalogStandards()[i].Flag) != 0)
+    for (size_t i = 0; i < qm::media::AnalogStandards().size(); ++i)
+        if ((mask & qm::media::AnalogStandards()[i].Flag) != 0)
             result |= 1u << i;
     return result;
 }
 
 void TCVDirectShow::SetTVStandard(TCVTVStandard Standard)
 {
-    TVideoDeviceControls* controls = Controls();
-    if (controls != nullptr && controls->HasDecoder() && Standard < AnalogStandards().size())
-        controls->SetStandard(AnalogStandards()[Standard].Flag);
+    qm::media::TVideoDeviceControls* controls = Controls();
+    if (controls != nullptr && controls->HasDecoder() && Standard < qm::media::AnalogStandards().size())
+        controls->SetStandard(qm::media::AnalogStandards()[Standard].Flag);
 }
 
 void TCVDirectShow::SetVCRHorizontalLocking(bool Locked)
 {
-    if (TVideoDeviceControls* controls = Controls())
+    if (qm::media::TVideoDeviceControls* controls = Controls())
         controls->SetVcrLocking(Locked);
 }
 

@@ -12,9 +12,11 @@
 #include <string>
 #include <utility>
 
-namespace {
+namespace qm::media_graph_jpeg_test {
 
 using namespace qm::media;
+
+namespace {
 
 // The ten 64 x 48 frames of mjpeg.avi, copied into other containers.
 constexpr int32_t kFrameWidth = 64;
@@ -76,3 +78,4 @@ TEST(MediaGraphJpeg, WithoutADecoderMotionJpegIsRefused)
 }
 
 } // namespace
+} // namespace qm::media_graph_jpeg_test

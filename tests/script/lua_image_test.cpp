@@ -5,8 +5,7 @@
 
 #include <cstring>
 
-using namespace qm::test;
-
+namespace qm::test {
 namespace {
 
 class LuaImageLayouts : public ScriptTest, public testing::WithParamInterface<TLayout>
@@ -187,3 +186,4 @@ TEST_F(ScriptTest, LuminanceAndHsvOfKnownColours)
 }
 
 } // namespace
+} // namespace qm::test

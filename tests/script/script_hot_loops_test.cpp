@@ -9,8 +9,7 @@
 #include <cstring>
 #include <string>
 
-using namespace qm::test;
-
+namespace qm::test {
 namespace {
 
 // Enough rounds for every loop below to be compiled, with room for side traces.
@@ -295,3 +294,4 @@ TEST_F(ScriptTest, DebugFunctionsServeTheScriptAsBefore)
 }
 
 } // namespace
+} // namespace qm::test

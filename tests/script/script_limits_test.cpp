@@ -5,8 +5,7 @@
 
 #include <functional>
 
-using namespace qm::test;
-
+namespace qm::test {
 namespace {
 
 class ScriptRecursion : public ScriptTest, public testing::WithParamInterface<TScriptRecursion>
@@ -156,3 +155,4 @@ TEST_F(ScriptTest, HooksReachNoPointerNorAFunctionThatHandsOneOut)
 }
 
 } // namespace
+} // namespace qm::test

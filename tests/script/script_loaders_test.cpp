@@ -8,8 +8,7 @@
 #include <memory>
 #include <string>
 
-using namespace qm::test;
-
+namespace qm::test {
 namespace {
 
 constexpr const char* kRefusal = "binary chunks are not loaded: a script may load Lua text only";
@@ -126,3 +125,5 @@ TEST_F(ScriptLoaders, TextLoadsThroughEveryLoaderAsTheLibrariesLoadIt)
           missing + R"()
         assert(not ok and msg:find('cannot open', 1, true), msg))");
 }
+
+} // namespace qm::test

@@ -9,8 +9,7 @@
 #include <utility>
 #include <vector>
 
-using namespace qm::test;
-
+namespace qm::test {
 namespace {
 
 struct ErrorCase
@@ -234,3 +233,4 @@ TEST_F(ScriptTest, EffectsFromAScriptRunTheProcessingComponentsEffects)
 }
 
 } // namespace
+} // namespace qm::test

@@ -6,8 +6,7 @@
 
 #include <regex>
 
-using namespace qm::test;
-
+namespace qm::test {
 namespace {
 
 // Each output pixel becomes the inverse of the input pixel, read by coordinates.
@@ -291,3 +290,4 @@ TEST_F(ScriptTest, SameBitmapAsInputAndOutput)
 }
 
 } // namespace
+} // namespace qm::test

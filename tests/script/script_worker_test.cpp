@@ -12,8 +12,7 @@
 #include <clocale>
 #include <fstream>
 
-using namespace qm::test;
-
+namespace qm::test {
 namespace {
 
 // The scan inversion of the input into the output, then the last progress report.
@@ -381,3 +380,4 @@ TEST_F(ScriptWorkerTest, TheRunsProcessHasABoundOnItsAddressSpace)
 }
 
 } // namespace
+} // namespace qm::test

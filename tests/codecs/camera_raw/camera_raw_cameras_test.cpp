@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qm::test {
+namespace qm::test::camera_raw_cameras_test {
 namespace {
 
 using namespace qm::camera_raw;
@@ -1021,4 +1021,4 @@ TEST(CameraRawCameras, RedAndBlueScalesScaleTheMatrixRows)
 }
 
 } // namespace
-} // namespace qm::test
+} // namespace qm::test::camera_raw_cameras_test

@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-namespace qm::test {
+namespace qm::test::camera_raw_colour_test {
 namespace {
 
 using namespace qm::camera_raw;
@@ -498,4 +498,4 @@ TEST(CameraRawColour, UnrotateTurnsADiamondUprightInBothDepths)
 }
 
 } // namespace
-} // namespace qm::test
+} // namespace qm::test::camera_raw_colour_test

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace qm::test {
+namespace qm::test::camera_raw_containers_test {
 namespace {
 
 using namespace qm::camera_raw;
@@ -425,4 +425,4 @@ TEST(CameraRawContainers, SharedSubDirectoryListsSpendTheEntryBudget)
 }
 
 } // namespace
-} // namespace qm::test
+} // namespace qm::test::camera_raw_containers_test

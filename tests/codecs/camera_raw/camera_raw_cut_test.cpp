@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-namespace qm::test {
+namespace qm::test::camera_raw_cut_test {
 namespace {
 
 using namespace qm::test::camera_raw;
@@ -362,4 +362,4 @@ TEST(CameraRawCut, AContainerCutInsideItsSensorDataFailsAndSaysItIsCutShort)
 }
 
 } // namespace
-} // namespace qm::test
+} // namespace qm::test::camera_raw_cut_test

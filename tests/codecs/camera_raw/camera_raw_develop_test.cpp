@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-namespace qm::test {
+namespace qm::test::camera_raw_develop_test {
 namespace {
 
 using namespace qm::test::camera_raw;
@@ -414,4 +414,4 @@ TEST(CameraRawDevelop, StripesOfKnownColoursDevelopThroughBalanceMatrixAndCurveT
 }
 
 } // namespace
-} // namespace qm::test
+} // namespace qm::test::camera_raw_develop_test

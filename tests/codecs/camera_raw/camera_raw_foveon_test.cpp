@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-namespace qm::test {
+namespace qm::test::camera_raw_foveon_test {
 namespace {
 
 using namespace qm::camera_raw;
@@ -288,4 +288,4 @@ TEST(CameraRawFoveon, ChromaIsSmoothedFromTheQuarterScalePicture)
 }
 
 } // namespace
-} // namespace qm::test
+} // namespace qm::test::camera_raw_foveon_test

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qm::test {
+namespace qm::test::camera_raw_huffman_test {
 namespace {
 
 using namespace qm::test::camera_raw;
@@ -809,4 +809,4 @@ TEST(CameraRawHuffman, AWholeCanonFileGivesBackTheWrittenSamples)
 }
 
 } // namespace
-} // namespace qm::test
+} // namespace qm::test::camera_raw_huffman_test

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace qm::test {
+namespace qm::test::camera_raw_kodak_test {
 namespace {
 
 using namespace qm::test::camera_raw;
@@ -266,4 +266,4 @@ TEST(CameraRawKodak, JpegOfTheWrongSizeIsRefused)
 }
 
 } // namespace
-} // namespace qm::test
+} // namespace qm::test::camera_raw_kodak_test

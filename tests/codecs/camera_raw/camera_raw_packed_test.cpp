@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace qm::test {
+namespace qm::test::camera_raw_packed_test {
 namespace {
 
 using namespace qm::test::camera_raw;
@@ -895,4 +895,4 @@ TEST(CameraRawPacked, WholeHeaderlessFilesGiveBackTheWrittenSamples)
 }
 
 } // namespace
-} // namespace qm::test
+} // namespace qm::test::camera_raw_packed_test

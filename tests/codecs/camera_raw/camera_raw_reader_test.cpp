@@ -20,7 +20,7 @@
 #include <atomic>
 #include <vector>
 
-namespace qm::test {
+namespace qm::test::camera_raw_reader_test {
 namespace {
 
 using namespace qm::test::camera_raw;
@@ -346,4 +346,4 @@ TEST(CameraRawReader, TheSignatureTestAndTheReaderAgreeWhereTheFileStarts)
 }
 
 } // namespace
-} // namespace qm::test
+} // namespace qm::test::camera_raw_reader_test

@@ -14,9 +14,9 @@
 #include "core/colour/colour_space.h"
 #include "support/lcms_reference.h"
 
+namespace qm::test {
 namespace {
 
-using namespace qm::test;
 using TChannelBytes = std::vector<uint8_t>;
 
 // Sets colour management on or off for a test and restores it after.
@@ -320,3 +320,4 @@ TEST(ColourConversion, ConverterStartsAsTheDefault)
 }
 
 } // namespace
+} // namespace qm::test

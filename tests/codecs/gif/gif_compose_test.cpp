@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace qm::test {
 namespace {
-
-using namespace qm::test;
 
 struct TComposed
 {
@@ -139,3 +138,4 @@ TEST_F(GifCompose, ACutFrameIsShownWithTheRowsItHas)
 }
 
 } // namespace
+} // namespace qm::test

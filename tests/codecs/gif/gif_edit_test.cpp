@@ -12,9 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace qm::test {
 namespace {
-
-using namespace qm::test;
 
 // A 7 x 5 picture of three colours, unlike any frame of the test files.
 std::unique_ptr<TCVBitmap> NewFrame()
@@ -303,3 +302,4 @@ TEST_F(GifEdit, AFileThatHasALoopingBlockGetsItReplaced)
 }
 
 } // namespace
+} // namespace qm::test

@@ -13,9 +13,8 @@
 #include <cctype>
 #include <string>
 
+namespace qm::test {
 namespace {
-
-using namespace qm::test;
 
 struct TReadCase
 {
@@ -647,3 +646,4 @@ TEST_F(GifWrite, ProgressGoesThroughItsSteps)
 }
 
 } // namespace
+} // namespace qm::test

@@ -13,9 +13,11 @@
 #include <sstream>
 #include <string>
 
-namespace {
+namespace qm::jpeg_exif_test {
 
 using namespace qm::test::jpeg;
+
+namespace {
 
 // "Name : value" lines of `exiftool -n -s` as a map.
 std::map<std::string, std::string> ExiftoolFields(const std::string& Name)
@@ -247,3 +249,4 @@ std::vector<TOrientationCase> OrientationCases()
 INSTANTIATE_TEST_SUITE_P(Files, JpegOrientation, ::testing::ValuesIn(OrientationCases()));
 
 } // namespace
+} // namespace qm::jpeg_exif_test

@@ -29,9 +29,11 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace qm::jpeg_test {
 
 using namespace qm::test::jpeg;
+
+namespace {
 
 // The segments of JPEG data up to the first scan: each marker code with its whole bytes.
 struct TSegment
@@ -811,3 +813,4 @@ TEST(JpegMessages, CodesAreMatchedByMeaningAndTextsFollowTheClassicTable)
 }
 
 } // namespace
+} // namespace qm::jpeg_test

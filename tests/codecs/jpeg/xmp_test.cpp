@@ -9,8 +9,7 @@
 
 #include <string>
 
-using namespace qm::test;
-
+namespace qm::test {
 namespace {
 
 const TBytes kSignature = BytesOf(std::string(CVXMPNamespaceSignature));
@@ -84,3 +83,5 @@ TEST(CVSaveXMPToJpegTag, MakesTheSignatureZeroAndTextThatLoadsBack)
     ASSERT_TRUE(CVLoadXMPFromJpegTag(data.data(), static_cast<int32_t>(data.size()), &back));
     EXPECT_EQ(back.XMP_Info, params.XMP_Info);
 }
+
+} // namespace qm::test

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace qm::imaging_annot_test {
+
 using namespace qm::test;
 using namespace qm::annot;
 
@@ -319,3 +321,5 @@ TEST(ImagingAnnotBlock, AssignCopiesDeeplyAndTheParametersResetDropsThem)
     EXPECT_EQ(target.ImagingAnnot, nullptr);
     EXPECT_EQ(target.GetImagingAnnot()->GetObjectsCount(), 0);
 }
+
+} // namespace qm::imaging_annot_test

@@ -17,9 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace qm::test {
 namespace {
-
-using namespace qm::test;
 
 const std::string kInvalid = "INVALID PROPERTY";
 
@@ -496,3 +495,4 @@ TEST_F(IOParamsKeys, FileTypeTextComesFromTheRegistryHook)
 }
 
 } // namespace
+} // namespace qm::test

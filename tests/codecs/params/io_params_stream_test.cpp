@@ -22,9 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace qm::test {
 namespace {
-
-using namespace qm::test;
 
 std::vector<uint8_t> Bytes(TMemoryStream& s)
 {
@@ -361,3 +360,4 @@ TEST(IOParamsStream, FuzzSeedsAreTheStreamsTheTableWrites)
 }
 
 } // namespace
+} // namespace qm::test

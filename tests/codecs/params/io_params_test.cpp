@@ -21,9 +21,8 @@
 #include <type_traits>
 #include <vector>
 
+namespace qm::test {
 namespace {
-
-using namespace qm::test;
 
 // An I/O component as the parameters see it: a class-library bitmap, a picture, and the resolutions handed on
 // to its view.
@@ -610,3 +609,5 @@ TEST(TIOParamsVals, AssignFromAnObjectWithoutOptionalObjectsFreesThem)
     target.Assign(nullptr);
     EXPECT_EQ(target.JPEG_Quality, 12);
 }
+
+} // namespace qm::test

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-using namespace qm::test;
+namespace qm::test {
 
 using BitmapContainer = BitmapTest;
 
@@ -386,3 +386,5 @@ INSTANTIATE_TEST_SUITE_P(Causes, BitmapAssignFailure,
                                          FailureCase{"OversizedIntoWrapped", &SizeBeyondSixtyFourBits, cvTBitmap},
                                          FailureCase{"WrappedRefusesFormat", &FormatTheWrappedPlaceRefuses, cvTBitmap}),
                          [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+} // namespace qm::test

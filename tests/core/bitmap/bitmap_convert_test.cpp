@@ -10,8 +10,7 @@
 #include <cstring>
 #include <string>
 
-using namespace qm::test;
-
+namespace qm::test {
 namespace {
 
 std::vector<uint8_t> Row(TCVBitmap& b, int32_t y, size_t count)
@@ -378,3 +377,5 @@ TEST_F(BitmapCopies, ADIBThatDoesNotFitItsBytesLeavesTheBitmapEmpty)
     target.CopyFromDIB(dib.Bytes().first(30), {});
     EXPECT_TRUE(target.IsEmpty());
 }
+
+} // namespace qm::test

@@ -8,8 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-using namespace qm::test;
-
+namespace qm::test {
 namespace {
 
 // A 4 x 4 cv8g picture whose pixel (x, y) is 10 y + x + 11.
@@ -239,3 +238,5 @@ TEST_F(BitmapMasks, AutoCalcBWValuesFindsTheDarkestAndLightestSample)
     EXPECT_EQ(colour.GetRenderBlack(), 1) << "other formats keep their values";
     EXPECT_EQ(colour.GetRenderWhite(), 2);
 }
+
+} // namespace qm::test

@@ -8,8 +8,7 @@
 
 #include <cstring>
 
-using namespace qm::test;
-
+namespace qm::test {
 namespace {
 
 // One pixel written through a format's own accessor, and the bytes it must leave in the row.
@@ -376,3 +375,5 @@ TEST(BitmapIndexChecksDeathTest, OutOfRangeRowsAndColumnsAssertInDebugBuilds)
     EXPECT_DEATH(b.SetAlpha(0, 3, 1), "Row");
 }
 #endif
+
+} // namespace qm::test

@@ -15,8 +15,7 @@
 #include <sys/mman.h>
 #include <sys/vfs.h>
 
-using namespace qm::test;
-
+namespace qm::test {
 namespace {
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -568,3 +567,5 @@ TEST_F(BitmapStorage, LeavingTheWrappedPlaceTakesTheBitmapAsItIsNow)
     EXPECT_EQ(b.GetPixels_cv24RGB(2, 3).r, 66);
     EXPECT_EQ(vcl.GetWidth(), 3) << "the owner's bitmap is left alone";
 }
+
+} // namespace qm::test

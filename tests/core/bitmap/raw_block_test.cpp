@@ -17,8 +17,7 @@
 #include <tuple>
 #include <vector>
 
-using namespace qm::test;
-
+namespace qm::test {
 namespace {
 
 using TBytes = std::vector<uint8_t>;
@@ -742,3 +741,5 @@ TEST_F(RawBlock, AStreamThatEndsInsideTheRowsIsCaughtEvenWhenItsSizeSaysOtherwis
     EXPECT_FALSE(b.LoadRAWFromBufferOrStream({}, &s));
     EXPECT_TRUE(b.IsEmpty());
 }
+
+} // namespace qm::test

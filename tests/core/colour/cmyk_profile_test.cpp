@@ -17,9 +17,8 @@
 #include "core/colour/icc.h"
 #include "support/lcms_reference.h"
 
+namespace qm::test {
 namespace {
-
-using namespace qm::test;
 
 TEST(CMYKProfile, IsAPressOutputProfileWithBothTables)
 {
@@ -182,3 +181,4 @@ TEST(CMYKProfile, PairIsMadeOnceWhenThreadsAskTogether)
 }
 
 } // namespace
+} // namespace qm::test

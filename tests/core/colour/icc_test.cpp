@@ -18,9 +18,8 @@
 #include "support/lcms_reference.h"
 #include "support/scratch_folder.h"
 
+namespace qm::test {
 namespace {
-
-using namespace qm::test;
 
 // --- Profile texts ---------------------------------------------------------------------------------------------
 
@@ -556,3 +555,4 @@ TEST(ICCPicture, ApplyConvertsRowByRowAndChecksTheRows)
 }
 
 } // namespace
+} // namespace qm::test

@@ -9,8 +9,7 @@
 
 #include <string>
 
-using namespace qm::test;
-
+namespace qm::test {
 namespace {
 
 // The stored record of one tag: group, element, VR, two zero bytes, four reference bytes, the value length.
@@ -141,3 +140,4 @@ TEST(DicomTags, LoadingIntoTheSameListReplacesItAndANegativeLengthReadsNoData)
 }
 
 } // namespace
+} // namespace qm::test

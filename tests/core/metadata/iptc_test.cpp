@@ -11,8 +11,7 @@
 #include <tuple>
 #include <vector>
 
-using namespace qm::test;
-
+namespace qm::test {
 namespace {
 
 using TDataset = std::tuple<int32_t, int32_t, std::string>;
@@ -300,3 +299,5 @@ TEST(TCVIPTCInfoList, AssignCopiesDeeply)
     copy.Assign(nullptr);
     EXPECT_EQ(copy.GetCount(), 2);
 }
+
+} // namespace qm::test

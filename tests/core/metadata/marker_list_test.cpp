@@ -14,8 +14,7 @@
 #include <utility>
 #include <vector>
 
-using namespace qm::test;
-
+namespace qm::test {
 namespace {
 
 constexpr uint8_t kApp0 = 0xE0;
@@ -294,3 +293,5 @@ TEST(TCVMarkerList, AssignCopiesDeeplyAndKeepsPayloadsBeyondOneMarker)
     copy.Assign(&copy);
     EXPECT_EQ(copy.GetCount(), 2);
 }
+
+} // namespace qm::test

@@ -15,7 +15,7 @@
 #include <array>
 #include <string>
 
-namespace qm::test {
+namespace qm::test::print_layout_controls_test {
 namespace {
 
 using namespace qm::print;
@@ -245,4 +245,4 @@ TEST_F(LayoutControlsTest, UpDownsStepTheEditAndStopAtZero)
 }
 
 } // namespace
-} // namespace qm::test
+} // namespace qm::test::print_layout_controls_test

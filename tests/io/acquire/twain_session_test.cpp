@@ -34,9 +34,11 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace qm::twain_session_test {
 
 using namespace qm::twain;
+
+namespace {
 
 // One call as the seam sees it.
 struct TCall
@@ -599,3 +601,4 @@ TEST_F(TwainSession, ParametersDestroyedUnderAnOpenModelessSessionCloseItFirst)
 }
 
 } // namespace
+} // namespace qm::twain_session_test

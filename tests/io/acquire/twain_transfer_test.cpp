@@ -25,9 +25,11 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace qm::twain_transfer_test {
 
 using namespace qm::twain;
+
+namespace {
 
 TEST(TwainFix32, DoublesRoundHalfAwayFromZeroAndOverflowLeavesTheTarget)
 {
@@ -816,3 +818,4 @@ TEST_F(TwainTestMode, FeederTransfersStopAfterThreeFailuresInARowOnly)
 }
 
 } // namespace
+} // namespace qm::twain_transfer_test

@@ -6,8 +6,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace qm::test;
-
+namespace qm::test {
 namespace {
 
 struct TReadCase
@@ -271,3 +270,4 @@ TEST(AviRead, AFileWithoutAVideoStreamDoesNotOpen)
 }
 
 } // namespace
+} // namespace qm::test

@@ -12,8 +12,7 @@
 
 #include <filesystem>
 
-using namespace qm::test;
-
+namespace qm::test {
 namespace {
 
 // Frames that differ. FewColours: four colours a frame, other ones in each frame, so an 8-bit frame holds them
@@ -361,3 +360,4 @@ TEST(AviWrite, TheCompressorDialogChoosesOrCancels)
 }
 
 } // namespace
+} // namespace qm::test

@@ -6,8 +6,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace qm::test;
-
+namespace qm::test {
 namespace {
 
 std::unique_ptr<TCVBitmap> Picture(int32_t Width, int32_t Height)
@@ -209,3 +208,4 @@ TEST(PNGFrontEnd, AStreamSavedAndLoadedKeepsColourAndAlpha)
 }
 
 } // namespace
+} // namespace qm::test

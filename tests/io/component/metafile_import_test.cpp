@@ -18,8 +18,7 @@
 #include <cstdlib>
 #include <string>
 
-using namespace qm::test;
-
+namespace qm::test {
 namespace {
 
 // Record numbers of the drawings built here.
@@ -339,3 +338,4 @@ TEST(MetafilePaste, AnEnhancedMetafileOnTheClipboardPastesAsTheImportRendersIt)
 }
 
 } // namespace
+} // namespace qm::test

@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-using namespace qm::test;
-
+namespace qm::test {
 namespace {
 
 using TSave = void (TCorvaneIO::*)(TStream*);
@@ -66,3 +65,4 @@ TEST(BilevelSaves, EveryWriterGivesTheSameBytesWhateverThePadding)
 }
 
 } // namespace
+} // namespace qm::test

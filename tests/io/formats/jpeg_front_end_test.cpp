@@ -10,8 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-using namespace qm::test;
-
+namespace qm::test {
 namespace {
 
 std::unique_ptr<TCVBitmap> Picture()
@@ -142,3 +141,4 @@ TEST(JpegFrontEnd, DamagedDataFailsThroughAborting)
 }
 
 } // namespace
+} // namespace qm::test

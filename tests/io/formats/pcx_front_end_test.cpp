@@ -11,8 +11,7 @@
 
 #include <string>
 
-using namespace qm::test;
-
+namespace qm::test {
 namespace {
 
 std::vector<uint8_t> PcxOf(TCVBitmap& Picture)
@@ -157,3 +156,4 @@ TEST(DcxFrontEnd, SavesReplaceAndInsertionsAddPages)
 }
 
 } // namespace
+} // namespace qm::test

@@ -6,27 +6,18 @@
 #include "io/component/corvane_io.h"
 #include "io/formats/format_detection.h"
 #include "platform/base/streams.h"
+#include "support/stream_bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-using namespace qm::test;
-
+namespace qm::test {
 namespace {
 
 std::string Head(const std::vector<uint8_t>& Bytes, size_t Count)
 {
     return std::string(Bytes.begin(), Bytes.begin() + static_cast<std::ptrdiff_t>(std::min(Count, Bytes.size())));
-}
-
-std::vector<uint8_t> StreamBytes(TMemoryStream& Stream)
-{
-    std::vector<uint8_t> out(static_cast<size_t>(Stream.GetSize()));
-    Stream.SetPosition(0);
-    Stream.Read(out.data(), static_cast<int32_t>(out.size()));
-    Stream.SetPosition(0);
-    return out;
 }
 
 TEST(SmallFormatsFrontEnd, A48BitPictureKeepsItsDepthInAFileSaveAndNotInAStreamSave)
@@ -51,6 +42,7 @@ TEST(SmallFormatsFrontEnd, A48BitPictureKeepsItsDepthInAFileSaveAndNotInAStreamS
 
     // Loaded by content and by name, with the file's type.
     auto reader = MakeComponent<TCorvaneIO>(nullptr);
+    stream.SetPosition(0);
     reader->LoadFromStream(&stream);
     EXPECT_FALSE(reader->GetAborting());
     EXPECT_EQ(reader->Params().FileType, ioPXM);
@@ -114,6 +106,7 @@ TEST(SmallFormatsFrontEnd, HeaderlessPixelsLoadIntoThePreparedPictureInTheParame
     auto reader = MakeComponent<TCorvaneIO>(nullptr);
     reader->SetAttachedCVBitmap(&target);
     reader->Params().BMPRAW_RowAlign = 32;
+    stream.SetPosition(0);
     reader->LoadFromStreamBMPRAW(&stream);
     EXPECT_FALSE(reader->GetAborting());
     EXPECT_EQ(reader->Params().FileType, ioBMPRAW);
@@ -157,3 +150,4 @@ TEST(SmallFormatsFrontEnd, DetectionFindsMetafilesByTheirSignatures)
 }
 
 } // namespace
+} // namespace qm::test

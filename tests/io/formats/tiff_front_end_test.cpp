@@ -13,8 +13,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace qm::test;
-
+namespace qm::test {
 namespace {
 
 const std::string kPages = TestDataDir() + "/tiff/pages.tif";
@@ -130,3 +129,4 @@ TEST(TiffFrontEnd, StreamSavesBehindOtherDataLoadBack)
 }
 
 } // namespace
+} // namespace qm::test

@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-using namespace qm::test;
+namespace qm::test {
+
 namespace media = qm::media;
 
 namespace {
@@ -149,3 +150,4 @@ TEST(DirectShowDvd, TheDvdElementWithoutADiscTakesNothingAndSaysNothing)
 }
 
 } // namespace
+} // namespace qm::test

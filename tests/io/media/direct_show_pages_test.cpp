@@ -13,7 +13,8 @@
 #include <cmath>
 #include <optional>
 
-using namespace qm::test;
+namespace qm::test {
+
 namespace media = qm::media;
 
 namespace {
@@ -166,3 +167,4 @@ TEST(DirectShowPages, ADvdGraphsPinsHaveNoPages)
 }
 
 } // namespace
+} // namespace qm::test

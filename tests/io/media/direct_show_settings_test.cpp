@@ -13,7 +13,8 @@
 #include <functional>
 #include <thread>
 
-using namespace qm::test;
+namespace qm::test {
+
 namespace media = qm::media;
 
 namespace {
@@ -299,3 +300,4 @@ TEST(DirectShowSettings, TheCompressorsQualityRunsFromZeroToOne)
 }
 
 } // namespace
+} // namespace qm::test

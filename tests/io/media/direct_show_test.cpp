@@ -17,7 +17,8 @@
 #include <limits>
 #include <sstream>
 
-using namespace qm::test;
+namespace qm::test {
+
 namespace media = qm::media;
 
 namespace {
@@ -413,3 +414,4 @@ TEST(DirectShow, TheDvdGraphNeedsItsElementAndReportsAMissingDisc)
 }
 
 } // namespace
+} // namespace qm::test

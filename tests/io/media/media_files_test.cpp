@@ -13,8 +13,7 @@
 #include <algorithm>
 #include <iterator>
 
-using namespace qm::test;
-
+namespace qm::test {
 namespace {
 
 TEST(MediaFiles, AFileOf250FramesAt25AFrameOpensWithItsCountAndDelay)
@@ -301,3 +300,4 @@ TEST(MediaFiles, BadFilesOpenToNothing)
 }
 
 } // namespace
+} // namespace qm::test

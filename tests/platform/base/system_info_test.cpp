@@ -8,8 +8,7 @@
 #include <optional>
 #include <string>
 
-using namespace qm;
-
+namespace qm {
 namespace {
 
 // Puts the system's own queries back however the test ends.
@@ -132,3 +131,5 @@ TEST(SystemInfo, ReplacedQueriesAnswerUntilReset)
     EXPECT_EQ(QueryMemoryStatus()->TotalPhys, real->TotalPhys);
     EXPECT_TRUE(QueryDiskFree("/").has_value());
 }
+
+} // namespace qm

@@ -15,8 +15,7 @@
 #include <memory>
 #include <utility>
 
-using namespace qm::test;
-
+namespace qm::test {
 namespace {
 
 struct RGB
@@ -764,3 +763,5 @@ TEST_F(PixelConvert, Wrapped24BitBitmapBecomesGreyAndEmptyBitmapsTakeTheDepth)
     EXPECT_EQ(empty.GetPixelFormat(), pf1bit);
     EXPECT_FALSE(e.ConvertToPixelFormat(cv16g)) << "a class-library bitmap has no 16-bit grey";
 }
+
+} // namespace qm::test

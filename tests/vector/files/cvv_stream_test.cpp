@@ -14,9 +14,9 @@
 #include <cstring>
 #include <numbers>
 
+namespace qm::test {
 namespace {
 
-using namespace qm::test;
 using qm::RecordWriter;
 
 class CVVStream : public ::testing::Test
@@ -461,3 +461,4 @@ TEST_F(CVVStream, CountsBeyondTheDataFailWithoutAllocatingThem)
 }
 
 } // namespace
+} // namespace qm::test

@@ -10,9 +10,8 @@
 #include <numbers>
 #include <string>
 
+namespace qm::test {
 namespace {
-
-using namespace qm::test;
 
 constexpr double kPi = std::numbers::pi;
 
@@ -131,3 +130,4 @@ TEST_F(DXFText, BadNumbersAndExtentsThatCannotBeScaledEndTheImport)
 }
 
 } // namespace
+} // namespace qm::test

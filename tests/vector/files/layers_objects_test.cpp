@@ -18,9 +18,8 @@
 #include <sstream>
 #include <string>
 
+namespace qm::test {
 namespace {
-
-using namespace qm::test;
 
 // A 6 x 5 picture in two layers, under two objects.
 TComponentPtr<TCountingVect> LayeredView()
@@ -222,3 +221,4 @@ TEST(ObjectsInTIFF, APageKeepsItsMakerNoteAndKodakDirectory)
 }
 
 } // namespace
+} // namespace qm::test

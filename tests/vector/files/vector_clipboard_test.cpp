@@ -11,9 +11,8 @@
 #include <cstring>
 #include <utility>
 
+namespace qm::test {
 namespace {
-
-using namespace qm::test;
 
 std::vector<uint8_t> ClipboardBlock()
 {
@@ -165,3 +164,4 @@ TEST(VectorClipboard, DamagedBlocksAndAHeldClipboardChangeNothing)
 }
 
 } // namespace
+} // namespace qm::test

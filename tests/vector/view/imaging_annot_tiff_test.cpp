@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace qm::imaging_annot_tiff_test {
+
 using namespace qm::annot;
 
 namespace {
@@ -78,3 +80,4 @@ TEST(ImagingAnnotTiff, APageSavedWithMarksCarriesThemAndGivesThemBack)
 }
 
 } // namespace
+} // namespace qm::imaging_annot_tiff_test

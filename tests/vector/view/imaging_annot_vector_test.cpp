@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace qm::imaging_annot_vector_test {
+
 using namespace qm::annot;
 
 namespace {
@@ -354,3 +356,4 @@ TEST_F(ImagingAnnotVector, DrawToBitmapBurnsTheMarksIn)
 }
 
 } // namespace
+} // namespace qm::imaging_annot_vector_test

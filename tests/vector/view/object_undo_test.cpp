@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace qm::test {
 namespace {
-
-using namespace qm::test;
 
 // A vector view 60 x 40 over a white picture that keeps who announced each object undo step.
 class ObjectUndo : public ::testing::Test
@@ -202,3 +201,4 @@ TEST_F(ObjectUndo, AnObjectsAndLayersStepRestoresBothTogether)
 }
 
 } // namespace
+} // namespace qm::test

@@ -17,9 +17,8 @@
 #include <functional>
 #include <thread>
 
+namespace qm::test {
 namespace {
-
-using namespace qm::test;
 
 // Handles messages until Done holds or Seconds pass.
 bool PumpUntil(const std::function<bool()>& Done, int Seconds = 5)
@@ -193,3 +192,4 @@ TEST(ViewVideo, TheRunningVideoIsShownInThePicturesPlace)
 }
 
 } // namespace
+} // namespace qm::test

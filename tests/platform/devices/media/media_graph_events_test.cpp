@@ -12,9 +12,11 @@
 #include <optional>
 #include <vector>
 
-namespace {
+namespace qm::media_graph_events_test {
 
 using namespace std::chrono_literals;
+
+namespace {
 
 TEST(MediaGraph, TheEventCallbackMayTakeTheEventsAtOnce)
 {
@@ -41,3 +43,4 @@ TEST(MediaGraph, TheEventCallbackMayTakeTheEventsAtOnce)
 }
 
 } // namespace
+} // namespace qm::media_graph_events_test

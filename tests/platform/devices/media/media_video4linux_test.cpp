@@ -8,7 +8,8 @@
 
 #include <cstring>
 
-using namespace qm::test;
+namespace qm::test {
+
 namespace media = qm::media;
 
 namespace {
@@ -74,3 +75,4 @@ TEST(Video4Linux, FilesThatAreNoDevice)
 }
 
 } // namespace
+} // namespace qm::test

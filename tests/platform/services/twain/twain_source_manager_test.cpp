@@ -25,9 +25,12 @@
 
 #include <unistd.h>
 
-namespace {
+namespace qm::twain_source_manager_test {
 
 using namespace qm::twain;
+
+namespace {
+
 using qm::TBlockHandle;
 
 // An application of the protocol: its identity, the source it opened and a window for the source's events.
@@ -933,3 +936,4 @@ TEST(TwainScannerSource, AJamAtTheNextPageIsReportedWithTheEndOfTheTransfer)
 }
 
 } // namespace
+} // namespace qm::twain_source_manager_test
