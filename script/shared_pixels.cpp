@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -15,6 +16,20 @@ namespace {
 
 // Every block is laid out with the alignment a bitmap has unless told otherwise.
 constexpr int32_t kBlockBitAlignment = 32;
+
+// Reads one word of each page of the Size bytes at Data, until Stop is asked. The block may be written meanwhile
+// (a run's output through the worker's mapping, the picture it became): the reads are atomic and change nothing.
+void ReadEachPage(uint8_t* Data, size_t Size, const std::stop_token& Stop)
+{
+    const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    constexpr size_t kPagesBetweenLooks = 64;
+    size_t pages = 0;
+    for (size_t at = 0; at + sizeof(uint32_t) <= Size; at += page) {
+        if (++pages % kPagesBetweenLooks == 0 && Stop.stop_requested())
+            return;
+        (void)std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(Data + at)).load(std::memory_order_relaxed);
+    }
+}
 
 } // namespace
 
@@ -42,7 +57,10 @@ std::shared_ptr<TSharedPixels> TSharedPixels::Make(int32_t Width, int32_t Height
         ::close(fd);
         return nullptr;
     }
-    return std::shared_ptr<TSharedPixels>(new TSharedPixels(fd, static_cast<uint8_t*>(data), size, Width, Height));
+    std::shared_ptr<TSharedPixels> block(new TSharedPixels(fd, static_cast<uint8_t*>(data), size, Width, Height));
+    block->FToucher =
+        std::jthread([data = block->FData, size](const std::stop_token& Stop) { ReadEachPage(data, size, Stop); });
+    return block;
 }
 
 TSharedPixels::TSharedPixels(int Fd, uint8_t* Data, size_t Size, int32_t Width, int32_t Height)
@@ -52,6 +70,10 @@ TSharedPixels::TSharedPixels(int Fd, uint8_t* Data, size_t Size, int32_t Width, 
 
 TSharedPixels::~TSharedPixels()
 {
+    if (FToucher.joinable()) {
+        FToucher.request_stop();
+        FToucher.join();
+    }
     ::munmap(FData, FSize);
     ::close(FFd);
 }

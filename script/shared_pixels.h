@@ -8,10 +8,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 // One cv24RGB picture's rows in a memory file, laid out as a memory-block picture of its size lays them out
 // (bottom-up, 32-bit aligned), and mapped here. The file goes when the last holder lets go.
+//
+// A page's first read through a mapping costs a fault or more on a virtual machine (tens of microseconds) even when
+// the mapping was populated, and the view reads a run's result through this one: a block this process has never
+// read would make the first paint of its rows pay for each page it shows, some 1700 for a view of 12-Mpx rows. So
+// a new block's pages are read once here on a thread of its own, while the user is idle.
 class TSharedPixels
 {
 public:
@@ -53,6 +59,8 @@ private:
     size_t FSize;
     int32_t FWidth;
     int32_t FHeight;
+    // Reads one word of each page through the mapping; stopped and joined before the mapping goes.
+    std::jthread FToucher;
 };
 
 // The blocks one caller's runs go through. A block that nobody else holds any more is handed out again for a
