@@ -31,6 +31,12 @@ void ReadEachPage(uint8_t* Data, size_t Size, const std::stop_token& Stop)
     }
 }
 
+// A pool's block that nobody but the pool holds.
+bool Idle(const std::shared_ptr<TSharedPixels>& Block)
+{
+    return Block.use_count() == 1;
+}
+
 } // namespace
 
 int64_t TSharedPixels::RowLen(int32_t Width)
@@ -133,24 +139,35 @@ bool TSharedPixels::CopyFrom(TCVBitmap& Picture)
 
 std::shared_ptr<TSharedPixels> TSharedPixelPool::Take(int32_t Width, int32_t Height)
 {
-    const auto idle = [](const std::shared_ptr<TSharedPixels>& Block) { return Block.use_count() == 1; };
     const auto fits = [Width, Height](const std::shared_ptr<TSharedPixels>& Block) {
         return Block->GetWidth() == Width && Block->GetHeight() == Height;
     };
-    std::erase_if(FBlocks, [&](const std::shared_ptr<TSharedPixels>& Block) { return idle(Block) && !fits(Block); });
+    std::erase_if(FBlocks, [&](const std::shared_ptr<TSharedPixels>& Block) { return Idle(Block) && !fits(Block); });
     // The block handed out last of those idle: the one the worker's process has mapped and touched last.
-    const auto found = std::find_if(FBlocks.rbegin(), FBlocks.rend(),
-                                    [&](const std::shared_ptr<TSharedPixels>& Block) { return idle(Block); });
+    const auto found = std::find_if(FBlocks.rbegin(), FBlocks.rend(), Idle);
     std::shared_ptr<TSharedPixels> block = found != FBlocks.rend() ? *found : TSharedPixels::Make(Width, Height);
     if (!block)
         return nullptr;
     std::erase(FBlocks, block);
-    // A picture's runs go through two blocks. A third is made when a picture loaded after a run is readied while
-    // the run's undo entry still holds a block; the idle ones go once two others of the size are there.
-    if (std::count_if(FBlocks.begin(), FBlocks.end(), fits) >= 2)
-        std::erase_if(FBlocks, idle);
     FBlocks.push_back(block);
     return block;
+}
+
+void TSharedPixelPool::LetGoOfSpares()
+{
+    const auto heldOfItsSize = [&](const TSharedPixels& Block) {
+        return std::count_if(FBlocks.begin(), FBlocks.end(), [&](const std::shared_ptr<TSharedPixels>& Other) {
+            return !Idle(Other) && Other->GetWidth() == Block.GetWidth() && Other->GetHeight() == Block.GetHeight();
+        });
+    };
+    // A picture's runs go through two blocks: an idle one goes where two others of its size are held.
+    std::vector<const TSharedPixels*> spares;
+    for (const std::shared_ptr<TSharedPixels>& block : FBlocks)
+        if (Idle(block) && heldOfItsSize(*block) >= 2)
+            spares.push_back(block.get());
+    std::erase_if(FBlocks, [&spares](const std::shared_ptr<TSharedPixels>& Block) {
+        return std::find(spares.begin(), spares.end(), Block.get()) != spares.end();
+    });
 }
 
 std::shared_ptr<TSharedPixels> TSharedPixelPool::StorageOf(TCVBitmap& Bitmap) const

@@ -65,13 +65,18 @@ private:
 
 // The blocks one caller's runs go through. A block that nobody else holds any more is handed out again for a
 // picture of its size, so that its memory is not faulted in, zeroed and mapped by the worker again for each run;
-// idle blocks of another size are let go, and idle ones beyond a picture's two.
+// idle blocks of another size are let go, and idle ones beyond a picture's two once the caller says so.
 class TSharedPixelPool
 {
 public:
     // A block of the size that nobody else holds: the idle one handed out last, else a new one; nil when none can
     // be made.
     std::shared_ptr<TSharedPixels> Take(int32_t Width, int32_t Height);
+    // Lets go of the idle blocks beyond two of a size that is in use. A third is made when a picture loaded after
+    // a run is readied while the run's undo entry still holds a block, and falls idle when the next press clears
+    // that entry; giving its memory back takes milliseconds, which a caller spends once the run's end is shown
+    // rather than in the press.
+    void LetGoOfSpares();
     // The pool's block that is Bitmap's storage; nil when none is.
     std::shared_ptr<TSharedPixels> StorageOf(TCVBitmap& Bitmap) const;
 
