@@ -290,10 +290,16 @@ void TForm1::Button2Click(TObject* Sender)
         closeRequested = false;
         Close();
     }
-    // A run that ended the worker's process (a stop, a crash) leaves it to be replaced: once the window has shown
-    // the end, not before. The fresh process readies the picture's blocks as after a load.
+    // Once the window has shown the end, not before: the blocks no run needs any more are let go, and a run that
+    // ended the worker's process (a stop, a crash) leaves it to be replaced. The fresh process readies the
+    // picture's blocks as after a load. The view's paint waits as a low-priority event, behind this one: it is
+    // sent first, so that the result is on the screen before the memory is given back or the process forked.
     QTimer::singleShot(0, GetClientWidget(), [this] {
-        if (worker && worker->Prepare())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        if (!worker)
+            return;
+        worker->LetGoOfSpares();
+        if (worker->Prepare())
             worker->Ready(*cvnView->GetCVBitmap());
     });
 }

@@ -4,12 +4,16 @@
 // of the same script (TLuaScripter::Run in this process) and beside G'MIC filling the same picture with the
 // per-pixel expression 255-i on one thread (its own tic/toc time, without reading or writing the file).
 //
-// "Execute" is timed twice: as a user presses it again over the picture an earlier run left (the picture already
-// in shared memory, the blocks' pages mapped in both processes: the steady case the goal is set for), and as the first
-// press after the picture was loaded through the window's own load (which moves the picture into shared memory and
-// has the worker ready the blocks while the user is idle: the bench waits a user's pause before it presses). The
-// in-process "Execute" the worker replaced is timed as well: the input copy, the undo entry in a temporary file, the
-// compiled run in the window's own process, the view's update.
+// "Execute" is timed three ways: as a user presses it again over the picture earlier runs left (the picture already
+// in shared memory, both blocks mapped and read in both processes, the view having painted from each: the steady
+// case the goal is set for); as the first press after the picture was loaded through the window's own load into a
+// fresh window (which moves the picture into shared memory and has the worker ready the blocks while the user is
+// idle: the bench waits a user's pause before it presses); and as the first press after a second load into a window
+// that has run the script before (an undo entry then holds a third block, which the press lets go of, and the output
+// block is new: the view's paint of the result reads its rows for the first time). A page's first read through a
+// mapping costs a fault or more on a virtual machine even when the mapping was populated, so the first presses pay
+// for any block the window has not read before. The in-process "Execute" the worker replaced is timed as well: the
+// input copy, the undo entry in a temporary file, the compiled run in the window's own process, the view's update.
 //
 // All run in interleaved rounds (random interleaving, five repetitions, unless the command line says otherwise),
 // so that a change in the machine's load reaches all alike; the load average is printed before and after, and the
@@ -145,8 +149,9 @@ void BM_Execute(benchmark::State& state)
     const TComponentPtr<TForm1> form = MakeForm(state);
     if (!form)
         return;
-    // The press before: the picture is the output of an earlier run, whose blocks both processes have mapped and
-    // touched since (a page's first touch through a new mapping costs several microseconds on a virtual machine).
+    // The presses before: the picture is the output of earlier runs, whose two blocks both processes have mapped and
+    // read since, the view included (a page's first read through a mapping costs a fault on a virtual machine).
+    Execute(*form, state);
     Execute(*form, state);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     Timed(state, "Execute", [&] {
@@ -176,21 +181,45 @@ const std::string& PictureFile()
     return name;
 }
 
+// Loads the bench's picture through the window's own load and waits a user's pause: the window shows the picture
+// and hands it to the worker, which readies the blocks' pages meanwhile; a user takes longer than this to find
+// "Execute" after the picture appears. False (the benchmark skipped) when the picture did not load.
+bool LoadAndPause(TForm1& Form, benchmark::State& State)
+{
+    Form.LoadPicture(PictureFile());
+    if (Form.cvnView->GetCVBitmap()->GetWidth() != kWidth) {
+        State.SkipWithError("the picture did not load");
+        return false;
+    }
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    return true;
+}
+
 void BM_FirstExecute(benchmark::State& state)
 {
     const TComponentPtr<TForm1> form = MakeForm(state);
-    if (!form)
+    if (!form || !LoadAndPause(*form, state))
         return;
-    form->LoadPicture(PictureFile());
-    if (form->cvnView->GetCVBitmap()->GetWidth() != kWidth) {
-        state.SkipWithError("the picture did not load");
-        return;
-    }
-    // The window shows the picture and hands it to the worker, which readies the blocks' pages meanwhile; a user
-    // takes longer than this to find "Execute" after the picture appears.
-    QCoreApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     Timed(state, "FirstExecute", [&] {
+        Execute(*form, state);
+        return -1.0;
+    });
+}
+
+// The first press after a load into a window that has run the script over an earlier picture: the earlier run's
+// undo entry holds one of its blocks while the load is readied, so the output's block is a new one, and the press
+// that clears the entry leaves a third block to let go of.
+void BM_ExecuteAfterReload(benchmark::State& state)
+{
+    const TComponentPtr<TForm1> form = MakeForm(state);
+    if (!form || !LoadAndPause(*form, state))
+        return;
+    Execute(*form, state);
+    Execute(*form, state);
+    if (!LoadAndPause(*form, state))
+        return;
+    Timed(state, "ExecuteAfterReload", [&] {
         Execute(*form, state);
         return -1.0;
     });
@@ -273,6 +302,7 @@ void BM_GmicFill(benchmark::State& state)
 
 BENCHMARK(BM_Execute)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_FirstExecute)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_ExecuteAfterReload)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_InProcessExecute)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_LibraryRun)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_GmicFill)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
@@ -300,12 +330,16 @@ void PrintRatios()
 {
     const double execute = Median(Times()["Execute"]);
     const double first = Median(Times()["FirstExecute"]);
+    const double reload = Median(Times()["ExecuteAfterReload"]);
     const double inProcess = Median(Times()["InProcessExecute"]);
     const double library = Median(Times()["LibraryRun"]);
     const double gmic = Median(Times()["G'MIC"]);
-    std::printf("medians: Execute %.1f ms, first Execute %.1f ms, in-process Execute %.1f ms, library run %.1f ms, "
-                "G'MIC %.1f ms\n",
-                execute * 1e3, first * 1e3, inProcess * 1e3, library * 1e3, gmic * 1e3);
+    std::printf("medians: Execute %.1f ms, first Execute after a load %.1f ms, after a second load %.1f ms, "
+                "in-process Execute %.1f ms, library run %.1f ms, G'MIC %.1f ms\n",
+                execute * 1e3, first * 1e3, reload * 1e3, inProcess * 1e3, library * 1e3, gmic * 1e3);
+    if (execute > 0)
+        std::printf("first Execute / Execute: %.2fx after a load, %.2fx after a second load\n", first / execute,
+                    reload / execute);
     if (library > 0)
         std::printf("Execute / library run: %.2fx (goal <= 1.20x); first Execute %.2fx; in-process Execute %.2fx\n",
                     execute / library, first / library, inProcess / library);

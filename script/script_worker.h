@@ -61,6 +61,9 @@ public:
     // a caller does it when the end of the run is already shown. True when it started one: the fresh process has
     // no block mapped yet, and a caller Readies the picture for it.
     bool Prepare();
+    // Lets go of the shared blocks no run needs any more (TSharedPixelPool::LetGoOfSpares), for a caller that has
+    // shown the run's end: giving their memory back takes milliseconds the press would otherwise wait for.
+    void LetGoOfSpares() { FPool.LetGoOfSpares(); }
 
     bool Ended() const { return FEnded; }
     bool Failed() const { return FFailed; }

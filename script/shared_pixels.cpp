@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -15,6 +16,26 @@ namespace {
 
 // Every block is laid out with the alignment a bitmap has unless told otherwise.
 constexpr int32_t kBlockBitAlignment = 32;
+
+// Reads one word of each page of the Size bytes at Data, until Stop is asked. The block may be written meanwhile
+// (a run's output through the worker's mapping, the picture it became): the reads are atomic and change nothing.
+void ReadEachPage(uint8_t* Data, size_t Size, const std::stop_token& Stop)
+{
+    const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    constexpr size_t kPagesBetweenLooks = 64;
+    size_t pages = 0;
+    for (size_t at = 0; at + sizeof(uint32_t) <= Size; at += page) {
+        if (++pages % kPagesBetweenLooks == 0 && Stop.stop_requested())
+            return;
+        (void)std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(Data + at)).load(std::memory_order_relaxed);
+    }
+}
+
+// A pool's block that nobody but the pool holds.
+bool Idle(const std::shared_ptr<TSharedPixels>& Block)
+{
+    return Block.use_count() == 1;
+}
 
 } // namespace
 
@@ -42,7 +63,10 @@ std::shared_ptr<TSharedPixels> TSharedPixels::Make(int32_t Width, int32_t Height
         ::close(fd);
         return nullptr;
     }
-    return std::shared_ptr<TSharedPixels>(new TSharedPixels(fd, static_cast<uint8_t*>(data), size, Width, Height));
+    std::shared_ptr<TSharedPixels> block(new TSharedPixels(fd, static_cast<uint8_t*>(data), size, Width, Height));
+    block->FToucher =
+        std::jthread([data = block->FData, size](const std::stop_token& Stop) { ReadEachPage(data, size, Stop); });
+    return block;
 }
 
 TSharedPixels::TSharedPixels(int Fd, uint8_t* Data, size_t Size, int32_t Width, int32_t Height)
@@ -52,6 +76,10 @@ TSharedPixels::TSharedPixels(int Fd, uint8_t* Data, size_t Size, int32_t Width, 
 
 TSharedPixels::~TSharedPixels()
 {
+    if (FToucher.joinable()) {
+        FToucher.request_stop();
+        FToucher.join();
+    }
     ::munmap(FData, FSize);
     ::close(FFd);
 }
@@ -111,24 +139,35 @@ bool TSharedPixels::CopyFrom(TCVBitmap& Picture)
 
 std::shared_ptr<TSharedPixels> TSharedPixelPool::Take(int32_t Width, int32_t Height)
 {
-    const auto idle = [](const std::shared_ptr<TSharedPixels>& Block) { return Block.use_count() == 1; };
     const auto fits = [Width, Height](const std::shared_ptr<TSharedPixels>& Block) {
         return Block->GetWidth() == Width && Block->GetHeight() == Height;
     };
-    std::erase_if(FBlocks, [&](const std::shared_ptr<TSharedPixels>& Block) { return idle(Block) && !fits(Block); });
+    std::erase_if(FBlocks, [&](const std::shared_ptr<TSharedPixels>& Block) { return Idle(Block) && !fits(Block); });
     // The block handed out last of those idle: the one the worker's process has mapped and touched last.
-    const auto found = std::find_if(FBlocks.rbegin(), FBlocks.rend(),
-                                    [&](const std::shared_ptr<TSharedPixels>& Block) { return idle(Block); });
+    const auto found = std::find_if(FBlocks.rbegin(), FBlocks.rend(), Idle);
     std::shared_ptr<TSharedPixels> block = found != FBlocks.rend() ? *found : TSharedPixels::Make(Width, Height);
     if (!block)
         return nullptr;
     std::erase(FBlocks, block);
-    // A picture's runs go through two blocks. A third is made when a picture loaded after a run is readied while
-    // the run's undo entry still holds a block; the idle ones go once two others of the size are there.
-    if (std::count_if(FBlocks.begin(), FBlocks.end(), fits) >= 2)
-        std::erase_if(FBlocks, idle);
     FBlocks.push_back(block);
     return block;
+}
+
+void TSharedPixelPool::LetGoOfSpares()
+{
+    const auto heldOfItsSize = [&](const TSharedPixels& Block) {
+        return std::count_if(FBlocks.begin(), FBlocks.end(), [&](const std::shared_ptr<TSharedPixels>& Other) {
+            return !Idle(Other) && Other->GetWidth() == Block.GetWidth() && Other->GetHeight() == Block.GetHeight();
+        });
+    };
+    // A picture's runs go through two blocks: an idle one goes where two others of its size are held.
+    std::vector<const TSharedPixels*> spares;
+    for (const std::shared_ptr<TSharedPixels>& block : FBlocks)
+        if (Idle(block) && heldOfItsSize(*block) >= 2)
+            spares.push_back(block.get());
+    std::erase_if(FBlocks, [&spares](const std::shared_ptr<TSharedPixels>& Block) {
+        return std::find(spares.begin(), spares.end(), Block.get()) != spares.end();
+    });
 }
 
 std::shared_ptr<TSharedPixels> TSharedPixelPool::StorageOf(TCVBitmap& Bitmap) const

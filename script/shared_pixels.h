@@ -8,10 +8,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 // One cv24RGB picture's rows in a memory file, laid out as a memory-block picture of its size lays them out
 // (bottom-up, 32-bit aligned), and mapped here. The file goes when the last holder lets go.
+//
+// A page's first read through a mapping costs a fault or more on a virtual machine (tens of microseconds) even when
+// the mapping was populated, and the view reads a run's result through this one: a block this process has never
+// read would make the first paint of its rows pay for each page it shows, some 1700 for a view of 12-Mpx rows. So
+// a new block's pages are read once here on a thread of its own, while the user is idle.
 class TSharedPixels
 {
 public:
@@ -53,17 +59,24 @@ private:
     size_t FSize;
     int32_t FWidth;
     int32_t FHeight;
+    // Reads one word of each page through the mapping; stopped and joined before the mapping goes.
+    std::jthread FToucher;
 };
 
 // The blocks one caller's runs go through. A block that nobody else holds any more is handed out again for a
 // picture of its size, so that its memory is not faulted in, zeroed and mapped by the worker again for each run;
-// idle blocks of another size are let go, and idle ones beyond a picture's two.
+// idle blocks of another size are let go, and idle ones beyond a picture's two once the caller says so.
 class TSharedPixelPool
 {
 public:
     // A block of the size that nobody else holds: the idle one handed out last, else a new one; nil when none can
     // be made.
     std::shared_ptr<TSharedPixels> Take(int32_t Width, int32_t Height);
+    // Lets go of the idle blocks beyond two of a size that is in use. A third is made when a picture loaded after
+    // a run is readied while the run's undo entry still holds a block, and falls idle when the next press clears
+    // that entry; giving its memory back takes milliseconds, which a caller spends once the run's end is shown
+    // rather than in the press.
+    void LetGoOfSpares();
     // The pool's block that is Bitmap's storage; nil when none is.
     std::shared_ptr<TSharedPixels> StorageOf(TCVBitmap& Bitmap) const;
 

@@ -184,8 +184,9 @@ TEST_F(ScriptWorkerTest, ARunEndedBeforeItBeganLeavesThePicture)
     ExpectPixels(*picture, [](int32_t x, int32_t y) { return Inverse(Pattern(x, y)); });
 }
 
-// The pool hands out the idle block it handed out last (the one the worker's process touched last), and keeps no
-// more than a picture's two blocks once a third, made while an undo entry held one, is in use.
+// The pool hands out the idle block it handed out last (the one the worker's process touched last). A third block,
+// made while an undo entry held one, stays while a press takes the others, and goes when the caller lets go of the
+// spares; the idle one a picture's runs take turns with stays.
 TEST(SharedPixelPool, HandsOutTheLastIdleBlockAndKeepsTwo)
 {
     TSharedPixelPool pool;
@@ -204,7 +205,20 @@ TEST(SharedPixelPool, HandsOutTheLastIdleBlockAndKeepsTwo)
     undoEntry.reset(); // the next press clears the undo entry
     output = pool.Take(4, 3);
     EXPECT_EQ(output.get(), outputBlock);
+    EXPECT_FALSE(dropped.expired()) << "the third block stays through the press";
+    pool.LetGoOfSpares();
     EXPECT_TRUE(dropped.expired()) << "the third block goes";
+
+    // After the run the picture holds the output and the undo entry the input: nothing is spare.
+    const std::weak_ptr<TSharedPixels> input = picture;
+    undoEntry = std::move(picture);
+    picture = std::move(output);
+    pool.LetGoOfSpares();
+    undoEntry.reset(); // the next press clears the entry
+    pool.LetGoOfSpares();
+    EXPECT_FALSE(input.expired()) << "the block the next run takes turns with";
+    const std::shared_ptr<TSharedPixels> next = pool.Take(4, 3);
+    EXPECT_EQ(next, input.lock());
 }
 
 // The effects may give the output picture new storage; what they made reaches the picture all the same, as the

@@ -11,6 +11,7 @@
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
 #include "support/virtual_display.h"
+#include "support/x_input.h"
 #include "support/x_keys.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <sys/stat.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -47,6 +49,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -193,35 +196,52 @@ bool ConsoleShowsTheEnd(TForm1& Form)
     return text > 20;
 }
 
-// Looks, as the view starts its first paint after a run's end came into the console, at whether the screen already
-// shows that end: the console's end must not wait for the view to render the picture again.
-class TConsoleAtViewPaint : public QObject
+// Looks, as the view starts its first paint after a run's end came into the console, at what Look answers then.
+template <typename T>
+class TAtViewPaintAfterRun : public QObject
 {
 public:
-    explicit TConsoleAtViewPaint(TForm1& Form) : FForm(Form)
+    TAtViewPaintAfterRun(TForm1& Form, std::function<T()> Look) : FForm(Form), FLook(std::move(Look))
     {
         Form.cvnView->GetClientWidget()->installEventFilter(this);
     }
-    ~TConsoleAtViewPaint() override { FForm.cvnView->GetClientWidget()->removeEventFilter(this); }
-    TConsoleAtViewPaint(const TConsoleAtViewPaint&) = delete;
-    TConsoleAtViewPaint& operator=(const TConsoleAtViewPaint&) = delete;
+    ~TAtViewPaintAfterRun() override { FForm.cvnView->GetClientWidget()->removeEventFilter(this); }
+    TAtViewPaintAfterRun(const TAtViewPaintAfterRun&) = delete;
+    TAtViewPaintAfterRun& operator=(const TAtViewPaintAfterRun&) = delete;
 
     // Empty before that paint came.
-    std::optional<bool> Shown() const { return FShown; }
+    const std::optional<T>& Seen() const { return FSeen; }
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
         (void)Watched;
-        if (Event->type() == QEvent::Paint && !FShown && FForm.memoLuaConsole->GetLines()->GetCount() > 2)
-            FShown = ConsoleShowsTheEnd(FForm);
+        if (Event->type() == QEvent::Paint && !FSeen && FForm.memoLuaConsole->GetLines()->GetCount() > 2)
+            FSeen = FLook();
         return false;
     }
 
 private:
     TForm1& FForm;
-    std::optional<bool> FShown;
+    std::function<T()> FLook;
+    std::optional<T> FSeen;
 };
+
+// The memory files that hold pictures' pixels for the script's runs, open in this process, by inode.
+std::set<ino_t> PictureBlocks()
+{
+    std::set<ino_t> blocks;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = fs::read_symlink(entry.path(), error).string();
+        struct stat about
+        {
+        };
+        if (!error && target.rfind("/memfd:quillmere-picture", 0) == 0 && ::stat(entry.path().c_str(), &about) == 0)
+            blocks.insert(about.st_ino);
+    }
+    return blocks;
+}
 
 class ScreenFlow : public testing::Test
 {
@@ -453,7 +473,9 @@ protected:
                 else
                     x.RequestClose(static_cast<xcb_window_t>(window->winId()));
             });
-            const TConsoleAtViewPaint consoleWatch(*Form);
+            // Whether the screen already shows the end: the console's end must not wait for the view to render the
+            // picture again.
+            const TAtViewPaintAfterRun<bool> consoleWatch(*Form, [this] { return ConsoleShowsTheEnd(*Form); });
             TypeAndPressExecute(script);
             const auto ended = std::chrono::steady_clock::now();
             ASSERT_TRUE(stop.Acted()) << "the running time never reached a second: " << Form->memoLuaConsole->GetText();
@@ -467,9 +489,9 @@ protected:
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
                 const double shown = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count();
                 std::cout << "Escape to the end on the console's screen: " << shown * 1000 << " ms\n";
-                while (!consoleWatch.Shown() && std::chrono::steady_clock::now() - ended < std::chrono::seconds(3))
+                while (!consoleWatch.Seen() && std::chrono::steady_clock::now() - ended < std::chrono::seconds(3))
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-                EXPECT_EQ(consoleWatch.Shown(), std::optional<bool>(true))
+                EXPECT_EQ(consoleWatch.Seen(), std::optional<bool>(true))
                     << "the console shows the end before the view paints the picture again";
             }
             // A bound against hangs only; the time it takes is reported above.
@@ -634,6 +656,38 @@ TEST_F(ScreenFlow, ClosingTheWindowStopsARunawayScript)
     const TRowPicture picture = MakeRowPicture(400, 300);
     Load(picture);
     StopRunaways(picture, TStopBy::Close);
+}
+
+// A picture loaded after runs is readied while the last run's undo entry still holds one of that run's blocks, so
+// that the new picture gets a block of its own besides, and the next press, which clears the entry, leaves one
+// block more than a picture's two. Giving its memory back takes milliseconds: that press (clicked on the X server)
+// lets no block go and makes none before the view has painted its result, and only a picture's two stay after it.
+TEST_F(ScreenFlow, TheFirstPressAfterALoadLetsGoOfTheSpareBlockOnceItsResultIsShown)
+{
+    const TRowPicture picture = MakeRowPicture(400, 300);
+    Load(picture);
+    TypeAndExecute(kInvertLines);
+    TypeAndExecute(kInvertLines);
+    Load(Inverted(picture), TTyping::WhenActive, "inverted.bmp");
+    TCVBitmap& shown = *Form->cvnView->GetCVBitmap();
+    ASSERT_TRUE(WaitFor([&] { return shown.GetWrapsForeignMemory(); })) << "the loaded picture is readied";
+    const std::set<ino_t> before = PictureBlocks();
+    ASSERT_EQ(before.size(), 3u) << "the undo entry's, the picture's and the next output's";
+    // The view's paints of the load are over before the press (the console still shows the earlier run's end).
+    ASSERT_EQ(ShowsAt100(Inverted(picture)), "") << "after the second load";
+
+    const TAtViewPaintAfterRun<std::set<ino_t>> atPaint(*Form, PictureBlocks);
+    QWidget& execute = *Form->Button2->GetClientWidget();
+    const QPoint middle = execute.mapToGlobal(execute.rect().center());
+    ASSERT_TRUE(qm::test::ClickXPointer(middle.x(), middle.y()));
+    TMemoLines& console = *Form->memoLuaConsole->GetLines();
+    ASSERT_TRUE(WaitFor([&] { return atPaint.Seen().has_value(); })) << Form->memoLuaConsole->GetText();
+    EXPECT_EQ(console.GetStrings(console.GetCount() - 1), "Finished.");
+    EXPECT_EQ(*atPaint.Seen(), before) << "the blocks as the view paints the result";
+    EXPECT_TRUE(WaitFor([] { return PictureBlocks().size() == 2; })) << "a picture's two blocks stay";
+    EXPECT_EQ(ShowsAt100(picture), "") << "after Execute";
+    Press(Form->Button3);
+    EXPECT_EQ(ShowsAt100(Inverted(picture)), "") << "after Undo";
 }
 
 // A layers file brings layers with their own places into the view; the picture loaded after it is the view's one
