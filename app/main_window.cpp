@@ -21,6 +21,17 @@
 
 namespace {
 
+// Runs Step from the event loop once the window's pending paints are on the screen. The view's repaint waits as a
+// low-priority event that a zero-delay call would otherwise overtake: it is sent first, so that what the user is
+// waiting to see is shown before the step makes or gives back picture blocks, or forks a process.
+void AfterPendingPaints(QObject* Context, std::function<void()> Step)
+{
+    QTimer::singleShot(0, Context, [Step = std::move(Step)] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        Step();
+    });
+}
+
 // The longest the window waits for news from a running script before it looks at the window system's events:
 // what the user does is acted on within this time.
 constexpr int32_t kRunWaitMs = 10;
@@ -210,8 +221,8 @@ void TForm1::LoadPicture(const std::string& FileName)
     if (TCVBitmap* picture = io->GetCVBitmap())
         picture->SetPixelFormat(cv24RGB);
     cvnView->Update();
-    // From the event loop, once the picture is painted; a run started before then readies itself as it starts.
-    QTimer::singleShot(0, GetClientWidget(), [this] {
+    // Once the picture is painted; a run started before then readies itself as it starts.
+    AfterPendingPaints(GetClientWidget(), [this] {
         if (worker && !running)
             worker->Ready(*cvnView->GetCVBitmap());
     });
@@ -292,10 +303,8 @@ void TForm1::Button2Click(TObject* Sender)
     }
     // Once the window has shown the end, not before: the blocks no run needs any more are let go, and a run that
     // ended the worker's process (a stop, a crash) leaves it to be replaced. The fresh process readies the
-    // picture's blocks as after a load. The view's paint waits as a low-priority event, behind this one: it is
-    // sent first, so that the result is on the screen before the memory is given back or the process forked.
-    QTimer::singleShot(0, GetClientWidget(), [this] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    // picture's blocks as after a load.
+    AfterPendingPaints(GetClientWidget(), [this] {
         if (!worker)
             return;
         worker->LetGoOfSpares();

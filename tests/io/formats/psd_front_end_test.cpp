@@ -4,6 +4,7 @@
 
 #include "io/component/corvane_io.h"
 #include "support/command_output.h"
+#include "support/stream_bytes.h"
 #include "support/test_paths.h"
 #include "tests/codecs/psd/psd_test_support.h"
 #include "view/picture/corvane_view.h"
@@ -14,14 +15,6 @@ namespace qm::test {
 namespace {
 
 const std::string kPsd = TestDataDir() + "/psd/";
-
-TBytes StreamBytes(TMemoryStream& Stream)
-{
-    TBytes out(static_cast<size_t>(Stream.GetSize()));
-    Stream.SetPosition(0);
-    Stream.Read(out.data(), static_cast<int32_t>(out.size()));
-    return out;
-}
 
 // A 3 x 3 merged picture and one 4 x 3 layer at (X, Y) whose alpha is 10 * row + column.
 TBytes OneLayerFile(int32_t X, int32_t Y)
