@@ -4,6 +4,12 @@ if(QM_SANITIZE)
   add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined,float-cast-overflow)
+  # The suite links about a hundred programs carrying the sanitizers' debug information; lld links them in half
+  # the time of the default linker, most of it at the end of the build, where little else runs beside it.
+  find_program(QM_LLD ld.lld)
+  if(QM_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
 endif()
 if(QM_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined

@@ -7,7 +7,7 @@ PACKAGES=(
   # toolchain and test tools
   build-essential cmake ninja-build ccache pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   # the formatter the tree is kept in (and the check of it in the suite)
   clang-format
   # the platform layer and the application

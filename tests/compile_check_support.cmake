@@ -1,17 +1,15 @@
-# What the compile checks share (check_clang.cmake, check_alone.cmake): the sources read from the build's compile
-# database, each compiled with -fsyntax-only by a process of its own through the build's compiler cache, and the
-# files with errors named with the compiler's error lines. include() it from a check after setting:
+# How the compile check (check_alone.cmake) reads the build and runs the compiler: each source of the build's
+# compile database, a source a batch includes as well as one compiled alone, compiled alone with -fsyntax-only by
+# a process of its own through the build's compiler cache, and the files with errors named with the compiler's
+# error lines. include() it from the check after setting:
 #   QM_CHECK_COMPILER  the compiler to run
 #   QM_CHECK_FLAGS     options added to each compile line's own
-#   QM_CHECK_BATCHES   WHOLE: a batch the build wrote is checked as the build compiles it, and every other source
-#                      too; ALONE: each source a batch includes is checked alone, and a source the build compiles
-#                      alone is passed over (the build has checked it)
-#   QM_CHECK_LEFT_OUT  a regular expression of the paths (relative to SOURCE_DIR) left out; build/ always is
 # and the variables the check takes on its command line: SOURCE_DIR, BUILD_DIR, JOBS (1), SHARD and SHARDS (every
 # SHARDS-th source from the SHARD-th, 0-based, so that ctest spreads a check over the cores), LAUNCHER (the compiler
-# cache's words joined by |). qm_compile_check() then leaves the files with errors in QM_CHECK_NAMED, clang's or
-# GCC's error lines in QM_CHECK_REPORTED, the number of runs that failed in QM_CHECK_FAILED_RUNS, and the number of
-# sources checked in this share and in all in QM_CHECK_CHECKED and QM_CHECK_COUNT.
+# cache's words joined by |). Sources under build/ (written by the build) are left out. qm_compile_check() then
+# leaves the files with errors in QM_CHECK_NAMED, the compiler's error lines in QM_CHECK_REPORTED, the number of
+# runs that failed in QM_CHECK_FAILED_RUNS, and the number of sources checked in this share and in all in
+# QM_CHECK_CHECKED and QM_CHECK_COUNT.
 
 file(REAL_PATH "${SOURCE_DIR}" SOURCE_DIR)
 if(NOT JOBS)
@@ -47,14 +45,15 @@ function(qm_check_options command out)
   set(${out} "${kept}" PARENT_SCOPE)
 endfunction()
 
-# The sources under SOURCE_DIR of a database entry that the check does not leave out.
+# The C++ sources of a database entry under SOURCE_DIR, but for those under build/. A C source (a test's plug-in)
+# is the C compiler's, which the build runs on it alone.
 function(qm_check_kept paths out)
   set(kept "")
   foreach(path IN LISTS paths)
     cmake_path(IS_PREFIX SOURCE_DIR "${path}" NORMALIZE inside)
     if(inside)
       cmake_path(RELATIVE_PATH path BASE_DIRECTORY "${SOURCE_DIR}" OUTPUT_VARIABLE relative)
-      if(NOT relative MATCHES "^build/" AND NOT (QM_CHECK_LEFT_OUT AND relative MATCHES "${QM_CHECK_LEFT_OUT}"))
+      if(NOT relative MATCHES "^build/" AND relative MATCHES "\\.cpp$")
         list(APPEND kept "${path}")
       endif()
     endif()
@@ -62,20 +61,20 @@ function(qm_check_kept paths out)
   set(${out} "${kept}" PARENT_SCOPE)
 endfunction()
 
-# Notes one compile of Files (a source, or a batch standing for Size sources) with Options, once for each set of
-# files and options: a source compiled into several targets with the same options is checked once. A macro: it
-# counts in its caller's variables.
-macro(qm_check_note files size options)
-  string(MD5 key "${files}${options}")
+# Notes one compile of Source with Options, once for each source: a source compiled into several targets (a test
+# support file, with each test program's definitions) is checked with the options of the first. A macro: it counts
+# in its caller's variables.
+macro(qm_check_note source options)
+  string(MD5 key "${source}")
   if(NOT DEFINED "QM_SEEN_${key}")
     set("QM_SEEN_${key}" ON)
     math(EXPR mine "${units} % ${SHARDS}")
     math(EXPR units "${units} + 1")
-    math(EXPR QM_CHECK_COUNT "${QM_CHECK_COUNT} + ${size}")
+    math(EXPR QM_CHECK_COUNT "${QM_CHECK_COUNT} + 1")
     if(mine EQUAL SHARD)
-      set("QM_SOURCE_${listed}" ${options} "${files}")
+      set("QM_SOURCE_${listed}" ${options} "${source}")
       math(EXPR listed "${listed} + 1")
-      math(EXPR QM_CHECK_CHECKED "${QM_CHECK_CHECKED} + ${size}")
+      math(EXPR QM_CHECK_CHECKED "${QM_CHECK_CHECKED} + 1")
     endif()
   endif()
 endmacro()
@@ -102,29 +101,18 @@ macro(qm_compile_check)
     cmake_path(SET entry NORMALIZE "${CMAKE_MATCH_1}")
     qm_check_options("${command}" options)
     cmake_path(IS_PREFIX BUILD_DIR "${entry}" NORMALIZE batch)
-    if(NOT batch OR NOT EXISTS "${entry}")
-      qm_check_kept("${entry}" kept)
-      if(kept AND QM_CHECK_BATCHES STREQUAL "WHOLE")
-        qm_check_note("${kept}" 1 "${options}")
-      endif()
-      continue()
-    endif()
-    # A file the build wrote that includes sources (a batch).
-    file(STRINGS "${entry}" sources REGEX "^#include \"[^\"]+\\.cpp\"")
-    list(TRANSFORM sources REPLACE "^#include \"([^\"]+)\"" "${SOURCE_DIR}/\\1")
-    qm_check_kept("${sources}" kept)
-    if(NOT kept)
-      continue()
-    endif()
-    if(QM_CHECK_BATCHES STREQUAL "WHOLE")
-      # Checked as the build compiles it: the headers its sources share are read once.
-      list(LENGTH sources size)
-      qm_check_note("${entry}" ${size} "${options}")
+    if(batch AND EXISTS "${entry}")
+      # A file the build wrote that includes sources (a batch): each of them is checked alone, as the release
+      # build compiles it, so that one leaning on a neighbour's includes or declarations fails here.
+      file(STRINGS "${entry}" sources REGEX "^#include \"[^\"]+\\.cpp\"")
+      list(TRANSFORM sources REPLACE "^#include \"([^\"]+)\"" "${SOURCE_DIR}/\\1")
     else()
-      foreach(source IN LISTS kept)
-        qm_check_note("${source}" 1 "${options}")
-      endforeach()
+      set(sources "${entry}")
     endif()
+    qm_check_kept("${sources}" kept)
+    foreach(source IN LISTS kept)
+      qm_check_note("${source}" "${options}")
+    endforeach()
   endforeach()
   if(QM_CHECK_COUNT EQUAL 0)
     message(FATAL_ERROR "The compile database names no source under ${SOURCE_DIR} to check: nothing was checked.")

@@ -404,7 +404,8 @@ TEST(ZlibDecompressionStream, SeekingGoesForwardOnly)
                                          {1502, soBeginning},
                                          {-5, soEnd},
                                          {3, soEnd}})
-        ExpectRaises<EZDecompressionError>([&] { z.Seek(offset, origin); }, "Invalid ZStream operation!");
+        ExpectRaises<EZDecompressionError>([&, offset = offset, origin = origin] { z.Seek(offset, origin); },
+                                           "Invalid ZStream operation!");
     EXPECT_EQ(z.Seek(0, soEnd), static_cast<int64_t>(e.data.size()));
     // Past the end of the data the skipping read runs short.
     ExpectRaises<EReadError>([&] { z.Seek(10, soCurrent); }, "Stream read error");

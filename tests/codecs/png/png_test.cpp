@@ -359,9 +359,7 @@ TEST(PngRead, ParametersOfTheFile)
     ASSERT_EQ(meta.Params.PNG_TextKeys.GetCount(), 3);
     ASSERT_EQ(meta.Params.PNG_TextValues.GetCount(), 3);
     const char* keys[] = {"Title", "Comment", "Description"};
-    const char* values[] = {"Quillmere", "Compressed words",
-                            "Gr\xC3\xBC\xC3\x9F"
-                            "e"}; // tEXt, zTXt, iTXt
+    const char* values[] = {"Quillmere", "Compressed words", "Gr\u00FC\u00DFe"}; // tEXt, zTXt, iTXt
     for (int32_t i = 0; i < 3; ++i) {
         EXPECT_EQ(meta.Params.PNG_TextKeys.GetStrings(i), keys[i]);
         EXPECT_EQ(meta.Params.PNG_TextValues.GetStrings(i), values[i]);

@@ -94,7 +94,7 @@ TEST_F(DialogKeysScreen, TheSaveParametersDialogTakesEnterAsOkAndEscapeAsCancel)
     io->SetAttachedCVBitmap(&picture);
     io->Params().FileType = ioJPEG;
     for (const auto& [key, expected] : {std::pair{kXKeyReturn, true}, std::pair{kXKeyEscape, false}}) {
-        SetModalAnswer([key](TObject& Window) {
+        SetModalAnswer([key = key](TObject& Window) {
             auto& form = dynamic_cast<TfIOPreviews&>(Window);
             return PressIn(form, *form.Corvane1, key);
         });

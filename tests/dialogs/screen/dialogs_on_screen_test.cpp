@@ -782,7 +782,7 @@ TEST_F(DialogsOnScreen, PageControlsShowTheirFrameClosedBelow)
     components.IO->SetMsgLanguage(Language);
     for (const auto& [name, open] : FormsWithPages(components)) {
         bool seen = false;
-        QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&, &name = name] {
             TCustomForm* form = nullptr;
             ASSERT_TRUE(QTest::qWaitFor([&] { return (form = ModalForm()) != nullptr; }, 5000)) << name;
             ASSERT_TRUE(QTest::qWaitForWindowExposed(form->GetWindow()->FrameWidget())) << name;

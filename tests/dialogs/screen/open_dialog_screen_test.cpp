@@ -214,7 +214,8 @@ TEST_F(OpenDialogScreen, ThePreviewShowsTheFileSelectedLastByClickOrKey)
         for (const auto& [path, picture] : {std::pair{b, green}, std::pair{a, red}, std::pair{c, blue}}) {
             const QPoint at = EntryOnScreen(w, path);
             ASSERT_TRUE(qm::test::ClickXPointer(at.x(), at.y()));
-            EXPECT_EQ(Settled([&] { return PreviewShows(picture, path); }), "") << "clicked " << path;
+            EXPECT_EQ(Settled([&, &picture = picture, &path = path] { return PreviewShows(picture, path); }), "")
+                << "clicked " << path;
         }
         // Up from c by keys: b is after a in the list.
         ASSERT_TRUE(qm::test::ClickXPointer(EntryOnScreen(w, a).x(), EntryOnScreen(w, a).y()));

@@ -97,7 +97,7 @@ TEST(WholePixelBox, OutlinesMatchQtForEveryWidthJoinSizeAndPosition)
                         // Outlines left to Qt are Qt's either way (the last test checks which are left).
                         if (!qm::OutlineWholePixelBox(probe, pen, x, y, w, h))
                             continue;
-                        twins.Both([&](TSmoothPainter& p) { p.DrawRectangle(pen, x, y, w, h); });
+                        twins.Both([&, x = x, y = y](TSmoothPainter& p) { p.DrawRectangle(pen, x, y, w, h); });
                         ASSERT_TRUE(twins.Same())
                             << "pen " << pw << " join " << int{join} << " ink " << std::hex << pen.Color << std::dec
                             << " box " << x << "," << y << " " << w << "x" << h;
@@ -112,7 +112,7 @@ TEST(WholePixelBox, FillsMatchQtForEverySizeAndPosition)
         for (int32_t h = 0; h <= 20; ++h) {
             const auto [x, y] = kOrigins[n % kOrigins.size()];
             const TSmoothBrush brush{kWholePixelBoxInks[n++ % kWholePixelBoxInks.size()]};
-            twins.Both([&](TSmoothPainter& p) { p.FillRectangle(brush, x, y, w, h); });
+            twins.Both([&, x = x, y = y](TSmoothPainter& p) { p.FillRectangle(brush, x, y, w, h); });
             ASSERT_TRUE(twins.Same()) << "box " << x << "," << y << " " << w << "x" << h;
         }
 }

@@ -92,7 +92,7 @@ std::vector<TRangeCase> IntegerCases()
     // The quote in the middle and at the start, the text's way along the ruler both ways.
     for (const auto& [quote, reversed] : {std::pair{cvrtQUOTECENTER, false}, std::pair{cvrtQUOTEBEGIN, true}})
         add("ruler quote " + std::to_string(int{quote}) + " across the range" + (reversed ? " reversed" : ""),
-            {cvkRULER}, [quote, reversed](TCVVObject& o) {
+            {cvkRULER}, [quote = quote, reversed = reversed](TCVVObject& o) {
                 o.RulerType = quote;
                 o.x1 = o.y1 = reversed ? kMax - 1 : kMin + 1;
                 o.x2 = o.y2 = reversed ? kMin + 1 : kMax - 1;

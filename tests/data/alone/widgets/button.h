@@ -1,4 +1,4 @@
-// Planted for the clang check's self-test: Click overrides without saying so, beside Paint, which says so. GCC
+// Planted for the compile check's self-test: Click overrides without saying so, beside Paint, which says so. GCC
 // (-Wall -Wextra) accepts it; clang reports the missing override, an error under -Werror.
 #pragma once
 
