@@ -53,9 +53,12 @@ TRowPicture Solid(int32_t Width, int32_t Height, uint8_t B, uint8_t G, uint8_t R
 {
     TRowPicture p{Width, Height, {}};
     for (int32_t y = 0; y < Height; ++y) {
-        std::vector<uint8_t> row;
-        for (int32_t x = 0; x < Width; ++x)
-            row.insert(row.end(), {B, G, R});
+        std::vector<uint8_t> row(static_cast<size_t>(Width) * 3);
+        for (size_t x = 0; x < row.size(); x += 3) {
+            row[x] = B;
+            row[x + 1] = G;
+            row[x + 2] = R;
+        }
         p.Rows.push_back(row);
     }
     return p;
