@@ -27,9 +27,7 @@ TPreviewsBackdrop::TPreviewsBackdrop(TComponent* AOwner) : TGraphicControl(AOwne
 void TPreviewsBackdrop::Paint()
 {
     TCanvas& canvas = *GetCanvas();
-    canvas.GetBrush()->SetStyle(bsSolid);
-    canvas.GetBrush()->SetColor(ColorToRGB(GetColor()));
-    canvas.FillRect(Rect(0, 0, GetWidth(), GetHeight()));
+    FillGround(canvas, Rect(0, 0, GetWidth(), GetHeight()), GetColor());
     if (FBitmap.GetWidth() > 0 && FBitmap.GetHeight() > 0)
         canvas.Draw(0, 0, FBitmap);
 }

@@ -445,3 +445,10 @@ void TControl::Repaint()
     Invalidate();
     Update();
 }
+
+void FillGround(TCanvas& Canvas, const TRect& Area, TColor Color)
+{
+    Canvas.GetBrush()->SetStyle(bsSolid);
+    Canvas.GetBrush()->SetColor(ColorToRGB(Color));
+    Canvas.FillRect(Area);
+}

@@ -196,6 +196,10 @@ class TDragSession;
 class TWidgetEvents;
 } // namespace qm
 
+// Fills Area of Canvas with Color (a system colour resolved) under a solid brush, the way a control paints its
+// ground; the brush keeps that colour and style for what the control draws next.
+void FillGround(TCanvas& Canvas, const TRect& Area, TColor Color);
+
 // A control: a component with bounds in its parent's client area, an alignment and anchors, visibility, colour,
 // caption, font and cursor, and the mouse. Messages reach it through WndProc, which turns them into the virtual
 // operations below (and those into the events). Without a parent it keeps its state and shows nothing.

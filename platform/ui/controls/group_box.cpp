@@ -26,9 +26,7 @@ void TGroupBox::Paint()
 {
     TCanvas& canvas = *GetCanvas();
     const TRect r = GetClientRect();
-    canvas.GetBrush()->SetStyle(bsSolid);
-    canvas.GetBrush()->SetColor(ColorToRGB(GetColor()));
-    canvas.FillRect(r);
+    FillGround(canvas, r, GetColor());
     const TSize extent = qm::TextExtent(*GetFont(), GetCaption().empty() ? std::string("0") : GetCaption());
     // The frame runs through the middle of the caption's line; an etched pair of lines, shadow then highlight.
     const int32_t top = extent.cy / 2;

@@ -13,9 +13,7 @@ TImage::TImage(TComponent* AOwner) : TGraphicControl(AOwner)
 void TImage::Paint()
 {
     TCanvas& canvas = *GetCanvas();
-    canvas.GetBrush()->SetStyle(bsSolid);
-    canvas.GetBrush()->SetColor(ColorToRGB(GetColor()));
-    canvas.FillRect(Rect(0, 0, GetWidth(), GetHeight()));
+    FillGround(canvas, Rect(0, 0, GetWidth(), GetHeight()), GetColor());
     if (FPicture.HasGraphic())
         DrawPictureAt(canvas, FPicture, 0, 0);
 }

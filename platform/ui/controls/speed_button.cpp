@@ -62,9 +62,7 @@ void TSpeedButton::Paint()
     TCanvas& canvas = *GetCanvas();
     const int32_t w = GetWidth();
     const int32_t h = GetHeight();
-    canvas.GetBrush()->SetStyle(bsSolid);
-    canvas.GetBrush()->SetColor(ColorToRGB(GetColor()));
-    canvas.FillRect(Rect(0, 0, w, h));
+    FillGround(canvas, Rect(0, 0, w, h), GetColor());
     TPen& pen = *canvas.GetPen();
     pen.SetStyle(psSolid);
     pen.SetWidth(1);

@@ -108,7 +108,5 @@ void TSplitter::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32
 void TSplitter::Paint()
 {
     TCanvas& canvas = *GetCanvas();
-    canvas.GetBrush()->SetStyle(bsSolid);
-    canvas.GetBrush()->SetColor(ColorToRGB(GetColor()));
-    canvas.FillRect({0, 0, GetWidth(), GetHeight()});
+    FillGround(canvas, {0, 0, GetWidth(), GetHeight()}, GetColor());
 }

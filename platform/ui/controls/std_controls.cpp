@@ -97,9 +97,7 @@ void TPanel::Paint()
 {
     TCanvas& canvas = *GetCanvas();
     TRect r = GetClientRect();
-    canvas.GetBrush()->SetStyle(bsSolid);
-    canvas.GetBrush()->SetColor(ColorToRGB(GetColor()));
-    canvas.FillRect(r);
+    FillGround(canvas, r, GetColor());
     for (int32_t i = 0; i < FBevelWidth; ++i)
         DrawBevel(canvas, r, FBevelOuter);
     for (int32_t i = 0; i < FBevelWidth; ++i)
@@ -374,9 +372,7 @@ void TLabel::Paint()
     TCanvas& canvas = *GetCanvas();
     // A transparent label has no colour of its own: its parent's shows under the letters.
     const TControl* under = FTransparent && GetParent() != nullptr ? static_cast<const TControl*>(GetParent()) : this;
-    canvas.GetBrush()->SetStyle(bsSolid);
-    canvas.GetBrush()->SetColor(ColorToRGB(under->GetColor()));
-    canvas.FillRect(Rect(0, 0, GetWidth(), GetHeight()));
+    FillGround(canvas, Rect(0, 0, GetWidth(), GetHeight()), under->GetColor());
     canvas.GetBrush()->SetStyle(bsClear);
     qm::TextOut(canvas, *GetFont(), 0, 0, GetCaption());
 }

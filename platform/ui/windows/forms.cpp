@@ -51,10 +51,7 @@ TRect TCustomForm::NonClientInsets() const
 
 void TCustomForm::Paint()
 {
-    TCanvas* canvas = GetCanvas();
-    canvas->GetBrush()->SetColor(ColorToRGB(GetColor()));
-    canvas->GetBrush()->SetStyle(bsSolid);
-    canvas->FillRect(GetClipRect());
+    FillGround(*GetCanvas(), GetClipRect(), GetColor());
 }
 
 void TCustomForm::SetMinSize(int32_t Width, int32_t Height)
