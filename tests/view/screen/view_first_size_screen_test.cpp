@@ -123,8 +123,11 @@ TEST(ViewFirstSizeScreen, AThumbnailViewFilledBeforeItShowsLaysOutEveryCell)
 {
     SKIP_WITHOUT_X_SERVER();
     qm::test::TScratchFolder dir;
-    for (int32_t i = 0; i < 20; ++i)
-        qm::test::WriteBmp(dir.Path() / ("p" + std::to_string(i) + ".bmp"), qm::test::MakeRowPicture(40 + i, 30));
+    for (int32_t i = 0; i < 20; ++i) {
+        std::string name = "p";
+        name += std::to_string(i) + ".bmp";
+        qm::test::WriteBmp(dir.Path() / name, qm::test::MakeRowPicture(40 + i, 30));
+    }
 
     const auto form = MakeComponent<TForm>(nullptr);
     form->SetBounds(0, 0, 400, 300);
