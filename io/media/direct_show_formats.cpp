@@ -14,8 +14,11 @@ std::string StandardNamesOf(uint32_t Flags)
 {
     std::string names;
     for (const qm::media::TAnalogStandard& standard : AnalogStandards())
-        if ((Flags & standard.Flag) != 0)
-            names += (names.empty() ? "" : " ") + std::string(standard.Name);
+        if ((Flags & standard.Flag) != 0) {
+            if (!names.empty())
+                names += ' ';
+            names += standard.Name;
+        }
     return names;
 }
 
