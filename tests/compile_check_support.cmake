@@ -62,10 +62,12 @@ function(qm_check_kept paths out)
 endfunction()
 
 # Notes one compile of Source with Options, once for each source: a source compiled into several targets (a test
-# support file, with each test program's definitions) is checked with the options of the first. A macro: it counts
-# in its caller's variables.
+# support file, with each test program's definitions) is checked with the options of the first. The key names the
+# source by its path in the tree, so that a clone elsewhere writes the same compile lines. A macro: it counts in its
+# caller's variables.
 macro(qm_check_note source options)
-  string(MD5 key "${source}")
+  file(RELATIVE_PATH key "${SOURCE_DIR}" "${source}")
+  string(MD5 key "${key}")
   if(NOT DEFINED "QM_SEEN_${key}")
     set("QM_SEEN_${key}" ON)
     math(EXPR mine "${units} % ${SHARDS}")
@@ -73,6 +75,7 @@ macro(qm_check_note source options)
     math(EXPR QM_CHECK_COUNT "${QM_CHECK_COUNT} + 1")
     if(mine EQUAL SHARD)
       set("QM_SOURCE_${listed}" ${options} "${source}")
+      set("QM_DEPENDENCY_${listed}" "${key}")
       math(EXPR listed "${listed} + 1")
       math(EXPR QM_CHECK_CHECKED "${QM_CHECK_CHECKED} + 1")
     endif()
@@ -118,6 +121,10 @@ macro(qm_compile_check)
     message(FATAL_ERROR "The compile database names no source under ${SOURCE_DIR} to check: nothing was checked.")
   endif()
 
+  # Each compile writes the headers it read, which is what lets the compiler cache take a miss without running the
+  # preprocessor first (its depend mode): on a cold cache that first run costs a third of a parse.
+  set(QM_CHECK_DEPENDENCIES "${BUILD_DIR}/compile_check")
+  file(MAKE_DIRECTORY "${QM_CHECK_DEPENDENCIES}")
   set(errors "")
   set(QM_CHECK_FAILED_RUNS 0)
   set(first 0)
@@ -129,7 +136,7 @@ macro(qm_compile_check)
     endif()
     foreach(index RANGE ${first} ${last})
       list(APPEND commands COMMAND ${QM_CHECK_LAUNCHER} ${QM_CHECK_COMPILER} -fsyntax-only ${QM_CHECK_FLAGS}
-           ${QM_SOURCE_${index}})
+           -MD -MF "${QM_CHECK_DEPENDENCIES}/${QM_DEPENDENCY_${index}}.d" ${QM_SOURCE_${index}})
     endforeach()
     execute_process(${commands} WORKING_DIRECTORY "${BUILD_DIR}" RESULTS_VARIABLE results OUTPUT_VARIABLE out
                     ERROR_VARIABLE err)
