@@ -6,7 +6,7 @@
 #   the folder they were built in, so ccache need not hash that folder.
 # - depend mode: on a miss ccache compiles at once and learns the headers from the compiler's dependency file
 #   (Ninja's compile lines all write one, and so do the compile check's), instead of running the preprocessor first
-#   to hash its output; that run costs about a third of a parse alone and a twentieth of a batch, and a cold clone
+#   to hash its output; that run costs about a fifth of a parse alone and a twentieth of a batch, and a cold clone
 #   pays it on every compile.
 # - The cache stays where ccache keeps it (by default ~/.cache/ccache, never in the tree), sized for the sanitizer
 #   and the release trees together.
