@@ -122,7 +122,7 @@ macro(qm_compile_check)
   endif()
 
   # Each compile writes the headers it read, which is what lets the compiler cache take a miss without running the
-  # preprocessor first (its depend mode): on a cold cache that first run costs a third of a parse.
+  # preprocessor first (its depend mode): on a cold cache that first run costs about a fifth of a parse.
   set(QM_CHECK_DEPENDENCIES "${BUILD_DIR}/compile_check")
   file(MAKE_DIRECTORY "${QM_CHECK_DEPENDENCIES}")
   set(errors "")
