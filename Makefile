@@ -1,7 +1,7 @@
 # The ordinary way to work: `make run` and `make test` do all the set-up a fresh machine needs.
 NPROC := $(shell nproc)
 
-.PHONY: all install run build-release build-sanitize test test-release bench bench-peers fuzz fuzz-replay format clean
+.PHONY: all install run build-release build-sanitize test check test-release bench bench-peers fuzz fuzz-replay format clean
 
 all: build-release
 
@@ -19,8 +19,14 @@ build-sanitize: install
 run: build-release
 	bash scripts/run-app.sh build/release
 
+# The suite, without the compile-alone shares (label alone): those parse every source once more, which would more
+# than double a newcomer's first run. `make check` and CI run them after the suite.
 test: build-sanitize
-	ctest --preset sanitize -j $(NPROC)
+	ctest --preset sanitize -j $(NPROC) -LE alone
+
+# Everything the tree checks of itself: the suite, then every source parsed alone.
+check: test
+	ctest --preset sanitize -j $(NPROC) -L alone
 
 # The whole suite again in the optimised build, where freed memory is handed out again at once and new memory is
 # not filled: a test that leans on a stale address or unset bytes fails here. Kept out of `make test` for its time.
