@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -37,15 +38,18 @@ bool ReadFromFile(const std::string& FileName, TRead&& Read)
 } // namespace
 
 // What one read may still copy out of its stream: every directory table, value and data block is charged
-// against it before it is allocated, so a small file whose entries all name the same large region cannot claim
-// unbounded memory. It also holds the position of every directory the read has loaded, page or sub-directory:
-// each is loaded once, so entries naming one again (or the directory they sit in) cannot multiply the work.
+// against it before it is allocated, so a small file whose entries all name the same large region (or the same
+// directory, over and over) cannot claim unbounded memory or work. It also holds the positions of the pages read
+// so far, where a chain coming back ends, and of the directories on the way from the page being read to the one
+// being read, where an entry pointing back would loop. A directory that two entries share off that way (two
+// pages' Exif directory) is loaded for each, so that every page keeps its own copy.
 struct TCVTIFFHandler::TReadBudget
 {
     int64_t StreamSize = 0;
     int64_t Left = 0;
     bool Spent = false;
-    std::set<int64_t> Loaded;
+    std::set<int64_t> Pages;
+    std::vector<int64_t> Path;
 
     bool Take(int64_t Bytes)
     {
@@ -119,9 +123,10 @@ bool TCVTIFFHandler::ReadIFD(TStream* Stream, int32_t PageIndex)
     int64_t position = Stream->GetPosition();
     // A loop rather than a walk by recursion, so that a chain of any length costs no stack; a chain coming back
     // to a directory already loaded ends there.
-    while (position > 0 && position < budget.StreamSize && budget.Loaded.insert(position).second) {
+    while (position > 0 && position < budget.StreamSize && budget.Pages.insert(position).second) {
         TPage page;
         int64_t next = 0;
+        budget.Path = {position};
         if (!LoadPage(Stream, position, budget, page, next))
             return false;
         loaded.push_back(std::move(page));
@@ -222,9 +227,10 @@ bool TCVTIFFHandler::LoadEntryValues(TStream* Stream, TReadBudget& Budget, TEntr
 
 // The directories a followed pointer names (one, or one a value for a list of them), loaded into the entry. A
 // pointer that is not of LONG or IFD values, or one of whose directories cannot be read, lies deeper than any
-// file nests them, or was loaded already in this read (a page, a directory on the way to this one, or one another
-// entry named), is dropped (Keep false) with its directories: there is nothing it could be made to point at that
-// is not written already. False when the read's budget is spent.
+// file nests them, or is on the way to this entry (its own page or a directory that leads here, a loop), is
+// dropped (Keep false) with its directories: there is nothing it could be made to point at that is not written
+// already. A directory loaded already elsewhere in this read is loaded again, a copy of its own. False when the
+// read's budget is spent.
 bool TCVTIFFHandler::LoadSubDirectory(TStream* Stream, TReadBudget& Budget, TEntry& E, int32_t Depth, bool& Keep) const
 {
     constexpr int32_t kDeepest = 4;
@@ -249,7 +255,11 @@ bool TCVTIFFHandler::LoadSubDirectory(TStream* Stream, TReadBudget& Budget, TEnt
         offset = xdword(offset);
         TPage directory;
         int64_t next = 0;
-        if (!Budget.Loaded.insert(offset).second || !LoadPage(Stream, offset, Budget, directory, next, Depth + 1)) {
+        const bool loop = std::find(Budget.Path.begin(), Budget.Path.end(), offset) != Budget.Path.end();
+        Budget.Path.push_back(offset);
+        const bool loaded = !loop && LoadPage(Stream, offset, Budget, directory, next, Depth + 1);
+        Budget.Path.pop_back();
+        if (!loaded) {
             E.SubDirectories.clear();
             // A directory the stream does not hold is dropped; a spent budget ends the read.
             return !Budget.Spent;

@@ -14,8 +14,10 @@ struct TCVAviFileState
     // Reading: the first video stream's reader (its stream information is the reader's).
     std::unique_ptr<qm::media::TAviFrameReader> Reader;
     // Writing: the writer, the file it writes beside the file it is to replace (which it replaces at a close that
-    // completed it) and the index of the next frame.
+    // completed it), the index of the next frame, and whether a frame was refused (the file then lacks it, and a
+    // close keeps the file it was to replace).
     std::unique_ptr<qm::media::TAviWriter> Writer;
     std::unique_ptr<qm::TReplacingFile> WriteFile;
     int32_t AVIFrameIndex = 0;
+    bool FrameRefused = false;
 };

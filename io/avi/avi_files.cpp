@@ -243,6 +243,7 @@ void TCorvaneIO::SaveToAVI()
         return;
     }
     SetAborting(true);
+    FAVI->FrameRefused = true;
     if (FAVI->AVIFrameIndex == 0) {
         // Refused at once (a size the compressor's muxer cannot carry): no half-written file stays open or behind.
         FAVI.reset();
@@ -256,9 +257,9 @@ void TCorvaneIO::CloseAVIFile()
     std::unique_ptr<TCVAviFileState> state = std::move(FAVI);
     if (!state->Writer)
         return;
-    // A written file that could not be completed is no file to keep: its save failed. So is an empty one, which an
-    // encoder closed before any frame leaves and no reader opens.
-    bool failed = !state->Writer->Close();
+    // A written file that could not be completed, or lacks a frame it was given, is no file to keep: its save
+    // failed. So is an empty one, which an encoder closed before any frame leaves and no reader opens.
+    bool failed = !state->Writer->Close() || state->FrameRefused;
     state->Writer.reset();
     std::error_code error;
     const std::string& written = state->WriteFile->Name();

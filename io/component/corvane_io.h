@@ -325,8 +325,9 @@ public:
     // Documents of many pages: Create opens a new file (a file that cannot be created raises, and no document is
     // open then), each SaveToPS or SaveToPDF adds the picture as a page, and Close completes the document and closes
     // the file. The file is written beside any file of its name, which it replaces only at a close that completed
-    // it: until then, and when a write failed (a PostScript page cut short, a close that could not complete the
-    // document, which then sets Aborting), an existing file keeps every byte. A PDF is written whole at its close.
+    // it: until then, and when a step failed (a page refused or cut short, even with good pages after it, or a close
+    // that could not complete the document), an existing file keeps every byte and the close sets Aborting. A PDF is
+    // written whole at its close.
     // Adding a page converts a picture that is neither cv24RGB nor cv1g to cv24RGB in place. These run on the caller's
     // thread and end without a finish step; a writer that fails sets Aborting. One PostScript and one PDF document may
     // be open at a time (creating another completes the open one first); destroying the component completes both.
@@ -413,8 +414,8 @@ public:
     // cannot take (avimux's sizes) sets Aborting; refused as the first frame, the file is closed and removed.
     void SaveToAVI();
     // Closes the file either way it was opened, completing a written one, which then takes its file's place. A
-    // written file that cannot be completed, or one left empty (an encoder closed before its first frame), sets
-    // Aborting and is removed, any file of its name as it was.
+    // written file that cannot be completed, lacks a frame SaveToAVI refused, or was left empty (an encoder closed
+    // before its first frame) sets Aborting and is removed, any file of its name as it was.
     void CloseAVIFile();
 
     // The media graph and media files (io/media/media_files.cpp). GetDShowParams: the component's graph object,
@@ -678,10 +679,10 @@ private:
     // True when a worker of this component must post to the attached view instead of calling it.
     bool PostsToView() const;
 
-    // Documents of many pages (corvane_io_documents.cpp): adds the picture as a page through Write; closes
-    // both documents, never raising, when the component goes.
+    // Documents of many pages (corvane_io_documents.cpp): adds the picture as a page through Write, setting the
+    // document's Failed when the page is refused; closes both documents, never raising, when the component goes.
     template <typename TWrite>
-    void AddDocumentPage(bool Open, TWrite Write);
+    void AddDocumentPage(bool Open, bool& Failed, TWrite Write);
     // A new document's file; one that cannot be created (or replaced) sets Aborting and raises.
     std::unique_ptr<qm::TReplacingFileStream> OpenDocumentFile(const std::string& FileName);
     // Runs a document's closing writer: true when it wrote everything (a failure sets Aborting).
@@ -724,13 +725,14 @@ private:
     std::unique_ptr<TCVWia> FWIAParams;
 
     // The open documents of many pages: each file (written beside the file it replaces at a close that completed
-    // it) with the writer's state for it, all nil while closed. A PostScript page that failed half-way leaves a
-    // document that can no longer be completed.
+    // it) with the writer's state for it, all nil while closed. A page that was refused or failed half-way leaves
+    // a document that can no longer be completed: its close keeps the file it was to replace.
     std::unique_ptr<qm::TReplacingFileStream> FPSStream;
     TCVPSHandle FPSContext;
     bool FPSFailed = false;
     std::unique_ptr<qm::TReplacingFileStream> FPDFStream;
     TCVPDFHandle FPDFContext;
+    bool FPDFFailed = false;
 
     // The live workers and those that finished their call and wait to be joined, under FThreadsLock.
     std::mutex FThreadsLock;

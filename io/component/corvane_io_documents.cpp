@@ -32,7 +32,7 @@ void TCorvaneIO::SaveToStreamPDF(TStream* Stream)
 // Documents of many pages -------------------------------------------------------------------------------------
 
 template <typename TWrite>
-void TCorvaneIO::AddDocumentPage(bool Open, TWrite Write)
+void TCorvaneIO::AddDocumentPage(bool Open, bool& Failed, TWrite Write)
 {
     if (!Open) {
         FAborting = true; // no document to add the page to
@@ -40,12 +40,17 @@ void TCorvaneIO::AddDocumentPage(bool Open, TWrite Write)
     }
     if (!MakeConsistentBitmap({}))
         return;
-    // The writers take cv24RGB and cv1g.
-    if (!ConvertForWriter({cv24RGB, cv1g}))
+    // The writers take cv24RGB and cv1g. A page refused leaves the document without it: the document fails at its
+    // close, whatever the pages after it say.
+    if (!ConvertForWriter({cv24RGB, cv1g})) {
+        Failed = true;
         return;
+    }
     FAborting = false;
     TProgressRec progress = MakeProgressRec();
     RunWriter([&] { Write(*FPictures.Picture(), progress); });
+    if (FAborting)
+        Failed = true;
 }
 
 void TCorvaneIO::CreatePSFile(const std::string& FileName)
@@ -64,11 +69,9 @@ void TCorvaneIO::CreatePSFile(const std::string& FileName)
 
 void TCorvaneIO::SaveToPS()
 {
-    AddDocumentPage(FPSContext != nullptr, [this](TCVBitmap& Picture, TProgressRec& Progress) {
+    AddDocumentPage(FPSContext != nullptr, FPSFailed, [this](TCVBitmap& Picture, TProgressRec& Progress) {
         CVPostScriptSave(FPSContext.get(), FPSStream.get(), Picture, *FParams, Progress);
     });
-    if (FPSContext && FAborting)
-        FPSFailed = true;
 }
 
 void TCorvaneIO::ClosePSFile()
@@ -89,11 +92,12 @@ void TCorvaneIO::CreatePDFFile(const std::string& FileName)
     auto stream = OpenDocumentFile(FileName);
     FPDFContext = CVPDFCreate(*FParams);
     FPDFStream = std::move(stream);
+    FPDFFailed = false;
 }
 
 void TCorvaneIO::SaveToPDF()
 {
-    AddDocumentPage(FPDFContext != nullptr, [this](TCVBitmap& Picture, TProgressRec& Progress) {
+    AddDocumentPage(FPDFContext != nullptr, FPDFFailed, [this](TCVBitmap& Picture, TProgressRec& Progress) {
         CVPDFSave(FPDFContext.get(), Picture, *FParams, Progress);
     });
 }
@@ -102,7 +106,7 @@ void TCorvaneIO::ClosePDFFile()
 {
     if (FPDFContext) {
         const bool closed = RunCloseWriter([this] { CVPDFClose(FPDFContext, FPDFStream.get(), *FParams); });
-        CompleteDocument(*FPDFStream, closed);
+        CompleteDocument(*FPDFStream, closed && !FPDFFailed);
     }
     FPDFContext.reset();
     FPDFStream.reset();

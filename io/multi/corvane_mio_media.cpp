@@ -131,7 +131,14 @@ void TCorvaneMIO::SaveToFileAVI(const std::string& FileName, const std::string& 
     const int32_t count = view.GetImageCount();
     try {
         for (int32_t i = 0; i < count; ++i) {
+            // An image without a picture gives no frame (nor the one before it again): the save fails, as it does
+            // in every format.
+            work.FreeImage(true);
             view.CopyToCVBitmap(i, &work);
+            if (work.IsEmpty()) {
+                FAborting = true;
+                break;
+            }
             avi->SaveToAVI();
             if (avi->GetAborting())
                 FAborting = true;

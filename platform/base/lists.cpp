@@ -1,5 +1,6 @@
 // TList and TStringList: index checks, sorted insertion, the Text and CommaText forms, Name=Value lines.
 #include "platform/base/lists.h"
+#include "platform/base/replacing_file.h"
 
 #include "platform/base/streams.h"
 #include "platform/base/strings.h"
@@ -425,8 +426,10 @@ void TStringList::LoadFromFile(const std::string& FileName)
 
 void TStringList::SaveToFile(const std::string& FileName) const
 {
-    TFileStream file(FileName, fmCreate);
-    SaveToStream(&file);
+    qm::WriteFileReplacing(FileName, [this](TStream* file) {
+        SaveToStream(file);
+        return true;
+    });
 }
 
 void qm::CheckListIndex(int32_t Index, int32_t Count)

@@ -103,7 +103,8 @@ public:
     std::string GetValueFromIndex(int32_t Index) const;
     int32_t IndexOfName(const std::string& Name) const;
 
-    // The text from the stream's position to its end / the Text form written at the position.
+    // The text from the stream's position to its end / the Text form written at the position. SaveToFile replaces
+    // an existing file whole or, raising, not at all (replacing_file.h).
     void LoadFromStream(TStream* Stream);
     void SaveToStream(TStream* Stream) const;
     void LoadFromFile(const std::string& FileName);

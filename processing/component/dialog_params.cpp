@@ -3,6 +3,7 @@
 
 #include "core/base/text_utils.h"
 #include "platform/base/exceptions.h"
+#include "platform/base/replacing_file.h"
 
 #include <array>
 #include <cstring>
@@ -318,8 +319,10 @@ void TIPDialogParams::LoadFromStream(TStream* Stream)
 
 void TIPDialogParams::SaveToFile(const std::string& FileName)
 {
-    TFileStream file(FileName, fmCreate);
-    SaveToStream(&file);
+    qm::WriteFileReplacing(FileName, [this](TStream* file) {
+        SaveToStream(file);
+        return true;
+    });
 }
 
 void TIPDialogParams::LoadFromFile(const std::string& FileName)

@@ -2,6 +2,7 @@
 #include "processing/filters/filter_file.h"
 
 #include "platform/base/records.h"
+#include "platform/base/replacing_file.h"
 #include "platform/base/streams.h"
 #include "platform/base/strings.h"
 
@@ -55,10 +56,12 @@ bool LoadFilterFromFile(const std::string& FileName, TGraphFilter& Filter)
 
 void SaveFilterToFile(const std::string& FileName, const TGraphFilter& Filter)
 {
-    TFileStream file(FileName, fmCreate);
     const auto record = qm::GraphFilterBytes(Filter);
-    file.WriteBuffer(kFilterFileHeader, 3);
-    file.WriteBuffer(record.data(), static_cast<int32_t>(record.size()));
+    qm::WriteFileReplacing(FileName, [&record](TStream* file) {
+        file->WriteBuffer(kFilterFileHeader, 3);
+        file->WriteBuffer(record.data(), static_cast<int32_t>(record.size()));
+        return true;
+    });
 }
 
 std::string CVGraphFilterToString(const TGraphFilter& Filter)

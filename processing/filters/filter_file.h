@@ -23,7 +23,8 @@ void SetGraphFilterBytes(TGraphFilter& Filter, std::span<const uint8_t> Bytes);
 // another start, or shorter than three bytes, leaves Filter as it was and gives false. A file that cannot be
 // opened raises EFOpenError.
 bool LoadFilterFromFile(const std::string& FileName, TGraphFilter& Filter);
-// Writes the 43-byte filter file, truncating an existing one. A file that cannot be created raises EFCreateError.
+// Writes the 43-byte filter file, which replaces an existing one whole or (when the write fails, raising) not at all
+// (platform/base/replacing_file.h). A file that cannot be created raises EFCreateError.
 void SaveFilterToFile(const std::string& FileName, const TGraphFilter& Filter);
 // Each weight, row by row, followed by "/" and the divisor, with nothing between: "Blur" is 1/91/91/9...
 std::string CVGraphFilterToString(const TGraphFilter& Filter);

@@ -1,5 +1,6 @@
 #include "platform/services/twain/scanner_source.h"
 
+#include "platform/base/replacing_file.h"
 #include "platform/devices/scanner/scanner_words.h"
 #include "platform/services/twain/twain_dialogs.h"
 #include "platform/services/wia/memory_bitmap.h"
@@ -7,8 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -761,11 +762,12 @@ uint16_t TScannerSource::FileXfer(std::span<uint8_t>)
     std::vector<uint8_t> bitmap;
     if (!qm::wia::WritePageBitmap(*FPage, static_cast<int32_t>(std::lround(Resolution())), true, bitmap))
         return Fail(TWCC_BADVALUE);
-    std::ofstream file(FFile.FileName, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bitmap.data()), static_cast<std::streamsize>(bitmap.size()));
-    file.close();
-    if (!file)
+    // The application names the file, which may be one of its user's: it is replaced whole or not at all.
+    try {
+        qm::ReplaceFileContent(FFile.FileName, bitmap.data(), static_cast<int64_t>(bitmap.size()));
+    } catch (const std::exception&) {
         return Fail(TWCC_OPERATIONERROR);
+    }
     FState = 7;
     FXferDone = true;
     return TWRC_XFERDONE;

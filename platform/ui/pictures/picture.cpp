@@ -3,6 +3,7 @@
 
 #include "platform/base/exceptions.h"
 #include "platform/base/files.h"
+#include "platform/base/replacing_file.h"
 #include "platform/base/streams.h"
 #include "platform/base/strings.h"
 #include "platform/gfx/bitmap_files.h"
@@ -36,8 +37,10 @@ void TGraphic::LoadFromFile(const std::string& FileName)
 
 void TGraphic::SaveToFile(const std::string& FileName)
 {
-    TFileStream file(FileName, fmCreate);
-    SaveToStream(&file);
+    qm::WriteFileReplacing(FileName, [this](TStream* file) {
+        SaveToStream(file);
+        return true;
+    });
 }
 
 void TGraphic::ReadData(TStream* Stream)

@@ -58,7 +58,8 @@ public:
     // The graphic in its own file format at the stream's position.
     virtual void LoadFromStream(TStream* Stream) = 0;
     virtual void SaveToStream(TStream* Stream) = 0;
-    // Through the streams; a file that cannot be opened or created raises.
+    // Through the streams; a file that cannot be opened or created raises. A save replaces an existing file whole
+    // or, raising, not at all (platform/base/replacing_file.h).
     void LoadFromFile(const std::string& FileName);
     void SaveToFile(const std::string& FileName);
 

@@ -811,9 +811,9 @@ TEST(TiffHandler, APagePointingAtBytesTheEditorDoesNotFollowIsNotWritten)
 }
 
 // The file of one directory holding N Exif pointers to itself: each would load it again, N times over at each
-// of four levels. A directory already loaded in the read (a page, one on the way to the entry, or one another
-// entry named) is loaded once: the entries naming it again are dropped.
-TEST(TiffHandler, EachDirectoryIsLoadedOnceInARead)
+// of four levels. An entry naming a directory on its own way (its page, or one that leads to it) is a loop and
+// is dropped; one naming a directory another entry named too is kept, with a copy of its own.
+TEST(TiffHandler, EntriesPointingBackAlongTheirWayAreDroppedAndSharedDirectoriesKept)
 {
     for (const uint16_t n : {2, 32}) {
         SCOPED_TRACE(n);
@@ -841,15 +841,44 @@ TEST(TiffHandler, EachDirectoryIsLoadedOnceInARead)
         }));
         TCVTIFFHandler handler;
         ASSERT_TRUE(ReadBytes(handler, b.Bytes));
-        EXPECT_EQ(handler.GetTagsCount(0), 2);
-        EXPECT_GE(handler.FindTag(0, 34665), 0);
+        EXPECT_EQ(handler.GetTagsCount(0), 3);
         const TBytes written = WriteBytes(handler);
         TCVMemStream stream(written.data(), static_cast<int32_t>(written.size()));
         TCVTIFTagsReader top(&stream, 0);
-        TCVTIFTagsReader camera(top, 34665);
-        EXPECT_EQ(camera.GetInteger(1), 7);
-        EXPECT_FALSE(TCVTIFTagsReader(camera, 40965).IsLoaded());
-        EXPECT_FALSE(TCVTIFTagsReader(top, 34853).IsLoaded());
+        for (const uint16_t pointer : {34665, 34853}) {
+            SCOPED_TRACE(pointer);
+            TCVTIFTagsReader directory(top, pointer);
+            EXPECT_EQ(directory.GetInteger(1), 7);
+            EXPECT_FALSE(TCVTIFTagsReader(directory, 40965).IsLoaded());
+        }
+    }
+}
+
+// Two pages whose Exif entries name one directory (as tiffset leaves them when told to): each page is written
+// with the camera fields, in both byte orders, and an edit of one page's copy leaves the other's as it was.
+TEST(TiffHandler, PagesSharingOneExifDirectoryEachKeepIt)
+{
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "MM" : "II");
+        TTiffAppender b(big);
+        const uint32_t date =
+            b.Data({'2', '0', '2', '4', ':', '0', '5', ':', '0', '6', ' ', '0', '7', ':', '0', '8', ':', '0', '9', 0});
+        const uint32_t exif = b.Directory({{36867, ttAscii, 20, b.Long(date)}});
+        const uint32_t second = b.Directory({{256, ttShort, 1, b.Short(2)}, {34665, ttLong, 1, b.Long(exif)}});
+        const uint32_t first = b.Directory({{256, ttShort, 1, b.Short(1)}, {34665, ttLong, 1, b.Long(exif)}});
+        b.SetNext(first, second);
+        b.SetFirst(first);
+        TCVTIFFHandler handler;
+        ASSERT_TRUE(ReadBytes(handler, b.Bytes));
+        ASSERT_EQ(handler.GetPagesCount(), 2);
+        const TBytes written = WriteBytes(handler);
+        for (int32_t page : {0, 1}) {
+            SCOPED_TRACE(page);
+            TCVMemStream stream(written.data(), static_cast<int32_t>(written.size()));
+            TCVTIFTagsReader top(&stream, page);
+            EXPECT_EQ(top.GetInteger(256), page + 1);
+            EXPECT_EQ(TCVTIFTagsReader(top, 34665).GetString(36867), "2024:05:06 07:08:09");
+        }
     }
 }
 

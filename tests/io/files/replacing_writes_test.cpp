@@ -17,11 +17,21 @@
 #include "io/multi/corvane_mio.h"
 #include "io/print/print_preview_params.h"
 #include "platform/base/component.h"
+#include "platform/base/lists.h"
+#include "platform/base/movable_blocks.h"
 #include "platform/base/replacing_file.h"
+#include "platform/devices/scanner/sane_library.h"
+#include "platform/services/twain/scanner_source.h"
+#include "platform/ui/controls/controls.h"
+#include "platform/ui/pictures/picture.h"
 #include "platform/ui/printing/print_document.h"
+#include "platform/ui/windows/messages.h"
+#include "processing/component/dialog_params.h"
+#include "processing/filters/filter_file.h"
 #include "support/byte_fixtures.h"
 #include "support/file_size_limit.h"
 #include "support/media_test_backend.h"
+#include "support/sane_reference.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
 #include "vector/view/corvane_vect.h"
@@ -167,6 +177,13 @@ TComponentPtr<TCorvaneMView> ThumbnailView(TOutcome& Out)
     return view;
 }
 
+// The row of an AVI file written through CreateAVIFile with a compressor: the raw writer's for "DIB ", an
+// encoder's for the others.
+std::string AviRowName(const std::string& Codec)
+{
+    return Codec == "DIB " ? "CreateAVIFile" : "CreateAVIFile " + Codec;
+}
+
 TBytes Fixture(const std::string& Path)
 {
     return ReadFileBytes(TestDataDir() + "/" + Path);
@@ -197,6 +214,93 @@ void AddBuiltInSaves(std::vector<TRow>& Rows)
                             Watch(Out, *io, [&] { io->SaveToFile(Target); });
                         }});
     }
+}
+
+// A page of SANE's test scanner written to Target by the acquisition source's file transfer, as an application
+// that names the file asks it: true when the source reports the transfer done.
+bool ScannerFileTransfer(const std::string& Target)
+{
+    using namespace qm::twain;
+    KeepTestBackendLoaded();
+    struct TLeaveSane
+    {
+        ~TLeaveSane() { qm::scanner::ShutdownScanners(); }
+    } leaveSane;
+    std::unique_ptr<qm::scanner::TScanner> scanner = qm::scanner::TScanner::Open("test:0");
+    if (!scanner)
+        return false;
+    const TComponentPtr<TWinControl> window = MakeComponent<TWinControl>(nullptr);
+    TScannerSource source({}, std::move(scanner));
+    std::array<uint8_t, kSetupFileXferSize> setup{};
+    std::array<uint8_t, kUserInterfaceSize> ui{};
+    WriteSetupFileXfer({Target, TWFF_BMP, 0}, setup);
+    WriteUserInterface({0, 0, window->GetHandle()}, ui);
+    if (source.Entry(DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, setup) != TWRC_SUCCESS ||
+        source.Entry(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, ui) != TWRC_SUCCESS)
+        return false;
+    // The source tells that the page is ready through a message to the window, handed back to it.
+    TMsg msg;
+    if (!PeekMessage(msg, window->GetHandle(), PM_REMOVE))
+        return false;
+    const TBlockHandle message = qm::AllocateBlock(kWindowMessageSize);
+    WriteWindowMessage({msg.hwnd, msg.message, static_cast<uint32_t>(msg.wParam), static_cast<int32_t>(msg.lParam)},
+                       qm::TLockedBlock(message).Bytes());
+    std::array<uint8_t, kEventSize> event{};
+    WriteEvent({message, 0}, event);
+    const bool ready = source.Entry(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, event) == TWRC_DSEVENT;
+    qm::FreeBlock(message);
+    return ready && source.Entry(DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, {}) == TWRC_XFERDONE;
+}
+
+// The writers below the components: the class library's lists, streams and pictures, the processing dialog's
+// files and the acquisition source's file transfer.
+void AddPlatformAndLibrarySaves(std::vector<TRow>& Rows)
+{
+    const auto call = [](std::function<void(const std::string&)> Call) {
+        return [Call](const std::string& Target, TOutcome& Out) { WatchCall(Out, [&] { Call(Target); }); };
+    };
+    Rows.push_back({"TStringList::SaveToFile", ".txt", OlderFile, call([](const std::string& Target) {
+                        TStringList list;
+                        for (int i = 0; i < 40; ++i)
+                            list.Add("line " + std::to_string(i));
+                        list.SaveToFile(Target);
+                    }),
+                    TReports::RaiseOrFalse});
+    Rows.push_back({"TMemoryStream::SaveToFile", ".bin", OlderFile, call([](const std::string& Target) {
+                        TMemoryStream stream;
+                        const TBytes bytes(500, 0x5A);
+                        stream.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+                        stream.SaveToFile(Target);
+                    }),
+                    TReports::RaiseOrFalse});
+    Rows.push_back({"TGraphic::SaveToFile", ".bmp", OlderFile, call([](const std::string& Target) {
+                        TBitmapGraphic graphic;
+                        graphic.Bitmap().SetSize(40, 30);
+                        graphic.SaveToFile(Target);
+                    }),
+                    TReports::RaiseOrFalse});
+    Rows.push_back({"TPicture::SaveToFile", ".bmp", OlderFile, call([](const std::string& Target) {
+                        TPicture picture;
+                        picture.GetBitmap()->SetSize(40, 30);
+                        picture.SaveToFile(Target);
+                    }),
+                    TReports::RaiseOrFalse});
+    Rows.push_back({"TIPDialogParams::SaveToFile", ".ipp", OlderFile, call([](const std::string& Target) {
+                        TIPDialogParams params;
+                        params.SaveToFile(Target);
+                    }),
+                    TReports::RaiseOrFalse});
+    Rows.push_back({"SaveFilterToFile", ".flt", OlderFile, call([](const std::string& Target) {
+                        TGraphFilter filter{};
+                        filter.Divisor = 9;
+                        SaveFilterToFile(Target, filter);
+                    }),
+                    TReports::RaiseOrFalse});
+    Rows.push_back({"TScannerSource file transfer", ".bmp", OlderFile,
+                    [](const std::string& Target, TOutcome& Out) {
+                        WatchResult(Out, [&] { return ScannerFileTransfer(Target); });
+                    },
+                    TReports::RaiseOrFalse});
 }
 
 // Every row. The files the calls read besides their target (a page to insert, a GIF to optimise) are the
@@ -353,19 +457,20 @@ std::vector<TRow> Rows()
                         IO.SetAborting(failed || IO.GetAborting());
                     }),
                     TReports::Aborting});
-    rows.push_back({"CreateAVIFile", ".avi", OlderFile, io([](TCorvaneIO& IO, const std::string& Target) {
-                        IO.Params().Width = IO.GetCVBitmap()->GetWidth();
-                        IO.Params().Height = IO.GetCVBitmap()->GetHeight();
-                        IO.CreateAVIFile(Target, 10, "DIB ");
-                        bool failed = IO.GetAborting();
-                        for (int i = 0; i < 3 && !failed; ++i) {
-                            IO.SaveToAVI();
-                            failed = IO.GetAborting();
-                        }
-                        IO.CloseAVIFile();
-                        IO.SetAborting(failed || IO.GetAborting());
-                    }),
-                    TReports::Aborting});
+    for (const std::string codec : {"DIB ", "MJPG"})
+        rows.push_back({AviRowName(codec), ".avi", OlderFile, io([codec](TCorvaneIO& IO, const std::string& Target) {
+                            IO.Params().Width = IO.GetCVBitmap()->GetWidth();
+                            IO.Params().Height = IO.GetCVBitmap()->GetHeight();
+                            IO.CreateAVIFile(Target, 10, codec);
+                            bool failed = IO.GetAborting();
+                            for (int i = 0; i < 3 && !failed; ++i) {
+                                IO.SaveToAVI();
+                                failed = IO.GetAborting();
+                            }
+                            IO.CloseAVIFile();
+                            IO.SetAborting(failed || IO.GetAborting());
+                        }),
+                        TReports::Aborting});
     rows.push_back({"TPrintDocument::EndDoc", ".pdf", OlderFile, result([](const std::string& Target) {
                         TOutcome ignored;
                         auto io = PictureIO(ignored);
@@ -455,6 +560,7 @@ std::vector<TRow> Rows()
                         auto io = PictureIO(Out);
                         Watch(Out, *io, [&] { io->SaveToFile(Target); });
                     }});
+    AddPlatformAndLibrarySaves(rows);
     return rows;
 }
 
@@ -644,10 +750,127 @@ std::string TestName(const ::testing::TestParamInfo<std::string>& Info)
 
 INSTANTIATE_TEST_SUITE_P(EveryEntryPoint, ReplacingWrites, ::testing::ValuesIn(RowNames()), TestName);
 
+// ------------------------------------------------------------------------------------ a step refused half-way
+
+using TStepsRun = std::function<void(const std::string& Target, TOutcome& Out)>;
+
+// A document of three pages through Create, Save and Close, the second on paper of no width, which its writer
+// refuses.
+TStepsRun DocumentWithARefusedPage(void (TCorvaneIO::*Create)(const std::string&), void (TCorvaneIO::*Save)(),
+                                   void (TCorvaneIO::*Close)(), int32_t TIOParamsVals::*PaperWidth)
+{
+    return [=](const std::string& Target, TOutcome& Out) {
+        auto io = PictureIO(Out);
+        Watch(Out, *io, [&] {
+            (io.get()->*Create)(Target);
+            for (int i = 0; i < 3; ++i) {
+                const int32_t width = io->Params().*PaperWidth;
+                io->Params().*PaperWidth = i == 1 ? 0 : width;
+                (io.get()->*Save)();
+                io->Params().*PaperWidth = width;
+            }
+            (io.get()->*Close)();
+        });
+    };
+}
+
+// An AVI file of three frames, the second of another size, which its writer refuses.
+TStepsRun AviWithARefusedFrame(const std::string& Codec)
+{
+    return [Codec](const std::string& Target, TOutcome& Out) {
+        auto io = PictureIO(Out);
+        Watch(Out, *io, [&] {
+            io->Params().Width = io->GetCVBitmap()->GetWidth();
+            io->Params().Height = io->GetCVBitmap()->GetHeight();
+            io->CreateAVIFile(Target, 10, Codec);
+            for (int i = 0; i < 3; ++i) {
+                Paint(*io->GetCVBitmap(), i == 1 ? 24 : 48, i == 1 ? 16 : 32);
+                io->SaveToAVI();
+            }
+            io->CloseAVIFile();
+        });
+    };
+}
+
+// The multi-image component's save of a view of three images, the second without a picture.
+TStepsRun ViewWithAnEmptyImage(const std::function<void(TCorvaneMIO&, const std::string&)>& Save)
+{
+    return [Save](const std::string& Target, TOutcome& Out) {
+        auto view = ThumbnailView(Out);
+        view->DeleteImage(1);
+        view->InsertImageEx(1);
+        TCorvaneMIO& component = *view->GetCorvaneMIO();
+        Watch(Out, component, [&] { Save(component, Target); });
+    };
+}
+
+// The writers of many steps, by their rows, each run with a step in the middle refused and good steps before and
+// after it.
+const std::map<std::string, TStepsRun>& HalfWayRuns()
+{
+    const auto mio = [](void (TCorvaneMIO::*Save)(const std::string&)) {
+        return ViewWithAnEmptyImage([Save](TCorvaneMIO& MIO, const std::string& Target) { (MIO.*Save)(Target); });
+    };
+    static const std::map<std::string, TStepsRun> runs = {
+        {"CreatePSFile", DocumentWithARefusedPage(&TCorvaneIO::CreatePSFile, &TCorvaneIO::SaveToPS,
+                                                  &TCorvaneIO::ClosePSFile, &TIOParamsVals::PS_PaperWidth)},
+        {"CreatePDFFile", DocumentWithARefusedPage(&TCorvaneIO::CreatePDFFile, &TCorvaneIO::SaveToPDF,
+                                                   &TCorvaneIO::ClosePDFFile, &TIOParamsVals::PDF_PaperWidth)},
+        {AviRowName("DIB "), AviWithARefusedFrame("DIB ")},
+        {AviRowName("MJPG"), AviWithARefusedFrame("MJPG")},
+        {"TCorvaneMIO::SaveToFileGIF", mio(&TCorvaneMIO::SaveToFileGIF)},
+        {"TCorvaneMIO::SaveToFileTIFF", mio(&TCorvaneMIO::SaveToFileTIFF)},
+        {"TCorvaneMIO::SaveToFileICO", mio(&TCorvaneMIO::SaveToFileICO)},
+        {"TCorvaneMIO::SaveToFileDCX", mio(&TCorvaneMIO::SaveToFileDCX)},
+        {"TCorvaneMIO::SaveToFilePS", mio(&TCorvaneMIO::SaveToFilePS)},
+        {"TCorvaneMIO::SaveToFilePDF", mio(&TCorvaneMIO::SaveToFilePDF)},
+        {"TCorvaneMIO::SaveToFileAVI",
+         ViewWithAnEmptyImage([](TCorvaneMIO& MIO, const std::string& Target) { MIO.SaveToFileAVI(Target, "DIB "); })},
+    };
+    return runs;
+}
+
+class ReplacingWritesHalfWay : public ReplacingWrites
+{
+};
+
+// A save whose step in the middle is refused reports failure as a whole, and the file is as it was, with nothing
+// beside it, whatever the steps after it did.
+TEST_P(ReplacingWritesHalfWay, AStepRefusedHalfWayFailsTheSaveAndKeepsTheFile)
+{
+    TScratchFolder folder;
+    const std::string target = Place(folder);
+    TOutcome out;
+    HalfWayRuns().at(GetParam())(target, out);
+    ExpectKept(out, target, folder, {"real" + FRow.Extension});
+}
+
+std::vector<std::string> HalfWayNames()
+{
+    std::vector<std::string> names;
+    for (const auto& [name, run] : HalfWayRuns())
+        names.push_back(name);
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(WritersOfManySteps, ReplacingWritesHalfWay, ::testing::ValuesIn(HalfWayNames()), TestName);
+
+// The rows of the writers of many steps each have their run with a step refused: the documents and AVI files (the
+// calls that report through Aborting alone) and the multi-image component's saves.
+TEST(ReplacingWritesHalfWayRows, EveryWriterOfManyStepsHasARefusedStep)
+{
+    for (const TRow& row : Rows()) {
+        if (row.Reports == TReports::Aborting || row.Name.starts_with("TCorvaneMIO::")) {
+            EXPECT_EQ(HalfWayRuns().count(row.Name), 1u) << row.Name << " writes in many steps and has no run";
+        }
+    }
+}
+
 // ----------------------------------------------------------------------------------------------- the site table
 
 // Where the sources open a file by name for writing, by file and the function around it, with the rows that drive
-// each. The sources are searched as tests/check_layers.cmake searches includes: line by line, for the ways this
+// each. The sources are every .cpp file of the tree's folders but those beside the program (below), searched as
+// tests/check_layers.cmake searches includes: line by line, for the ways this
 // code base writes a named file (the replacing write and its helpers, a file stream in a writing mode, the
 // standard library's and C's file writers, a memory stream saved to a file), and each line is given to the last
 // definition that starts at the left margin above it. That finds every site that names one of these ways; a
@@ -663,7 +886,7 @@ const std::map<std::string, std::vector<std::string>>& SiteRows()
         {"codecs/tiff/tiff_handler_write.cpp TCVTIFFHandler::WriteFile",
          {"TCVTIFFHandler::WriteFile", "TCorvaneVect::SaveObjectsToTIFF"}},
         {"codecs/tiff/tiff_handler_write.cpp TCVTIFFHandler::SaveTagToFile", {"TCVTIFFHandler::SaveTagToFile"}},
-        {"io/avi/avi_files.cpp TCorvaneIO::CreateAVIFile", {"CreateAVIFile"}},
+        {"io/avi/avi_files.cpp TCorvaneIO::CreateAVIFile", {"CreateAVIFile", "CreateAVIFile MJPG"}},
         {"io/component/corvane_io_documents.cpp TCorvaneIO::OpenDocumentFile", {"CreatePSFile", "CreatePDFFile"}},
         {"io/component/corvane_io_documents.cpp TCorvaneIO::CompleteDocument", {"CreatePSFile", "CreatePDFFile"}},
         {"io/component/corvane_io_pages.cpp TCorvaneIO::RunFileEdit",
@@ -683,8 +906,18 @@ const std::map<std::string, std::vector<std::string>>& SiteRows()
          {"TCorvaneMIO::SaveToFileGIF", "TCorvaneMIO::SaveToFileTIFF", "TCorvaneMIO::SaveToFileICO",
           "TCorvaneMIO::SaveToFileDCX", "TCorvaneMIO::SaveToFilePS", "TCorvaneMIO::SaveToFilePDF"}},
         {"io/print/print_preview_params.cpp TIOPrintPreviewParams::SaveToFile", {"TIOPrintPreviewParams::SaveToFile"}},
+        {"platform/base/lists.cpp TStringList::SaveToFile", {"TStringList::SaveToFile"}},
+        {"platform/base/streams.cpp TCustomMemoryStream::SaveToFile", {"TMemoryStream::SaveToFile"}},
+        {"platform/devices/media/avi_encoded_writer.cpp CreateAviWriter", {"CreateAVIFile MJPG"}},
+        {"platform/devices/media/avi_raw_writer.cpp TAviRawWriter::Create",
+         {"CreateAVIFile", "TCorvaneMIO::SaveToFileAVI"}},
+        {"platform/services/twain/scanner_source.cpp TScannerSource::FileXfer", {"TScannerSource file transfer"}},
+        {"platform/ui/pictures/picture.cpp TGraphic::SaveToFile", {"TGraphic::SaveToFile", "TPicture::SaveToFile"}},
+        {"platform/ui/pictures/picture.cpp TPicture::SaveToFile", {"TPicture::SaveToFile"}},
         {"platform/ui/printing/print_document.cpp TPrintDocument::TJob", {"TPrintDocument::EndDoc"}},
         {"platform/ui/printing/print_document.cpp TPrintDocument::BeginDoc", {"TPrintDocument::EndDoc"}},
+        {"processing/component/dialog_params.cpp TIPDialogParams::SaveToFile", {"TIPDialogParams::SaveToFile"}},
+        {"processing/filters/filter_file.cpp SaveFilterToFile", {"SaveFilterToFile"}},
         {"vector/files/vector_files.cpp SaveReplacing", {"TCorvaneVect::SaveToFileCVV", "TCorvaneVect::SaveToFileAll"}},
         {"view/picture/layers_file.cpp TCorvaneView::LayersSaveToFile", {"TCorvaneView::LayersSaveToFile"}},
         {"view/picture/view_selection_stream.cpp TCorvaneView::SaveSelectionToFile",
@@ -699,6 +932,12 @@ const std::map<std::string, std::vector<std::string>>& SiteRows()
 const std::map<std::string, std::string>& SitesWithoutRow()
 {
     static const std::map<std::string, std::string> sites = {
+        {"core/base/print_log.cpp CVPrintLogWrite", "the print log, appended to line by line"},
+        {"core/base/streams.cpp FileModeBits", "the mode a named file stream opens in, which the sites name"},
+        {"platform/base/streams.cpp OpenFlags", "the mode a named file stream opens in, which the sites name"},
+        {"platform/base/streams.cpp qm::RaiseFileError", "the message of a file that cannot be opened"},
+        {"platform/devices/media/video4linux.cpp TVideoDeviceControls::Open",
+         "a capture device, opened to set its controls"},
         {"io/acquire/twain_log.cpp CVTW_Log", "the TWAIN log, appended to line by line"},
         {"io/acquire/twain_params.cpp TCVTWainParams::SetLogFile", "the TWAIN log, emptied when it is named"},
         {"io/component/corvane_io_print.cpp TCorvaneIO::SetPrintLogFile", "the print log, emptied when it is named"},
@@ -742,6 +981,8 @@ void AddWriteSites(const std::string& File, const std::vector<std::string>& Line
         R"(\bTReplacingFileStream\b|\bTReplacingFile\b|\bfmCreate\b|\bfmOpenWrite\b|\bfmOpenReadWrite\b|)"
         R"(\bofstream\b|\bfopen\s*\(|\bEditFileWhole\b|\bWriteFileReplacing\b|\bReplaceFileContent\b|)"
         R"((\.|->)SaveToFile\s*\(|\bQFile\b|O_WRONLY|O_RDWR)");
+    // C's file opened for reading, by a mode written out, writes nothing.
+    static const std::regex readingOnly(R"(\bfopen\s*\([^;"]*"rb?"\s*\))");
     for (size_t i = 0; i < Lines.size(); ++i) {
         const std::string& line = Lines[i];
         const size_t code = line.find_first_not_of(" \t");
@@ -750,24 +991,55 @@ void AddWriteSites(const std::string& File, const std::vector<std::string>& Line
         // The expression only for lines that name one of its words: the search runs over every source.
         const bool named = std::any_of(kWriteWords.begin(), kWriteWords.end(),
                                        [&line](const char* word) { return line.find(word) != std::string::npos; });
-        if (named && std::regex_search(line, write))
+        if (named && std::regex_search(std::regex_replace(line, readingOnly, ""), write))
             Sites.insert(File + " " + EnclosingDefinition(Lines, i));
     }
 }
 
+// Sources that are the writing itself, which every row drives, each with the reason: their sites are theirs.
+const std::map<std::string, std::string>& SourcesThatAreTheWriting()
+{
+    static const std::map<std::string, std::string> sources = {
+        {"platform/base/replacing_file.cpp", "the replacing write, its hidden file and its commit"},
+        {"platform/base/temp_file.cpp", "temporary files of the program's own, gone when they close"},
+    };
+    return sources;
+}
+
+// The top folders of the tree that hold no source of the program, each with the reason.
+const std::map<std::string, std::string>& FoldersBesideTheProgram()
+{
+    static const std::map<std::string, std::string> folders = {
+        {"bench", "benchmarks, writing their inputs and outputs in folders of their own"},
+        {"fuzz", "fuzz targets, writing their inputs to scratch files"},
+        {"tests", "the tests, writing their fixtures' copies in scratch folders"},
+        {"tools", "the programs that make fixtures and seeds, run by hand"},
+    };
+    return folders;
+}
+
+// Every folder of the tree is searched but those beside the program, hidden ones and build trees (a folder
+// holding a CMake cache, wherever a preset puts it).
 std::set<std::string> WriteSitesInSources()
 {
     std::set<std::string> sites;
-    for (const char* folder : {"io", "codecs", "vector/files", "view", "platform/ui/printing"}) {
-        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(SourceDir() + "/" + folder)) {
-            if (entry.path().extension() != ".cpp")
-                continue;
-            std::ifstream in(entry.path());
-            std::vector<std::string> lines;
-            for (std::string line; std::getline(in, line);)
-                lines.push_back(line);
-            AddWriteSites(fs::relative(entry.path(), SourceDir()).generic_string(), lines, sites);
+    const fs::path root = SourceDir();
+    for (auto entry = fs::recursive_directory_iterator(root); entry != fs::recursive_directory_iterator(); ++entry) {
+        const std::string relative = fs::relative(entry->path(), root).generic_string();
+        const std::string name = entry->path().filename().string();
+        if (entry->is_directory()) {
+            if (name.starts_with(".") || fs::exists(entry->path() / "CMakeCache.txt") ||
+                (entry.depth() == 0 && FoldersBesideTheProgram().count(name) != 0))
+                entry.disable_recursion_pending();
+            continue;
         }
+        if (entry->path().extension() != ".cpp" || SourcesThatAreTheWriting().count(relative) != 0)
+            continue;
+        std::ifstream in(entry->path());
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        AddWriteSites(relative, lines, sites);
     }
     return sites;
 }
@@ -803,11 +1075,17 @@ TEST(ReplacingWriteSites, TheSearchFindsEachWayOfWritingInItsDefinition)
         "void Read(const std::string& Name)",
         "{",
         "    TFileStream in(Name, fmOpenRead | fmShareDenyWrite);",
+        "    FILE* file = std::fopen(Name.c_str(), \"rb\");",
+        "}",
+        "void Log(const char* Name)",
+        "{",
+        "    FILE* file = std::fopen(Name, \"ab\");",
         "}",
     };
     std::set<std::string> sites;
     AddWriteSites("x.cpp", source, sites);
-    EXPECT_EQ(sites, (std::set<std::string>{"x.cpp TJob", "x.cpp Helper", "x.cpp TView::SaveAll", "x.cpp Edit"}));
+    EXPECT_EQ(sites,
+              (std::set<std::string>{"x.cpp TJob", "x.cpp Helper", "x.cpp TView::SaveAll", "x.cpp Edit", "x.cpp Log"}));
 }
 
 TEST(ReplacingWriteSites, EverySiteThatWritesAFileHasItsRows)
@@ -823,6 +1101,10 @@ TEST(ReplacingWriteSites, EverySiteThatWritesAFileHasItsRows)
     }
     for (const auto& [site, reason] : SitesWithoutRow())
         listed.insert(site);
+    for (const auto& [source, reason] : SourcesThatAreTheWriting())
+        EXPECT_TRUE(fs::is_regular_file(SourceDir() + "/" + source)) << source << " is listed but gone";
+    for (const auto& [folder, reason] : FoldersBesideTheProgram())
+        EXPECT_TRUE(fs::is_directory(SourceDir() + "/" + folder)) << folder << " is listed but gone";
     const std::set<std::string> found = WriteSitesInSources();
     for (const std::string& site : found)
         EXPECT_EQ(listed.count(site), 1u) << site << " writes a file and has no row";
