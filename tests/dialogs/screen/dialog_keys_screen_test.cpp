@@ -30,15 +30,21 @@
 namespace qm::test {
 namespace {
 
+// Shows the form as the window that takes the keys.
+void ShowActive(TCustomForm& Form)
+{
+    Form.Show();
+    QWidget* window = Form.GetWindow()->FrameWidget();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
 // Shows the form with the keyboard's focus in Focus, presses Key on the X server and gives the form time to act;
 // the form's modal result then.
 TModalResult PressIn(TCustomForm& Form, TWinControl& Focus, uint32_t Key)
 {
-    Form.Show();
-    QWidget* window = Focus.GetClientWidget()->window();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-    window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    ShowActive(Form);
     Focus.SetFocus();
     QApplication::processEvents();
     EXPECT_TRUE(PressXKey(Key));
@@ -134,11 +140,7 @@ TEST_F(DialogKeysScreen, PagesSpinEditsAndAccessKeysTakeTheirKeys)
     proc->SetMsgLanguage(msGerman);
     SetModalAnswer([](TObject& Window) {
         auto& form = dynamic_cast<TfPreviews&>(Window);
-        form.Show();
-        QWidget* window = form.GetWindow()->FrameWidget();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        ShowActive(form);
         TPageControl& pages = *form.PageControl1;
         TSpinEdit& amplitude = form.EffectsPages().Wave.Edits[0];
         pages.SelectPage(dynamic_cast<TTabSheet*>(amplitude.Edit->GetParent()->GetParent()));
@@ -195,11 +197,7 @@ TEST_F(DialogKeysScreen, PagesSpinEditsAndAccessKeysTakeTheirKeys)
     io->SetMsgLanguage(msGerman);
     SetModalAnswer([](TObject& Window) {
         auto& form = dynamic_cast<TfIOPreviews&>(Window);
-        form.Show();
-        QWidget* window = form.GetWindow()->FrameWidget();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        ShowActive(form);
         for (TCheckBox* box : {form.CheckBox2, form.CheckBox3}) {
             const std::string caption = box->GetCaption();
             const size_t amp = caption.find('&');

@@ -247,6 +247,18 @@ void ActivateShown(TCustomForm& Form)
     EXPECT_TRUE(QTest::qWaitForWindowActive(window));
 }
 
+// The save-parameters form shown and active, with the page of its JPEG quality edit: the simplified layout's edit,
+// or the full one's.
+TEdit& ShownQualityEdit(TfIOPreviews& Form)
+{
+    Form.Show();
+    ActivateShown(Form);
+    TEdit& quality =
+        ShowPageOf(*Form.Edit16) && Form.Edit16->GetClientWidget()->isVisible() ? *Form.Edit16 : *Form.Edit22;
+    ShowPageOf(quality);
+    return quality;
+}
+
 // Types into every edit of the shown form that the user can reach (those of TextFields take any text); the number
 // typed into.
 int32_t TypeIntoEveryEdit(TCustomForm& Form, const std::string& Dialog, const std::set<const TEdit*>& TextFields)
@@ -410,12 +422,7 @@ TEST_F(NumberFieldsScreen, TabTypeAndReturnApplyTheValueTheFieldShows)
         io->Params().JPEG_Quality = 75;
         SetModalAnswer([&](TObject& Window) {
             auto& form = dynamic_cast<TfIOPreviews&>(Window);
-            form.Show();
-            ActivateShown(form);
-            // The simplified layout's quality edit, or the full one's.
-            TEdit& quality =
-                ShowPageOf(*form.Edit16) && form.Edit16->GetClientWidget()->isVisible() ? *form.Edit16 : *form.Edit22;
-            ShowPageOf(quality);
+            TEdit& quality = ShownQualityEdit(form);
             QWidget* before = TabNeighbour(*quality.GetClientWidget(), false);
             TWinControl* from = before != nullptr ? dynamic_cast<TWinControl*>(ControlOfWidget(before)) : nullptr;
             EXPECT_NE(from, nullptr) << "a control before the quality";
@@ -488,12 +495,7 @@ TEST_F(NumberFieldsScreen, EndBackSpaceAndDigitsGiveTheNumberTyped)
     bool typed = false;
     SetModalAnswer([&](TObject& Window) {
         auto& form = dynamic_cast<TfIOPreviews&>(Window);
-        form.Show();
-        ActivateShown(form);
-        // The simplified layout's quality edit, or the full one's.
-        TEdit& quality =
-            ShowPageOf(*form.Edit16) && form.Edit16->GetClientWidget()->isVisible() ? *form.Edit16 : *form.Edit22;
-        ShowPageOf(quality);
+        TEdit& quality = ShownQualityEdit(form);
         typeKeys(quality, {{kXKeyEnd, kXKeyBackSpace, kXKeyBackSpace, '5', '0'}, "150", "100"});
         typeKeys(quality, {{kXKeyEnd, kXKeyBackSpace, kXKeyBackSpace, kXKeyBackSpace, '5', '0'}, "50", "50"});
         const TTrackBar* bar = SliderBeside(quality);
