@@ -257,6 +257,7 @@ TPreviewPage* TfPreviews::ActiveHooks()
 
 void TfPreviews::SetLanguage(TMsgLanguage Language)
 {
+    const qm::previews::TAccessKeysScope keys(*this);
     qm::previews::SetLanguageFont(*GetFont(), Language);
     SetCaption(Word(CVMSG_PREVIEW, Language));
     Label1->SetCaption(Word(CVMSG_SOURCE, Language) + ":");

@@ -2,6 +2,7 @@
 #include "dialogs/previews/previews_page_parts.h"
 
 #include "core/base/numeric.h"
+#include "core/base/text_utils.h"
 #include "dialogs/previews/previews_form.h"
 #include "io/component/corvane_io.h"
 #include "platform/base/flag_scope.h"
@@ -15,6 +16,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace qm::previews {
@@ -42,7 +46,83 @@ std::string GroupWord(TMsgLanguageWords Word, TMsgLanguage Language)
 
 int32_t ParsedOr(const TEdit& Edit, int32_t Default)
 {
-    return StrToIntDef(Edit.GetText(), Default);
+    return StrToIntDef(Trim(Edit.GetText()), Default);
+}
+
+namespace {
+
+// The character after a caption's access-key '&' ("&&" shows an ampersand); 0 for a caption without one.
+char16_t AccessKeyOf(const std::u16string& Caption)
+{
+    for (size_t i = 0; i + 1 < Caption.size(); ++i)
+        if (Caption[i] == u'&') {
+            if (Caption[i + 1] != u'&')
+                return Caption[i + 1];
+            ++i;
+        }
+    return 0;
+}
+
+char16_t AsciiLower(char16_t C)
+{
+    return C >= u'A' && C <= u'Z' ? static_cast<char16_t>(C - u'A' + u'a') : C;
+}
+
+// A letter or digit of any script: what an access key can stand on.
+bool IsKeyCharacter(char16_t C)
+{
+    return C > 127 || (AsciiLower(C) >= u'a' && AsciiLower(C) <= u'z') || (C >= u'0' && C <= u'9');
+}
+
+} // namespace
+
+TAccessKeysScope::TAccessKeysScope(TWinControl& Parent)
+{
+    Collect(Parent);
+}
+
+void TAccessKeysScope::Collect(TWinControl& Parent)
+{
+    for (int32_t i = 0; i < Parent.GetControlCount(); ++i) {
+        TControl* control = Parent.GetControls(i);
+        // The buttons and check boxes, whose widgets take their access keys.
+        const bool keyed = dynamic_cast<TButton*>(control) != nullptr || dynamic_cast<TCheckBox*>(control) != nullptr;
+        if (const char16_t key = keyed ? AccessKeyOf(Utf8ToUtf16(control->GetCaption())) : char16_t{0}; key != 0)
+            FKeyed.push_back({control, key});
+        if (auto* container = dynamic_cast<TWinControl*>(control))
+            Collect(*container);
+    }
+}
+
+TAccessKeysScope::~TAccessKeysScope()
+{
+    for (const TKeyed& keyed : FKeyed) {
+        std::u16string caption = Utf8ToUtf16(keyed.Control->GetCaption());
+        if (AccessKeyOf(caption) != 0)
+            continue;
+        auto at = std::ranges::find_if(caption, [&](char16_t C) { return AsciiLower(C) == AsciiLower(keyed.Key); });
+        if (at == caption.end())
+            at = std::ranges::find_if(caption, IsKeyCharacter);
+        if (at == caption.end())
+            continue;
+        caption.insert(at, u'&');
+        keyed.Control->SetCaption(Utf16ToUtf8(caption));
+    }
+}
+
+void KeepWholeNumber(TEdit& Edit, int32_t Min, int32_t Max)
+{
+    Edit.SetLeaveRule([Min, Max](const std::string& Text) { return WholeNumberIn(Text, Min, Max); });
+}
+
+void KeepDecimal(TEdit& Edit, double Min, double Max)
+{
+    Edit.SetLeaveRule([Min, Max](const std::string& Text) -> std::optional<std::string> {
+        const double value = CVStrToFloatDefS(Trim(Text), std::numeric_limits<double>::quiet_NaN());
+        if (std::isnan(value))
+            return std::nullopt;
+        return FloatToStr(std::clamp(value, Min, Max));
+    });
 }
 
 int32_t Trunc(double Value)
@@ -238,6 +318,7 @@ void TSliderPage::Build(TfPreviews& Form, TWinControl* Parent, std::initializer_
         row.Edit->SetText("0");
         row.Edit->OnChange = [this](TObject*) { EditChange(); };
         row.Bar = PlaceTrackBar(Form, Parent, 150, top - 4, design.Min, design.Max, 10);
+        KeepWholeNumber(*row.Edit, design.Min, design.Max);
         row.Bar->SetName(design.BarName);
         row.Bar->OnChange = [this](TObject*) { SliderChange(); };
         row.Word = design.Word;

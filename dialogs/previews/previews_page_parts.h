@@ -27,8 +27,13 @@ namespace qm::previews {
 std::string Word(TMsgLanguageWords Word, TMsgLanguage Language);
 // A group box's caption: the word with one blank before and after.
 std::string GroupWord(TMsgLanguageWords Word, TMsgLanguage Language);
-// An edit box read as a decimal integer; Default for text that is no number.
+// An edit box read as a decimal integer, blanks around it ignored; Default for text that is no number.
 int32_t ParsedOr(const TEdit& Edit, int32_t Default);
+// Once the user leaves Edit, it shows the whole number typed held to Min .. Max, or the number it showed before
+// for a text that is none.
+void KeepWholeNumber(TEdit& Edit, int32_t Min, int32_t Max);
+// The same for a decimal number (a point or a comma before its fraction).
+void KeepDecimal(TEdit& Edit, double Min, double Max);
 // Towards zero, as the form's arithmetic truncates; held in the 32-bit range (NaN gives 0), since typed text
 // and stored records can carry any double.
 int32_t Trunc(double Value);
@@ -60,6 +65,27 @@ int32_t ClearWords(TWinControl& Parent);
 // Gives a list's items the words in the language, one for one, in place: the chosen item and the ticks stay with
 // their items.
 void RenameItems(TListItems& Items, std::span<const TMsgLanguageWords> Words, TMsgLanguage Language);
+
+// Keeps the access keys of the buttons and check boxes on Parent and inside its children while a language's words
+// are set: one whose caption had one ('&' before a character) has one again in its new caption once the scope
+// ends, before the same letter where the words have it, else before their first letter.
+class TAccessKeysScope
+{
+public:
+    explicit TAccessKeysScope(TWinControl& Parent);
+    ~TAccessKeysScope();
+    TAccessKeysScope(const TAccessKeysScope&) = delete;
+    TAccessKeysScope& operator=(const TAccessKeysScope&) = delete;
+
+private:
+    struct TKeyed
+    {
+        TControl* Control;
+        char16_t Key;
+    };
+    void Collect(TWinControl& Parent);
+    std::vector<TKeyed> FKeyed;
+};
 
 // Keeps the form's control handlers quiet while a page rewrites its own controls.
 class TQuietScope

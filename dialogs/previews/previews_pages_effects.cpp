@@ -31,6 +31,8 @@ namespace {
 
 using qm::previews::CaptionWidth;
 using qm::previews::GroupWord;
+using qm::previews::KeepDecimal;
+using qm::previews::KeepWholeNumber;
 using qm::previews::ParsedOr;
 using qm::previews::PlaceLabel;
 using qm::previews::PlaceOn;
@@ -360,6 +362,7 @@ void BuildRotate(TEffectsPages& Pages)
     page.EditRotate->SetName("EditRotate");
     page.EditRotate->SetText("0");
     page.TrackBarRotate = PlaceTrackBar(form, sheet, 140, 8, -18000, 18000, 500);
+    KeepDecimal(*page.EditRotate, -180, 180);
     page.TrackBarRotate->SetName("TrackBarRotate");
     page.TrackBarRotate->SetWidth(350);
     page.Label46 = PlaceLabel(form, sheet, 8, 60, "Flip:");
@@ -430,6 +433,7 @@ void BuildGamma(TEffectsPages& Pages)
     page.edtGamma = PlaceOn<TEdit>(form, sheet, 110, 8, 50, 21);
     page.edtGamma->SetName("edtGamma");
     page.trkGamma = PlaceTrackBar(form, sheet, 170, 4, 1, 100, 10);
+    KeepDecimal(*page.edtGamma, 0.1, 10);
     page.trkGamma->SetName("trkGamma");
     page.trkGamma->SetPosition(1);
     page.ChannelsGroup = PlaceOn<TGroupBox>(form, sheet, 390, 40, 100, 100);
@@ -485,6 +489,7 @@ void BuildSharpen(TEffectsPages& Pages)
     page.Edit36->SetName("Edit36");
     page.Edit36->SetText("0");
     page.TrackBar4 = PlaceTrackBar(form, sheet, 170, 8, 1, 50, 5);
+    KeepWholeNumber(*page.Edit36, 1, 50);
     page.TrackBar4->SetName("TrackBar4");
     page.TrackBar4->SetPosition(1);
     page.Edit37 = PlaceSpinEdit(form, sheet, 8, 52, "Window size", "Edit37", 1, 64, 1);
@@ -638,7 +643,7 @@ void TEffectsPages::EditRotateChange()
 {
     if (!Form.GetReady())
         return;
-    const double typed = CVStrToFloatDefS(Rotate.EditRotate->GetText(), 0);
+    const double typed = CVStrToFloatDefS(Trim(Rotate.EditRotate->GetText()), 0);
     if (typed == Rotate.Angle)
         return;
     // Through the slider, so that the angle keeps at most two decimals.
@@ -665,7 +670,7 @@ void TEffectsPages::edtGammaChange()
 {
     if (!Form.GetReady())
         return;
-    const double typed = CVStrToFloatDefS(Gamma.edtGamma->GetText(), GammaOf(Gamma));
+    const double typed = CVStrToFloatDefS(Trim(Gamma.edtGamma->GetText()), GammaOf(Gamma));
     Gamma.trkGamma->SetPosition(TruncDecimal(typed * 10));
 }
 

@@ -103,6 +103,7 @@ void TfcvPrnFormBase::MakeLayoutControls()
         TEdit* edit = TComponent::Create<TEdit>(this);
         edit->SetText(kDesignTexts[i]);
         edit->OnChange = [this, edit](TObject*) { PrintPreview(edit); };
+        qm::print::KeepPrintable(*edit, i + 1 == Edits.size() ? qm::IsPrintableGamma : qm::IsPrintableLength);
         Edits[i] = edit;
         // The up-downs only step the edits: they are not associated, so their own position never shows.
         TUpDown* upDown = TComponent::Create<TUpDown>(this);
@@ -431,6 +432,7 @@ void TfcvPrnForm2::SetLanguage_units()
 
 void TfcvPrnForm2::SetLanguage(TMsgLanguage Language)
 {
+    const qm::previews::TAccessKeysScope keys(*this);
     fLanguage = Language;
     const auto word = [Language](TMsgLanguageWords W) { return Word(W, Language); };
     // Appended in place: GCC 12 warns of a false overlap in a chain of concatenations.
@@ -647,6 +649,7 @@ void TfcvPrnForm1::CloseWithOk()
 
 void TfcvPrnForm1::SetLanguage(TMsgLanguage Language)
 {
+    const qm::previews::TAccessKeysScope keys(*this);
     const auto word = [Language](TMsgLanguageWords W) { return Word(W, Language); };
     SetCaption(word(CVMSG_PRINT));
     Print1->SetCaption(word(CVMSG_PRINT));

@@ -301,6 +301,7 @@ void TfcvPrnForm3::Delete1Click()
 
 void TfcvPrnForm3::SetLanguage(TMsgLanguage Language)
 {
+    const qm::previews::TAccessKeysScope keys(*this);
     SetCaption(cvmsgUtf8(CVMSG_PRINT, Language));
     SetToolBarLanguage(Language);
     // Filled anew, so that a second language replaces the words of the first instead of adding to them.

@@ -10,6 +10,10 @@
 #include "platform/ui/controls/speed_button_group.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
 
 namespace qm::print {
 
@@ -57,7 +61,18 @@ std::string FormatNumber(double Value)
 
 double EditNumber(const TEdit& Edit, double Default)
 {
-    return CVStrToFloatDefS(Edit.GetText(), Default);
+    return CVStrToFloatDefS(Trim(Edit.GetText()), Default);
+}
+
+void KeepPrintable(TEdit& Edit, bool (*Accepts)(double))
+{
+    Edit.SetLeaveRule([Accepts](const std::string& Text) -> std::optional<std::string> {
+        std::string typed = Trim(Text);
+        const double value = CVStrToFloatDefS(typed, std::numeric_limits<double>::quiet_NaN());
+        if (std::isnan(value) || !Accepts(value))
+            return std::nullopt;
+        return typed;
+    });
 }
 
 bool SpecifiedSizeChosen(const TLayoutControls& Controls)

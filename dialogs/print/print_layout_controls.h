@@ -84,5 +84,8 @@ void StepEdit(TEdit& Edit, TUDBtnType Button, double Step);
 
 // An edit's number, or Default when its text is not one.
 double EditNumber(const TEdit& Edit, double Default);
+// Once the user leaves Edit, it shows the number typed, blanks around it dropped; a text that is no number, or a
+// number the layout refuses (Accepts false: a margin of 1e300, a gamma of -3), gives way to the number shown before.
+void KeepPrintable(TEdit& Edit, bool (*Accepts)(double));
 
 } // namespace qm::print

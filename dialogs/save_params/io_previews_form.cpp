@@ -401,6 +401,7 @@ std::string TfIOPreviews::BytesText(int64_t Size) const
 
 void TfIOPreviews::SetLanguage(TMsgLanguage Language)
 {
+    const qm::previews::TAccessKeysScope keys(*this);
     fLanguage = Language;
     qm::previews::SetLanguageFont(*GetFont(), Language);
     SetCaption(Word(CVMSG_PARAMETERSPREVIEW, Language));

@@ -9,11 +9,13 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <tuple>
 #include <utility>
 
 namespace {
 
+using qm::previews::KeepWholeNumber;
 using qm::previews::ParsedOr;
 using qm::previews::PlaceLabel;
 using qm::previews::PlaceOn;
@@ -33,6 +35,12 @@ TComboBox* PlaceCombo(TComponent& Form, TWinControl* Parent, int32_t Left, int32
 TEdit* PlaceEdit(TComponent& Form, TWinControl* Parent, int32_t Left, int32_t Top, int32_t Width)
 {
     return PlaceOn<TEdit>(Form, Parent, Left, Top, Width, 21);
+}
+
+// A field of a whole number with no range of its own: what it shows once left is the number the options take.
+void KeepAnyWholeNumber(TEdit& Edit)
+{
+    KeepWholeNumber(Edit, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
 }
 
 TUpDown* PlaceUpDown(TComponent& Form, TEdit* Associate, int32_t Min, int32_t Max)
@@ -137,6 +145,7 @@ void TfIOPreviews::CreateJPEGPages()
     WordLabel(page, 8, 9, "Quality:", CVMSG_QUALITY);
     Edit22 = PlaceEdit(*this, page, 90, 5, 40);
     TrackBar13 = PlaceTrackBar(*this, page, 135, 1, 0, 100, 5);
+    KeepWholeNumber(*Edit22, 0, 100);
     GroupBoxJPEG = PlaceGroup(*this, page, 8, 34, 490, 110, " Advanced ");
     Worded(GroupBoxJPEG, CVMSG_ADVANCED, " ", " ");
     WordLabel(GroupBoxJPEG, 8, 20, "DCT Method:", CVMSG_DCTMETHOD);
@@ -168,6 +177,7 @@ void TfIOPreviews::CreateJPEGPages()
     WordLabel(page, 8, 9, "Quality:", CVMSG_QUALITY);
     Edit16 = PlaceEdit(*this, page, 90, 5, 40);
     TrackBar2 = PlaceTrackBar(*this, page, 135, 1, 0, 100, 5);
+    KeepWholeNumber(*Edit16, 0, 100);
     PlaceSizeLabels(pgJPEG2, 8, 61);
     TrackBar2->OnChange = [this](TObject*) { TrackBar2Change(); };
     Edit16->OnChange = [this](TObject*) { Edit16Change(); };
@@ -210,6 +220,8 @@ void TfIOPreviews::CreateTIFFPages()
         combo->OnChange = [this](TObject* Sender) { ComboBox2Click(Sender); };
     for (TEdit* edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8})
         edit->OnChange = [this](TObject* Sender) { ComboBox2Click(Sender); };
+    for (TEdit* edit : {Edit2, Edit3, Edit7, Edit8})
+        KeepAnyWholeNumber(*edit);
 
     page = Pages[pgTIFF2];
     WordLabel(page, 8, 9, "Compression:", CVMSG_COMPRESSION);
@@ -253,6 +265,8 @@ void TfIOPreviews::CreateGIFPages()
     ComboBox5->OnChange = [this](TObject*) { ComboBox5Click(); };
     for (TEdit* edit : {Edit9, Edit10, Edit11, Edit12})
         edit->OnChange = ComboBox5->OnChange;
+    for (TEdit* edit : {Edit10, Edit11, Edit12})
+        KeepAnyWholeNumber(*edit);
     CheckBox4->OnClick = ComboBox5->OnChange;
     CheckBox5->OnClick = ComboBox5->OnChange;
     Panel3->OnClick = [this](TObject*) { Panel3Click(); };
@@ -327,6 +341,7 @@ void TfIOPreviews::CreateOtherPages()
     WordLabel(page, 8, 9, "Rate:", CVMSG_RATE);
     Edit15 = PlaceEdit(*this, page, 90, 5, 40);
     TrackBar1 = PlaceTrackBar(*this, page, 135, 1, 0, 1000, 20);
+    KeepWholeNumber(*Edit15, 0, 1000);
     LabelJ2000Photometric = WordLabel(page, 8, 37, "Photometric:", CVMSG_PHOTOMETRIC);
     ComboBox15 = PlaceCombo(*this, page, 90, 33, 90, {"GrayScale", "RGB", "YCbCr"});
     PlaceSizeLabels(pgJ2000, 8, 120);

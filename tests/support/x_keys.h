@@ -13,6 +13,12 @@ namespace qm::test {
 inline constexpr uint32_t kXKeyReturn = 0xFF0D;
 inline constexpr uint32_t kXKeyEscape = 0xFF1B;
 inline constexpr uint32_t kXKeyControl = 0xFFE3; // Control_L
+inline constexpr uint32_t kXKeyShift = 0xFFE1;   // Shift_L
+inline constexpr uint32_t kXKeyAlt = 0xFFE9;     // Alt_L
+inline constexpr uint32_t kXKeyUp = 0xFF52;
+inline constexpr uint32_t kXKeyDown = 0xFF54;
+inline constexpr uint32_t kXKeyPageUp = 0xFF55;
+inline constexpr uint32_t kXKeyPageDown = 0xFF56;
 inline constexpr uint32_t kXKeyTab = 0xFF09;
 inline constexpr uint32_t kXKeyBackSpace = 0xFF08;
 inline constexpr uint32_t kXKeyEnd = 0xFF57;

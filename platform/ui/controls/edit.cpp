@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -43,6 +44,8 @@ void TEdit::SetText(const std::string& Value)
     }
     FHeldText.reset();
     FText = Utf16ToUtf8(Utf8ToUtf16(Value));
+    FKeptText = FText;
+    FUserEdited = false;
     FAnchor = 0;
     FCaret = 0;
     FCanUndo = false;
@@ -113,24 +116,36 @@ void TEdit::UserChanged()
     // What the last edit's handlers set is what shows when the user is done; an edit they answer with nothing
     // leaves the typed text.
     FHeldText.reset();
+    FUserEdited = true;
     const qm::TValueScope<bool> changing(FUserChanging, true, FUserChanging);
     if (OnChange)
         OnChange(this);
 }
 
-void TEdit::ShowHeldText()
+void TEdit::FinishTyping()
 {
-    if (!FHeldText || FUserChanging)
+    if (FUserChanging)
         return;
-    const std::string held = *FHeldText;
-    SetText(held);
+    std::optional<std::string> shown = std::exchange(FHeldText, std::nullopt);
+    if (FLeaveRule && FUserEdited) {
+        // What the handlers set wins: they know the value in use better than the rule's range.
+        std::optional<std::string> value = FLeaveRule(FText);
+        if (!value)
+            shown = FKeptText;
+        else if (!shown && *value != FText)
+            shown = std::move(value);
+    }
+    FUserEdited = false;
+    if (!shown)
+        return;
+    SetText(*shown);
     // The user is still here after Return: the caret goes after the value, ready for more typing.
     MoveCaret(CharCount(), false);
 }
 
 void TEdit::DoExit()
 {
-    ShowHeldText();
+    FinishTyping();
     TWinControl::DoExit();
 }
 
@@ -193,6 +208,11 @@ void TEdit::KeyDown(uint16_t& Key, TShiftState Shift)
     case VK_END:
         MoveCaret(CharCount(), extend);
         break;
+    case VK_UP:
+    case VK_DOWN:
+        if (FStepper)
+            FStepper(Key == VK_UP);
+        break;
     case VK_DELETE:
         if (!selected && FCaret < CharCount())
             FAnchor = FCaret + 1;
@@ -216,15 +236,20 @@ void TEdit::CopySelection() const
 
 void TEdit::WndProc(TMessage& Message)
 {
+    if (Message.Msg == WM_SETFOCUS && Message.LParam == kFocusByKeyboard)
+        // Tabbed into, the edit offers its whole text to be typed over; the widget shows this selection as it is.
+        SelectAll();
     if (Message.Msg == WM_KILLFOCUS)
         // The keyboard's focus went elsewhere, to a control or to a widget of the toolkit's: the edit is left.
-        ShowHeldText();
+        FinishTyping();
     if (Message.Msg == CM_WANTSPECIALKEY) {
-        // Left and Right move the caret rather than the form's focus. Return stays the form's (its default
-        // button), but ends the typing first, so that the button sees the value as the edit then shows it.
+        // Left and Right move the caret rather than the form's focus, Up and Down step a number that steps. Return
+        // stays the form's (its default button), but ends the typing first, so that the button sees the value as
+        // the edit then shows it.
         if (Message.WParam == VK_RETURN)
-            ShowHeldText();
-        Message.Result = Message.WParam == VK_LEFT || Message.WParam == VK_RIGHT ? 1 : 0;
+            FinishTyping();
+        const bool steps = FStepper && (Message.WParam == VK_UP || Message.WParam == VK_DOWN);
+        Message.Result = Message.WParam == VK_LEFT || Message.WParam == VK_RIGHT || steps ? 1 : 0;
         return;
     }
     TWinControl::WndProc(Message);
@@ -304,3 +329,23 @@ void TEdit::ShowState()
         }
     }
 }
+
+namespace qm {
+
+std::optional<std::string> WholeNumberIn(std::string_view Text, int32_t Min, int32_t Max)
+{
+    const int32_t low = std::min(Min, Max);
+    const int32_t high = std::max(Min, Max);
+    const std::string trimmed = Trim(Text);
+    int32_t value = 0;
+    if (TryStrToInt(trimmed, value))
+        return IntToStr(std::clamp(value, low, high));
+    // Digits past what 32 bits hold are still a number, past the range's end on their sign's side.
+    const std::string_view digits = std::string_view(trimmed).substr(
+        !trimmed.empty() && (trimmed.front() == '-' || trimmed.front() == '+') ? 1 : 0);
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return IntToStr(trimmed.front() == '-' ? low : high);
+}
+
+} // namespace qm

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 // The edit keeps its whole state and edits it itself, so that it works alike with and without a window; the
 // window only shows the text and the caret. Text is UTF-8; positions count characters.
@@ -15,9 +18,16 @@
 // A text the program sets while the edit's OnChange answers the user's own edit is held back until the user leaves
 // the edit or presses Return: a handler that shows its value again in the edit (clamped, or as a linked slider or
 // up-down shows it) then neither moves the caret nor rewrites what the user is typing.
+//
+// A number field has a rule for the text the user leaves in it: once the user leaves the edit or presses Return,
+// it shows the value in use (held into a range, say), and a text that is no value gives way to the one shown
+// before the user's edits. The edit then sets the text as a program does, so that its OnChange takes the value.
 class TEdit : public TWinControl
 {
 public:
+    // The text of the value Text stands for; nothing when Text stands for no value.
+    using TLeaveRule = std::function<std::optional<std::string>(const std::string& Text)>;
+
     explicit TEdit(TComponent* AOwner);
 
     // The text as shown: what the user typed, while a text set meanwhile is held back.
@@ -35,6 +45,9 @@ public:
     void SelectAll();
     // Whether a text set in the user's edit waits to be shown.
     bool HoldsText() const { return FHeldText.has_value(); }
+    void SetLeaveRule(TLeaveRule Rule) { FLeaveRule = std::move(Rule); }
+    // What steps the edit's number (an up-down's arrows), Up with true: the Up and Down keys then call it.
+    void SetStepper(std::function<void(bool Up)> Stepper) { FStepper = std::move(Stepper); }
 
     // Puts back the text as it was before the user's last run of edits; undoing again redoes them.
     void Undo();
@@ -47,12 +60,14 @@ public:
     // replaces the selection.
     void KeyPress(char16_t& Key) override;
     // Left, Right, Home and End move the caret, with Shift the selection's end; Delete removes the selection or the
-    // character after the caret; Ctrl+A selects all, Ctrl+C, X and V copy, cut and paste, Ctrl+Z undoes.
+    // character after the caret; Ctrl+A selects all, Ctrl+C, X and V copy, cut and paste, Ctrl+Z undoes; Up and Down
+    // step the number where a stepper is set.
     void KeyDown(uint16_t& Key, TShiftState Shift) override;
 
 protected:
     QWidget* MakeClientWidget(QWidget* Frame) override;
     void CreateWnd() override;
+    // Focus brought by the keyboard (Tab, Shift+Tab, a mnemonic) selects the whole text, as the screen shows it.
     void WndProc(TMessage& Message) override;
     // Leaving the edit shows the text held back.
     void DoExit() override;
@@ -72,8 +87,8 @@ private:
     void EditText(const std::u16string& Insert);
     // The text the user's edit made: OnChange runs with the program's texts held back.
     void UserChanged();
-    // Shows a text held back, as the program set it.
-    void ShowHeldText();
+    // The user is done typing: shows the text held back, or the text the leave rule makes of the user's.
+    void FinishTyping();
     void CopySelection() const;
     void ShowState();
 
@@ -88,6 +103,19 @@ private:
     // Raised while OnChange answers the user's edit.
     bool FUserChanging = false;
     std::optional<std::string> FHeldText;
+    TLeaveRule FLeaveRule;
+    std::function<void(bool Up)> FStepper;
+    // The text as the program last showed it, and whether the user edited it since.
+    std::string FKeptText;
+    bool FUserEdited = false;
     // The left button went down in the edit and drags the selection's end.
     bool FMouseSelecting = false;
 };
+
+namespace qm {
+
+// The text of the whole number Text holds, blanks around it ignored, held to Min .. Max; nothing when Text holds
+// no whole number.
+std::optional<std::string> WholeNumberIn(std::string_view Text, int32_t Min, int32_t Max);
+
+} // namespace qm

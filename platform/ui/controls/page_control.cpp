@@ -6,11 +6,13 @@
 #include "platform/base/flag_scope.h"
 #include "platform/ui/controls/widget_events.h"
 
+#include <QApplication>
 #include <QPaintEvent>
 #include <QString>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
 #include <QTabBar>
+#include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -248,12 +250,45 @@ QWidget* TPageControl::MakeClientWidget(QWidget* Frame)
     auto* row = new QTabBar(client);
     row->setExpanding(false);
     row->setDrawBase(false);
+    // The keyboard's stop is the tab row, where the arrow keys choose a page: Tab passes the frame around the
+    // pages, and the row's scroll arrows, which are the mouse's.
+    client->setFocusProxy(row);
+    row->setFocusPolicy(Qt::StrongFocus);
+    for (QToolButton* arrow : row->findChildren<QToolButton*>())
+        arrow->setFocusPolicy(Qt::NoFocus);
     qm::ForwardWidgetEvents(client, this, false);
     QObject::connect(row, &QTabBar::currentChanged, row, [this](int Index) {
         if (!FSyncing)
             qm::RunAtBoundary([this, Index] { TabChosen(Index); });
     });
     return client;
+}
+
+void TPageControl::WndProc(TMessage& Message)
+{
+    if (Message.Msg == CM_DIALOGKEY && TurnsPage(static_cast<uint16_t>(Message.WParam))) {
+        Message.Result = 1;
+        return;
+    }
+    TWinControl::WndProc(Message);
+}
+
+bool TPageControl::TurnsPage(uint16_t Key)
+{
+    const TShiftState shift = qm::KeyboardShiftState();
+    QWidget* client = GetClientWidget();
+    const QWidget* focus = QApplication::focusWidget();
+    if (!shift.Contains(ssCtrl) || (Key != VK_TAB && Key != VK_NEXT && Key != VK_PRIOR) || client == nullptr ||
+        focus == nullptr || !client->isAncestorOf(focus))
+        return false;
+    const bool forward = Key == VK_NEXT || (Key == VK_TAB && !shift.Contains(ssShift));
+    TTabSheet* next = FindNextPage(FActivePage, forward);
+    if (next == nullptr)
+        return false;
+    // The page that held the focus hides: the focus goes to the tab row, from where the keys go on turning pages.
+    client->setFocus(Qt::OtherFocusReason);
+    SelectPage(next);
+    return true;
 }
 
 void TPageControl::CreateWnd()

@@ -69,6 +69,9 @@ public:
 protected:
     QWidget* MakeClientWidget(QWidget* Frame) override;
     void CreateWnd() override;
+    // Ctrl+Tab and Ctrl+Page Down, offered as dialog keys, turn to the next page, Ctrl+Shift+Tab and Ctrl+Page Up to
+    // the one before, while the keyboard's focus is inside the control.
+    void WndProc(TMessage& Message) override;
     void AdjustClientRect(TRect& Rect) const override;
     void ClientResized() override;
 
@@ -81,6 +84,8 @@ private:
     void ShowTabs();
     // The user chose the tab at Index of the tab row.
     void TabChosen(int Index);
+    // Turns the page for Key with the keyboard's modifiers, when they ask for it; whether it did.
+    bool TurnsPage(uint16_t Key);
 
     std::vector<TTabSheet*> FPages;
     TTabSheet* FActivePage = nullptr;

@@ -33,13 +33,25 @@ void TUpDown::SetPosition(int32_t Value)
     ShowInAssociate();
 }
 
+TUpDown::~TUpDown()
+{
+    SetAssociate(nullptr);
+}
+
 void TUpDown::SetAssociate(TEdit* Value)
 {
-    if (FAssociate != nullptr && FAssociate != Value)
+    if (FAssociate != nullptr && FAssociate != Value) {
         FAssociate->RemoveFreeNotification(this);
+        FAssociate->SetLeaveRule(nullptr);
+        FAssociate->SetStepper(nullptr);
+    }
     FAssociate = Value;
-    if (Value != nullptr)
-        Value->FreeNotification(this);
+    if (Value == nullptr)
+        return;
+    Value->FreeNotification(this);
+    // What the user types is held to the arrows' range once the edit is left.
+    Value->SetLeaveRule([this](const std::string& Text) { return qm::WholeNumberIn(Text, FMin, FMax); });
+    Value->SetStepper([this](bool Up) { Click(Up ? btNext : btPrev); });
 }
 
 void TUpDown::Notification(TComponent* AComponent, TOperation Operation)
@@ -55,7 +67,7 @@ void TUpDown::Click(TUDBtnType Button)
     const int32_t high = std::max(FMin, FMax);
     int32_t from = FPosition;
     if (FAssociate != nullptr)
-        from = std::clamp(StrToIntDef(FAssociate->GetText(), FPosition), low, high);
+        from = StrToIntDef(qm::WholeNumberIn(FAssociate->GetText(), low, high).value_or(""), FPosition);
     // In 64 bits: a step from an end of a range near the integer limits must not wrap by overflow.
     int64_t next = static_cast<int64_t>(from) + (Button == btNext ? FIncrement : -static_cast<int64_t>(FIncrement));
     if (next > high)

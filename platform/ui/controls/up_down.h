@@ -16,12 +16,14 @@ enum TUDBtnType : uint8_t
 
 using TUDClickEvent = std::function<void(TObject* Sender, TUDBtnType Button)>;
 
-// The arrows (and the Up and Down keys) keep the number in Min .. Max; text typed into the edit is not limited, as
-// the system's up-down leaves it. A step starts from the edit's number, so that a typed value is stepped from.
+// The arrows (and the Up and Down keys) keep the number in Min .. Max; text typed into the edit is held to the
+// range once the user leaves the edit, a text that is no number giving way to the number shown before. A step
+// starts from the edit's number, so that a typed value is stepped from.
 class TUpDown : public TWinControl
 {
 public:
     explicit TUpDown(TComponent* AOwner);
+    ~TUpDown() override;
 
     int32_t GetMin() const { return FMin; }
     void SetMin(int32_t Value);
@@ -35,7 +37,8 @@ public:
     // Past an end, a step goes round to the other end instead of stopping.
     bool GetWrap() const { return FWrap; }
     void SetWrap(bool Value) { FWrap = Value; }
-    // The edit that shows the number; its text is left as it is until the position changes. Followed until freed.
+    // The edit that shows the number; its text is left as it is until the position changes or the user leaves it.
+    // Followed until freed.
     TEdit* GetAssociate() const { return FAssociate; }
     void SetAssociate(TEdit* Value);
 

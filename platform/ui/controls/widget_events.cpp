@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -163,6 +164,11 @@ protected:
             gModifiers = e->modifiers();
             const bool down = e->type() == QEvent::KeyPress;
             const uint16_t key = VirtualKeyOfQtKey(e->key());
+            // Ctrl+Tab and Ctrl+Page Up or Down are the form's first: a page control turns its pages.
+            if (down && e->modifiers().testFlag(Qt::ControlModifier) &&
+                (key == VK_TAB || key == VK_PRIOR || key == VK_NEXT) && GetParentForm(FControl) != nullptr &&
+                OfferDialogKey(key))
+                return true;
             // A navigation key on a form belongs to the form unless the control takes it: Tab then moves the
             // focus, as the widget does with a key it does not take.
             if (IsNavigationKey(key) && GetParentForm(FControl) != nullptr && Send(CM_WANTSPECIALKEY, key, 0) == 0)
@@ -178,9 +184,13 @@ protected:
                     Send(WM_CHAR, c, 0);
             return FConsume;
         }
-        case QEvent::FocusIn:
-            Send(WM_SETFOCUS, 0, 0);
+        case QEvent::FocusIn: {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            const bool byKeyboard =
+                reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+            Send(WM_SETFOCUS, 0, byKeyboard ? kFocusByKeyboard : 0);
             return false;
+        }
         case QEvent::FocusOut:
             Send(WM_KILLFOCUS, 0, 0);
             return false;

@@ -73,18 +73,18 @@ QMarginsF MarginsOf(const TPageMargins& margins)
 }
 
 // A PDF page keeps the margins chosen, else none: no device keeps a margin there.
-QPageLayout PdfLayout(int32_t paperSize, TPrinterOrientation orientation, const std::optional<TPageMargins>& margins)
+QPageLayout PdfLayout(const TPaper& paper, TPrinterOrientation orientation, const std::optional<TPageMargins>& margins)
 {
-    return QPageLayout(qm::PageSizeOfPaper(paperSize), OrientationOf(orientation),
+    return QPageLayout(qm::PageSizeOfPaper(paper), OrientationOf(orientation),
                        MarginsOf(margins.value_or(TPageMargins{})), QPageLayout::Millimeter);
 }
 
-void ConfigurePrinter(QPrinter& printer, const std::string& name, int32_t paperSize, TPrinterOrientation orientation,
+void ConfigurePrinter(QPrinter& printer, const std::string& name, const TPaper& paper, TPrinterOrientation orientation,
                       const std::optional<TPageMargins>& margins, int32_t resolution)
 {
     if (!name.empty())
         printer.setPrinterName(QString::fromStdString(name));
-    printer.setPageSize(qm::PageSizeOfPaper(paperSize));
+    printer.setPageSize(qm::PageSizeOfPaper(paper));
     printer.setPageOrientation(OrientationOf(orientation));
     if (margins)
         printer.setPageMargins(MarginsOf(*margins), QPageLayout::Millimeter);
@@ -93,21 +93,32 @@ void ConfigurePrinter(QPrinter& printer, const std::string& name, int32_t paperS
 
 } // namespace
 
-QPageSize PageSizeOfPaper(int32_t PaperSize)
+QPageSize PageSizeOfPaper(const TPaper& Paper)
 {
-    const QPageSize::PageSizeId id = QPageSize::id(PaperSize);
+    // Tenths of a millimetre, as the device mode counts a user paper's size.
+    constexpr double kTenthsPerMillimetre = 10;
+    if (Paper.Size == DMPAPER_USER && Paper.Width > 0 && Paper.Length > 0)
+        return QPageSize(QSizeF(Paper.Width / kTenthsPerMillimetre, Paper.Length / kTenthsPerMillimetre),
+                         QPageSize::Millimeter);
+    const QPageSize::PageSizeId id = QPageSize::id(Paper.Size);
     return QPageSize(id == QPageSize::Custom ? QPageSize::A4 : id);
 }
 
-int32_t PaperOfPageSize(const QPageSize& Size, int32_t Unknown)
+TPaper PaperOfPageSize(const QPageSize& Size)
 {
-    const int32_t paper = Size.windowsId();
-    return paper > 0 && QPageSize::id(paper) != QPageSize::Custom ? paper : Unknown;
+    // A number only where it names this very size: the toolkit gives some sizes the number of a near one.
+    if (const int32_t number = Size.windowsId();
+        number > 0 && number != DMPAPER_USER && Size.id() != QPageSize::Custom && QPageSize::id(number) == Size.id())
+        return {.Size = number};
+    const QSizeF size = Size.size(QPageSize::Millimeter);
+    return {.Size = DMPAPER_USER,
+            .Width = static_cast<int32_t>(std::lround(size.width() * 10)),
+            .Length = static_cast<int32_t>(std::lround(size.height() * 10))};
 }
 
-bool MarginsFitPaper(const TPageMargins& Margins, int32_t PaperSize, TPrinterOrientation Orientation)
+bool MarginsFitPaper(const TPageMargins& Margins, const TPaper& Paper, TPrinterOrientation Orientation)
 {
-    const QSizeF portrait = PageSizeOfPaper(PaperSize).size(QPageSize::Millimeter);
+    const QSizeF portrait = PageSizeOfPaper(Paper).size(QPageSize::Millimeter);
     const QSizeF paper = Orientation == poLandscape ? portrait.transposed() : portrait;
     const auto fits = [](double Before, double After, double Length) {
         return std::isfinite(Before) && std::isfinite(After) && Before >= 0 && After >= 0 && Before + After < Length;
@@ -135,9 +146,9 @@ TPrintDocument::~TPrintDocument()
     Abort();
 }
 
-void TPrintDocument::SetPaper(int32_t PaperSize, TPrinterOrientation Orientation)
+void TPrintDocument::SetPaper(const TPaper& Paper, TPrinterOrientation Orientation)
 {
-    FPaperSize = PaperSize;
+    FPaper = Paper;
     FOrientation = Orientation;
 }
 
@@ -154,11 +165,11 @@ TCanvas* TPrintDocument::GetCanvas()
 TPrintDocument::TPageSize TPrintDocument::SettingsPageSize() const
 {
     if (!FOutputFileName.empty()) {
-        const QSize size = PdfLayout(FPaperSize, FOrientation, FMargins).paintRectPixels(FResolution).size();
+        const QSize size = PdfLayout(FPaper, FOrientation, FMargins).paintRectPixels(FResolution).size();
         return {size.width(), size.height()};
     }
     QPrinter printer(QPrinter::HighResolution);
-    ConfigurePrinter(printer, FPrinterName, FPaperSize, FOrientation, FMargins, FResolution);
+    ConfigurePrinter(printer, FPrinterName, FPaper, FOrientation, FMargins, FResolution);
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
     return {page.width(), page.height()};
 }
@@ -168,7 +179,7 @@ TPageMargins TPrintDocument::GetMargins() const
     if (FMargins || !FOutputFileName.empty())
         return FMargins.value_or(TPageMargins{});
     QPrinter printer(QPrinter::HighResolution);
-    ConfigurePrinter(printer, FPrinterName, FPaperSize, FOrientation, FMargins, FResolution);
+    ConfigurePrinter(printer, FPrinterName, FPaper, FOrientation, FMargins, FResolution);
     const QMarginsF m = printer.pageLayout().margins(QPageLayout::Millimeter);
     return {m.left(), m.top(), m.right(), m.bottom()};
 }
@@ -202,7 +213,7 @@ bool TPrintDocument::StartPage()
 bool TPrintDocument::BeginDoc()
 {
     // Margins that leave no page would print blank pages and report them printed.
-    if (FJob || (FMargins && !MarginsFitPaper(*FMargins, FPaperSize, FOrientation)))
+    if (FJob || (FMargins && !MarginsFitPaper(*FMargins, FPaper, FOrientation)))
         return false;
     std::unique_ptr<TJob> job(new (std::nothrow) TJob);
     if (!job)
@@ -217,12 +228,12 @@ bool TPrintDocument::BeginDoc()
         job->Device->open(QIODevice::WriteOnly);
         auto writer = std::make_unique<QPdfWriter>(job->Device.get());
         writer->setResolution(FResolution);
-        writer->setPageLayout(PdfLayout(FPaperSize, FOrientation, FMargins));
+        writer->setPageLayout(PdfLayout(FPaper, FOrientation, FMargins));
         writer->setTitle(QString::fromStdString(FTitle));
         job->Output = std::move(writer);
     } else {
         auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        ConfigurePrinter(*printer, FPrinterName, FPaperSize, FOrientation, FMargins, FResolution);
+        ConfigurePrinter(*printer, FPrinterName, FPaper, FOrientation, FMargins, FResolution);
         printer->setDocName(QString::fromStdString(FTitle));
         job->Printer = printer.get();
         job->Output = std::move(printer);

@@ -18,6 +18,8 @@ enum TPrinterOrientation : uint8_t
 inline constexpr int32_t DMPAPER_LETTER = 1;
 inline constexpr int32_t DMPAPER_A3 = 8;
 inline constexpr int32_t DMPAPER_A4 = 9;
+// A paper without a number of its own: its width and length go with it.
+inline constexpr int32_t DMPAPER_USER = 256;
 
 class QPageSize;
 
@@ -33,14 +35,24 @@ struct TPageMargins
     bool operator==(const TPageMargins&) const = default;
 };
 
-// The toolkit's page size of a paper by its DMPAPER number; an unknown number is A4.
-QPageSize PageSizeOfPaper(int32_t PaperSize);
-// The DMPAPER number of a page size, or Unknown for one that has none.
-int32_t PaperOfPageSize(const QPageSize& Size, int32_t Unknown);
+// A paper as the system's device mode keeps it: its DMPAPER number, and for DMPAPER_USER its width and length in
+// tenths of a millimetre, before the orientation turns it.
+struct TPaper
+{
+    int32_t Size = DMPAPER_A4;
+    int32_t Width = 0;
+    int32_t Length = 0;
+    bool operator==(const TPaper&) const = default;
+};
+
+// The toolkit's page size of a paper; an unknown number, or a user paper without a size, is A4.
+QPageSize PageSizeOfPaper(const TPaper& Paper);
+// The paper of a page size: its DMPAPER number where it has one, else DMPAPER_USER with its size.
+TPaper PaperOfPageSize(const QPageSize& Size);
 
 // True when Margins leave some of the paper between them: each finite and not negative, left and right together
 // narrower than the paper as Orientation turns it, top and bottom together lower.
-bool MarginsFitPaper(const TPageMargins& Margins, int32_t PaperSize, TPrinterOrientation Orientation);
+bool MarginsFitPaper(const TPageMargins& Margins, const TPaper& Paper, TPrinterOrientation Orientation);
 
 // One document at a time. Each page is a white 24-bit bitmap of the page at the job's resolution, drawn on through
 // GetCanvas and sent to the output when the next page starts or the document ends. The page is the paper inside its
@@ -60,8 +72,8 @@ public:
     const std::string& GetOutputFileName() const { return FOutputFileName; }
     void SetPrinterName(const std::string& Value) { FPrinterName = Value; }
     void SetTitle(const std::string& Value) { FTitle = Value; }
-    // The paper by its DMPAPER number (an unknown one is A4) and its orientation.
-    void SetPaper(int32_t PaperSize, TPrinterOrientation Orientation);
+    // The paper (an unknown one is A4) and its orientation.
+    void SetPaper(const TPaper& Paper, TPrinterOrientation Orientation);
     // The margins round the page; none: the device's own.
     void SetMargins(const std::optional<TPageMargins>& Value) { FMargins = Value; }
     // The margins the next document's pages keep: those set, else the device's own.
@@ -109,7 +121,7 @@ private:
     std::string FOutputFileName;
     std::string FPrinterName;
     std::string FTitle;
-    int32_t FPaperSize = DMPAPER_A4;
+    TPaper FPaper;
     TPrinterOrientation FOrientation = poPortrait;
     std::optional<TPageMargins> FMargins;
     int32_t FResolution = 300;

@@ -12,7 +12,8 @@ TDeviceMode DefaultDeviceMode(const std::string& device)
     TDeviceMode mode;
     const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(device));
     if (!info.isNull()) {
-        mode.PaperSize = qm::PaperOfPageSize(info.defaultPageSize(), mode.PaperSize);
+        if (const QPageSize page = info.defaultPageSize(); page.isValid())
+            mode.SetPaper(qm::PaperOfPageSize(page));
         mode.Color = info.defaultColorMode() != QPrinter::GrayScale;
     }
     return mode;
@@ -48,7 +49,7 @@ void TPrinter::ConfigureDocument()
     if (FDocument.GetPrinting())
         return;
     FDocument.SetPrinterName(FDevice);
-    FDocument.SetPaper(FDeviceMode.PaperSize, FDeviceMode.Orientation);
+    FDocument.SetPaper(FDeviceMode.Paper(), FDeviceMode.Orientation);
     FDocument.SetMargins(FDeviceMode.Margins);
     FDocument.SetTitle(FTitle);
 }

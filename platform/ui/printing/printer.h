@@ -15,10 +15,21 @@ struct TDeviceMode
     int32_t Copies = 1;
     TPrinterOrientation Orientation = poPortrait;
     int32_t PaperSize = DMPAPER_A4;
+    // A DMPAPER_USER paper's width and length in tenths of a millimetre.
+    int32_t PaperWidth = 0;
+    int32_t PaperLength = 0;
     bool Color = true;
     // The blank edges round the page the program draws on, as chosen in the printer setup; none: the printer's own
     // (none on a PDF file's page).
     std::optional<qm::TPageMargins> Margins;
+
+    qm::TPaper Paper() const { return {PaperSize, PaperWidth, PaperLength}; }
+    void SetPaper(const qm::TPaper& Value)
+    {
+        PaperSize = Value.Size;
+        PaperWidth = Value.Width;
+        PaperLength = Value.Length;
+    }
 };
 
 class TPrinter : public TObject

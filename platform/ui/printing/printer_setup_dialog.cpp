@@ -20,7 +20,7 @@ bool ShowPageSetup()
     const qm::TPageMargins margins = Printer()->GetPageMargins();
     TDeviceMode& mode = Printer()->DeviceMode();
     QPrinter printer;
-    printer.setPageSize(qm::PageSizeOfPaper(mode.PaperSize));
+    printer.setPageSize(qm::PageSizeOfPaper(mode.Paper()));
     printer.setPageOrientation(mode.Orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     // The margins the pages keep now, so that confirming the dialog unchanged changes nothing.
     printer.setPageMargins(QMarginsF(margins.Left, margins.Top, margins.Right, margins.Bottom),
@@ -32,7 +32,7 @@ bool ShowPageSetup()
     if (dialog.exec() != QDialog::Accepted)
         return false;
     const QPageLayout layout = printer.pageLayout();
-    mode.PaperSize = qm::PaperOfPageSize(layout.pageSize(), mode.PaperSize);
+    mode.SetPaper(qm::PaperOfPageSize(layout.pageSize()));
     mode.Orientation = layout.orientation() == QPageLayout::Landscape ? poLandscape : poPortrait;
     const QMarginsF chosen = layout.margins(QPageLayout::Millimeter);
     // Unchanged, the printer keeps its own margins, which follow its paper.
@@ -52,7 +52,7 @@ bool TPrinterSetupDialog::Execute()
     const std::optional<TModalResult> answer = qm::AnswerModally(*this);
     const bool confirmed = answer ? *answer == mrOk : ShowPageSetup();
     // Margins that leave no page are refused here, where they were chosen: the printer keeps those it had.
-    if (mode.Margins && !qm::MarginsFitPaper(*mode.Margins, mode.PaperSize, mode.Orientation)) {
+    if (mode.Margins && !qm::MarginsFitPaper(*mode.Margins, mode.Paper(), mode.Orientation)) {
         mode.Margins = kept;
         return false;
     }

@@ -32,6 +32,7 @@ struct TMsg
 // The system's message numbers the controls use.
 inline constexpr uint32_t WM_NULL = 0x0000;
 inline constexpr uint32_t WM_SIZE = 0x0005;
+// lParam kFocusByKeyboard when Tab, Shift+Tab or a mnemonic brought the focus, else 0.
 inline constexpr uint32_t WM_SETFOCUS = 0x0007;
 inline constexpr uint32_t WM_KILLFOCUS = 0x0008;
 inline constexpr uint32_t WM_PAINT = 0x000F;
@@ -60,6 +61,8 @@ inline constexpr uint32_t WM_COPY = 0x0301;
 inline constexpr uint32_t WM_PASTE = 0x0302;
 inline constexpr uint32_t WM_PALETTECHANGED = 0x0311;
 inline constexpr uint32_t WM_USER = 0x0400;
+
+inline constexpr LPARAM kFocusByKeyboard = 1;
 
 // The class library's own control messages.
 inline constexpr uint32_t CM_BASE = 0xB000;

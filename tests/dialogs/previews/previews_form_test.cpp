@@ -372,7 +372,10 @@ TEST_F(PreviewsDialog, TheFrameWordsFollowTheLanguageAndThePreviewFontWins)
         EXPECT_EQ(form->Label2->GetCaption(), word(CVMSG_RESULT) + ":");
         EXPECT_EQ(form->OkButton->GetCaption(), word(CVMSG_OK));
         EXPECT_EQ(form->CancelButton->GetCaption(), word(CVMSG_CANCEL));
-        EXPECT_EQ(form->PreviewButton->GetCaption(), word(CVMSG_PREVIEW));
+        // Preview keeps its access key in every language, before the first letter where the word has no P.
+        std::string preview = form->PreviewButton->GetCaption();
+        EXPECT_EQ(std::erase(preview, '&'), 1U) << form->PreviewButton->GetCaption();
+        EXPECT_EQ(preview, word(CVMSG_PREVIEW));
         EXPECT_EQ(form->ResetButton->GetCaption(), word(CVMSG_RESET));
         EXPECT_EQ(form->chkLockPreview->GetCaption(), word(CVMSG_LOCKPREVIEW));
         EXPECT_EQ(form->chkLockPreview->GetHint(), word(CVMSG_LOCKPREVIEWHINT));

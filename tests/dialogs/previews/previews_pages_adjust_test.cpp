@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -349,8 +350,12 @@ TEST(PreviewsPageWords, EachPageTakesItsWordsInTheLanguage)
         EXPECT_EQ(filter.FilterGroup->GetCaption(), qm::test::Spaced(word(CVMSG_FILTERVALUES)));
         EXPECT_EQ(filter.PresetsGroup->GetCaption(), qm::test::Spaced(word(CVMSG_PRESETS)));
         EXPECT_EQ(filter.Label15->GetCaption(), word(CVMSG_DIVISOR));
-        EXPECT_EQ(filter.Button4->GetCaption(), word(CVMSG_LOAD));
-        EXPECT_EQ(filter.Button5->GetCaption(), word(CVMSG_SAVE));
+        // The buttons keep their access keys.
+        for (const auto& [button, w] : {std::pair{filter.Button4, CVMSG_LOAD}, std::pair{filter.Button5, CVMSG_SAVE}}) {
+            std::string caption = button->GetCaption();
+            EXPECT_EQ(std::erase(caption, '&'), 1U) << button->GetCaption();
+            EXPECT_EQ(caption, word(w));
+        }
         EXPECT_EQ(filter.OpenDialog1->GetTitle(), word(CVMSG_LOADFILTER));
         EXPECT_EQ(filter.SaveDialog1->GetTitle(), word(CVMSG_SAVEFILTER));
 

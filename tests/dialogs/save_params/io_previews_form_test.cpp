@@ -20,6 +20,7 @@
 
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <tuple>
@@ -784,21 +785,35 @@ TEST_F(IOPreviewsDialog, ThePNGBackgroundOfAFullColourPictureComesFromTheColourD
 
 // Interface words --------------------------------------------------------------------------------------------------
 
+// A caption as it reads, without the '&' of its access key.
+std::string WithoutAccessKey(std::string Caption)
+{
+    std::erase(Caption, '&');
+    return Caption;
+}
+
 TEST_F(IOPreviewsDialog, TheWordsFollowTheLanguageButListsAndTabsStayEnglish)
 {
-    for (const TMsgLanguage language : {msEnglish, msGerman, msFrench}) {
+    for (const TMsgLanguage language : {msEnglish, msGerman, msFrench, msRussian}) {
         SCOPED_TRACE(static_cast<int>(language));
         io->SetMsgLanguage(language);
         const auto word = [&](TMsgLanguageWords w) { return cvmsgUtf8(w, language); };
         Run({ppALL}, [&](TfIOPreviews& form) {
             EXPECT_EQ(form.GetCaption(), word(CVMSG_PARAMETERSPREVIEW));
             EXPECT_EQ(form.Label2->GetCaption(), word(CVMSG_RESULT) + ":");
-            EXPECT_EQ(form.Button4->GetCaption(), word(CVMSG_APPLY));
+            EXPECT_EQ(WithoutAccessKey(form.Button4->GetCaption()), word(CVMSG_APPLY));
             EXPECT_EQ(form.chkLockPreview->GetCaption(), word(CVMSG_LOCKPREVIEW));
             EXPECT_EQ(form.GroupBoxJPEG->GetCaption(), qm::previews::GroupWord(CVMSG_ADVANCED, language));
-            EXPECT_EQ(form.CheckBox2->GetCaption(), word(CVMSG_OPTIMALHUFFMAN));
-            EXPECT_EQ(form.CheckBox4->GetCaption(), word(CVMSG_TRANSPARENT) + ":");
-            EXPECT_EQ(form.CheckBox6->GetCaption(), word(CVMSG_INTERLACED));
+            EXPECT_EQ(WithoutAccessKey(form.CheckBox2->GetCaption()), word(CVMSG_OPTIMALHUFFMAN));
+            EXPECT_EQ(WithoutAccessKey(form.CheckBox4->GetCaption()), word(CVMSG_TRANSPARENT) + ":");
+            EXPECT_EQ(WithoutAccessKey(form.CheckBox6->GetCaption()), word(CVMSG_INTERLACED));
+            // The buttons and boxes with an access key keep one in every language.
+            for (const TControl* keyed : std::initializer_list<const TControl*>{
+                     form.Button3, form.Button4, form.CheckBox2, form.CheckBox3, form.CheckBox4, form.CheckBox6}) {
+                const std::string caption = keyed->GetCaption();
+                const size_t amp = caption.find('&');
+                EXPECT_TRUE(amp != std::string::npos && amp + 1 < caption.size() && caption[amp + 1] != '&') << caption;
+            }
             EXPECT_EQ(form.SizeLabels[pgBMP].OriginalCaption->GetCaption(), word(CVMSG_ORIGINALSIZE) + ":");
             EXPECT_EQ(form.GetCancelCaption(), qm::test::Joined({"&", word(CVMSG_CANCEL)}));
             EXPECT_EQ(form.Pages[pgJ2000]->GetCaption(), "JPEG2000");

@@ -1,11 +1,13 @@
-// Enter and Escape pressed through the X server in the processing dialog, the save-parameters dialog and the print
-// preview form: Enter presses OK from a control that does not take it, Escape presses Cancel from anywhere, and a
-// focused other button takes Enter for itself.
+// Keys pressed through the X server in the processing dialog, the save-parameters dialog and the print preview form:
+// Enter presses OK from a control that does not take it, Escape presses Cancel from anywhere, and a focused other
+// button takes Enter for itself; Ctrl+Tab turns pages, Up and Down step spin edits, Alt-keys press their controls.
 #include "../print/print_forms_test_support.h"
 #include "dialogs/previews/previews_form.h"
+#include "dialogs/previews/previews_pages_effects.h"
 #include "dialogs/save_params/io_previews_form.h"
 #include "io/component/corvane_io.h"
 #include "platform/ui/controls/edit.h"
+#include "platform/ui/controls/page_control.h"
 #include "platform/ui/controls/std_controls.h"
 #include "platform/ui/windows/modal.h"
 #include "processing/component/corvane_proc.h"
@@ -16,24 +18,33 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 #include <QWidget>
 
+#include <cctype>
 #include <cstdint>
 #include <string>
 
 namespace qm::test {
 namespace {
 
+// Shows the form as the window that takes the keys.
+void ShowActive(TCustomForm& Form)
+{
+    Form.Show();
+    QWidget* window = Form.GetWindow()->FrameWidget();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
 // Shows the form with the keyboard's focus in Focus, presses Key on the X server and gives the form time to act;
 // the form's modal result then.
 TModalResult PressIn(TCustomForm& Form, TWinControl& Focus, uint32_t Key)
 {
-    Form.Show();
-    QWidget* window = Focus.GetClientWidget()->window();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-    window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    ShowActive(Form);
     Focus.SetFocus();
     QApplication::processEvents();
     EXPECT_TRUE(PressXKey(Key));
@@ -115,6 +126,97 @@ TEST_F(DialogKeysScreen, ThePrintPreviewFormTakesEnterInAnEditAsOkAndEscapeAsCan
         form->SetLanguage(msEnglish);
         EXPECT_EQ(PressIn(*form, *form->Edits[6], key), expected) << key;
     }
+}
+
+// The keys of a form with pages: Ctrl+Tab and Ctrl+Page Down turn to the next page and back with Shift or Page Up,
+// Tab stops on the tab row but never on the frame round the pages nor on the row's scroll arrows, Up and Down step
+// a spin edit, and the Alt-keys of the buttons and boxes work in another language than English.
+TEST_F(DialogKeysScreen, PagesSpinEditsAndAccessKeysTakeTheirKeys)
+{
+    if (const std::string why = qm::test::RunDisplayMissing(); !why.empty())
+        GTEST_SKIP() << why;
+    const TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(nullptr);
+    proc->SetAttachedCVBitmap(&picture);
+    proc->SetMsgLanguage(msGerman);
+    SetModalAnswer([](TObject& Window) {
+        auto& form = dynamic_cast<TfPreviews&>(Window);
+        ShowActive(form);
+        TPageControl& pages = *form.PageControl1;
+        TSpinEdit& amplitude = form.EffectsPages().Wave.Edits[0];
+        pages.SelectPage(dynamic_cast<TTabSheet*>(amplitude.Edit->GetParent()->GetParent()));
+        amplitude.Edit->SetFocus();
+        amplitude.Edit->SetText("10");
+        QApplication::processEvents();
+
+        EXPECT_TRUE(PressXKey(kXKeyUp));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return amplitude.Edit->GetText() == "11"; }, 2000))
+            << "Up steps the spin edit: " << amplitude.Edit->GetText();
+        EXPECT_TRUE(PressXKey(kXKeyDown));
+        EXPECT_TRUE(PressXKey(kXKeyDown));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return amplitude.Edit->GetText() == "9"; }, 2000))
+            << "Down steps it back: " << amplitude.Edit->GetText();
+
+        struct TTurn
+        {
+            uint32_t Key;
+            bool Shift; // held with Control
+            bool Forward;
+        };
+        for (const TTurn& turn : {TTurn{kXKeyTab, false, true}, TTurn{kXKeyPageDown, false, true},
+                                  TTurn{kXKeyTab, true, false}, TTurn{kXKeyPageUp, false, false}}) {
+            TTabSheet* expected = pages.FindNextPage(pages.GetActivePage(), turn.Forward);
+            EXPECT_TRUE(turn.Shift ? PressXKey(turn.Key, {kXKeyControl, kXKeyShift})
+                                   : PressXKey(turn.Key, {kXKeyControl}));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return pages.GetActivePage() == expected; }, 2000))
+                << turn.Key << (turn.Forward ? " turns to the next page" : " turns to the page before");
+        }
+
+        // Round the whole form with Tab: never on the frame round the pages, never on a scroll arrow.
+        for (int32_t i = 0; i < 40; ++i) {
+            const QWidget* had = QApplication::focusWidget();
+            EXPECT_TRUE(PressXKey(kXKeyTab));
+            static_cast<void>(QTest::qWaitFor([&] { return QApplication::focusWidget() != had; }, 2000));
+            const QWidget* focus = QApplication::focusWidget();
+            EXPECT_NE(focus, nullptr) << "Tab keeps the focus in the form";
+            if (focus == nullptr)
+                break;
+            EXPECT_NE(focus, pages.GetClientWidget()) << "Tab stops on the frame round the pages";
+            EXPECT_FALSE(qobject_cast<const QToolButton*>(focus) != nullptr &&
+                         qobject_cast<const QTabBar*>(focus->parentWidget()) != nullptr)
+                << "Tab stops on a scroll arrow of the tab row";
+        }
+        form.Hide();
+        return mrCancel;
+    });
+    EXPECT_FALSE(proc->DoPreviews({peAll}));
+
+    const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(nullptr);
+    io->SetAttachedCVBitmap(&picture);
+    io->SetSimplifiedParamsDialogs(false);
+    io->Params().FileType = ioJPEG;
+    io->SetMsgLanguage(msGerman);
+    SetModalAnswer([](TObject& Window) {
+        auto& form = dynamic_cast<TfIOPreviews&>(Window);
+        ShowActive(form);
+        for (TCheckBox* box : {form.CheckBox2, form.CheckBox3}) {
+            const std::string caption = box->GetCaption();
+            const size_t amp = caption.find('&');
+            EXPECT_NE(amp, std::string::npos) << caption << " keeps an access key";
+            if (amp == std::string::npos)
+                continue;
+            // The key's character as the X server's keyboard types it: a Latin letter, typed with Alt.
+            const char key = caption[amp + 1];
+            if (key < 'A' || key > 'z')
+                continue;
+            const bool was = box->GetChecked();
+            EXPECT_TRUE(PressXKey(static_cast<unsigned char>(std::tolower(key)), {kXKeyAlt}));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return box->GetChecked() != was; }, 2000))
+                << "Alt+" << key << " ticks " << caption;
+        }
+        form.Hide();
+        return mrCancel;
+    });
+    EXPECT_FALSE(io->DoPreviews({ppJPEG}));
 }
 
 } // namespace

@@ -336,14 +336,15 @@ void ExpectToolkitWordsUncut(QWidget& Frame, const std::vector<QWidget*>& Skip, 
     EXPECT_GT(words, 0) << Where << " shows words of the toolkit";
 }
 
-// The part of the screen the frame covers is the frame's own picture: nothing lies over it, and it lies on the
-// screen.
-void ExpectWhollyOnScreenAndInFront(QWidget& Frame, const std::string& Where)
+// Why the part of the screen the frame covers is not the frame's own picture (something lies over it, or it does
+// not lie on the screen); empty when it is.
+std::string NotWhollyOnScreenAndInFront(QWidget& Frame)
 {
     const QRect screen = QApplication::primaryScreen()->geometry();
     const QRect outer = Frame.frameGeometry();
-    EXPECT_TRUE(screen.contains(outer)) << Where << ": frame " << outer.x() << "," << outer.y() << " " << outer.width()
-                                        << "x" << outer.height();
+    if (!screen.contains(outer))
+        return "frame " + std::to_string(outer.x()) + "," + std::to_string(outer.y()) + " " +
+               std::to_string(outer.width()) + "x" + std::to_string(outer.height()) + " off the screen";
     QApplication::processEvents();
     const QImage own = Frame.grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QPoint at = Frame.mapToGlobal(QPoint(0, 0));
@@ -351,14 +352,49 @@ void ExpectWhollyOnScreenAndInFront(QWidget& Frame, const std::string& Where)
                              ->grabWindow(0, at.x(), at.y(), own.width(), own.height())
                              .toImage()
                              .convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(shown.size(), own.size()) << Where;
+    if (shown.size() != own.size())
+        return "the screen shows a part of another size";
     int64_t differ = 0;
     for (int32_t y = 0; y < own.height(); ++y)
         for (int32_t x = 0; x < own.width(); ++x)
             differ += own.pixel(x, y) != shown.pixel(x, y) ? 1 : 0;
     // A caret or a focus frame may blink between the two pictures; another window over the dialog covers far more.
-    EXPECT_LT(differ, int64_t{own.width()} * own.height() / 100) << Where << ": the screen shows something else";
+    if (differ >= int64_t{own.width()} * own.height() / 100)
+        return "the screen shows something else (" + std::to_string(differ) + " pixels differ)";
+    return {};
 }
+
+// The frame, once a window manager has placed and raised it and it has painted, lies wholly on the screen, in front.
+void ExpectWhollyOnScreenAndInFront(QWidget& Frame, const std::string& Where)
+{
+    std::string why;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (why = NotWhollyOnScreenAndInFront(Frame)).empty(); }, 5000))
+        << Where << ": " << why;
+}
+
+// Counts the key releases the application receives: once the release of a key pressed on the X server has come,
+// whatever its press did has been done.
+class TKeyReleases : public QObject
+{
+public:
+    TKeyReleases() { QApplication::instance()->installEventFilter(this); }
+    ~TKeyReleases() override { QApplication::instance()->removeEventFilter(this); }
+    TKeyReleases(const TKeyReleases&) = delete;
+    TKeyReleases& operator=(const TKeyReleases&) = delete;
+
+    int32_t Count() const { return FCount; }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::KeyRelease)
+            ++FCount;
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    int32_t FCount = 0;
+};
 
 // What Return does in a dialog: confirms it, cancels it (where the button it presses is Cancel), or nothing (where it
 // has no OK and Cancel buttons; Escape then does nothing either).
@@ -417,7 +453,6 @@ protected:
                 << Dialog.Name;
             ASSERT_TRUE(QTest::qWaitForWindowExposed(frame)) << Dialog.Name;
             EXPECT_TRUE(QTest::qWaitForWindowActive(frame)) << Dialog.Name << " is the active window";
-            QTest::qWait(200);
             seen = true;
             ExpectWhollyOnScreenAndInFront(*frame, Dialog.Name);
             TCustomForm* form = FormOf(frame);
@@ -436,9 +471,11 @@ protected:
                 Dialog.Choose(*frame);
             frame->activateWindow();
             static_cast<void>(QTest::qWaitForWindowActive(frame));
+            const TKeyReleases releases;
             EXPECT_TRUE(PressXKey(Key));
             if (Dialog.Return == TReturnKey::Ignored) {
-                QTest::qWait(300);
+                // Once the key's release has come, its press has done whatever it does.
+                static_cast<void>(QTest::qWaitFor([&] { return releases.Count() > 0; }, 5000));
                 EXPECT_EQ(QApplication::activeModalWidget(), frame) << Dialog.Name << " takes no key for itself";
                 Dialog.Close(*form);
             }
@@ -512,7 +549,6 @@ TEST_F(DialogsOnScreen, TheSaveDialogsAdvancedOpensTheParametersInFront)
             QWidget* frame = form->GetWindow()->FrameWidget();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
             EXPECT_TRUE(QTest::qWaitForWindowActive(frame)) << "the parameters are the active window";
-            QTest::qWait(200);
             parametersSeen = true;
             EXPECT_EQ(frame->windowHandle()->transientParent(), window->windowHandle()) << "owned by the save dialog";
             ExpectWhollyOnScreenAndInFront(*frame, "the parameters over the save dialog");
@@ -786,11 +822,14 @@ TEST_F(DialogsOnScreen, PageControlsShowTheirFrameClosedBelow)
             TCustomForm* form = nullptr;
             ASSERT_TRUE(QTest::qWaitFor([&] { return (form = ModalForm()) != nullptr; }, 5000)) << name;
             ASSERT_TRUE(QTest::qWaitForWindowExposed(form->GetWindow()->FrameWidget())) << name;
-            QTest::qWait(200);
             seen = true;
             TPageControl* pages = PageControlOf(*form);
             EXPECT_NE(pages, nullptr) << name;
-            EXPECT_EQ(pages != nullptr ? MissingPageFrame(*pages, *form) : "", "") << name;
+            // Wait for the form laid out and painted as the screen then shows it.
+            std::string missing;
+            EXPECT_TRUE(pages == nullptr ||
+                        QTest::qWaitFor([&] { return (missing = MissingPageFrame(*pages, *form)).empty(); }, 5000))
+                << name << ": " << missing;
             form->SetModalResult(mrCancel);
         });
         open();

@@ -1,16 +1,20 @@
 // The number fields of every dialog typed into on the screen, with the mouse and the keys of the X server: each
-// edit of each page double-clicked or clicked and given Ctrl+A (either selects its value), typed over and left with
-// Tab. What was typed shows as
-// typed, the slider beside it follows while the user types, and the value the field's rule makes of it shows once
-// the edit is left. The walk takes every edit a dialog has, so that a new one is typed into too.
+// edit of each page double-clicked or clicked and given Ctrl+A (either selects its value), then entered with Tab
+// from the control before it and with Shift+Tab from the one after it (either selects its value), typed over and
+// left with Tab. What was typed shows as typed, the slider beside it follows while the user types, and the value
+// the field's rule makes of it shows once the edit is left. The walk takes every edit a dialog has, so that a new
+// one is typed into too.
 #include "../print/print_forms_test_support.h"
 #include "dialogs/previews/previews_form.h"
 #include "dialogs/save_params/io_previews_form.h"
 #include "io/component/corvane_io.h"
 #include "io/multi/corvane_mio.h"
+#include "platform/base/strings.h"
 #include "platform/ui/controls/edit.h"
 #include "platform/ui/controls/page_control.h"
 #include "platform/ui/controls/track_bar.h"
+#include "platform/ui/controls/up_down.h"
+#include "platform/ui/controls/widget_events.h"
 #include "platform/ui/windows/modal.h"
 #include "processing/component/corvane_proc.h"
 #include "support/virtual_display.h"
@@ -21,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPoint>
 #include <QString>
 #include <QTest>
@@ -30,18 +35,22 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace qm::test {
 namespace {
 
-// What is typed into an edit, what it shows once left, and the position of a slider beside it.
+// What is typed into an edit, what it shows once left, and the position of a slider beside it, which counts
+// Scale steps for each unit the edit shows.
 struct TTyped
 {
     std::string Typed = "12";
     std::string Shown = "12";
     int32_t Slider = 12;
+    int32_t Scale = 1;
 };
 
 // The edits whose rule makes another number of the "12" typed into every other one, by design name.
@@ -49,9 +58,9 @@ const std::map<std::string, TTyped>& Exceptions()
 {
     static const std::map<std::string, TTyped> rows{
         // The angle's slider counts hundredths of a degree.
-        {"EditRotate", {.Slider = 1200}},
+        {"EditRotate", {.Slider = 1200, .Scale = 100}},
         // The gamma's slider counts tenths.
-        {"edtGamma", {.Typed = "2.5", .Shown = "2.5", .Slider = 25}},
+        {"edtGamma", {.Typed = "2.5", .Shown = "2.5", .Slider = 25, .Scale = 10}},
         // The morphology's window: typed beyond its arrows' 1 .. 64 and held to them once left.
         {"Edit35", {.Typed = "99", .Shown = "64"}},
         // Beyond a slider's end: clamped to it, the edit shows the end once left.
@@ -107,34 +116,125 @@ bool EnabledUp(const TControl& Control)
 enum class TSelect : uint8_t
 {
     DoubleClick,
-    ClickAndCtrlA
+    ClickAndCtrlA,
+    Tab,
+    ShiftTab
 };
 
-// Selects the value of Edit on the screen as Select says, types Row.Typed and leaves the edit with Tab.
-void TypeInto(TEdit& Edit, const TTyped& Row, TSelect Select, const std::string& Where)
+const char* SelectName(TSelect Select)
+{
+    switch (Select) {
+    case TSelect::DoubleClick:
+        return "the double click";
+    case TSelect::ClickAndCtrlA:
+        return "Ctrl+A";
+    case TSelect::Tab:
+        return "Tab";
+    case TSelect::ShiftTab:
+        return "Shift+Tab";
+    }
+    return "";
+}
+
+// The widget the keyboard's focus goes to from Widget with Tab (Forward) or Shift+Tab: the nearest one along the
+// window's focus chain that Tab stops on.
+QWidget* TabNeighbour(QWidget& Widget, bool Forward)
+{
+    for (QWidget* w = Forward ? Widget.nextInFocusChain() : Widget.previousInFocusChain(); w != &Widget;
+         w = Forward ? w->nextInFocusChain() : w->previousInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) != 0 && w->focusProxy() == nullptr && w->isVisible() && w->isEnabled() &&
+            w->window() == Widget.window())
+            return w;
+    return nullptr;
+}
+
+// Brings the focus to Edit as Select says: a double click, a click and Ctrl+A, or Tab from the control before it
+// or Shift+Tab from the one after it.
+void EnterEdit(TEdit& Edit, TSelect Select, const std::string& Where)
 {
     QWidget* widget = Edit.GetClientWidget();
+    if (Select == TSelect::Tab || Select == TSelect::ShiftTab) {
+        QWidget* from = TabNeighbour(*widget, Select == TSelect::ShiftTab);
+        ASSERT_NE(from, nullptr) << Where << ": nothing to tab from";
+        from->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return from->hasFocus(); }, 2000)) << Where;
+        ASSERT_TRUE(Select == TSelect::Tab ? PressXKey(kXKeyTab) : PressXKey(kXKeyTab, {kXKeyShift})) << Where;
+        return;
+    }
     const QPoint at = widget->mapToGlobal(QPoint(widget->width() / 2, widget->height() / 2));
     ASSERT_TRUE(ClickXPointer(at.x(), at.y(), 1, Select == TSelect::DoubleClick ? 2 : 1)) << Where;
     if (Select == TSelect::ClickAndCtrlA) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return widget->hasFocus(); }, 2000)) << Where;
         ASSERT_TRUE(PressXKey('a', {kXKeyControl})) << Where;
     }
-    const int32_t length = static_cast<int32_t>(QString::fromStdString(Edit.GetText()).size());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Edit.Focused() && Edit.GetSelLength() == length; }, 2000))
-        << Where << ": " << (Select == TSelect::DoubleClick ? "the double click" : "Ctrl+A") << " selects the value \""
-        << Edit.GetText() << "\"";
-    ASSERT_TRUE(TypeXText(Row.Typed)) << Where;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Edit.GetText() == Row.Typed; }, 2000))
-        << Where << ": typed \"" << Row.Typed << "\", shows \"" << Edit.GetText() << "\" while typing";
-    if (TTrackBar* bar = SliderBeside(Edit)) {
-        EXPECT_EQ(bar->GetPosition(), Row.Slider) << Where << ": the slider follows the typing";
+}
+
+// One way of typing into an edit: how the user enters it, what is typed, what the edit shows once left and where a
+// slider beside it then stands (nothing: not checked). While a number is typed, the slider follows it already.
+struct TRecipe
+{
+    TSelect Select = TSelect::Tab;
+    std::string Typed;
+    std::string Shown;
+    std::optional<int32_t> Slider;
+    bool Number = true;
+};
+
+// The up-down whose arrows step Edit; nullptr when none.
+TUpDown* UpDownOf(const TEdit& Edit)
+{
+    TWinControl& parent = *Edit.GetParent();
+    for (int32_t i = 0; i < parent.GetControlCount(); ++i)
+        if (auto* upDown = dynamic_cast<TUpDown*>(parent.GetControls(i));
+            upDown != nullptr && upDown->GetAssociate() == &Edit)
+            return upDown;
+    return nullptr;
+}
+
+// The ways every number field is typed into: Row's number entered in each way, the number between blanks, a text
+// that is no number (the number shown before stays), and a number past the end of the field's range where the
+// field has one (its arrows' or its slider's).
+std::vector<TRecipe> RecipesFor(const TEdit& Edit, const TTyped& Row, TSelect Pointer, bool TextField)
+{
+    std::vector<TRecipe> recipes;
+    for (const TSelect select : {Pointer, TSelect::Tab, TSelect::ShiftTab})
+        recipes.push_back({select, Row.Typed, Row.Shown, Row.Slider});
+    if (TextField)
+        return recipes;
+    recipes.push_back({TSelect::Tab, " " + Row.Typed + " ", Row.Shown, Row.Slider});
+    recipes.push_back({TSelect::ShiftTab, "abc", Row.Shown, Row.Slider, false});
+    if (const TUpDown* upDown = UpDownOf(Edit))
+        recipes.push_back({TSelect::Tab, "99999", IntToStr(upDown->GetMax()), std::nullopt});
+    else if (const TTrackBar* bar = SliderBeside(Edit))
+        recipes.push_back(
+            {TSelect::Tab, "99999", FloatToStr(static_cast<double>(bar->GetMax()) / Row.Scale), bar->GetMax()});
+    return recipes;
+}
+
+// Selects the value of Edit on the screen as the recipe says, types its text and leaves the edit with Tab.
+void TypeInto(TEdit& Edit, const TRecipe& Recipe, const std::string& Where)
+{
+    auto* widget = dynamic_cast<QLineEdit*>(Edit.GetClientWidget());
+    ASSERT_NE(widget, nullptr) << Where;
+    ASSERT_NO_FATAL_FAILURE(EnterEdit(Edit, Recipe.Select, Where));
+    const QString value = QString::fromStdString(Edit.GetText());
+    const auto length = static_cast<int32_t>(value.size());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Edit.Focused() && Edit.GetSelLength() == length && widget->selectedText() == value; }, 2000))
+        << Where << ": " << SelectName(Recipe.Select) << " selects the value \"" << Edit.GetText()
+        << "\" (the screen shows \"" << widget->selectedText().toStdString() << "\" selected)";
+    ASSERT_TRUE(TypeXText(Recipe.Typed)) << Where;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Edit.GetText() == Recipe.Typed; }, 2000))
+        << Where << ": typed \"" << Recipe.Typed << "\", shows \"" << Edit.GetText() << "\" while typing";
+    TTrackBar* bar = Recipe.Slider ? SliderBeside(Edit) : nullptr;
+    if (bar != nullptr && Recipe.Number) {
+        EXPECT_EQ(bar->GetPosition(), *Recipe.Slider) << Where << ": the slider follows the typing";
     }
     ASSERT_TRUE(PressXKey(kXKeyTab)) << Where;
     EXPECT_TRUE(QTest::qWaitFor([&] { return !widget->hasFocus(); }, 2000)) << Where << ": Tab leaves the edit";
-    EXPECT_EQ(Edit.GetText(), Row.Shown) << Where << " once left";
-    if (TTrackBar* bar = SliderBeside(Edit)) {
-        EXPECT_EQ(bar->GetPosition(), Row.Slider) << Where;
+    EXPECT_EQ(Edit.GetText(), Recipe.Shown) << Where << ": typed \"" << Recipe.Typed << "\", once left";
+    if (bar != nullptr) {
+        EXPECT_EQ(bar->GetPosition(), *Recipe.Slider) << Where << ": typed \"" << Recipe.Typed << "\", once left";
     }
 }
 
@@ -147,8 +247,21 @@ void ActivateShown(TCustomForm& Form)
     EXPECT_TRUE(QTest::qWaitForWindowActive(window));
 }
 
-// Types into every edit of the shown form that the user can reach; the number typed into.
-int32_t TypeIntoEveryEdit(TCustomForm& Form, const std::string& Dialog)
+// The save-parameters form shown and active, with the page of its JPEG quality edit: the simplified layout's edit,
+// or the full one's.
+TEdit& ShownQualityEdit(TfIOPreviews& Form)
+{
+    Form.Show();
+    ActivateShown(Form);
+    TEdit& quality =
+        ShowPageOf(*Form.Edit16) && Form.Edit16->GetClientWidget()->isVisible() ? *Form.Edit16 : *Form.Edit22;
+    ShowPageOf(quality);
+    return quality;
+}
+
+// Types into every edit of the shown form that the user can reach (those of TextFields take any text); the number
+// typed into.
+int32_t TypeIntoEveryEdit(TCustomForm& Form, const std::string& Dialog, const std::set<const TEdit*>& TextFields)
 {
     ActivateShown(Form);
     std::vector<TEdit*> edits;
@@ -160,9 +273,11 @@ int32_t TypeIntoEveryEdit(TCustomForm& Form, const std::string& Dialog)
             continue;
         const std::string name = edit.GetName().empty() ? "edit " + std::to_string(i) : edit.GetName();
         const auto row = Exceptions().find(edit.GetName());
+        const TTyped typing = row != Exceptions().end() ? row->second : TTyped{};
         // Every other edit selected with the keyboard.
-        TypeInto(edit, row != Exceptions().end() ? row->second : TTyped{},
-                 typed % 2 == 0 ? TSelect::DoubleClick : TSelect::ClickAndCtrlA, Dialog + ", " + name);
+        const TSelect pointer = typed % 2 == 0 ? TSelect::DoubleClick : TSelect::ClickAndCtrlA;
+        for (const TRecipe& recipe : RecipesFor(edit, typing, pointer, TextFields.contains(&edit)))
+            TypeInto(edit, recipe, Dialog + ", " + name + ", " + SelectName(recipe.Select));
         ++typed;
     }
     return typed;
@@ -183,7 +298,8 @@ protected:
 
     // The modal form of type Form the component opens, typed into and cancelled.
     template <class Form>
-    void TypeIntoDialog(const std::function<void()>& Open, const std::string& Dialog, int32_t AtLeast)
+    void TypeIntoDialog(const std::function<void()>& Open, const std::string& Dialog, int32_t AtLeast,
+                        const std::function<std::set<const TEdit*>(Form&)>& TextFields = nullptr)
     {
         bool seen = false;
         SetModalAnswer([&](TObject& Window) {
@@ -192,7 +308,8 @@ protected:
                 return mrCancel;
             seen = true;
             form->Show();
-            EXPECT_GE(TypeIntoEveryEdit(*form, Dialog), AtLeast) << Dialog;
+            const std::set<const TEdit*> texts = TextFields ? TextFields(*form) : std::set<const TEdit*>{};
+            EXPECT_GE(TypeIntoEveryEdit(*form, Dialog, texts), AtLeast) << Dialog;
             form->Hide();
             return mrCancel;
         });
@@ -217,7 +334,12 @@ TEST_F(NumberFieldsScreen, TheSaveParametersPages)
     const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(nullptr);
     io->SetAttachedCVBitmap(&picture);
     io->SetSimplifiedParamsDialogs(false);
-    TypeIntoDialog<TfIOPreviews>([&] { io->DoPreviews({ppALL}); }, "the save-parameters dialog", 10);
+    // The TIFF document's name, description and page name and the TGA image's name and descriptor take any text.
+    TypeIntoDialog<TfIOPreviews>(
+        [&] { io->DoPreviews({ppALL}); }, "the save-parameters dialog", 10,
+        [](TfIOPreviews& Form) {
+            return std::set<const TEdit*>{Form.Edit4, Form.Edit5, Form.Edit6, Form.Edit13, Form.Edit14};
+        });
 }
 
 TEST_F(NumberFieldsScreen, ThePrintForms)
@@ -237,6 +359,81 @@ TEST_F(NumberFieldsScreen, ThePrintForms)
     strip->SetCVBitmap(strip->AppendImage(), io->GetCVBitmap());
     TypeIntoDialog<TfcvPrnForm3>([&] { mio->DoPrintPreviewDialog("Task", false, ""); },
                                  "the print dialog of many pictures", 7);
+}
+
+// Tab into a field, type, Return: the dialog applies what the field shows. The processing dialog's Brightness is
+// reached with Tab from Contrast; the JPEG quality is typed past its end, with no number and between blanks.
+TEST_F(NumberFieldsScreen, TabTypeAndReturnApplyTheValueTheFieldShows)
+{
+    // Types Typed into the edit Tab brings from From, then presses Return; what the edit then shows.
+    const auto tabTypeReturn = [](TCustomForm& Form, TWinControl& From, TEdit& Edit, const std::string& Typed) {
+        Form.Show();
+        ActivateShown(Form);
+        ShowPageOf(Edit);
+        From.SetFocus();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return From.Focused(); }, 2000));
+        for (int32_t i = 0; i < 4 && !Edit.Focused(); ++i) {
+            const QWidget* had = QApplication::focusWidget();
+            EXPECT_TRUE(PressXKey(kXKeyTab));
+            static_cast<void>(QTest::qWaitFor([&] { return QApplication::focusWidget() != had; }, 2000));
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Edit.Focused() && Edit.GetSelLength() > 0; }, 2000))
+            << "Tab reaches the edit with its value selected";
+        EXPECT_TRUE(TypeXText(Typed));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Edit.GetText() == Typed; }, 2000))
+            << "typed " << Typed << ", shows " << Edit.GetText();
+        EXPECT_TRUE(PressXKey(kXKeyReturn));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Form.GetModalResult() == mrOk; }, 2000)) << "Return presses OK";
+        const std::string shown = Edit.GetText();
+        Form.Hide();
+        return shown;
+    };
+
+    const TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(nullptr);
+    proc->SetAttachedCVBitmap(&picture);
+    SetModalAnswer([&](TObject& Window) {
+        auto& form = dynamic_cast<TfPreviews&>(Window);
+        std::vector<TEdit*> edits;
+        CollectEdits(form, edits);
+        TEdit* contrast = nullptr;
+        TEdit* brightness = nullptr;
+        for (TEdit* edit : edits) {
+            contrast = edit->GetName() == "Edit1" ? edit : contrast;
+            brightness = edit->GetName() == "Edit21" ? edit : brightness;
+        }
+        EXPECT_TRUE(contrast != nullptr && brightness != nullptr);
+        if (contrast == nullptr || brightness == nullptr)
+            return mrCancel;
+        EXPECT_EQ(tabTypeReturn(form, *contrast, *brightness, "25"), "25");
+        return form.GetModalResult();
+    });
+    EXPECT_TRUE(proc->DoPreviews({peContrast}));
+    EXPECT_EQ(proc->GetIPDialogParams().CONTRAST_Brightness, 25) << "typed over the value Tab selected";
+
+    const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(nullptr);
+    io->SetAttachedCVBitmap(&picture);
+    io->Params().FileType = ioJPEG;
+    struct TRow
+    {
+        std::string Typed;
+        int32_t Applied;
+    };
+    for (const TRow& row : {TRow{"99999", 100}, TRow{"abc", 75}, TRow{" 40 ", 40}, TRow{"7", 7}}) {
+        io->Params().JPEG_Quality = 75;
+        SetModalAnswer([&](TObject& Window) {
+            auto& form = dynamic_cast<TfIOPreviews&>(Window);
+            TEdit& quality = ShownQualityEdit(form);
+            QWidget* before = TabNeighbour(*quality.GetClientWidget(), false);
+            TWinControl* from = before != nullptr ? dynamic_cast<TWinControl*>(ControlOfWidget(before)) : nullptr;
+            EXPECT_NE(from, nullptr) << "a control before the quality";
+            if (from == nullptr)
+                return mrCancel;
+            EXPECT_EQ(tabTypeReturn(form, *from, quality, row.Typed), IntToStr(row.Applied)) << row.Typed;
+            return form.GetModalResult();
+        });
+        EXPECT_TRUE(io->DoPreviews({ppJPEG})) << row.Typed;
+        EXPECT_EQ(io->Params().JPEG_Quality, row.Applied) << "typed \"" << row.Typed << "\"";
+    }
 }
 
 // The typing that gave wrong numbers, key by key: a click into the value, End, digits and BackSpace, then Tab.
@@ -298,12 +495,7 @@ TEST_F(NumberFieldsScreen, EndBackSpaceAndDigitsGiveTheNumberTyped)
     bool typed = false;
     SetModalAnswer([&](TObject& Window) {
         auto& form = dynamic_cast<TfIOPreviews&>(Window);
-        form.Show();
-        ActivateShown(form);
-        // The simplified layout's quality edit, or the full one's.
-        TEdit& quality =
-            ShowPageOf(*form.Edit16) && form.Edit16->GetClientWidget()->isVisible() ? *form.Edit16 : *form.Edit22;
-        ShowPageOf(quality);
+        TEdit& quality = ShownQualityEdit(form);
         typeKeys(quality, {{kXKeyEnd, kXKeyBackSpace, kXKeyBackSpace, '5', '0'}, "150", "100"});
         typeKeys(quality, {{kXKeyEnd, kXKeyBackSpace, kXKeyBackSpace, kXKeyBackSpace, '5', '0'}, "50", "50"});
         const TTrackBar* bar = SliderBeside(quality);

@@ -19,16 +19,20 @@
 #include <QDoubleSpinBox>
 #include <QImage>
 #include <QPageLayout>
+#include <QPageSize>
 #include <QScreen>
+#include <QSizeF>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace qm::test {
 namespace {
@@ -211,6 +215,27 @@ TEST(PrintFormsScreen, TheMarginsChosenInThePrinterSetupReachThePreviewAndThePri
     ExpectColourOnPage(sheet, 144, 108, 144, 72, kPictureRedPrinted);
 }
 
+// A paper the printer setup offers: its name in the setup's paper box and its size in points, upright.
+struct TOfferedPaper
+{
+    std::string Name;
+    QSizeF Points;
+};
+
+// The papers the printer setup about to open offers in its own paper box (each a page size; the box's own entry
+// for a size typed in is none); Escape closes it unchanged.
+void ReadPapersOfThePrinterSetup(std::vector<TOfferedPaper>& Papers)
+{
+    OnThePrinterSetup([&Papers](QDialog& Dialog) {
+        auto* papers = Dialog.findChild<QComboBox*>("pageSizeCombo");
+        ASSERT_NE(papers, nullptr);
+        for (int i = 0; i < papers->count(); ++i)
+            if (const QPageSize size = papers->itemData(i).value<QPageSize>(); size.isValid())
+                Papers.push_back({papers->itemText(i).toStdString(), size.size(QPageSize::Point)});
+        EXPECT_TRUE(PressXKey(kXKeyEscape));
+    });
+}
+
 // The paper named Paper chosen in the printer setup about to open, in its own paper box; Return confirms it.
 void ChoosePaperInThePrinterSetup(const std::string& Paper)
 {
@@ -224,42 +249,45 @@ void ChoosePaperInThePrinterSetup(const std::string& Paper)
     });
 }
 
-// A paper chosen in the full-page preview's printer setup shapes its page and is the paper of the print, as the
-// orientation is.
-TEST(PrintFormsScreen, ThePaperChosenInThePrinterSetupReachesThePreviewAndThePrint)
+// Every paper the full-page preview's printer setup offers, chosen there, shapes its page and is the paper of the
+// print, as the orientation is: those with a number of the system's and those without (B5 is 499 x 709 points).
+TEST(PrintFormsScreen, EveryPaperChosenInThePrinterSetupReachesThePreviewAndThePrint)
 {
     if (const std::string why = qm::test::RunDisplayMissing(); !why.empty())
         GTEST_SKIP() << why;
-    struct TPaper
-    {
-        const char* Name;
-        int32_t Width; // points
-        int32_t Height;
-    };
-    for (const TPaper paper : {TPaper{"Letter Extra", 684, 864}, TPaper{"Legal Extra", 684, 1080}}) {
-        SCOPED_TRACE(paper.Name);
-        TPrinterToFile printer(72);
-        auto io = RedPictureIO(144, 72, 72);
-        const bool ok = RunPrintDialog<TfcvPrnForm1>(*io, cvdtMaxi, false, [&](TfcvPrnForm1& Form) {
-            TCorvaneView& view = *Form.CorvaneView1;
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(view.GetClientWidget()->window()));
-            qm::SetModalAnswer(nullptr);
+    TPrinterToFile printer(72);
+    auto io = RedPictureIO(144, 72, 72);
+    std::vector<TOfferedPaper> papers;
+    const bool ok = RunPrintDialog<TfcvPrnForm1>(*io, cvdtMaxi, false, [&](TfcvPrnForm1& Form) {
+        TCorvaneView& view = *Form.CorvaneView1;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.GetClientWidget()->window()));
+        qm::SetModalAnswer(nullptr);
+        ReadPapersOfThePrinterSetup(papers);
+        Form.SpeedButton10->Click();
+        EXPECT_TRUE(std::ranges::any_of(papers, [](const TOfferedPaper& P) { return P.Name == "B5"; }))
+            << "B5 is offered";
+        for (const TOfferedPaper& paper : papers) {
+            SCOPED_TRACE(paper.Name);
             ChoosePaperInThePrinterSetup(paper.Name);
             Form.SpeedButton10->Click();
             const TPreviewGeometry page = PreviewGeometryOf(*view.GetFBitmap(), view.GetWidth(), view.GetHeight());
-            EXPECT_NEAR(page.Width() / page.Height(), static_cast<double>(paper.Width) / paper.Height, 0.01)
+            EXPECT_NEAR(page.Width() / page.Height(), paper.Points.width() / paper.Points.height(), 0.01)
                 << "the preview";
             Form.SpeedButton11Click();
-            Form.Exit1Click();
-            return Form.GetModalResult();
-        });
-        EXPECT_TRUE(ok);
-        if (!PdfToolsInstalled())
-            GTEST_SKIP() << "pdfinfo or pdftoppm is missing (scripts/install-deps.sh installs poppler-utils)";
-        const TNetpbm sheet = PdfPageAt72(printer.File(), 1);
-        EXPECT_EQ(sheet.Width, paper.Width) << "the paper, in points";
-        EXPECT_EQ(sheet.Height, paper.Height);
-    }
+            if (!PdfToolsInstalled())
+                continue;
+            const TNetpbm sheet = PdfPageAt72(printer.File(), 1);
+            // A paper without a number of its own keeps tenths of a millimetre: within a point.
+            EXPECT_NEAR(sheet.Width, paper.Points.width(), 1) << "the paper, in points";
+            EXPECT_NEAR(sheet.Height, paper.Points.height(), 1);
+        }
+        Form.Exit1Click();
+        return Form.GetModalResult();
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_GT(papers.size(), 40U) << "the setup offers the toolkit's papers";
+    if (!PdfToolsInstalled())
+        GTEST_SKIP() << "pdfinfo or pdftoppm is missing (scripts/install-deps.sh installs poppler-utils)";
 }
 
 // Where the screen shows the button: its navy pixels' centre (the picture's place on the page glyph), and how
@@ -308,7 +336,8 @@ TEST(PrintFormsScreen, TheToolBarsButtonsShowTheirGlyphs)
     form->Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form->CorvaneView1->GetClientWidget()->window()));
     form->Panel1->Repaint();
-    QTest::qWait(100);
+    // The panel painted on the screen: the last button shows a glyph.
+    static_cast<void>(QTest::qWaitFor([&] { return GlyphOnScreen(*form->PositionButtons.back()).Navy > 0; }, 5000));
     std::array<TGlyphOnScreen, 9> glyphs{};
     for (size_t i = 0; i < glyphs.size(); ++i) {
         glyphs[i] = GlyphOnScreen(*form->PositionButtons[i]);

@@ -5,11 +5,14 @@
 #include "platform/ui/dialogs/font_colour_dialogs.h"
 #include "platform/ui/windows/modal.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 namespace {
@@ -169,6 +172,92 @@ TEST(Edit, TheMouseAndDoubleClickSelectInTheWindow)
     e->Perform(WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(190, 10));
     e->Perform(WM_LBUTTONUP, 0, MakeLParam(190, 10));
     EXPECT_EQ(e->GetSelLength(), 9) << "a drag selects to the end";
+}
+
+// Focus as the toolkit hands it: Tab and Shift+Tab (and a mnemonic) select the value to be typed over, in the
+// control and in the widget alike; a click leaves the caret where the click puts it.
+TEST(Edit, FocusByTheKeyboardSelectsTheWholeTextTheScreenShows)
+{
+    struct TRow
+    {
+        Qt::FocusReason Reason;
+        int32_t Selected;
+        std::string Typed;
+    };
+    for (const TRow& row : {TRow{Qt::TabFocusReason, 3, "25"}, TRow{Qt::BacktabFocusReason, 3, "25"},
+                            TRow{Qt::ShortcutFocusReason, 3, "25"}, TRow{Qt::MouseFocusReason, 0, "25371"},
+                            TRow{Qt::ActiveWindowFocusReason, 0, "25371"}}) {
+        auto e = MakeComponent<TEdit>(nullptr);
+        e->SetText("371");
+        e->HandleNeeded();
+        auto* widget = dynamic_cast<QLineEdit*>(e->GetClientWidget());
+        ASSERT_NE(widget, nullptr);
+        QFocusEvent focusIn(QEvent::FocusIn, row.Reason);
+        QApplication::sendEvent(widget, &focusIn);
+        EXPECT_EQ(e->GetSelLength(), row.Selected) << row.Reason;
+        EXPECT_EQ(widget->selectedText().size(), row.Selected) << row.Reason << ": the screen shows the same";
+        Type(*e, u"25");
+        EXPECT_EQ(e->GetText(), row.Typed) << row.Reason;
+        EXPECT_EQ(widget->text().toStdString(), row.Typed) << row.Reason;
+    }
+}
+
+// A number field's rule once the user is done: left, or Return pressed. What the user typed over the value shown
+// before ("50") becomes the number in use, in the range 0 .. 100.
+TEST(Edit, TheLeaveRuleShowsTheValueInUseOnceTheUserIsDone)
+{
+    struct TRow
+    {
+        std::u16string Typed;
+        std::string Shown;
+    };
+    const TRow rows[] = {
+        {u"7", "7"},
+        {u"99999", "100"},
+        {u"-5", "0"},
+        {u"99999999999", "100"},
+        {u"-99999999999", "0"},
+        {u" 40 ", "40"},
+        {u"abc", "50"},
+        {u"2,5", "50"},
+        {u"", "50"},
+        {u"  ", "50"},
+        {u"4 0", "50"},
+    };
+    for (const bool byReturn : {false, true})
+        for (const TRow& row : rows) {
+            auto e = MakeComponent<TEdit>(nullptr);
+            e->SetLeaveRule([](const std::string& Text) { return qm::WholeNumberIn(Text, 0, 100); });
+            std::string seen;
+            e->OnChange = [&](TObject*) { seen = e->GetText(); };
+            e->SetText("50");
+            e->SelectAll();
+            char16_t back = VK_BACK;
+            e->KeyPress(back);
+            Type(*e, row.Typed);
+            if (byReturn)
+                e->Perform(CM_WANTSPECIALKEY, VK_RETURN, 0);
+            else
+                e->Perform(CM_EXIT, 0, 0);
+            EXPECT_EQ(e->GetText(), row.Shown) << Utf16ToUtf8(row.Typed) << (byReturn ? " and Return" : " and left");
+            EXPECT_EQ(seen, row.Shown) << Utf16ToUtf8(row.Typed) << ": OnChange takes the value shown";
+        }
+
+    // A text the program set is left as it is, even outside the range, until the user edits it; a text the
+    // handlers set while the user typed wins over the rule.
+    auto e = MakeComponent<TEdit>(nullptr);
+    e->SetLeaveRule([](const std::string& Text) { return qm::WholeNumberIn(Text, 0, 100); });
+    e->SetText("256");
+    e->Perform(CM_EXIT, 0, 0);
+    EXPECT_EQ(e->GetText(), "256");
+    e->OnChange = [&](TObject*) {
+        if (e->GetText() == "1")
+            e->SetText("64");
+    };
+    e->SelectAll();
+    Type(*e, u"1");
+    e->Perform(CM_EXIT, 0, 0);
+    EXPECT_EQ(e->GetText(), "64");
 }
 
 TEST(FontColourDialogs, TheModalAnswerDecides)

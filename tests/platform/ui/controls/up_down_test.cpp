@@ -1,5 +1,5 @@
-// The up-down: arrows step the associated edit's number within the range, from what was typed there; typed text
-// itself is never limited.
+// The up-down: arrows and the Up and Down keys step the associated edit's number within the range, from what was
+// typed there; typed text is held to the range once the user leaves the edit.
 #include "platform/base/strings.h"
 #include "platform/ui/controls/edit.h"
 #include "platform/ui/controls/up_down.h"
@@ -8,6 +8,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -40,6 +42,49 @@ TEST(UpDown, ArrowsStepTheEditsNumberWithinTheRange)
     EXPECT_EQ(clicks.size(), std::size(steps));
     edit->SetText("250");
     EXPECT_EQ(edit->GetText(), "250") << "typing is not limited";
+}
+
+TEST(UpDown, TheEditsKeysStepItAndWhatIsTypedIsHeldToTheRangeOnceLeft)
+{
+    auto edit = MakeComponent<TEdit>(nullptr);
+    auto upDown = MakeComponent<TUpDown>(nullptr);
+    upDown->SetMin(1);
+    upDown->SetMax(64);
+    upDown->SetAssociate(edit.get());
+    upDown->SetPosition(5);
+    struct TRow
+    {
+        std::u16string Typed;
+        uint16_t Key; // 0: the edit is left
+        const char* Shown;
+    };
+    const TRow rows[] = {
+        {u"99", 0, "64"},     {u"0", 0, "1"},         {u"abc", 0, "5"},     {u" 12 ", 0, "12"},
+        {u"30", VK_UP, "31"}, {u"30", VK_DOWN, "29"}, {u"99", VK_UP, "64"}, {u"xyz", VK_DOWN, "4"},
+    };
+    for (const TRow& row : rows) {
+        upDown->SetPosition(5);
+        edit->SelectAll();
+        for (char16_t c : row.Typed)
+            edit->KeyPress(c);
+        if (row.Key == 0) {
+            edit->Perform(CM_EXIT, 0, 0);
+        } else {
+            EXPECT_EQ(edit->Perform(CM_WANTSPECIALKEY, row.Key, 0), 1) << "the edit takes the key";
+            uint16_t key = row.Key;
+            edit->KeyDown(key, {});
+        }
+        EXPECT_EQ(edit->GetText(), row.Shown) << Utf16ToUtf8(row.Typed) << " " << row.Key;
+    }
+    upDown->SetAssociate(nullptr);
+    edit->SelectAll();
+    char16_t c = u'9';
+    edit->KeyPress(c);
+    edit->KeyPress(c);
+    edit->KeyPress(c);
+    edit->Perform(CM_EXIT, 0, 0);
+    EXPECT_EQ(edit->GetText(), "999") << "an edit without its up-down keeps what was typed";
+    EXPECT_EQ(edit->Perform(CM_WANTSPECIALKEY, VK_UP, 0), 0) << "and leaves Up to the form";
 }
 
 TEST(UpDown, WrapKeysAndAFreedEdit)

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QPageSize>
+#include <QSizeF>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -86,6 +89,40 @@ TEST_F(PrinterJob, APdfPageIsTheWholePaperAtTheJobsResolution)
         const std::string pdf = qm::test::FileText(File());
         EXPECT_EQ(pdf.compare(0, 5, "%PDF-"), 0);
     }
+}
+
+// Every page size of the toolkit, the ones the printer setup offers, reaches the page: by its number where it has
+// one of its own, else as a user paper with its size (ISO B5 is 176 x 250 mm, 499 x 709 points).
+TEST_F(PrinterJob, EveryPageSizeReachesThePage)
+{
+    const qm::TPaper b5 = qm::PaperOfPageSize(QPageSize(QPageSize::B5));
+    Printer()->DeviceMode().SetPaper(b5);
+    EXPECT_EQ(Printer()->GetPageWidth(), 499);
+    EXPECT_EQ(Printer()->GetPageHeight(), 709);
+    int32_t users = 0;
+    for (int id = 0; id < QPageSize::LastPageSize; ++id) {
+        const QPageSize size(static_cast<QPageSize::PageSizeId>(id));
+        // The custom entry names no size of its own.
+        if (!size.isValid())
+            continue;
+        const qm::TPaper paper = qm::PaperOfPageSize(size);
+        users += paper.Size == DMPAPER_USER ? 1 : 0;
+        const QSizeF chosen = size.size(QPageSize::Point);
+        const QSizeF printed = qm::PageSizeOfPaper(paper).size(QPageSize::Point);
+        // A user paper keeps tenths of a millimetre: within a third of a point.
+        EXPECT_NEAR(printed.width(), chosen.width(), 0.3) << size.name().toStdString();
+        EXPECT_NEAR(printed.height(), chosen.height(), 0.3) << size.name().toStdString();
+    }
+    EXPECT_GT(users, 0) << "some sizes have no number of their own";
+    // A custom size, wider than high, turned by the orientation.
+    const qm::TPaper wide = qm::PaperOfPageSize(QPageSize(QSizeF(300, 100), QPageSize::Millimeter));
+    EXPECT_EQ(wide, (qm::TPaper{DMPAPER_USER, 3000, 1000}));
+    Printer()->DeviceMode().SetPaper(wide);
+    Printer()->SetOrientation(poLandscape);
+    ASSERT_TRUE(Printer()->BeginDoc());
+    EXPECT_EQ(GetDeviceCaps(*Printer()->GetCanvas(), HORZRES), 283); // 100 mm at 72 dpi
+    EXPECT_EQ(GetDeviceCaps(*Printer()->GetCanvas(), VERTRES), 850);
+    ASSERT_TRUE(Printer()->EndDoc());
 }
 
 // Margins of the device mode leave the page the paper inside them, and the printer reports them back; without them a
