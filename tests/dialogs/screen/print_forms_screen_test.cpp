@@ -276,7 +276,7 @@ TEST(PrintFormsScreen, EveryPaperChosenInThePrinterSetupReachesThePreviewAndTheP
             Form.SpeedButton11Click();
             if (!PdfToolsInstalled())
                 continue;
-            const TNetpbm sheet = PdfPageAt72(printer.File(), 1);
+            const TPageSizePt sheet = PdfFirstPageSize(printer.File());
             // A paper without a number of its own keeps tenths of a millimetre: within a point.
             EXPECT_NEAR(sheet.Width, paper.Points.width(), 1) << "the paper, in points";
             EXPECT_NEAR(sheet.Height, paper.Points.height(), 1);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -66,6 +67,24 @@ inline int32_t PdfPageCount(const std::string& File)
     const std::string info(out.begin(), out.end());
     const size_t at = info.find("Pages:");
     return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+
+// The first page's size in points, as pdfinfo reads it from the file ({-1, -1} where it names none): far cheaper
+// than rendering the page where only its paper matters.
+struct TPageSizePt
+{
+    double Width = -1, Height = -1;
+};
+
+inline TPageSizePt PdfFirstPageSize(const std::string& File)
+{
+    const std::vector<uint8_t> out = CommandOutput("pdfinfo '" + File + "'", "poppler-utils");
+    const std::string info(out.begin(), out.end());
+    const size_t at = info.find("Page size:");
+    TPageSizePt size;
+    if (at == std::string::npos || std::sscanf(info.c_str() + at + 10, "%lf x %lf", &size.Width, &size.Height) != 2)
+        return {};
+    return size;
 }
 
 // Page Page (from 1) rendered by pdftoppm at 72 dpi: one pixel a point.
