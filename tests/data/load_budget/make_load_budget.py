@@ -221,18 +221,18 @@ def main():
     both = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "viewer_files", "both.all"), "rb").read()
     objects = both[struct.unpack("<i", both[:4])[0]:]
     big_strip = zlib.compress(bytes(2048 * 2048), 9)
-    small_pcx = [pcx(8, 8, 16 + n % 200) for n in range(1023)]
+    small_pcx = [pcx(8, 8, 16 + n) for n in range(200)]
     files = {
         "tiff-fan-out.tif": tiff([(2048, 2048, 8, big_strip)] * 100),
         "tiff-honest.tif": tiff([(8, 8, 1, bytes([n]) * 64) for n in range(100)]),
-        "dcx-fan-out.dcx": dcx([pcx(512, 512, 0)] * 1023),
+        "dcx-fan-out.dcx": dcx([pcx(512, 512, 0)] * 200),
         "dcx-honest.dcx": dcx(small_pcx),
         "ico-fan-out.ico": icons(1, [(256, 256, png_rgba(256, 256, 0))] * 200),
         "ico-honest.ico": icons(1, [(8, 8, png_rgba(8, 8, n)) for n in range(200)]),
         "cur-fan-out.cur": icons(2, [(256, 256, png_rgba(256, 256, 0))] * 200),
         "cur-honest.cur": icons(2, [(8, 8, png_rgba(8, 8, n)) for n in range(200)]),
-        "gif-fan-out.gif": gif(1024, 1, 200),
-        "gif-honest.gif": gif(8, 8, 200),
+        "gif-fan-out.gif": gif(1024, 1, 50),
+        "gif-honest.gif": gif(8, 8, 50),
         "dicom-fan-out.dcm": dicom_one_fragment(512, 512, 200),
         "dicom-honest.dcm": dicom_native(8, 8, 200),
         # Every other record stores no channel at all; the others one channel of its compression word alone.

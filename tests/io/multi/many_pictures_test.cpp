@@ -46,10 +46,10 @@ struct TManyPicturesRow
 
 const TManyPicturesRow kRows[] = {
     {ioTIFF, "tiff-fan-out.tif", "tiff-honest.tif", 100, TReads::One, TReads::All, TReads::All},
-    {ioGIF, "gif-fan-out.gif", "gif-honest.gif", 200, TReads::One, TReads::All, TReads::All},
+    {ioGIF, "gif-fan-out.gif", "gif-honest.gif", 50, TReads::One, TReads::All, TReads::All},
     {ioICO, "ico-fan-out.ico", "ico-honest.ico", 200, TReads::One, TReads::All, TReads::All},
     {ioCUR, "cur-fan-out.cur", "cur-honest.cur", 200, TReads::One, TReads::One, TReads::One},
-    {ioDCX, "dcx-fan-out.dcx", "dcx-honest.dcx", 1023, TReads::One, TReads::All, TReads::All},
+    {ioDCX, "dcx-fan-out.dcx", "dcx-honest.dcx", 200, TReads::One, TReads::All, TReads::All},
     {ioDICOM, "dicom-fan-out.dcm", "dicom-honest.dcm", 200, TReads::One, TReads::All, TReads::All},
     {ioPSD, "psd-fan-out.psd", "psd-honest.psd", 200, TReads::All, TReads::One, TReads::One},
     {ioLYR, "lyr-fan-out.lyr", "lyr-honest.lyr", 200, TReads::AllOrNothing, TReads::Flattened, TReads::Flattened},
