@@ -65,6 +65,31 @@ bool CheckCodecAllocation(TProgressRec& Progress, const TCodecAllocation& A)
     return ok;
 }
 
+TLoadBudget::TLoadBudget(int64_t FileBytes) : FLeft(CodecBlockBudget(FileBytes, kPackedDataExpansion)) {}
+
+bool TLoadBudget::Charge(int64_t Bytes)
+{
+    if (Bytes < 0 || Bytes > FLeft)
+        return false;
+    FLeft -= Bytes;
+    return true;
+}
+
+bool TLoadBudget::Charge(const TCodecAllocation& Picture)
+{
+    return Charge(CodecPictureBytes(Picture));
+}
+
+bool TLoadBudget::Charge(TCVBitmap& Picture)
+{
+    if (Picture.IsEmpty())
+        return true;
+    const int32_t alphaBits = Picture.GetHasAlphaChannel() ? 8 : 0;
+    return Charge({.Width = Picture.GetWidth(),
+                   .Height = Picture.GetHeight(),
+                   .BitsPerPixel = CVPixelFormatBitCount[Picture.GetPixelFormat()] + alphaBits});
+}
+
 TCVMask* StartOpaqueMask(std::unique_ptr<TCVMask>& Mask, int32_t Width, int32_t Height, TProgressRec& Progress)
 {
     if (!Mask)

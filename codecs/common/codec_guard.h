@@ -6,6 +6,7 @@
 
 #include "core/base/defs.h"
 
+class TCVBitmap;
 class TCVMask;
 
 namespace qm {
@@ -56,6 +57,30 @@ inline constexpr int64_t kCopiedDataExpansion = 4;
 // its blocks overlap (Expansion times them). Never below kSmallPictureBytes within the limit, so small files
 // always load.
 int64_t CodecBlockBudget(int64_t StreamBytes, int64_t Expansion = kRawDataExpansion);
+
+// The pictures of one load weighed together. Every page, frame or layer of one file is backed by the same bytes,
+// and a file's tables may name one page's data again and again: each picture passing the guard alone is not
+// enough. A load holds one budget, what the guard allows a single picture of the whole file (its bytes at the
+// packed ratio, never below kSmallPictureBytes, never above the configured limit), and charges every picture it
+// makes or keeps. A file whose pages each carry their own data stays within it however many pages it has.
+class TLoadBudget
+{
+public:
+    // FileBytes: the bytes of the file from where the load starts.
+    explicit TLoadBudget(int64_t FileBytes);
+
+    // Charges a picture of Bytes (a CodecPictureBytes figure; -1 is refused). False, with nothing charged, when
+    // the pictures of the load would pass the budget: the load then fails, through its abort flag.
+    bool Charge(int64_t Bytes);
+    bool Charge(const TCodecAllocation& Picture);
+    // A picture made already, with its alpha channel (an empty one costs nothing): a page about to be kept.
+    bool Charge(TCVBitmap& Picture);
+
+    int64_t Left() const { return FLeft; }
+
+private:
+    int64_t FLeft;
+};
 
 // The 8-bit alpha mask of Width x Height a reader fills: made when Mask is null, allocated and filled opaque
 // (255). Without memory for it the mask is freed, the abort flag set and the result nullptr.

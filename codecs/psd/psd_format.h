@@ -13,6 +13,10 @@ class TIOParamsVals;
 class TList;
 class TStream;
 
+namespace qm {
+class TLoadBudget;
+}
+
 namespace qm::psd {
 
 inline constexpr uint8_t kSignature[4] = {'8', 'B', 'P', 'S'};
@@ -163,8 +167,10 @@ void ReadResources(TInput& In, TCVBitmap* Bitmap, TIOParamsVals& Params, TReadFa
 std::vector<uint8_t> ResourceBlocks(TIOParamsVals& Params, TCVPixelFormat Format);
 
 // Reads the layer and mask section (its 32-bit length first) into Layers as the reader's rules say, and leaves the
-// stream at its end. True when layers went into the list.
-bool ReadLayers(TInput& In, const THeader& Header, TList* Layers, bool LoadLayers, const TReadFacts& Facts);
+// stream at its end. True when layers went into the list. Every layer's picture is charged to Budget, the file's:
+// past it the read stops with the abort flag set, and the layers read before stay in the list.
+bool ReadLayers(TInput& In, const THeader& Header, TList* Layers, bool LoadLayers, TLoadBudget& Budget,
+                const TReadFacts& Facts);
 
 // Allocates Bitmap in Format at Width x Height after the allocation guard (Expansion: what a stored byte may stand
 // for), with the file's palette (a grey one when it has none) for cv8p; false, with Bitmap empty, when the guard or

@@ -93,29 +93,51 @@ std::unique_ptr<TCVLayer> NewLayer()
     return std::make_unique<TCVLayer>(nullptr, nullptr, false);
 }
 
+// Whether the record stores channels of the layer's own picture (colours or transparency, not only its user
+// mask): a record without any makes no picture, so a file of empty records asks for nothing.
+bool HasPictureChannels(const TRecord& R)
+{
+    return std::any_of(R.Channels.begin(), R.Channels.end(),
+                       [](const TChannelEntry& C) { return C.ID != kUserMaskChannel && C.Length >= 2; });
+}
+
 // A picture the guard or the memory refuses stays empty, and its layer is dropped like an empty one: the guard
-// reports to a record of its own so that one damaged layer does not fail the whole file.
-void AllocateLayerPicture(TCVBitmap& Bitmap, TCVPixelFormat Format, int64_t Width, int64_t Height, TInput& In,
-                          const TReadFacts& Facts)
+// reports to a record of its own so that one damaged layer does not fail the whole file. A picture the guard
+// allows is then charged to the file's budget, which every layer shares: past it the load stops (false, the
+// abort flag set) and keeps the layers before.
+bool AllocateLayerPicture(TCVBitmap& Bitmap, TCVPixelFormat Format, int64_t Width, int64_t Height, bool Alpha,
+                          TInput& In, TLoadBudget& Budget, const TReadFacts& Facts)
 {
     if (Format == cvnull || Width <= 0 || Height <= 0)
-        return;
+        return true;
     std::atomic<bool> refused{false};
     TProgressRec own;
     own.AbortFlag = &refused;
     // The channels' compression is not known yet: a layer may be run-length coded.
+    const TCodecAllocation a{Width, Height, CVPixelFormatBitCount[Format] + (Alpha ? 8 : 0), In.BytesLeft(),
+                             kPackedDataExpansion};
+    if (!CheckCodecAllocation(own, a))
+        return true;
+    if (!Budget.Charge(a)) {
+        SetAborted(In.Progress());
+        return false;
+    }
     AllocatePicture(Bitmap, Format, Width, Height, kPackedDataExpansion, In, own, Facts);
+    return true;
 }
 
 // The channels of one layer, each at the position its predecessor's length leads to. A user mask channel makes
-// the mask layer that goes right after the layer.
-void ReadChannels(TInput& In, const THeader& H, const TRecord& R, TCVLayer& Layer, std::unique_ptr<TCVLayer>& Mask,
-                  const TReadFacts& Facts)
+// the mask layer that goes right after the layer. False when the file's budget refused a picture.
+bool ReadChannels(TInput& In, const THeader& H, const TRecord& R, TCVLayer& Layer, std::unique_ptr<TCVLayer>& Mask,
+                  TLoadBudget& Budget, const TReadFacts& Facts)
 {
     const TCVPixelFormat format = ModePixelFormat(H.Mode, H.Depth);
     const int64_t width = int64_t{R.Right} - R.Left;
     const int64_t height = int64_t{R.Bottom} - R.Top;
-    AllocateLayerPicture(*Layer.Bitmap, format, width, height, In, Facts);
+    const bool alpha = std::any_of(R.Channels.begin(), R.Channels.end(),
+                                   [](const TChannelEntry& C) { return C.ID == kTransparencyChannel; });
+    if (HasPictureChannels(R) && !AllocateLayerPicture(*Layer.Bitmap, format, width, height, alpha, In, Budget, Facts))
+        return false;
     std::vector<uint16_t> counts;
     for (const TChannelEntry& c : R.Channels) {
         const int64_t end = In.EndOf(c.Length);
@@ -132,7 +154,8 @@ void ReadChannels(TInput& In, const THeader& H, const TRecord& R, TCVLayer& Laye
             Mask->PosY = R.MaskTop;
             rowsWidth = int64_t{R.MaskRight} - R.MaskLeft;
             rowsHeight = int64_t{R.MaskBottom} - R.MaskTop;
-            AllocateLayerPicture(*Mask->Bitmap, cv8g, rowsWidth, rowsHeight, In, Facts);
+            if (!AllocateLayerPicture(*Mask->Bitmap, cv8g, rowsWidth, rowsHeight, false, In, Budget, Facts))
+                return false;
             target = Mask->Bitmap;
             place = ChannelPlace(cv8g, 0);
             // Mask samples are bytes in a 1-bit file too.
@@ -145,12 +168,13 @@ void ReadChannels(TInput& In, const THeader& H, const TRecord& R, TCVLayer& Laye
             rows.Rows = static_cast<int32_t>(rowsHeight);
             rows.Depth = depth;
             if (rows.Compression == kPackedRows && !ReadRowCounts(In, rowsHeight, counts))
-                return;
+                return true;
             rows.Counts = counts;
             DecodeRows(In, rows, target, place, Facts.TransparentIndex);
         }
         In.SeekTo(end);
     }
+    return true;
 }
 
 void TakeLayer(TList& Layers, std::unique_ptr<TCVLayer> Layer)
@@ -178,9 +202,17 @@ void DropEmptyLayers(TList& Layers, int32_t From)
     }
 }
 
+// The layers this read added, without those that have no pixels; true when any is left.
+bool FinishLayers(TList& Layers, int32_t First)
+{
+    DropEmptyLayers(Layers, First);
+    return Layers.GetCount() > First;
+}
+
 } // namespace
 
-bool ReadLayers(TInput& In, const THeader& Header, TList* Layers, bool LoadLayers, const TReadFacts& Facts)
+bool ReadLayers(TInput& In, const THeader& Header, TList* Layers, bool LoadLayers, TLoadBudget& Budget,
+                const TReadFacts& Facts)
 {
     const uint32_t length = In.Long();
     if (In.Failed())
@@ -207,7 +239,9 @@ bool ReadLayers(TInput& In, const THeader& Header, TList* Layers, bool LoadLayer
                 layer->Visible = (records[i].Flags & kHiddenFlag) == 0;
                 layer->ClipToBackground = records[i].Clipping == 0;
                 std::unique_ptr<TCVLayer> mask;
-                ReadChannels(In, Header, records[i], *layer, mask, Facts);
+                // A layer the budget stops is not kept half made.
+                if (!ReadChannels(In, Header, records[i], *layer, mask, Budget, Facts))
+                    return FinishLayers(*Layers, first);
                 TakeLayer(*Layers, std::move(layer));
                 if (mask)
                     TakeLayer(*Layers, std::move(mask));
@@ -221,8 +255,7 @@ bool ReadLayers(TInput& In, const THeader& Header, TList* Layers, bool LoadLayer
         In.SeekTo(end); // the global layer-mask information is read over
     if (Layers == nullptr)
         return false;
-    DropEmptyLayers(*Layers, first);
-    return Layers->GetCount() > first;
+    return FinishLayers(*Layers, first);
 }
 
 } // namespace qm::psd

@@ -269,6 +269,8 @@ void ConvertToRGB(TCVBitmap& Bitmap, TIOParamsVals& Params, const TReadFacts& Fa
 
 void ReadFile(TInput& In, TCVBitmap* Bitmap, TIOParamsVals& Params, bool LoadLayers, TList* Layers)
 {
+    // The layers are weighed together against the whole file.
+    TLoadBudget budget(In.BytesLeft());
     std::array<uint8_t, kHeaderSize> head{};
     THeader h;
     if (!In.Bytes(head.data(), kHeaderSize) || !ParseHeader(head.data(), h)) {
@@ -297,10 +299,10 @@ void ReadFile(TInput& In, TCVBitmap* Bitmap, TIOParamsVals& Params, bool LoadLay
         return;
     if (facts.ThumbnailTaken)
         LoadLayers = false;
-    const bool layersLoaded = ReadLayers(In, h, Layers, LoadLayers, facts) && LoadLayers;
-    if (In.Failed())
-        return;
-    if (Bitmap != nullptr && !layersLoaded && !facts.ThumbnailTaken)
+    const bool layersLoaded = ReadLayers(In, h, Layers, LoadLayers, budget, facts) && LoadLayers;
+    // A load that stopped keeps the layers it read, converted like those of a whole one.
+    const bool stopped = In.Failed() || IsAborted(In.Progress());
+    if (Bitmap != nullptr && !layersLoaded && !facts.ThumbnailTaken && !stopped)
         ReadMergedPicture(In, h, *Bitmap, facts);
     if (Params.IsNativePixelFormat)
         return;

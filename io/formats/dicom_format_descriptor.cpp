@@ -17,6 +17,7 @@ constinit const TCVFormatDescriptor kDICOMFormat{
     .Try = [](TStream* Stream, TIOFileTypeCode) { return CVDICOMTryStream(Stream); },
     .TryMinSize = 131, // the preamble and "DICM"
     .Routes = kReadOnlyRoutes,
+    .Pictures = TCVFilePictures::Pages,
     .DPI = {.Check = false, .Adjust = false, .ViewerFromFile = false, .ViewerFromStream = false},
 };
 

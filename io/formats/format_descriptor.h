@@ -44,6 +44,15 @@ inline constexpr TCVFormatRoutes kWriteOnlyRoutes{false, false, false, true, fal
 inline constexpr TCVFormatRoutes kViewerFileRoutes{true, true, true, false, false}; // the views write these
 inline constexpr TCVFormatRoutes kNoRoutes{false, false, false, false, false};
 
+// What one file of a format may hold. A file of many pictures backs them all with the same bytes: its loads weigh
+// the pictures together against the file (qm::TLoadBudget, codecs/common/codec_guard.h).
+enum class TCVFilePictures : uint8_t
+{
+    One,    // one picture
+    Pages,  // pages or frames, each a picture of its own: the thumbnail view reads them all
+    Layers, // layers, read together into a picture view's layers
+};
+
 // The resolution steps a format's loads take after its reader.
 struct TCVDPISteps
 {
@@ -109,6 +118,7 @@ struct TCVFormatDescriptor
 
     // The component.
     TCVFormatRoutes Routes = kNoRoutes;
+    TCVFilePictures Pictures = TCVFilePictures::One;
     TCVSaveFormatRule SaveFormats = sfAny;
     // The extensions (lower case, ";"-separated) SaveToFile hands straight to the format's writer.
     const char* SaveExtensions = "";

@@ -67,6 +67,7 @@ constinit const TCVFormatDescriptor kGIFFormat{
     .Write = &GIFWrite,
     .Signatures = kGifSignatures,
     .Routes = kRasterRoutes,
+    .Pictures = TCVFilePictures::Pages,
     .SaveExtensions = "gif",
     // The frames' resolutions are checked as they are composed (the reader step), and the view is not told.
     .DPI = {.Check = false, .Adjust = true, .ViewerFromFile = false, .ViewerFromStream = false},

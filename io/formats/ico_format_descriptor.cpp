@@ -62,6 +62,7 @@ constinit const TCVFormatDescriptor kICOFormat{
     .Write = &ICOWrite,
     .Try = &ICOTry,
     .Routes = kRasterRoutes,
+    .Pictures = TCVFilePictures::Pages,
     .SaveFormats = sf24Or1,
     .SaveExtensions = "ico",
     .DPI = kViewerFromFileOnly,
@@ -76,6 +77,7 @@ constinit const TCVFormatDescriptor kCURFormat{
     .Read = &ReadWithAlpha<&CURReadStream>,
     .Try = &CURTry,
     .Routes = kReadOnlyRoutes,
+    .Pictures = TCVFilePictures::Pages,
     .DPI = kViewerFromFileOnly,
 };
 

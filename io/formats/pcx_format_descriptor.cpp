@@ -114,6 +114,7 @@ constinit const TCVFormatDescriptor kDCXFormat{
     .Write = &DCXWrite,
     .Try = [](TStream* Stream, TIOFileTypeCode) { return CVDCXTryStream(Stream); },
     .Routes = kRasterRoutes,
+    .Pictures = TCVFilePictures::Pages,
     .SaveExtensions = "dcx",
 };
 

@@ -156,6 +156,7 @@ constinit const TCVFormatDescriptor kPSDFormat{
     .Write = &PSDWrite,
     .Try = [](TStream* Stream, TIOFileTypeCode) { return CVTryPSD(Stream); },
     .Routes = kRasterRoutes,
+    .Pictures = TCVFilePictures::Layers,
     .SaveExtensions = "psd",
     .ReadStep = &ReadPSDLayers,
     .WriteStep = &WritePSDLayers,

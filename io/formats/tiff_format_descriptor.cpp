@@ -91,6 +91,7 @@ constinit const TCVFormatDescriptor kTIFFFormat{
     .Write = &TIFFWrite,
     .Try = [](TStream* Stream, TIOFileTypeCode) { return IsTIFFStream(Stream); },
     .Routes = kRasterRoutes,
+    .Pictures = TCVFilePictures::Pages,
     .SaveExtensions = "tif;tiff;fax;g3f;g3n",
     .StreamHeaderTag = "TIFF",
     .ReadStep = &ReadTIFFPage,

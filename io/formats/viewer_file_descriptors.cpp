@@ -64,6 +64,7 @@ constinit const TCVFormatDescriptor kLYRFormat{
     .CanWrite = true,
     .Try = TryLayersFile,
     .Routes = kViewerFileRoutes,
+    .Pictures = TCVFilePictures::Layers,
     .ImportFile = &ImportViewerFile<ioLYR>,
     .ImportStream = &ImportViewerStream<ioLYR>,
 };
@@ -77,6 +78,7 @@ constinit const TCVFormatDescriptor kALLFormat{
     .CanWrite = true,
     .Try = &TryVectorFile,
     .Routes = kViewerFileRoutes,
+    .Pictures = TCVFilePictures::Layers,
     .ImportFile = &ImportViewerFile<ioALL>,
     .ImportStream = &ImportViewerStream<ioALL>,
 };

@@ -2,6 +2,7 @@
 // dispatch by name, content and code, lists of files and addresses.
 #include "io/multi/corvane_mio.h"
 
+#include "codecs/common/codec_guard.h"
 #include "codecs/dicom/dicom.h"
 #include "codecs/gif/gif_compose.h"
 #include "codecs/ico/ico.h"
@@ -369,6 +370,7 @@ void TCorvaneMIO::LoadFrames(TStream* Stream, const TFrameLoad& Format)
     RunLoad([&](TCorvaneMView& View) {
         TProgressRec quiet = MakeQuietProgressRec();
         const int64_t start = Stream->GetPosition();
+        qm::TLoadBudget budget(Stream->GetSize() - start);
         const int32_t first = InsertionIndex();
         int32_t count = 1;
         for (int32_t n = 0; n < count; ++n) {
@@ -385,19 +387,20 @@ void TCorvaneMIO::LoadFrames(TStream* Stream, const TFrameLoad& Format)
             } else if (n == 0) {
                 count = reported;
             }
-            if (FAborting && Format.IsTIFF && FIgnoreTIFFPageErrors && n < count) {
-                // The damaged page keeps its image (with what could be read of it) and the next page is read.
+            // With IgnoreTIFFPageErrors a damaged page keeps its image (with what could be read of it) and the
+            // next page is read.
+            const bool damageIgnored = FAborting && Format.IsTIFF && FIgnoreTIFFPageErrors && n < count;
+            if (damageIgnored)
                 FAborting = false;
-                if (!bitmap.IsEmpty())
-                    KeepFrame(View, index, bitmap, *params, Format.FileType, Format.CheckDPI, kDefaultDelay);
-            } else if (FAborting || count < 1) {
-                // A file whose pages cannot be counted has failed too, even where its first page read.
+            // A file whose pages cannot be counted has failed too, even where its first page read; so has one
+            // whose pages together ask for more than its bytes can stand for.
+            if (FAborting || count < 1 || !budget.Charge(bitmap)) {
                 FAborting = true;
                 View.DeleteImage(index);
                 break;
-            } else {
-                KeepFrame(View, index, bitmap, *params, Format.FileType, Format.CheckDPI, kDefaultDelay);
             }
+            if (!damageIgnored || !bitmap.IsEmpty())
+                KeepFrame(View, index, bitmap, *params, Format.FileType, Format.CheckDPI, kDefaultDelay);
             ReportImage(n, count);
             if (FAborting)
                 break;
@@ -422,6 +425,7 @@ void TCorvaneMIO::LoadGIFFrames(TStream* Stream)
             source = &inMemory;
         }
         TProgressRec progress = MakeProgressRec();
+        qm::TLoadBudget budget(source->GetSize() - source->GetPosition());
         const int32_t first = InsertionIndex();
         TIOParamsVals read(nullptr);
         if (const TIOParamsVals* neighbour = GetParams(std::min(first, GetParamsCount() - 1)))
@@ -429,8 +433,10 @@ void TCorvaneMIO::LoadGIFFrames(TStream* Stream)
         int32_t delay = kDefaultDelay;
         CVComposeEachGIFFrame(source, read, progress, [&](int32_t Frame, TCVBitmap& Picture) {
             // A frame cut short is not kept: the images before it stay, and the flag tells the load failed.
-            if (FAborting)
+            if (FAborting || !budget.Charge(Picture)) {
+                FAborting = true;
                 return false;
+            }
             const int32_t index = first + Frame;
             View.InsertImageEx(index);
             TIOParamsVals* params = GetParams(index);

@@ -2,11 +2,13 @@
 // view's images written as the frames of an AVI file.
 #include "io/multi/corvane_mio.h"
 
+#include "codecs/common/codec_guard.h"
 #include "core/base/numeric.h"
 #include "core/base/view_globals.h"
 #include "io/component/corvane_io.h"
 #include "io/formats/format_registry.h"
 #include "io/media/media_reader.h"
+#include "platform/base/files.h"
 #include "platform/base/replacing_file.h"
 #include "platform/devices/media/avi_layout.h"
 #include "view/thumbnails/thumbnail_view.h"
@@ -67,9 +69,11 @@ void TCorvaneMIO::LoadAVIFrames(TCorvaneMView& View, TCorvaneIO& AVI, int32_t Le
     const int32_t first = InsertionIndex();
     TCVBitmap& frame = *AVI.GetCVBitmap();
     const TIOParamsVals& read = AVI.Params();
+    // The file's index may name one frame's data many times: its frames are weighed together against its bytes.
+    qm::TLoadBudget budget(FileSizeOf(FileName));
     for (int32_t i = 0; i < Length; ++i) {
         AVI.LoadFromAVI(i);
-        if (AVI.GetAborting()) {
+        if (AVI.GetAborting() || !budget.Charge(frame)) {
             FAborting = true;
             break;
         }
@@ -178,6 +182,8 @@ void TCorvaneMIO::LoadMediaFrames(TCorvaneMView& View, const std::string& FileNa
         qm::TruncToInt32(static_cast<double>(opened.Duration) / TCVMediaFileGraph::UnitsPerSecond / count * 1000);
     const int32_t first = InsertionIndex();
     TCVBitmap frame;
+    // A duration is only a claim: the frames it makes are weighed together against the file's bytes.
+    qm::TLoadBudget budget(FileSizeOf(FileName));
     for (int32_t i = 0; i < count; ++i) {
         // A seek that did not finish would hand over the frame before.
         if (!graph.SetPosition(int64_t{i} * opened.PositionStep)) {
@@ -192,6 +198,11 @@ void TCorvaneMIO::LoadMediaFrames(TCorvaneMView& View, const std::string& FileNa
             params->FileName = FileName;
         }
         graph.BufferToTCVBitmap(nullptr, 0, frame);
+        if (!budget.Charge(frame)) {
+            FAborting = true;
+            View.DeleteImage(index);
+            break;
+        }
         View.SetCVBitmapEx(index, &frame);
         View.SetImageDelayTime(index, delay);
         if (const int32_t more = FramesToReserveAfter(i, count); more > 0) {

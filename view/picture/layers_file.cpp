@@ -91,6 +91,16 @@ bool PlaceReachable(const qm::TLayerFileRecord& Record)
     return bytes > 0 && bytes <= qm::GetCodecPictureLimit();
 }
 
+// What a layer will take once its size is fixed: its picture at the size it is shown at (the picture's own where
+// the record gives none), with the alpha channel.
+qm::TCodecAllocation ShownPicture(const qm::TLayerFileRecord& Record, TCVBitmap& Picture)
+{
+    const int32_t alphaBits = Picture.GetHasAlphaChannel() ? 8 : 0;
+    return {.Width = Record.Width != 0 ? Record.Width : Picture.GetWidth(),
+            .Height = Record.Height != 0 ? Record.Height : Picture.GetHeight(),
+            .BitsPerPixel = CVPixelFormatBitCount[Picture.GetPixelFormat()] + alphaBits};
+}
+
 } // namespace
 
 // Writing
@@ -167,6 +177,7 @@ bool TCorvaneView::LayersLoadFromFile(const std::string& FileName)
 
 bool TCorvaneView::LayersLoadFromStream(TStream* Stream)
 {
+    const int64_t fileBytes = Stream->GetSize() - Stream->GetPosition();
     qm::TLayersFileHeader header;
     if (!qm::ReadLayersFileHeader(*Stream, header))
         return false;
@@ -192,12 +203,15 @@ bool TCorvaneView::LayersLoadFromStream(TStream* Stream)
             return false;
     std::vector<std::unique_ptr<TCVBitmap>> pictures(records.size());
     const bool native = GetCorvaneIO()->GetNativePixelFormat();
+    // Records may name one picture many times, and a small picture may be shown at a huge size: the layers, at the
+    // sizes they are shown at, are weighed together against the file's bytes as they are read.
+    qm::TLoadBudget budget(fileBytes);
     for (size_t i = 0; i < records.size(); ++i) {
         pictures[i] =
             header.Compression == qm::kLayersRawDeflated
                 ? ReadDeflatedImage(*Stream, records[i].ImageOffset)
                 : ReadCodecImage(*Stream, records[i].ImageOffset, header.Compression, native || records[i].IsMask);
-        if (!pictures[i])
+        if (!pictures[i] || !budget.Charge(ShownPicture(records[i], *pictures[i])))
             return false;
     }
 

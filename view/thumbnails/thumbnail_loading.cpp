@@ -7,6 +7,7 @@
 #include "io/component/corvane_io.h"
 #include "io/component/multi_io_link.h"
 #include "io/formats/format_registry.h"
+#include "platform/base/files.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/font.h"
 #include "platform/gfx/pen_brush.h"
@@ -130,10 +131,24 @@ bool TCorvaneMView::ObtainImageNow(int32_t idx)
     const std::string name = *info->FileName;
     if (name.find("::") != std::string::npos) {
         int32_t frame = 0;
-        TCorvaneIO* io = GetOnDemandIO(name, frame);
+        TOnDemandFile& file = GetOnDemandFile(name, frame);
         int32_t delay = 0;
-        const bool read =
-            LoadIntoImageWith(*io, idx, frame, [&](TCorvaneIO& IO) { LoadMultiOnDemand(&IO, frame, delay); });
+        const bool read = LoadIntoImageWith(*file.IO, idx, frame, [&](TCorvaneIO& IO) {
+            // A frame past what the file can stand for is a frame that failed.
+            const bool charged = file.Charged.contains(frame);
+            if (file.Spent && !charged) {
+                IO.SetAborting(true);
+                return;
+            }
+            LoadMultiOnDemand(&IO, frame, delay);
+            if (IO.GetAborting() || charged)
+                return;
+            if (file.Budget.Charge(*IO.GetCVBitmap()))
+                file.Charged.insert(frame);
+            else
+                file.Spent = true;
+            IO.SetAborting(file.Spent);
+        });
         Record(idx)->DelayTime = delay;
         return read;
     }
@@ -145,7 +160,7 @@ bool TCorvaneMView::ObtainImageNow(int32_t idx)
     });
 }
 
-TCorvaneIO* TCorvaneMView::GetOnDemandIO(const std::string& Name, int32_t& Frame)
+TCorvaneMView::TOnDemandFile& TCorvaneMView::GetOnDemandFile(const std::string& Name, int32_t& Frame)
 {
     const size_t p = Name.find("::");
     const std::string file = Name.substr(0, p);
@@ -157,12 +172,13 @@ TCorvaneIO* TCorvaneMView::GetOnDemandIO(const std::string& Name, int32_t& Frame
         if (error == std::errc() && end == number.data() + number.size())
             Frame = value;
     }
-    for (const auto& io : FOnDemandIOs)
-        if (io->Params().FileName == file)
-            return io.get();
-    FOnDemandIOs.push_back(MakeComponent<TCorvaneIO>(nullptr));
-    FOnDemandIOs.back()->Params().FileName = file;
-    return FOnDemandIOs.back().get();
+    for (const auto& kept : FOnDemandFiles)
+        if (kept->IO->Params().FileName == file)
+            return *kept;
+    FOnDemandFiles.push_back(std::make_unique<TOnDemandFile>(
+        TOnDemandFile{MakeComponent<TCorvaneIO>(nullptr), qm::TLoadBudget(FileSizeOf(file)), {}, false}));
+    FOnDemandFiles.back()->IO->Params().FileName = file;
+    return *FOnDemandFiles.back();
 }
 
 void TCorvaneMView::LoadMultiOnDemand(TCorvaneIO* IO, int32_t Frame, int32_t& Delay)
@@ -188,7 +204,7 @@ void TCorvaneMView::LoadMultiOnDemand(TCorvaneIO* IO, int32_t Frame, int32_t& De
 
 void TCorvaneMView::ClearOnDemandIOList()
 {
-    FOnDemandIOs.clear();
+    FOnDemandFiles.clear();
 }
 
 bool TCorvaneMView::IsOnDemand(int32_t idx) const

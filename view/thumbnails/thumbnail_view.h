@@ -2,6 +2,7 @@
 // names and IDs, kept in two stores of images; the current image and the multiple selection.
 #pragma once
 
+#include "codecs/common/codec_guard.h"
 #include "core/base/defs.h"
 #include "core/base/scroll_params.h"
 #include "core/base/soft_shadow.h"
@@ -25,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -370,9 +372,19 @@ public:
     bool ObtainImageThreaded(int32_t idx);
     // Whether the image's picture is read when it is shown: it has a file name, or an ID an event supplies.
     bool IsOnDemand(int32_t idx) const;
-    // The I/O component kept for the file of many frames named before the "::" of Name; Frame is the number
-    // after it (0 when not a number).
-    TCorvaneIO* GetOnDemandIO(const std::string& Name, int32_t& Frame);
+    // A file of many frames whose frames are read as they are shown: its I/O component, kept for the next frame,
+    // and the budget its frames share, so that a table naming the same data for every frame fills no store. A
+    // frame read again is charged once; once a frame was refused, the frames not read yet fail unread.
+    struct TOnDemandFile
+    {
+        TComponentPtr<TCorvaneIO> IO;
+        qm::TLoadBudget Budget;
+        std::set<int32_t> Charged;
+        bool Spent = false;
+    };
+    // The file of many frames named before the "::" of Name; Frame is the number after it (0 when not a number).
+    TOnDemandFile& GetOnDemandFile(const std::string& Name, int32_t& Frame);
+    TCorvaneIO* GetOnDemandIO(const std::string& Name, int32_t& Frame) { return GetOnDemandFile(Name, Frame).IO.get(); }
     // Reads frame Frame of the component's file into its attached bitmap; Delay is the frame's time in ms.
     void LoadMultiOnDemand(TCorvaneIO* IO, int32_t Frame, int32_t& Delay);
     void ClearOnDemandIOList();
@@ -803,7 +815,7 @@ private:
     std::vector<int32_t> FLookAheadRequests;
     // Images a loader stored a picture into whose news the interface thread has not taken yet.
     std::vector<int32_t> FLoaderStores;
-    std::vector<TComponentPtr<TCorvaneIO>> FOnDemandIOs;
+    std::vector<std::unique_ptr<TOnDemandFile>> FOnDemandFiles;
     std::unique_ptr<TCVStarter> FStarterThread;
     // Mouse and keys ---------------------------------------------------------------------------------------------
     TCVMultiSelectionOptions FMultiSelectionOptions;

@@ -3,6 +3,7 @@
 #include "codecs/common/codec_io.h"
 
 #include "core/base/streams.h"
+#include "core/bitmap/bitmap.h"
 #include "platform/base/streams.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,34 @@ TEST(CodecGuard, BlockBudgetsFollowTheStreamAndTheExpansion)
                  {int64_t{1} << 40, qm::kCopiedDataExpansion, qm::GetCodecPictureLimit()}};
     for (const auto& c : cases)
         EXPECT_EQ(qm::CodecBlockBudget(c.StreamBytes, c.Expansion), c.Budget) << c.StreamBytes << " x " << c.Expansion;
+}
+
+// The pictures of one load share what one picture of the whole file may ask for: pictures that fill it exactly
+// pass, one byte past it is refused without being charged, and a small file may still hold a picture's worth.
+TEST(CodecGuard, ALoadBudgetWeighsThePicturesOfOneFileTogether)
+{
+    constexpr int64_t kFile = 1000;
+    const int64_t whole = kFile * qm::kPackedDataExpansion;
+    qm::TLoadBudget budget(kFile);
+    EXPECT_EQ(budget.Left(), whole);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(budget.Charge(whole / 4)) << "honest page " << i;
+    EXPECT_EQ(budget.Left(), 0);
+    EXPECT_FALSE(budget.Charge(1)) << "one byte past the file's worth";
+    EXPECT_EQ(budget.Left(), 0);
+
+    qm::TLoadBudget small(10);
+    EXPECT_TRUE(small.Charge({.Width = 512, .Height = 512, .BitsPerPixel = 32})) << "a mebibyte always";
+    EXPECT_FALSE(small.Charge({.Width = 1, .Height = 1, .BitsPerPixel = 32}));
+    EXPECT_FALSE(qm::TLoadBudget(kFile).Charge({.Width = 0, .Height = 5, .BitsPerPixel = 8})) << "no picture";
+    EXPECT_EQ(qm::TLoadBudget(int64_t{1} << 40).Left(), qm::GetCodecPictureLimit());
+
+    TCVBitmap empty;
+    EXPECT_TRUE(qm::TLoadBudget(0).Charge(empty)) << "an empty page costs nothing";
+    TCVBitmap page(1024, 300, cv24RGB);
+    EXPECT_TRUE(qm::TLoadBudget(0).Charge(page));
+    page.GetAlphaChannel();
+    EXPECT_FALSE(qm::TLoadBudget(0).Charge(page)) << "its alpha channel counts too";
 }
 
 TEST(CodecIo, ExactReadsFailThroughTheAbortFlagAndPixelReadsZeroTheRest)

@@ -1,5 +1,6 @@
 // The PSD reader on files built byte by byte: the header test, every colour mode and depth, transparency, the
 // layer records' odd and damaged cases, and the run-length rows.
+#include "codecs/common/codec_guard.h"
 #include "codecs/compression/packbits.h"
 #include "codecs/compression/zlib_streams.h"
 #include "codecs/psd/psd_format.h"
@@ -389,6 +390,47 @@ TEST(PsdLayers, ARecordTheSectionCannotHoldFailsTheRead)
     ReadPSD(bytes, r, true);
     EXPECT_TRUE(r.Call.Aborting);
     EXPECT_EQ(r.Layers.Count(), 0);
+}
+
+// The layers of one file share what its bytes can stand for. A record that stores no channel makes no picture,
+// however large its rectangle; records whose one channel is a compression word alone each ask for a whole picture,
+// and once those pass the file's worth the read stops with the abort flag, keeping the layers before.
+TEST(PsdLayers, RecordsWithoutDataMakeNothingAndTheLayersShareTheFilesBudget)
+{
+    TLayerSpec channelless;
+    channelless.Bottom = channelless.Right = 1000;
+    TLayerSpec wordOnly = channelless;
+    wordOnly.Channels.emplace_back(0, RawChannel({}));
+
+    TPSDFile empty;
+    empty.Layers = {RGBLayer(0, 0, 1, 1, 7)};
+    empty.Layers.insert(empty.Layers.end(), 100, channelless);
+    empty.Merged = RawChannel(TBytes(12, 3));
+    TPSDRead kept;
+    Read(empty, kept, true);
+    EXPECT_FALSE(kept.Call.Aborting);
+    ASSERT_EQ(kept.Layers.Count(), 1) << "no picture for a record without channels";
+    EXPECT_EQ(kept.Layers[0].Bitmap->GetWidth(), 1);
+
+    // The merged picture after the layers holds enough for the guard to allow each layer alone.
+    TPSDFile words;
+    words.Width = words.Height = 32;
+    words.Layers = {RGBLayer(0, 0, 1, 1, 7)};
+    words.Layers.insert(words.Layers.end(), 100, wordOnly);
+    words.Merged = RawChannel(TBytes(32 * 32 * 3, 3));
+    const int64_t budget = CodecBlockBudget(static_cast<int64_t>(words.Build().size()), kPackedDataExpansion);
+    TPSDRead stopped;
+    Read(words, stopped, true);
+    EXPECT_TRUE(stopped.Call.Aborting);
+    ASSERT_GE(stopped.Layers.Count(), 2) << "the layers within the budget stay";
+    EXPECT_LT(stopped.Layers.Count(), 101);
+    EXPECT_EQ(stopped.Layers[0].Bitmap->GetWidth(), 1);
+    int64_t bytes = 0;
+    for (int32_t i = 0; i < stopped.Layers.Count(); ++i)
+        bytes += CodecPictureBytes({.Width = stopped.Layers[i].Bitmap->GetWidth(),
+                                    .Height = stopped.Layers[i].Bitmap->GetHeight(),
+                                    .BitsPerPixel = 24});
+    EXPECT_LE(bytes, budget);
 }
 
 // Rows of RowBytes, each sample (of Depth bits, big-endian) stored as its difference from the one before it.

@@ -429,5 +429,27 @@ TEST(ViewerFiles, AMergeOfFarPlacedLayersIsRefusedBeforeAnythingIsAllocated)
     EXPECT_EQ(view->GetLayersCount(), 1);
 }
 
+// A layer's size as shown is weighed where the file is read, like its place: a 4 x 4 picture shown at 8000 x 8000
+// is refused with the file, the view's layers left as they were; one shown a little larger loads, and fixing its
+// size makes it that large.
+TEST(ViewerFiles, ALayerShownLargerThanItsFileCanMakeIsRefusedWithTheFile)
+{
+    auto view = MakeComponent<TCorvaneView>(nullptr);
+    Solid(*view->GetCVBitmap(), 3, 3, TRGB{1, 1, 1});
+    EXPECT_FALSE(view->LayersLoadFromFile(PlacedLayers("shown-huge.lyr")));
+    EXPECT_EQ(view->GetLayersCount(), 1);
+    EXPECT_EQ(view->GetCVBitmap()->GetWidth(), 3);
+    view->GetCorvaneIO()->LoadFromFile(PlacedLayers("shown-huge.lyr"));
+    EXPECT_TRUE(view->GetCorvaneIO()->GetAborting());
+    EXPECT_EQ(view->GetLayersCount(), 1);
+    ExpectRefusedOverABarePicture(PlacedLayers("shown-huge.lyr"), ioLYR);
+
+    ASSERT_TRUE(view->LayersLoadFromFile(PlacedLayers("shown-larger.lyr")));
+    ASSERT_EQ(view->GetLayersCount(), 2);
+    view->LayersFixSizes(1);
+    EXPECT_EQ(view->GetLayer(1)->Bitmap->GetWidth(), 40);
+    EXPECT_EQ(view->GetLayer(1)->Bitmap->GetHeight(), 20);
+}
+
 } // namespace
 } // namespace qm::test

@@ -1,0 +1,208 @@
+// Files of many pictures, loaded every way in: one whose tables name the same few bytes again and again fails
+// within what its bytes can stand for and keeps the pictures read before; an honest file of as many pictures, each
+// with data of its own, loads whole. The fixtures are tests/data/load_budget/ (see its MAKE.txt).
+#include "mio_test_support.h"
+
+#include "codecs/common/codec_guard.h"
+#include "core/bitmap/layer.h"
+#include "io/component/corvane_io.h"
+#include "io/formats/format_descriptor.h"
+#include "platform/base/files.h"
+#include "view/picture/corvane_view.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+
+namespace qm::test {
+namespace {
+
+std::string BudgetFixture(const std::string& Name)
+{
+    return TestDataDir() + "/load_budget/" + Name;
+}
+
+// How a way in reads a file of the format.
+enum class TReads : uint8_t
+{
+    All,          // every picture: past the budget the load fails and keeps the pictures read before
+    AllOrNothing, // every picture, the first in place of the view's own: a failed load leaves the view as it was
+    Flattened,    // the layers merged into one picture: a file past the budget gives none
+    One,          // one picture only (the first page, the merged picture)
+};
+
+struct TManyPicturesRow
+{
+    TIOFileTypeCode FileType;
+    const char* FanOut;
+    const char* Honest;
+    int32_t Count;     // pictures in each file
+    TReads Component;  // TCorvaneIO on a picture view, which takes a file's layers
+    TReads Thumbnails; // TCorvaneMIO into the thumbnail view, which takes a file's pages
+    TReads OnDemand;   // the thumbnail view's frames of one file, each read when shown
+};
+
+const TManyPicturesRow kRows[] = {
+    {ioTIFF, "tiff-fan-out.tif", "tiff-honest.tif", 100, TReads::One, TReads::All, TReads::All},
+    {ioGIF, "gif-fan-out.gif", "gif-honest.gif", 50, TReads::One, TReads::All, TReads::All},
+    {ioICO, "ico-fan-out.ico", "ico-honest.ico", 200, TReads::One, TReads::All, TReads::All},
+    {ioCUR, "cur-fan-out.cur", "cur-honest.cur", 200, TReads::One, TReads::One, TReads::One},
+    {ioDCX, "dcx-fan-out.dcx", "dcx-honest.dcx", 200, TReads::One, TReads::All, TReads::All},
+    {ioDICOM, "dicom-fan-out.dcm", "dicom-honest.dcm", 200, TReads::One, TReads::All, TReads::All},
+    {ioPSD, "psd-fan-out.psd", "psd-honest.psd", 200, TReads::All, TReads::One, TReads::One},
+    {ioLYR, "lyr-fan-out.lyr", "lyr-honest.lyr", 200, TReads::AllOrNothing, TReads::Flattened, TReads::Flattened},
+    {ioALL, "all-fan-out.all", "all-honest.all", 200, TReads::Flattened, TReads::Flattened, TReads::Flattened},
+};
+
+// What a load left: whether it failed, the pictures it made and their bytes.
+struct TPicturesLoaded
+{
+    bool Aborting = false;
+    int32_t Pictures = 0;
+    int64_t Bytes = 0;
+};
+
+int64_t StoredPictureBytes(TCVBitmap& Picture)
+{
+    const int32_t alphaBits = Picture.GetHasAlphaChannel() ? 8 : 0;
+    return CodecPictureBytes({.Width = Picture.GetWidth(),
+                              .Height = Picture.GetHeight(),
+                              .BitsPerPixel = CVPixelFormatBitCount[Picture.GetPixelFormat()] + alphaBits});
+}
+
+// The single-picture loader: the format's reader, as the registry holds it.
+TPicturesLoaded ReadAlone(const TCVFormatDescriptor& Format, const std::string& Path)
+{
+    TFileStream file(Path, fmOpenRead | fmShareDenyWrite);
+    TCVBitmap picture;
+    TIOParamsVals params(nullptr);
+    std::atomic<bool> aborting{false};
+    TProgressRec progress;
+    progress.AbortFlag = &aborting;
+    Format.Read(&file, &picture, params, progress, false);
+    return {aborting.load(), picture.IsEmpty() ? 0 : 1, picture.IsEmpty() ? 0 : StoredPictureBytes(picture)};
+}
+
+// The I/O component of a picture view with one layer of 2 x 2, asked to add a file's layers after it. A file of one
+// picture replaces the view's.
+TPicturesLoaded LoadIntoPictureView(const std::string& Path)
+{
+    auto view = MakeComponent<TCorvaneView>(nullptr);
+    view->GetCVBitmap()->Allocate(2, 2, cv24RGB);
+    TCorvaneIO& io = *view->GetCorvaneIO();
+    io.Params().PSD_LoadLayers = true;
+    io.Params().PSD_ReplaceLayers = false;
+    io.LoadFromFile(Path);
+    TPicturesLoaded outcome{io.GetAborting(), view->GetLayersCount() - 1, 0};
+    for (int32_t i = 1; i < view->GetLayersCount(); ++i)
+        outcome.Bytes += StoredPictureBytes(*view->GetLayer(i)->Bitmap);
+    if (outcome.Pictures == 0 && view->GetCVBitmap()->GetWidth() != 2)
+        outcome = {io.GetAborting(), 1, StoredPictureBytes(*view->GetCVBitmap())};
+    return outcome;
+}
+
+// The thumbnail view's component, and the size its store grew to.
+TPicturesLoaded LoadIntoThumbnails(const std::string& Path, int64_t& StoreBytes)
+{
+    TMioView v;
+    v.MIO->LoadFromFile(Path);
+    TPicturesLoaded outcome{v.MIO->GetAborting(), v.View->GetImageCount(), 0};
+    for (int32_t i = 0; i < v.View->GetImageCount(); ++i)
+        outcome.Bytes += StoredPictureBytes(*v.Picture(i));
+    StoreBytes = v.View->GetImageStore().GetFileSize();
+    return outcome;
+}
+
+// The thumbnail view's frames, each read when it is first shown.
+TPicturesLoaded LoadOnDemand(const std::string& Path)
+{
+    TMioView v;
+    v.View->LoadFromFileOnDemand(Path);
+    TPicturesLoaded outcome;
+    for (int32_t i = 0; i < v.View->GetImageCount(); ++i) {
+        if (!v.View->ObtainImageNow(i)) {
+            outcome.Aborting = true;
+            continue;
+        }
+        ++outcome.Pictures;
+        outcome.Bytes += StoredPictureBytes(*v.Picture(i));
+    }
+    return outcome;
+}
+
+// An honest file loads whole where the way in reads every picture.
+void ExpectHonest(const TPicturesLoaded& Got, TReads Reads, int32_t Count)
+{
+    EXPECT_FALSE(Got.Aborting);
+    const int32_t pictures = Reads == TReads::All ? Count : Reads == TReads::AllOrNothing ? Count - 1 : 1;
+    EXPECT_EQ(Got.Pictures, pictures);
+}
+
+// A fan-out file read whole fails within the file's budget, keeping the pictures read before where the load keeps
+// any; one read for a single picture gives that picture.
+void ExpectFanOut(const TPicturesLoaded& Got, TReads Reads, int32_t Count, int64_t Budget)
+{
+    if (Reads == TReads::One) {
+        ExpectHonest(Got, Reads, Count);
+        return;
+    }
+    EXPECT_TRUE(Got.Aborting);
+    if (Reads == TReads::All) {
+        EXPECT_GE(Got.Pictures, 1) << "the pictures read before stay";
+        EXPECT_LT(Got.Pictures, Count);
+        EXPECT_LE(Got.Bytes, Budget);
+    } else {
+        EXPECT_EQ(Got.Pictures, 0);
+    }
+}
+
+TEST(ManyPictures, EveryFormatWhoseFilesHoldManyPicturesHasARow)
+{
+    for (const TCVFormatDescriptor* format : FormatDescriptors()) {
+        if (format->Pictures == TCVFilePictures::One)
+            continue;
+        const bool hasRow = std::any_of(std::begin(kRows), std::end(kRows),
+                                        [&](const TManyPicturesRow& Row) { return Row.FileType == format->FileType; });
+        EXPECT_TRUE(hasRow) << format->FullName << " holds many pictures but has no row";
+    }
+}
+
+TEST(ManyPictures, AFileNamingTheSameBytesFailsWithinItsBudgetAndAnHonestOneLoadsWhole)
+{
+    for (const TManyPicturesRow& row : kRows) {
+        const TCVFormatDescriptor& format = *FindFormatDescriptor(row.FileType);
+        SCOPED_TRACE(format.FullName);
+        const std::string fanOut = BudgetFixture(row.FanOut);
+        const std::string honest = BudgetFixture(row.Honest);
+        // What the codec guard allows one picture of the whole file.
+        const int64_t budget = CodecBlockBudget(FileSizeOf(fanOut), kPackedDataExpansion);
+        if (format.Read != nullptr) {
+            SCOPED_TRACE("the single-picture loader");
+            ExpectFanOut(ReadAlone(format, fanOut), TReads::One, row.Count, budget);
+            ExpectHonest(ReadAlone(format, honest), TReads::One, row.Count);
+        }
+        {
+            SCOPED_TRACE("the I/O component");
+            ExpectFanOut(LoadIntoPictureView(fanOut), row.Component, row.Count, budget);
+            ExpectHonest(LoadIntoPictureView(honest), row.Component, row.Count);
+        }
+        {
+            SCOPED_TRACE("the thumbnail view");
+            int64_t store = 0;
+            ExpectFanOut(LoadIntoThumbnails(fanOut, store), row.Thumbnails, row.Count, budget);
+            // The store grows in steps: at most one step past what it holds.
+            EXPECT_LE(store, 2 * std::max(budget, TCVVirtualImageList::kInitialFileSize));
+            ExpectHonest(LoadIntoThumbnails(honest, store), row.Thumbnails, row.Count);
+        }
+        {
+            SCOPED_TRACE("the thumbnail view on demand");
+            ExpectFanOut(LoadOnDemand(fanOut), row.OnDemand, row.Count, budget);
+            ExpectHonest(LoadOnDemand(honest), row.OnDemand, row.Count);
+        }
+    }
+}
+
+} // namespace
+} // namespace qm::test
