@@ -599,6 +599,20 @@ TEST_F(OperationParametersTest, ExtremeArgumentsEndAndFailCleanly)
         EXPECT_TRUE(Succeeded.contains(std::string(name))) << name << " never ran";
 }
 
+// Every operation with ordinary arguments on a strip 65535 pixels long, across and down, in every format: each call
+// ends, or fails with the picture as it was (Probe checks both).
+TEST_F(OperationParametersTest, ThinStripsEndOrAreRefused)
+{
+    Proc->SetAutoUndo(true);
+    Proc->SetUndoLocation(cvMemory);
+    for (const TProbeRow& row : ProbeRows()) {
+        const TArgs ordinary{std::vector<double>(std::strlen(row.Kinds), 3)};
+        for (const TCVPixelFormat f : kProbeFormats)
+            for (const TPictureKind& strip : {TPictureKind{f, 65535, 1}, TPictureKind{f, 1, 65535}})
+                Probe(row, ordinary, strip);
+    }
+}
+
 // The calls a user makes on an ordinary picture run, however large the picture they make (a 9000 x 9000 result is
 // 243 MB, far inside the picture limit).
 TEST_F(OperationParametersTest, LargeResultsOfOrdinaryCallsAreMade)
