@@ -62,7 +62,7 @@ void CheckLayersFile(const std::vector<uint8_t>& Input)
     TCVBitmap merged;
     if (view->LayersDrawTo(merged))
         Require(qm::CodecPictureBytes({.Width = merged.GetWidth(), .Height = merged.GetHeight(), .BitsPerPixel = 32}) <=
-                qm::GetCodecPictureLimit());
+                qm::GetPictureLimit());
     TMemoryStream again;
     view->LayersSaveToStream(&again, -1);
     auto other = NewView();

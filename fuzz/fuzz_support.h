@@ -57,7 +57,7 @@ struct TFlaggedProgress : TProgressRec
 inline bool AcceptPictureInput(size_t Size, size_t MinSize = 0, size_t MaxSize = kMaxInputSize)
 {
     static const bool limited = [] {
-        SetCodecPictureLimit(kPictureLimit);
+        SetPictureLimit(kPictureLimit);
         return true;
     }();
     static_cast<void>(limited);

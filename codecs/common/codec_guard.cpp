@@ -2,7 +2,6 @@
 #include "codecs/common/codec_guard.h"
 
 #include <algorithm>
-#include <atomic>
 #include <limits>
 
 #include "core/base/progress.h"
@@ -11,49 +10,24 @@
 
 namespace qm {
 
-namespace {
-
-constinit std::atomic<int64_t> gCodecPictureLimit{int64_t{1} << 32};
-
-constexpr int64_t kMaxDimension = std::numeric_limits<int32_t>::max();
-
-} // namespace
-
-int64_t GetCodecPictureLimit()
-{
-    return gCodecPictureLimit.load(std::memory_order_relaxed);
-}
-
-void SetCodecPictureLimit(int64_t Bytes)
-{
-    gCodecPictureLimit.store(Bytes, std::memory_order_relaxed);
-}
-
 int64_t CodecBlockBudget(int64_t StreamBytes, int64_t Expansion)
 {
     const int64_t ratio = std::max<int64_t>(Expansion, 1);
     const int64_t backed = StreamBytes > 0 && StreamBytes < std::numeric_limits<int64_t>::max() / ratio
                                ? StreamBytes * ratio
                                : (StreamBytes > 0 ? std::numeric_limits<int64_t>::max() : 0);
-    return std::min(GetCodecPictureLimit(), std::max(backed, kSmallPictureBytes));
+    return std::min(GetPictureLimit(), std::max(backed, kSmallPictureBytes));
 }
 
 int64_t CodecPictureBytes(const TCodecAllocation& A)
 {
-    if (A.Width < 1 || A.Height < 1 || A.Width > kMaxDimension || A.Height > kMaxDimension || A.BitsPerPixel < 1 ||
-        A.BitsPerPixel > 256)
-        return -1;
-    // Below 2^31 x 256 bits, so the row length fits easily; the product with the height may not.
-    const int64_t rowLen = CVBitmapRowLen(A.Width, A.BitsPerPixel, 32);
-    if (rowLen > std::numeric_limits<int64_t>::max() / A.Height)
-        return -1;
-    return rowLen * A.Height;
+    return PictureBytes(A.Width, A.Height, A.BitsPerPixel);
 }
 
 bool CheckCodecAllocation(TProgressRec& Progress, const TCodecAllocation& A)
 {
     const int64_t bytes = CodecPictureBytes(A);
-    bool ok = bytes > 0 && bytes <= GetCodecPictureLimit();
+    bool ok = bytes > 0 && bytes <= GetPictureLimit();
     if (ok && bytes > kSmallPictureBytes) {
         const int64_t left = A.BytesLeft < 0 ? 0 : A.BytesLeft;
         const int64_t ratio = A.MaxExpansion < 1 ? 1 : A.MaxExpansion;

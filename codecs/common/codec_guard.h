@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/base/defs.h"
+#include "core/bitmap/picture_limit.h"
 
 class TCVBitmap;
 class TCVMask;
@@ -23,11 +24,6 @@ inline constexpr int64_t kPackedDataExpansion = 4096;
 // small picture whose data is missing costs nothing and loads as zero rows.
 inline constexpr int64_t kSmallPictureBytes = int64_t{1} << 20;
 
-// The largest picture, in bytes of allocated rows, that a reader may allocate from a file's sizes.
-// 4 GiB by default; the fuzz targets lower it below their memory budget. Safe to read from any thread.
-int64_t GetCodecPictureLimit();
-void SetCodecPictureLimit(int64_t Bytes);
-
 // What a reader is about to allocate from the sizes in a file, and what the stream holds to back it.
 struct TCodecAllocation
 {
@@ -42,9 +38,9 @@ struct TCodecAllocation
 // positive or the size does not fit in 63 bits.
 int64_t CodecPictureBytes(const TCodecAllocation& A);
 
-// True when the picture may be allocated: width and height from 1 to 2^31 - 1, its bytes within the
-// configured limit, and within what the stream's bytes left can stand for (BytesLeft x MaxExpansion, or
-// kSmallPictureBytes when that is larger). Otherwise the progress record's abort flag is set and the
+// True when the picture may be allocated: width and height from 1 to 2^31 - 1, its bytes within the picture
+// limit (core/bitmap/picture_limit.h), and within what the stream's bytes left can stand for (BytesLeft x
+// MaxExpansion, or kSmallPictureBytes when that is larger). Otherwise the progress record's abort flag is set and the
 // result is false: the file's sizes cannot be honoured.
 bool CheckCodecAllocation(TProgressRec& Progress, const TCodecAllocation& A);
 

@@ -77,7 +77,7 @@ bool DrawFrame(TScreen& Screen, TCVBitmap& Frame, const TIOParamsVals& Params, i
     // The logical screen comes from the file: it is held to the readers' picture limit.
     const int64_t screenBytes = qm::CodecPictureBytes(
         qm::TCodecAllocation{std::max(work.GetWidth(), ScreenWidth), std::max(work.GetHeight(), ScreenHeight), 24});
-    if (screenBytes < 0 || screenBytes > qm::GetCodecPictureLimit())
+    if (screenBytes < 0 || screenBytes > qm::GetPictureLimit())
         return false;
     const double background = TRGB2TColor(Params.GIF_Background);
     if (Screen.PreviousDisposal == ioGIF_DrawBackground && !work.IsEmpty())

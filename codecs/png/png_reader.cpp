@@ -436,7 +436,7 @@ qm::png::TPngMemoryLimit LibraryLimit(TStream* Stream)
 {
     constexpr int64_t kSmallest = int64_t{1} << 20;
     const int64_t left = qm::StreamBytesLeft(Stream);
-    const int64_t most = qm::GetCodecPictureLimit();
+    const int64_t most = qm::GetPictureLimit();
     const int64_t limit = left > most / qm::png::kDeflateMaxRatio ? most : left * qm::png::kDeflateMaxRatio;
     return {static_cast<png_alloc_size_t>(std::max(limit, kSmallest))};
 }

@@ -26,15 +26,14 @@ void TWiaDataCallBack::Append(int32_t Length, const uint8_t* Buffer)
     // A page grows only as far as a picture may: beyond the configured limit it cannot be held, and beyond the
     // largest int32 its length could not be handed on.
     const int64_t size = static_cast<int64_t>(FData.size()) + Length;
-    if (size > std::min<int64_t>(qm::GetCodecPictureLimit(), std::numeric_limits<int32_t>::max())) {
+    if (size > std::min<int64_t>(qm::GetPictureLimit(), std::numeric_limits<int32_t>::max())) {
         FPageBroken = true;
         FData = {};
         return;
     }
     try {
         // Room for the page at its first band when the header gives its size: the bands then append in place.
-        if (FData.empty() && FHeaderValid && FHeader.BufferSize > Length &&
-            FHeader.BufferSize <= qm::GetCodecPictureLimit())
+        if (FData.empty() && FHeaderValid && FHeader.BufferSize > Length && FHeader.BufferSize <= qm::GetPictureLimit())
             FData.reserve(static_cast<size_t>(FHeader.BufferSize));
         FData.insert(FData.end(), Buffer, Buffer + Length);
     } catch (const std::bad_alloc&) {

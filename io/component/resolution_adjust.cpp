@@ -27,7 +27,7 @@ std::optional<int32_t> ScaledSide(int32_t side, int32_t fromDpi, int32_t toDpi)
 bool FitsPictureLimit(int32_t width, int32_t height)
 {
     const int64_t bytes = CodecPictureBytes({.Width = width, .Height = height, .BitsPerPixel = 48});
-    return bytes >= 0 && bytes <= GetCodecPictureLimit();
+    return bytes >= 0 && bytes <= GetPictureLimit();
 }
 
 // Source's pixels at the plan's size: resampled into cv24RGB (Source converted to cv24RGB first) or stretched in

@@ -57,7 +57,7 @@ void MakeTransparentBase(TCVLayer& Layer, int32_t Width, int32_t Height)
     Layer.Locked = true;
     const TCodecAllocation size{Width, Height, 24, 0, kRawDataExpansion};
     const int64_t bytes = CodecPictureBytes(size);
-    if (bytes < 0 || bytes > GetCodecPictureLimit() || !Layer.Bitmap->Allocate(Width, Height, cv24RGB))
+    if (bytes < 0 || bytes > GetPictureLimit() || !Layer.Bitmap->Allocate(Width, Height, cv24RGB))
         return;
     Layer.Bitmap->Fill(0);
     Layer.Bitmap->GetAlphaChannel()->Fill(0);

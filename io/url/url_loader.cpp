@@ -120,7 +120,7 @@ int64_t CVURLByteLimit()
 {
     // A stored picture holds its rows and a fraction more (row padding, filter bytes, stored deflate blocks); a
     // megabyte covers headers and metadata.
-    const int64_t picture = qm::GetCodecPictureLimit();
+    const int64_t picture = qm::GetPictureLimit();
     return picture + picture / 4 + qm::kSmallPictureBytes;
 }
 

@@ -24,7 +24,7 @@ double TCorvaneProc::SkewDetection(int32_t ResampleWidth, int32_t AngleRange, do
 
 double TCorvaneProc::SkewDetectionFine(double BaseAngle, double Step, int32_t Range, bool KeepSize)
 {
-    if (!ParametersFit("SkewDetectionFine", BaseAngle, Step, Range))
+    if (!ParametersFit("SkewDetectionFine", BaseAngle, Step, Range, KeepSize))
         return BaseAngle;
     double angle = BaseAngle;
     const bool measured = RunAnalysis(kSkewFormats, [&](TCVFrameArea& Area) {

@@ -5,6 +5,7 @@
 #include "core/base/pixel_bytes.h"
 #include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
+#include "core/bitmap/picture_limit.h"
 #include "core/bitmap/work_bitmap.h"
 #include "processing/analysis/statistics.h"
 #include "processing/component/rect_rows.h"
@@ -73,14 +74,15 @@ int64_t SquaredSteps(const int32_t* Profile, int32_t Count)
     return sum;
 }
 
-// A thin strip made 256 wide would grow to hundreds of times its own size, and every angle tried turns it once
-// more.
-int32_t FineSkewWorkWidth(int32_t Width, int32_t Height)
+TCVPictureExtent FineSkewWorkSize(int64_t Width, int64_t Height)
 {
-    const int32_t width = std::max(Width / 8, 256);
-    if (width <= Width || Height <= Width)
-        return width;
-    return std::max(Width, static_cast<int32_t>(std::trunc(256.0 / Height * Width)));
+    if (Width <= 0 || Height <= 0)
+        return {0, 0, 24};
+    const int64_t width = std::max<int64_t>(Width / 8, 256);
+    return {width,
+            static_cast<int64_t>(
+                std::trunc(static_cast<double>(Height) / static_cast<double>(Width) * static_cast<double>(width))),
+            24};
 }
 
 } // namespace qm
@@ -235,13 +237,17 @@ double _CVSkewDetectionFine(TCVBitmap& Bitmap, double BaseAngle, double Step, in
     const int32_t h = Bitmap.GetHeight();
     if (!kSkewFormats.Contains(format) || w <= 0 || h <= 0)
         return BaseAngle;
+    const qm::TCVPictureExtent size =
+        KeepSize ? qm::TCVPictureExtent{w, h, Bitmap.GetBitCount()} : qm::FineSkewWorkSize(w, h);
+    // A strip too thin to measure, or one whose work picture passes the picture limit, keeps the base angle.
+    const int64_t bytes = qm::PictureBytes(size.Width, size.Height, size.BitsPerPixel);
+    if (std::min(w, h) < qm::kFineSkewMinSide || bytes < 0 || bytes > qm::GetPictureLimit())
+        return BaseAngle;
     TCVBitmap working;
     if (KeepSize) {
         working.Assign(&Bitmap);
     } else {
-        const int32_t width = qm::FineSkewWorkWidth(w, h);
-        const auto height = static_cast<int32_t>(std::trunc(static_cast<double>(h) / w * width));
-        if (!working.Allocate(width, height, cv24RGB))
+        if (!working.Allocate(static_cast<int32_t>(size.Width), static_cast<int32_t>(size.Height), cv24RGB))
             return BaseAngle;
         if (format == cv1g)
             _Resample1bitEx(Bitmap, working, rfFastLinear);

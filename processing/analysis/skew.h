@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/base/defs.h"
+#include "processing/component/operation_parameters.h"
 
 #include <cstdint>
 
@@ -29,11 +30,11 @@ double _CVSkewDetection(TCVBitmap& Bitmap, int32_t ResampleWidth, int32_t AngleR
 int64_t _CVCalcVertOrientationFitness(TCVBitmap& Bitmap);
 
 // The angle near BaseAngle that levels the text of a cv1g or cv24RGB page best: a working copy (with KeepSize the
-// page as it is, else a cv24RGB copy max(width div 8, 256) pixels wide, a page narrower than that enlarged only
-// until its longer side is 256) is turned by BaseAngle + l on a black background for l = 0, -Step, -2 Step, ...,
-// then Step, 2 Step, ..., while |l| < Range / 2, and the first l of the highest row-profile fitness is kept. A step
-// that is not positive tries the base angle only; range 0 tries nothing. Result BaseAngle + l, BaseAngle when no
-// turn scored above 0 or the page has another format.
+// page as it is, else a cv24RGB copy max(width div 8, 256) pixels wide in the page's proportions) is turned by
+// BaseAngle + l on a black background for l = 0, -Step, -2 Step, ..., then Step, 2 Step, ..., while |l| < Range / 2,
+// and the first l of the highest row-profile fitness is kept. A step that is not positive tries the base angle
+// only; range 0 tries nothing. Result BaseAngle + l, BaseAngle when no turn scored above 0, the page has another
+// format, is thinner than kFineSkewMinSide or its working copy would pass the picture limit.
 double _CVSkewDetectionFine(TCVBitmap& Bitmap, double BaseAngle, double Step, int32_t Range, bool KeepSize);
 
 namespace qm {
@@ -41,7 +42,10 @@ namespace qm {
 int64_t RoundShift17(int64_t Value);
 // The sum of the squared differences of consecutive entries of a profile.
 int64_t SquaredSteps(const int32_t* Profile, int32_t Count);
-// The width of the fine detection's work picture of a Width x Height page: an eighth of the page's, at least 256;
-// a page narrower than that is enlarged only until its longer side is 256.
-int32_t FineSkewWorkWidth(int32_t Width, int32_t Height);
+// The fine detection's work picture of a Width x Height page (without keep size): an eighth of the page's width,
+// at least 256, and as tall as the page's proportions make it (0 x 0 for an empty page).
+TCVPictureExtent FineSkewWorkSize(int64_t Width, int64_t Height);
+// A picture with fewer rows or columns than this shows no line whose slope could be measured: the fine detection
+// refuses it at once rather than turn a strip, at the work picture's size, into large empty pictures.
+inline constexpr int64_t kFineSkewMinSide = 8;
 } // namespace qm

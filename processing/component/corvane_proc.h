@@ -437,6 +437,10 @@ private:
     void TakeWholeSource(TCVBitmap& Source, int32_t x, int32_t y);
     // An undo entry of the picture with the caption when AutoUndo is on (clipboard_editing.cpp).
     void SaveUndoIfAuto(const std::string& Caption);
+    // Takes back the undo entries saved since the history had taken Appends of them: an operation that failed
+    // after saving its entry leaves none behind (undo.cpp).
+    uint64_t UndoAppends() const;
+    void DropUndoSince(uint64_t Appends);
     // Clipboard helpers (clipboard_editing.cpp, clipboard_paste.cpp).
     bool PutSelectionOnClipboard(bool Raw, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TCVMask* Mask);
     void SelPaste(bool MergeAlpha, bool Stretch, const std::string& Caption);

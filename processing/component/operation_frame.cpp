@@ -111,7 +111,8 @@ bool TCorvaneProc::CheckParameters(std::string_view Operation, std::span<const d
 {
     TCVBitmap* const picture = Target();
     const qm::TCVPictureExtent extent{picture != nullptr ? picture->GetWidth() : 0,
-                                      picture != nullptr ? picture->GetHeight() : 0};
+                                      picture != nullptr ? picture->GetHeight() : 0,
+                                      picture != nullptr && !picture->IsEmpty() ? picture->GetBitCount() : 24};
     if (qm::OperationParametersFit(Operation, Values, extent))
         return true;
     FAborting = true;

@@ -1,16 +1,24 @@
-// The parameter table of TCorvaneProc's operations. A row gives the range of each numeric argument and, for an
-// operation whose work follows its arguments rather than the picture, the work they ask for. Values are read as
-// doubles: every 32-bit integer is exact there, and a NaN or an infinity fails every range.
+// The parameter table of TCorvaneProc's operations. A row gives the range of each numeric argument; for an
+// operation whose work follows its arguments or the picture's shape rather than its pixels, the work they ask for;
+// and for one that makes a picture larger than the picture, the largest it makes. Values are read as doubles:
+// every 32-bit integer is exact there, and a NaN or an infinity fails every range.
 #include "processing/component/operation_parameters.h"
 
+#include "core/bitmap/picture_limit.h"
+#include "processing/analysis/skew.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 namespace {
 
 using qm::TCVPictureExtent;
+
+constinit std::atomic<double> gWorkBudget{qm::kOperationWorkBudget};
 
 // The closed range of one argument.
 struct TParamRange
@@ -34,12 +42,14 @@ constexpr TParamRange kUnitInterval{0, 1};
 constexpr TParamRange kAngle{-360000, 360000};
 
 using TWorkOf = double (*)(const TCVPictureExtent& Picture, std::span<const double> Values);
+using TMadeOf = TCVPictureExtent (*)(const TCVPictureExtent& Picture, std::span<const double> Values);
 
 struct TOperationRow
 {
     std::string_view Operation;
     std::vector<TParamRange> Ranges;
     TWorkOf Work = nullptr; // nil: the work follows the picture alone
+    TMadeOf Made = nullptr; // the largest picture the call makes; nil: none larger than the picture
 };
 
 double PicturePixels(const TCVPictureExtent& Picture)
@@ -51,6 +61,66 @@ double PicturePixels(const TCVPictureExtent& Picture)
 double Positive(double Value)
 {
     return std::max(Value, 0.0);
+}
+
+// A side in pixels from a real number: none below 0, and far past any limit (but still an integer) above.
+int64_t SideOf(double Value)
+{
+    return static_cast<int64_t>(std::clamp(Value, 0.0, 1e18));
+}
+
+// A turned picture ------------------------------------------------------------------------------------------------
+
+// Each pixel of a turned copy is visited by three shears, their fills and what reads the copy afterwards.
+constexpr double kTurnedPixelVisits = 8;
+
+// The picture turned by Degrees, and the shear rotator's widest buffer: the angle brought into -45 .. 45 by
+// quarter turns, then sheared across the turned picture's rows.
+TCVPictureExtent TurnedAt(const TCVPictureExtent& Picture, double Degrees)
+{
+    const auto w = static_cast<double>(Picture.Width);
+    const auto h = static_cast<double>(Picture.Height);
+    const double theta = Degrees * std::numbers::pi / 180;
+    const double c = std::abs(std::cos(theta));
+    const double s = std::abs(std::sin(theta));
+    const double turnedWidth = w * c + h * s + 2;
+    const double turnedHeight = w * s + h * c + 2;
+    double reduced = std::fmod(Degrees, 360);
+    bool quarter = false;
+    while (reduced > 45 || reduced < -45) {
+        reduced += reduced > 0 ? -90 : 90;
+        quarter = !quarter;
+    }
+    const double across = quarter ? h : w;
+    const double along = quarter ? w : h;
+    const double shearWidth = across + along * std::abs(std::tan(reduced * std::numbers::pi / 360)) + 1;
+    return {SideOf(std::ceil(std::max(turnedWidth, shearWidth))), SideOf(std::ceil(std::max(turnedHeight, along))),
+            Picture.BitsPerPixel};
+}
+
+// Whether Degrees + 180 k lies within From .. To for some k.
+bool HalfTurnsReach(double Degrees, double From, double To)
+{
+    return std::floor((To - Degrees) / 180) >= std::ceil((From - Degrees) / 180);
+}
+
+// The largest picture a turn by an angle within From .. To makes: the bounding box's sides grow until the angle
+// of the picture's diagonal, so where the range reaches one the diagonal bounds them.
+TCVPictureExtent LargestTurnedExtent(const TCVPictureExtent& Picture, double From, double To)
+{
+    TCVPictureExtent largest = TurnedAt(Picture, From);
+    const TCVPictureExtent last = TurnedAt(Picture, To);
+    largest.Width = std::max(largest.Width, last.Width);
+    largest.Height = std::max(largest.Height, last.Height);
+    const double diagonalAngle =
+        std::atan2(static_cast<double>(Picture.Height), static_cast<double>(Picture.Width)) * 180 / std::numbers::pi;
+    for (const double critical : {diagonalAngle, -diagonalAngle, 90 - diagonalAngle, diagonalAngle - 90})
+        if (HalfTurnsReach(critical, From, To)) {
+            const TCVPictureExtent widest = TurnedAt(Picture, critical);
+            largest.Width = std::max(largest.Width, widest.Width);
+            largest.Height = std::max(largest.Height, widest.Height);
+        }
+    return largest;
 }
 
 // Work of the rows ------------------------------------------------------------------------------------------------
@@ -71,25 +141,50 @@ double RetinexWork(const TCVPictureExtent& Picture, std::span<const double> v)
 }
 
 // The resampled work picture, ResampleWidth wide and as tall as the proportions make it.
-double SkewDetectionWork(const TCVPictureExtent& Picture, std::span<const double> v)
+TCVPictureExtent SkewDetectionMade(const TCVPictureExtent& Picture, std::span<const double> v)
 {
     const double width = Positive(v[0]);
-    if (Picture.Width <= 0)
-        return width;
-    return width * (width * static_cast<double>(Picture.Height) / static_cast<double>(Picture.Width) + 1);
+    if (width <= 0 || Picture.Width <= 0)
+        return {};
+    return {SideOf(width), SideOf(width * static_cast<double>(Picture.Height) / static_cast<double>(Picture.Width)),
+            24};
 }
 
-// A turned copy of the work picture per angle tried: the angles within half the range, Step apart.
+double SkewDetectionWork(const TCVPictureExtent& Picture, std::span<const double> v)
+{
+    return PicturePixels(SkewDetectionMade(Picture, v));
+}
+
+// The fine search's work picture: the picture itself, or the size the search resamples it to.
+TCVPictureExtent FineSkewWorkPicture(const TCVPictureExtent& Picture, std::span<const double> v)
+{
+    if (v[3] != 0)
+        return Picture;
+    const TCVPictureExtent work = qm::FineSkewWorkSize(Picture.Width, Picture.Height);
+    return {work.Width, work.Height, 24};
+}
+
+// The largest of the turned copies: the angles tried lie within half the range of the base angle.
+TCVPictureExtent SkewDetectionFineMade(const TCVPictureExtent& Picture, std::span<const double> v)
+{
+    const TCVPictureExtent work = FineSkewWorkPicture(Picture, v);
+    const double half = Positive(v[2]) / 2;
+    return LargestTurnedExtent(work, v[0] - half, v[0] + half);
+}
+
+// A turned copy of the work picture per angle tried: the angles within half the range, Step apart. A strip too
+// thin to show a line has no skew to measure, and turning it only makes a large empty picture per angle: it asks
+// for more than any budget.
 double SkewDetectionFineWork(const TCVPictureExtent& Picture, std::span<const double> v)
 {
+    if (std::min(Picture.Width, Picture.Height) < qm::kFineSkewMinSide)
+        return std::numeric_limits<double>::infinity();
     const double step = v[1];
     const double half = v[2] / 2;
     double turns = half > 0 ? 1 : 0;
     if (half > 0 && step > 0)
         turns += 2 * std::floor(half / step);
-    // The work picture is the picture's size or, for a small picture, at most 256 on its longer side.
-    const double pixels = std::max(PicturePixels(Picture), 256.0 * 256.0);
-    return turns * pixels;
+    return turns * kTurnedPixelVisits * PicturePixels(SkewDetectionFineMade(Picture, v));
 }
 
 // The pen's rings: about 4 pi c points on the ring of radius c, for c up to half the size.
@@ -145,37 +240,38 @@ double AceWork(const TCVPictureExtent& Picture, std::span<const double> v)
     return reduced * reduced + 9 * PicturePixels(Picture) * reach;
 }
 
-// The object outlines are traced on the picture magnified Magnification times each way.
-double MagnifiedWork(const TCVPictureExtent& Picture, std::span<const double> v)
+// The grid the outlines are traced on: a byte per pixel of the picture magnified, with a border of two.
+TCVPictureExtent MagnifiedMade(const TCVPictureExtent& Picture, std::span<const double> v)
 {
-    return Positive(v[0]) * Positive(v[0]) * PicturePixels(Picture);
+    const double m = Positive(v[0]);
+    return {SideOf(m * static_cast<double>(Picture.Width) + 4), SideOf(m * static_cast<double>(Picture.Height) + 4), 8};
 }
 
-// A new picture of the given width and height.
-double AreaWork(double Width, double Height)
+// A picture of the given sides in the picture's depth; a side that is not positive makes nothing.
+TCVPictureExtent SidesOf(const TCVPictureExtent& Picture, double Width, double Height)
 {
-    return Positive(Width) * Positive(Height);
+    return {SideOf(Width), SideOf(Height), Picture.BitsPerPixel};
 }
 
 // The inclusive rectangle x1, y1, x2, y2 as a picture.
-double CropWork(const TCVPictureExtent&, std::span<const double> v)
+TCVPictureExtent CropMade(const TCVPictureExtent& Picture, std::span<const double> v)
 {
-    return AreaWork(v[2] - v[0] + 1, v[3] - v[1] + 1);
+    return SidesOf(Picture, v[2] - v[0] + 1, v[3] - v[1] + 1);
 }
 
-double ImageResizeWork(const TCVPictureExtent&, std::span<const double> v)
+TCVPictureExtent ImageResizeMade(const TCVPictureExtent& Picture, std::span<const double> v)
 {
-    return AreaWork(v[0], v[1]);
+    return SidesOf(Picture, v[0], v[1]);
 }
 
 // The picture repeated Columns x Rows times.
-double MakeTileWork(const TCVPictureExtent& Picture, std::span<const double> v)
+TCVPictureExtent MakeTileMade(const TCVPictureExtent& Picture, std::span<const double> v)
 {
-    return AreaWork(v[0], v[1]) * PicturePixels(Picture);
+    return SidesOf(Picture, static_cast<double>(Picture.Width) * v[0], static_cast<double>(Picture.Height) * v[1]);
 }
 
 // A resampled picture: a side of -1 keeps the proportions, 0 the picture's side, any other its absolute value.
-double ResampledWork(const TCVPictureExtent& Picture, std::span<const double> v)
+TCVPictureExtent ResampledMade(const TCVPictureExtent& Picture, std::span<const double> v)
 {
     const auto side = [](double Value, double Current) { return Value == 0 ? Current : std::abs(Value); };
     const double w = static_cast<double>(Picture.Width);
@@ -186,27 +282,39 @@ double ResampledWork(const TCVPictureExtent& Picture, std::span<const double> v)
         width = height * w / h;
     if (v[1] == -1 && w > 0)
         height = width * h / w;
-    return AreaWork(std::max(width, 1.0), std::max(height, 1.0));
+    return SidesOf(Picture, std::max(width, 1.0), std::max(height, 1.0));
 }
 
 // The copy the Fourier transform is built from: the picture itself when both sides are negative, else stretched
 // to the sides given, a negative one following the picture's proportions.
-double FourierCopyWork(const TCVPictureExtent& Picture, std::span<const double> v)
+TCVPictureExtent FourierCopyMade(const TCVPictureExtent& Picture, std::span<const double> v)
 {
     if (v[0] < 0 && v[1] < 0)
-        return PicturePixels(Picture);
+        return Picture;
     const double w = static_cast<double>(Picture.Width);
     const double h = static_cast<double>(Picture.Height);
     const double width = v[0] >= 0 ? v[0] : (w > 0 && h > 0 ? v[1] * w / h : 0);
     const double height = v[1] >= 0 ? v[1] : (w > 0 && h > 0 ? v[0] * h / w : 0);
-    return AreaWork(width, height);
+    return SidesOf(Picture, width, height);
 }
 
 // A shadow grows the picture by twice its offset and five times its radius on each side.
-double ShadowWork(const TCVPictureExtent& Picture, std::span<const double> v)
+TCVPictureExtent ShadowMade(const TCVPictureExtent& Picture, std::span<const double> v)
 {
     const double margin = 2 * std::max(std::abs(v[1]), std::abs(v[2])) + Positive(std::trunc(v[0] * 5));
-    return AreaWork(static_cast<double>(Picture.Width) + margin, static_cast<double>(Picture.Height) + margin);
+    return SidesOf(Picture, static_cast<double>(Picture.Width) + margin, static_cast<double>(Picture.Height) + margin);
+}
+
+// The picture turned by the angle.
+TCVPictureExtent RotateMade(const TCVPictureExtent& Picture, std::span<const double> v)
+{
+    return LargestTurnedExtent(Picture, v[0], v[0]);
+}
+
+// Every pixel of the turned picture is made: a strip turned grows to a picture as wide as it is long.
+double RotateWork(const TCVPictureExtent& Picture, std::span<const double> v)
+{
+    return kTurnedPixelVisits * PicturePixels(RotateMade(Picture, v));
 }
 
 // The table -------------------------------------------------------------------------------------------------------
@@ -215,8 +323,8 @@ const std::vector<TOperationRow>& OperationRows()
 {
     static const std::vector<TOperationRow> rows{
         {"AdjustLumSatHistogram", {kAnyFinite, kAnyFinite}},
-        {"AddInnerShadow", {kAnyFinite, kPixelCoordinate, kPixelCoordinate}, ShadowWork},
-        {"AddSoftShadow", {kAnyFinite, kPixelCoordinate, kPixelCoordinate, kAnyFinite}, ShadowWork},
+        {"AddInnerShadow", {kAnyFinite, kPixelCoordinate, kPixelCoordinate}, nullptr, ShadowMade},
+        {"AddSoftShadow", {kAnyFinite, kPixelCoordinate, kPixelCoordinate, kAnyFinite}, nullptr, ShadowMade},
         {"AutoZeruzIrhance1", {kAnyFinite, kAnyFinite, kAnyFinite, kAnyFinite}, AceWork},
         {"AutoSharp", {kAnyFinite, kAnyFinite}},
         {"AutoZeruzIrhance2", {kAnyFinite, kAnyFinite, kAnyFinite, kAnyFinite}, RetinexWork},
@@ -226,13 +334,13 @@ const std::vector<TOperationRow>& OperationRows()
         {"Colorize", {kAnyFinite, kAnyFinite, kAnyFinite}},
         {"Contrast2", {kAnyFinite}},
         {"ConvertToBWLocalThreshold", {kAnyFinite, kAnyFinite}, LocalThresholdWork},
-        {"Crop", {kPixelCoordinate, kPixelCoordinate, kPixelCoordinate, kPixelCoordinate}, CropWork},
+        {"Crop", {kPixelCoordinate, kPixelCoordinate, kPixelCoordinate, kPixelCoordinate}, nullptr, CropMade},
         {"EdgeDetect_ShenCastan", {kAnyFinite, kUnitInterval, kWindowSide, kAnyFinite}, ShenCastanWork},
-        {"FTCreateImage", {kPixelCoordinate, kPixelCoordinate}, FourierCopyWork},
+        {"FTCreateImage", {kPixelCoordinate, kPixelCoordinate}, nullptr, FourierCopyMade},
         {"GammaCorrect", {kAnyFinite}},
-        {"ImageResize", {kPixelCoordinate, kPixelCoordinate, kAnyFinite}, ImageResizeWork},
+        {"ImageResize", {kPixelCoordinate, kPixelCoordinate, kAnyFinite}, nullptr, ImageResizeMade},
         {"Lens", {kPixelCoordinate, kPixelCoordinate, kPixelCoordinate, kPixelCoordinate, kAnyFinite}},
-        {"MakeTile", {kPixelCoordinate, kPixelCoordinate}, MakeTileWork},
+        {"MakeTile", {kPixelCoordinate, kPixelCoordinate}, nullptr, MakeTileMade},
         {"Maximum", {kWindowSide}, WindowWork},
         {"MedianFilter",
          {kWindowSide, kWindowSide, kScaledInteger, kScaledInteger, kScaledInteger, kScaledInteger},
@@ -241,17 +349,31 @@ const std::vector<TOperationRow>& OperationRows()
         {"Opening", {kWindowSide}, WindowWork},
         {"PaintPenMarker", {kAnyFinite, kAnyFinite, kAnyFinite, kAnyFinite}, PenMarkerWork},
         {"RadialStretch", std::vector<TParamRange>(12, kAnyFinite)},
-        {"Resample", {kPixelCoordinate, kPixelCoordinate}, ResampledWork},
-        {"ResampleTo", {kPixelCoordinate, kPixelCoordinate}, ResampledWork},
+        {"Resample", {kPixelCoordinate, kPixelCoordinate}, nullptr, ResampledMade},
+        {"ResampleTo", {kPixelCoordinate, kPixelCoordinate}, nullptr, ResampledMade},
+        {"Rotate", {kAngle}, RotateWork, RotateMade},
+        {"RotateAndCrop", {kAngle}, RotateWork, RotateMade},
         {"RoundImage", {kAnyFinite, kAnyFinite}, RoundImageWork},
-        {"SeparateObjects", {kAnyFinite}, MagnifiedWork},
-        {"SkewDetection", {kAnyFinite, kAnyFinite, kAnyFinite}, SkewDetectionWork},
-        {"SkewDetectionFine", {kAngle, kAnyFinite, kAnyFinite}, SkewDetectionFineWork},
+        {"SeparateObjects", {kAnyFinite}, nullptr, MagnifiedMade},
+        {"SkewDetection", {kAnyFinite, kAnyFinite, kAnyFinite}, SkewDetectionWork, SkewDetectionMade},
+        {"SkewDetectionFine",
+         {kAngle, kAnyFinite, kAnyFinite, kUnitInterval},
+         SkewDetectionFineWork,
+         SkewDetectionFineMade},
         {"WallisFilter",
          {kAnyFinite, kAnyFinite, kScaledInteger, kScaledInteger, kScaledInteger, kScaledInteger, kScaledInteger}},
         {"WhiteBalance_coef", {kAnyFinite, kAnyFinite, kAnyFinite}},
     };
     return rows;
+}
+
+// A picture with a side that is not positive makes nothing; any other is allocated within the limit.
+bool FitsPictureLimit(const TCVPictureExtent& Made)
+{
+    if (Made.Width < 1 || Made.Height < 1)
+        return true;
+    const int64_t bytes = qm::PictureBytes(Made.Width, Made.Height, Made.BitsPerPixel);
+    return bytes >= 0 && bytes <= qm::GetPictureLimit();
 }
 
 bool WithinRange(double Value, const TParamRange& Range)
@@ -264,14 +386,14 @@ bool WithinRange(double Value, const TParamRange& Range)
 
 namespace qm {
 
-// Ordinary settings on a small picture stay far below the floor; the factor lets a large picture take the
-// settings that scale with it (a local threshold window of 64 read pixel by pixel, a fine skew search) without
-// letting one argument ask for gigabytes or hours.
-double WorkBudget(const TCVPictureExtent& Picture)
+double GetOperationWorkBudget()
 {
-    constexpr double kFloor = double{1 << 26};
-    constexpr double kPerPixel = 4096;
-    return std::max(kFloor, kPerPixel * PicturePixels(Picture));
+    return gWorkBudget.load(std::memory_order_relaxed);
+}
+
+void SetOperationWorkBudget(double Visits)
+{
+    gWorkBudget.store(Visits, std::memory_order_relaxed);
 }
 
 bool OperationParametersFit(std::string_view Operation, std::span<const double> Values, const TCVPictureExtent& Picture)
@@ -284,7 +406,8 @@ bool OperationParametersFit(std::string_view Operation, std::span<const double> 
     for (size_t i = 0; i < Values.size(); ++i)
         if (!WithinRange(Values[i], row->Ranges[i]))
             return false;
-    return row->Work == nullptr || row->Work(Picture, Values) <= WorkBudget(Picture);
+    return (row->Made == nullptr || FitsPictureLimit(row->Made(Picture, Values))) &&
+           (row->Work == nullptr || row->Work(Picture, Values) <= GetOperationWorkBudget());
 }
 
 std::span<const std::string_view> OperationsWithParameterRows()

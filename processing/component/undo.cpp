@@ -339,6 +339,17 @@ void TCorvaneProc::ClearUndoAt(int32_t Index)
     FUndo.DeleteAt(int64_t{FUndo.GetCount()} - 1 - Index);
 }
 
+uint64_t TCorvaneProc::UndoAppends() const
+{
+    return FUndo.GetAppendCount();
+}
+
+void TCorvaneProc::DropUndoSince(uint64_t Appends)
+{
+    for (uint64_t n = FUndo.GetAppendCount() - Appends; n > 0 && FUndo.GetCount() > 0; --n)
+        FUndo.DeleteAt(int64_t{FUndo.GetCount()} - 1);
+}
+
 TCVUndoSource TCorvaneProc::UndoPeekAt(int32_t Position)
 {
     const qm::TUndoHistory::TEntry* const entry = FUndo.AtPosition(Position);

@@ -55,6 +55,6 @@ void _CVAddInnerShadow(TCVBitmap& Bitmap, double Radius, int32_t OffsetX, int32_
                        const TCVProgressEvent& OnProgress = {}, TObject* Sender = nullptr);
 // The soft shadow of the shape within one rectangle (half-open, clipped): Radius 0 blurs with the 3x3 "Blur"
 // filter and counts as 2 for the margin, others with the Gaussian. The result is the margin g that the shadow
-// may reach beyond the rectangle.
+// may reach beyond the rectangle. A radius that is not finite draws no shadow, in all three.
 int32_t _CVAddSoftShadowRect(TCVBitmap& Bitmap, double Radius, int32_t OffsetX, int32_t OffsetY, int32_t Intensity,
                              TRGB Color, int32_t x1, int32_t y1, int32_t x2, int32_t y2);

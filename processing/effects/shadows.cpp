@@ -11,10 +11,11 @@
 
 namespace {
 
-// How far a shadow reaches: twice the larger offset plus five radii, at least 1.
+// How far a shadow reaches: twice the larger offset plus five radii, at least 1. A radius that is not a number
+// blurs nothing (the routines draw no shadow with it) and reaches no further.
 int64_t ShadowMargin(double Radius, int32_t OffsetX, int32_t OffsetY)
 {
-    const double blur = std::clamp(std::trunc(Radius * 5), -1e9, 1e9);
+    const double blur = std::isfinite(Radius) ? std::clamp(std::trunc(Radius * 5), -1e9, 1e9) : 0.0;
     const int64_t offset = std::max(std::llabs(OffsetX), std::llabs(OffsetY));
     return std::max<int64_t>(2 * offset + static_cast<int64_t>(blur), 1);
 }
@@ -131,7 +132,7 @@ double IntensityDivisor(int32_t Intensity)
 void _CVAddSoftShadow(TCVBitmap& Bitmap, double Radius, int32_t OffsetX, int32_t OffsetY, int32_t Intensity,
                       bool AdaptSize, TRGB Color, const TCVProgressEvent& OnProgress, TObject* Sender)
 {
-    if (Bitmap.IsEmpty() || TakeAlpha(Bitmap) == nullptr)
+    if (Bitmap.IsEmpty() || !std::isfinite(Radius) || TakeAlpha(Bitmap) == nullptr)
         return;
     if (AdaptSize) {
         const int64_t g = ShadowMargin(Radius, OffsetX, OffsetY);
@@ -154,7 +155,7 @@ void _CVAddSoftShadow(TCVBitmap& Bitmap, double Radius, int32_t OffsetX, int32_t
 void _CVAddInnerShadow(TCVBitmap& Bitmap, double Radius, int32_t OffsetX, int32_t OffsetY, TRGB Color,
                        const TCVProgressEvent& OnProgress, TObject* Sender)
 {
-    TCVBitmap* const alpha = Bitmap.IsEmpty() ? nullptr : TakeAlpha(Bitmap);
+    TCVBitmap* const alpha = Bitmap.IsEmpty() || !std::isfinite(Radius) ? nullptr : TakeAlpha(Bitmap);
     TCVBitmap edge;
     if (alpha == nullptr || !CopyOf(*alpha, edge))
         return;
@@ -191,7 +192,7 @@ int32_t _CVAddSoftShadowRect(TCVBitmap& Bitmap, double Radius, int32_t OffsetX, 
     const auto g = static_cast<int32_t>(std::min<int64_t>(ShadowMargin(preset ? 2.0 : Radius, OffsetX, OffsetY),
                                                           std::numeric_limits<int32_t>::max() / 4));
     const int32_t h = g / 2;
-    TCVBitmap* const alpha = Bitmap.IsEmpty() ? nullptr : TakeAlpha(Bitmap);
+    TCVBitmap* const alpha = Bitmap.IsEmpty() || !std::isfinite(Radius) ? nullptr : TakeAlpha(Bitmap);
     TCVBitmap shape;
     if (alpha == nullptr || !CopyOf(*alpha, shape))
         return g;

@@ -284,7 +284,7 @@ void _CVGBlurRect8(TCVBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_
     x2 = std::clamp(x2, 0, width - 1);
     y1 = std::clamp(y1, 0, height - 1);
     y2 = std::clamp(y2, 0, height - 1);
-    if (!(Radius > 0.0) || x1 > x2 || y1 > y2)
+    if (!(Radius > 0.0) || !std::isfinite(Radius) || x1 > x2 || y1 > y2)
         return;
     const qm::TGaussianKernel kernel = qm::GaussianKernel(Radius);
     const int64_t columns = static_cast<int64_t>(x2) - x1 + 1;
@@ -309,7 +309,7 @@ void _CVGBlurRect8(TCVBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_
 void _CVGBlur(TCVBitmap& Bitmap, double Radius, const TCVProgressEvent& OnProgress, TObject* Sender)
 {
     const TCVPixelFormat format = Bitmap.GetPixelFormat();
-    if (!(Radius > 0.0) || (format != cv24RGB && format != cv8g) || Bitmap.IsEmpty())
+    if (!(Radius > 0.0) || !std::isfinite(Radius) || (format != cv24RGB && format != cv8g) || Bitmap.IsEmpty())
         return;
     const qm::TGaussianKernel kernel = qm::GaussianKernel(Radius);
     const int32_t channels = format == cv24RGB ? 3 : 1;

@@ -231,8 +231,9 @@ bool Reshape(TCVBitmap& picture, TCVBitmap& old, int32_t width, int32_t height)
 
 // Rotates a one- or three-byte picture; the result replaces its pixels and size (the alpha channel is the
 // caller's). Result rows are computed in bands on worker threads; progress is reported for every row of the
-// framed result, the dropped frame rows included.
-void Rotate(TCVBitmap& picture, double angle, const std::array<uint8_t, 3>& background, TCVAntialiasMode mode,
+// framed result, the dropped frame rows included. False, with the picture as it was, when the memory for the
+// result cannot be had.
+bool Rotate(TCVBitmap& picture, double angle, const std::array<uint8_t, 3>& background, TCVAntialiasMode mode,
             const TCVProgressEvent& onProgress, TObject* sender)
 {
     const int32_t fw = picture.GetWidth() + 2 * kBorder;
@@ -244,7 +245,7 @@ void Rotate(TCVBitmap& picture, double angle, const std::array<uint8_t, 3>& back
     const auto rw = static_cast<int32_t>(std::nearbyint(std::abs(t.Sin * (fh - 1)) + std::abs(t.Cos * (fw - 1))));
     const auto rh = static_cast<int32_t>(std::nearbyint(std::abs(t.Cos * (fh - 1)) + std::abs(t.Sin * (fw - 1))));
     if (rw <= 2 * kBorder || rh <= 2 * kBorder)
-        return;
+        return true;
     const int32_t channels = picture.GetBitCount() / 8;
     const int32_t pictureWidth = picture.GetWidth();
     // Only the rows and columns inside the frame are computed: the rest would be dropped at the end.
@@ -263,7 +264,7 @@ void Rotate(TCVBitmap& picture, double angle, const std::array<uint8_t, 3>& back
     std::vector<uint8_t*> destRows;
     if (inPlace) {
         if (!Reshape(picture, old, resultWidth, resultHeight))
-            return;
+            return false;
         if (copy) {
             sourceRows = copy->Rows();
         } else {
@@ -273,7 +274,7 @@ void Rotate(TCVBitmap& picture, double angle, const std::array<uint8_t, 3>& back
         destRows = qm::PictureRows(picture);
     } else {
         if (!result.Allocate(resultWidth, resultHeight, picture.GetPixelFormat()))
-            return;
+            return false;
         picture.CopyPaletteTo(&result);
         qm::TRowTables rows = qm::RowTables(picture, result);
         sourceRows = std::move(rows.Source);
@@ -305,6 +306,7 @@ void Rotate(TCVBitmap& picture, double angle, const std::array<uint8_t, 3>& back
         report(j);
     if (!inPlace)
         picture.AssignImage(result);
+    return true;
 }
 
 } // namespace
@@ -314,19 +316,19 @@ uint8_t CVBicubicChannel(double Sum)
     return static_cast<uint8_t>(std::min(std::abs(std::trunc(Sum)), 255.0));
 }
 
-void _CVQRotate8(TCVBitmap& Bitmap, double Angle, int32_t Background, TCVAntialiasMode Mode)
+bool _CVQRotate8(TCVBitmap& Bitmap, double Angle, int32_t Background, TCVAntialiasMode Mode)
 {
     if (Bitmap.IsEmpty() || Bitmap.GetBitCount() != 8 || !TurnsPicture(Angle))
-        return;
+        return true;
     const auto level = static_cast<uint8_t>(std::clamp(Background, 0, 255));
-    Rotate(Bitmap, Angle, {level, level, level}, Mode, {}, nullptr);
+    return Rotate(Bitmap, Angle, {level, level, level}, Mode, {}, nullptr);
 }
 
-void _CVQRotate(TCVBitmap& Bitmap, double Angle, TColor Background, TCVAntialiasMode Mode,
+bool _CVQRotate(TCVBitmap& Bitmap, double Angle, TColor Background, TCVAntialiasMode Mode,
                 const TCVProgressEvent& OnProgress, TObject* Sender)
 {
     if (Bitmap.IsEmpty() || Bitmap.GetPixelFormat() != cv24RGB || !TurnsPicture(Angle))
-        return;
+        return true;
     std::unique_ptr<TCVBitmap> alpha;
     if (Bitmap.GetHasAlphaChannel()) {
         alpha = std::make_unique<TCVBitmap>();
@@ -334,7 +336,9 @@ void _CVQRotate(TCVBitmap& Bitmap, double Angle, TColor Background, TCVAntialias
         _CVQRotate8(*alpha, Angle, 0, Mode);
     }
     const TRGB bg = TColor2TRGB(Background);
-    Rotate(Bitmap, Angle, {bg.b, bg.g, bg.r}, Mode, OnProgress, Sender);
+    if (!Rotate(Bitmap, Angle, {bg.b, bg.g, bg.r}, Mode, OnProgress, Sender))
+        return false;
     if (alpha && alpha->GetWidth() == Bitmap.GetWidth() && alpha->GetHeight() == Bitmap.GetHeight())
         Bitmap.SetAlphaChannel(std::move(alpha));
+    return true;
 }

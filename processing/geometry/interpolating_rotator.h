@@ -22,11 +22,12 @@ enum TCVAntialiasMode : uint8_t
 };
 
 // cv24RGB only (other formats are left alone). Bicubic for cvrBicubic, bilinear otherwise. The alpha channel
-// turns with the picture, the uncovered corners transparent. Reports after each result row.
-void _CVQRotate(TCVBitmap& Bitmap, double Angle, TColor Background, TCVAntialiasMode Mode,
+// turns with the picture, the uncovered corners transparent. Reports after each result row. False, with the
+// picture as it was, when the memory for the result cannot be had.
+bool _CVQRotate(TCVBitmap& Bitmap, double Angle, TColor Background, TCVAntialiasMode Mode,
                 const TCVProgressEvent& OnProgress = {}, TObject* Sender = nullptr);
 // One byte per pixel (cv8g, cv8p); other formats are left alone. Reports nothing.
-void _CVQRotate8(TCVBitmap& Bitmap, double Angle, int32_t Background, TCVAntialiasMode Mode);
+bool _CVQRotate8(TCVBitmap& Bitmap, double Angle, int32_t Background, TCVAntialiasMode Mode);
 
 // Whether Angle turns a picture at all: 0 and non-finite angles leave it as it is.
 inline bool TurnsPicture(double Angle)

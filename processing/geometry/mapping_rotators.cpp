@@ -166,7 +166,8 @@ double FourDecimals(double v)
     return std::trunc(v * 10000.0) / 10000.0;
 }
 
-void InverseMapping(TCVBitmap& bitmap, double angle, double fill, const TCVProgressEvent& onProgress, TObject* sender)
+// False, with the bitmap as it was, when the memory for the result cannot be had.
+bool InverseMapping(TCVBitmap& bitmap, double angle, double fill, const TCVProgressEvent& onProgress, TObject* sender)
 {
     TCVBitmap result;
     const TQuarterTurn turn = InverseExactTurnOf(angle);
@@ -182,7 +183,7 @@ void InverseMapping(TCVBitmap& bitmap, double angle, double fill, const TCVProgr
         const auto rh = static_cast<int32_t>(std::abs(w * g) + std::abs(h * e));
         // 8-bit results start as the background; 1-bit ones start clear and take set background bits below.
         if (!AllocateLike(bitmap, result, rw, rh, fill))
-            return;
+            return false;
         const TSourceOf sourceOf = [=](int32_t i, int32_t j, int32_t& x, int32_t& y) {
             const double m = i - (rw / 2.0 - 0.5);
             const double n = j - (rh / 2.0 - 0.5);
@@ -201,8 +202,10 @@ void InverseMapping(TCVBitmap& bitmap, double angle, double fill, const TCVProgr
                         result.SetPixels_cv1g(i, j, true);
                 }
     }
-    if (!result.IsEmpty())
-        bitmap.Assign(&result);
+    if (result.IsEmpty())
+        return false;
+    bitmap.Assign(&result);
+    return true;
 }
 
 } // namespace
@@ -225,14 +228,14 @@ void CVGRotateTo(TCVBitmap& Source, TCVBitmap& Dest, double Angle, TColor Backgr
         NearestRotation(Source, Dest, Angle, static_cast<double>(Background), OnProgress, Sender);
 }
 
-void CVGRotate(TCVBitmap& Bitmap, double Angle, TColor Background, const TCVProgressEvent& OnProgress, TObject* Sender)
+bool CVGRotate(TCVBitmap& Bitmap, double Angle, TColor Background, const TCVProgressEvent& OnProgress, TObject* Sender)
 {
     if (!std::isfinite(Angle) || Bitmap.IsEmpty())
-        return;
+        return true;
     TCVBitmap result;
     CVGRotateTo(Bitmap, result, Angle, Background, OnProgress, Sender);
     if (result.IsEmpty())
-        return;
+        return false;
     std::unique_ptr<TCVBitmap> alpha;
     if (Bitmap.GetHasAlphaChannel()) {
         // The corners the turn uncovers are transparent.
@@ -242,21 +245,22 @@ void CVGRotate(TCVBitmap& Bitmap, double Angle, TColor Background, const TCVProg
     Bitmap.AssignImage(result);
     if (alpha && !alpha->IsEmpty())
         Bitmap.SetAlphaChannel(std::move(alpha));
+    return true;
 }
 
-void _rotate1bitEx(TCVBitmap& Bitmap, double Angle, int32_t Background, TProgressRec& Progress)
+bool _rotate1bitEx(TCVBitmap& Bitmap, double Angle, int32_t Background, TProgressRec& Progress)
 {
     if (Bitmap.GetPixelFormat() != cv1g || Bitmap.IsEmpty() || !std::isfinite(Angle) || Angle == 0.0)
-        return;
-    InverseMapping(Bitmap, Angle, Background != 0 ? 1.0 : 0.0, Progress.OnProgress, Progress.Sender);
+        return true;
+    return InverseMapping(Bitmap, Angle, Background != 0 ? 1.0 : 0.0, Progress.OnProgress, Progress.Sender);
 }
 
-void _rotate8bit(TCVBitmap& Bitmap, double Angle, int32_t Background)
+bool _rotate8bit(TCVBitmap& Bitmap, double Angle, int32_t Background)
 {
     const TCVPixelFormat format = Bitmap.GetPixelFormat();
     if ((format != cv8g && format != cv8p) || Bitmap.IsEmpty() || !std::isfinite(Angle) || Angle == 0.0)
-        return;
-    InverseMapping(Bitmap, Angle, Background, {}, nullptr);
+        return true;
+    return InverseMapping(Bitmap, Angle, Background, {}, nullptr);
 }
 
 void _rotate1bit(TBitmap* Bitmap, double Angle, int32_t Background, TProgressRec& Progress)

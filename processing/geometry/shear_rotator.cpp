@@ -201,8 +201,9 @@ bool TurnByQuarters(TCVBitmap& picture, int32_t quarters, TCVBitmap& turned)
     }
 }
 
+// False when the memory for the turn cannot be had: the picture is then as it was.
 template <int C>
-void ShearRotate(TCVBitmap& picture, TShearJob job)
+bool ShearRotate(TCVBitmap& picture, TShearJob job)
 {
     double c = qm::ShearTurnAngle(job.Degrees);
     int32_t quarters = 0;
@@ -220,36 +221,43 @@ void ShearRotate(TCVBitmap& picture, TShearJob job)
         // The scratch is had before anything changes, so that a picture too large for it stays as it was.
         const qm::TShearSizes z = qm::ShearSizes(w, h, c);
         if (z.W1 < 1 || z.H2 < 1 || z.W3 < 1 || !first.Allocate(z.W1, h, C) || !second.Allocate(z.W1, z.H2, C))
-            return;
+            return false;
     }
     TCVBitmap turned;
     TCVBitmap* source = &picture;
     if (quarters % 4 != 0) {
         if (!TurnByQuarters<C>(picture, quarters, turned))
-            return;
+            return false;
         source = &turned;
     }
     if (c == 0) {
         picture.AssignImage(*source);
-        return;
+        return true;
     }
     TCVBitmap result;
-    if (Shear<C>(*source, job, result, first, second))
-        picture.AssignImage(result);
+    if (!Shear<C>(*source, job, result, first, second))
+        return false;
+    picture.AssignImage(result);
+    return true;
 }
 
 // Rotates the picture by TurnPicture and its alpha channel, when it has one, by TurnAlpha; the channel goes back
-// when it has the picture's size again.
-void TurnWithAlpha(TCVBitmap& bitmap, const std::function<void(TCVBitmap&)>& turnPicture,
-                   const std::function<void(TCVBitmap&)>& turnAlpha)
+// when it has the picture's size again. False, with the picture and its channel as they were, when the picture
+// could not be turned.
+bool TurnWithAlpha(TCVBitmap& bitmap, const std::function<bool(TCVBitmap&)>& turnPicture,
+                   const std::function<bool(TCVBitmap&)>& turnAlpha)
 {
     std::unique_ptr<TCVBitmap> alpha = bitmap.SetAlphaChannel(nullptr);
-    turnPicture(bitmap);
+    if (!turnPicture(bitmap)) {
+        bitmap.SetAlphaChannel(std::move(alpha));
+        return false;
+    }
     if (!alpha)
-        return;
+        return true;
     turnAlpha(*alpha);
     if (alpha->GetWidth() == bitmap.GetWidth() && alpha->GetHeight() == bitmap.GetHeight())
         bitmap.SetAlphaChannel(std::move(alpha));
+    return true;
 }
 
 bool Turns(TCVBitmap& bitmap, double angle)
@@ -293,38 +301,37 @@ uint8_t ShearMix(int32_t Previous, int32_t Current, int32_t Weight)
 
 } // namespace qm
 
-void _RotateEx(TCVBitmap& Bitmap, double Angle, bool Antialias, TRGB Background, const TCVProgressEvent& OnProgress,
+bool _RotateEx(TCVBitmap& Bitmap, double Angle, bool Antialias, TRGB Background, const TCVProgressEvent& OnProgress,
                TObject* Sender)
 {
     if (!Turns(Bitmap, Angle))
-        return;
+        return true;
     if (Bitmap.GetPixelFormat() == cv1g) {
         const bool setBits = Background.r != 0 && Background.g != 0 && Background.b != 0;
         TProgressRec progress;
         progress.OnProgress = OnProgress;
         progress.Sender = Sender;
-        TurnWithAlpha(
-            Bitmap, [&](TCVBitmap& b) { _rotate1bitEx(b, Angle, setBits ? 1 : 0, progress); },
-            [Angle](TCVBitmap& a) { _rotate8bit(a, Angle, 0); });
-        return;
+        return TurnWithAlpha(
+            Bitmap, [&](TCVBitmap& b) { return _rotate1bitEx(b, Angle, setBits ? 1 : 0, progress); },
+            [Angle](TCVBitmap& a) { return _rotate8bit(a, Angle, 0); });
     }
     if (Bitmap.GetPixelFormat() != cv24RGB)
-        return;
+        return true;
     const TShearJob job{Angle, Antialias, {Background.b, Background.g, Background.r}, &OnProgress, Sender};
-    TurnWithAlpha(
-        Bitmap, [&job](TCVBitmap& b) { ShearRotate<3>(b, job); },
-        [Angle, Antialias](TCVBitmap& a) { _RotateEx8(a, Angle, Antialias, 0); });
+    return TurnWithAlpha(
+        Bitmap, [&job](TCVBitmap& b) { return ShearRotate<3>(b, job); },
+        [Angle, Antialias](TCVBitmap& a) { return _RotateEx8(a, Angle, Antialias, 0); });
 }
 
-void _RotateEx8(TCVBitmap& Bitmap, double Angle, bool Antialias, int32_t Background, const TCVProgressEvent& OnProgress,
+bool _RotateEx8(TCVBitmap& Bitmap, double Angle, bool Antialias, int32_t Background, const TCVProgressEvent& OnProgress,
                 TObject* Sender)
 {
     const TCVPixelFormat format = Bitmap.GetPixelFormat();
     if (!Turns(Bitmap, Angle) || (format != cv8g && format != cv8p))
-        return;
+        return true;
     const auto level = static_cast<uint8_t>(std::clamp(Background, 0, 255));
     const TShearJob job{Angle, Antialias, {level, level, level}, &OnProgress, Sender};
-    TurnWithAlpha(
-        Bitmap, [&job](TCVBitmap& b) { ShearRotate<1>(b, job); },
-        [Angle, Antialias](TCVBitmap& a) { _RotateEx8(a, Angle, Antialias, 0); });
+    return TurnWithAlpha(
+        Bitmap, [&job](TCVBitmap& b) { return ShearRotate<1>(b, job); },
+        [Angle, Antialias](TCVBitmap& a) { return _RotateEx8(a, Angle, Antialias, 0); });
 }

@@ -13,12 +13,13 @@ class TCVBitmap;
 // cv24RGB pictures by three shears; with Antialias each placed pixel is mixed with its neighbour by the shear's
 // fractional offset. A cv1g picture goes to the inverse-mapping 1-bit rotator, its uncovered bits set when all
 // three bytes of Background are non-zero. Other formats are left alone. The alpha channel turns with the picture,
-// the uncovered corners transparent. Reports its progress after each row or column of every shear.
-void _RotateEx(TCVBitmap& Bitmap, double Angle, bool Antialias, TRGB Background,
+// the uncovered corners transparent. Reports its progress after each row or column of every shear. False, with the
+// picture as it was, when the memory for the turn cannot be had; true also when there is nothing to turn.
+bool _RotateEx(TCVBitmap& Bitmap, double Angle, bool Antialias, TRGB Background,
                const TCVProgressEvent& OnProgress = {}, TObject* Sender = nullptr);
 // The same for one byte per pixel (cv8g, cv8p; the palette stays), with Background a byte value; other formats
 // are left alone.
-void _RotateEx8(TCVBitmap& Bitmap, double Angle, bool Antialias, int32_t Background,
+bool _RotateEx8(TCVBitmap& Bitmap, double Angle, bool Antialias, int32_t Background,
                 const TCVProgressEvent& OnProgress = {}, TObject* Sender = nullptr);
 
 namespace qm {

@@ -88,7 +88,7 @@ bool PlaceReachable(const qm::TLayerFileRecord& Record)
     const int64_t bytes = qm::CodecPictureBytes({.Width = std::abs(int64_t{Record.PosX}) + 1,
                                                  .Height = std::abs(int64_t{Record.PosY}) + 1,
                                                  .BitsPerPixel = 24});
-    return bytes > 0 && bytes <= qm::GetCodecPictureLimit();
+    return bytes > 0 && bytes <= qm::GetPictureLimit();
 }
 
 // What a layer will take once its size is fixed: its picture at the size it is shown at (the picture's own where

@@ -389,9 +389,9 @@ TEST(CameraRawContainers, AFoveonTextBlockIsCutToWhatAReaderMayHold)
 
     struct TLimit // what a reader may hold, for this test only
     {
-        const int64_t Saved = GetCodecPictureLimit();
-        TLimit() { SetCodecPictureLimit(int64_t{1} << 20); }
-        ~TLimit() { SetCodecPictureLimit(Saved); }
+        const int64_t Saved = GetPictureLimit();
+        TLimit() { SetPictureLimit(int64_t{1} << 20); }
+        ~TLimit() { SetPictureLimit(Saved); }
     } limit;
     TSparseStream stream(head.Bytes, tail.Bytes, kSize);
     auto state = MakeRawState();

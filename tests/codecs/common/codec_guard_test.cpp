@@ -59,8 +59,8 @@ TEST(CodecGuard, AllowsWhatTheLimitAndTheStreamCanHonour)
 
 TEST(CodecGuard, TheLimitIsConfigurable)
 {
-    const int64_t saved = qm::GetCodecPictureLimit();
-    qm::SetCodecPictureLimit(1000);
+    const int64_t saved = qm::GetPictureLimit();
+    qm::SetPictureLimit(1000);
     TProgressRec progress; // no abort flag: the result alone tells
     qm::TCodecAllocation a;
     a.Width = 16;
@@ -70,7 +70,7 @@ TEST(CodecGuard, TheLimitIsConfigurable)
     EXPECT_TRUE(qm::CheckCodecAllocation(progress, a)); // 992 bytes
     a.Height = 63;
     EXPECT_FALSE(qm::CheckCodecAllocation(progress, a));
-    qm::SetCodecPictureLimit(saved);
+    qm::SetPictureLimit(saved);
 }
 
 // What an editor may copy out of a stream: the stream's bytes times the expansion, never below a small
@@ -85,7 +85,7 @@ TEST(CodecGuard, BlockBudgetsFollowTheStreamAndTheExpansion)
                  {10000, qm::kRawDataExpansion, 2560000},
                  {10000, qm::kCopiedDataExpansion, kMiB},
                  {3 * kMiB, qm::kCopiedDataExpansion, 12 * kMiB},
-                 {int64_t{1} << 40, qm::kCopiedDataExpansion, qm::GetCodecPictureLimit()}};
+                 {int64_t{1} << 40, qm::kCopiedDataExpansion, qm::GetPictureLimit()}};
     for (const auto& c : cases)
         EXPECT_EQ(qm::CodecBlockBudget(c.StreamBytes, c.Expansion), c.Budget) << c.StreamBytes << " x " << c.Expansion;
 }

@@ -153,10 +153,10 @@ TEST(WiaDataCallback, PageBeyondThePictureLimitFails)
         int64_t Limit;
         int32_t Handed;
     };
-    const int64_t saved = qm::GetCodecPictureLimit();
+    const int64_t saved = qm::GetPictureLimit();
     for (const TLimitCase& c : {TLimitCase{size - 1, 0}, TLimitCase{size, 1}}) {
         SCOPED_TRACE(c.Limit);
-        qm::SetCodecPictureLimit(c.Limit);
+        qm::SetPictureLimit(c.Limit);
         int32_t handed = 0;
         TWiaDataCallBack receiver(
             [&](const qm::wia::TDataCallbackHeader&, const uint8_t*, int32_t) { return ++handed > 0; }, {});
@@ -169,7 +169,7 @@ TEST(WiaDataCallback, PageBeyondThePictureLimitFails)
         EXPECT_EQ(receiver.DeliveredPages(), c.Handed);
         EXPECT_EQ(receiver.FailedPages(), 1 - c.Handed);
     }
-    qm::SetCodecPictureLimit(saved);
+    qm::SetPictureLimit(saved);
 }
 
 TEST(WiaDataCallback, ProgressAnswerDecidesWhetherToGoOn)

@@ -426,15 +426,15 @@ TEST_F(URLServer, EndlessAndDrippingServersFailWithinTheirBounds)
     ASSERT_NE(server.Port(), 0);
     struct TBounds
     {
-        int64_t SavedPicture = GetCodecPictureLimit();
+        int64_t SavedPicture = GetPictureLimit();
         int64_t SavedTime = CVGetURLTimeLimitMs();
         ~TBounds()
         {
-            SetCodecPictureLimit(SavedPicture);
+            SetPictureLimit(SavedPicture);
             CVSetURLTimeLimitMs(SavedTime);
         }
     } restore;
-    SetCodecPictureLimit(int64_t{1} << 20);
+    SetPictureLimit(int64_t{1} << 20);
     ASSERT_LT(CVURLByteLimit(), int64_t{4} << 20);
 
     // Each way in: true when it failed as it should.

@@ -3,6 +3,7 @@
 #include "processing/analysis/skew.h"
 
 #include "core/bitmap/bitmap.h"
+#include "core/bitmap_test_util.h"
 #include "processing/component/corvane_proc.h"
 #include "processing/picture_test_support.h"
 #include "support/byte_fixtures.h"
@@ -233,24 +234,39 @@ TEST(FineSkew, DegenerateStepsAndRangesGiveTheBaseAngle)
     proc->SetAttachedCVBitmap(nullptr);
 }
 
-TEST(FineSkew, TheWorkPictureGrowsAPageOnlyUntilItsLongerSideIs256)
+TEST(FineSkew, TheWorkPictureIsAnEighthOfThePageAtLeast256Wide)
 {
     struct TCase
     {
         int32_t Width;
         int32_t Height;
-        int32_t WorkWidth;
+        int64_t WorkWidth;
+        int64_t WorkHeight;
     };
     const TCase cases[] = {
-        {2480, 3508, 310}, // an eighth of a scanned page
-        {1000, 1400, 256}, // at least 256
-        {16, 12, 256},     // a small picture wider than high: 256 wide as ever
-        {100, 200, 128},   // taller than wide: 256 high
-        {100, 1000, 100},  // already taller than 256: its own size
-        {1, 200, 1},       // a strip: its own size, not 256 x 51200
+        {2480, 3508, 310, 438}, // an eighth of a scanned page
+        {1000, 1400, 256, 358}, // at least 256
+        {16, 12, 256, 192},     // a small picture wider than high
+        {100, 150, 256, 384},   // taller than wide: 256 wide as well, in proportion
+        {100, 1000, 256, 2560},
     };
-    for (const TCase& c : cases)
-        EXPECT_EQ(qm::FineSkewWorkWidth(c.Width, c.Height), c.WorkWidth) << c.Width << " x " << c.Height;
+    for (const TCase& c : cases) {
+        const qm::TCVPictureExtent work = qm::FineSkewWorkSize(c.Width, c.Height);
+        EXPECT_EQ(work.Width, c.WorkWidth) << c.Width << " x " << c.Height;
+        EXPECT_EQ(work.Height, c.WorkHeight) << c.Width << " x " << c.Height;
+    }
+}
+
+// A strip too thin to show a line keeps the base angle at once, at its own size or the work picture's: a strip
+// 256 wide would be 16 million rows high, and each angle tried would turn it again.
+TEST(FineSkew, AStripTooThinToMeasureKeepsTheBaseAngle)
+{
+    for (const bool keepSize : {false, true})
+        for (const TPoint size : {TPoint{1, 65535}, TPoint{65535, 1}, TPoint{7, 300}, TPoint{300, 7}}) {
+            TCVBitmap strip(size.X, size.Y, cv24RGB);
+            qm::test::WritePattern(strip, 5);
+            EXPECT_EQ(_CVSkewDetectionFine(strip, 1.5, 0.5, 5, keepSize), 1.5) << size.X << " x " << size.Y;
+        }
 }
 
 TEST(Orientation, ALevelPageIs0AndATurnedPage90)

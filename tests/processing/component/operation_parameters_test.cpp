@@ -5,6 +5,7 @@
 #include "processing/component/corvane_proc.h"
 #include "processing/component/operation_parameters.h"
 
+#include "core/bitmap/picture_limit.h"
 #include "core/bitmap_test_util.h"
 #include "processing/analysis/statistics.h"
 #include "processing/filters/fourier.h"
@@ -29,6 +30,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -80,8 +82,7 @@ using TProbeCall = std::function<void(TCorvaneProc&, const TArgs&, TProbeKit&)>;
 enum class TRowNote : uint8_t
 {
     None,
-    NonFiniteDoesNothing, // non-finite doubles leave the picture as it is by design, and are not refused
-    NeedsHistory,         // works on undo and redo entries, saved before the call
+    NeedsHistory, // works on undo and redo entries, saved before the call
 };
 
 // One operation: its name as declared, its argument kinds ('i' integer, 'd' double), and the call.
@@ -194,6 +195,7 @@ std::vector<TProbeRow> ProbeRows()
          }},
         {"SkewDetection", "iid", [](P& p, A a, K) { p.SkewDetection(a.I(0), a.I(1), a.D(2), true); }},
         {"SkewDetectionFine", "ddi", [](P& p, A a, K) { p.SkewDetectionFine(a.D(0), a.D(1), a.I(2), false); }},
+        {"SkewDetectionFine", "ddi", [](P& p, A a, K) { p.SkewDetectionFine(a.D(0), a.D(1), a.I(2), true); }},
         {"CalcOrientation", "", [](P& p, A, K) { p.CalcOrientation(); }},
         {"SeparateObjects", "i", [](P& p, A a, K) { p.SeparateObjects(a.I(0), true); }},
         {"SeparateObjects", "i",
@@ -288,10 +290,9 @@ std::vector<TProbeRow> ProbeRows()
         {"CutTransparentBorder", "", [](P& p, A, K) { p.CutTransparentBorder(); }},
         {"ImageResize", "iii", [](P& p, A a, K) { p.ImageResize(a.I(0), a.I(1), cvhCenter, cvvBottom, a.I(2)); }},
         {"MakeTile", "ii", [](P& p, A a, K) { p.MakeTile(a.I(0), a.I(1)); }},
-        {"Rotate", "di", [](P& p, A a, K) { p.Rotate(a.D(0), true, Kind<TCVAntialiasMode>(1), a.I(1)); },
-         TRowNote::NonFiniteDoesNothing},
-        {"RotateAndCrop", "d", [](P& p, A a, K) { p.RotateAndCrop(a.D(0), false, Kind<TCVAntialiasMode>(0)); },
-         TRowNote::NonFiniteDoesNothing},
+        {"Rotate", "di", [](P& p, A a, K) { p.Rotate(a.D(0), true, Kind<TCVAntialiasMode>(1), a.I(1)); }},
+        {"Rotate", "di", [](P& p, A a, K) { p.Rotate(a.D(0), false, Kind<TCVAntialiasMode>(0), a.I(1)); }},
+        {"RotateAndCrop", "d", [](P& p, A a, K) { p.RotateAndCrop(a.D(0), false, Kind<TCVAntialiasMode>(0)); }},
         {"WriteHiddenData", "i",
          [](P& p, A a, K k) { p.WriteHiddenData(k.Bytes.data(), std::min<int32_t>(a.I(0), k.Bytes.size())); }},
         {"ReadHiddenData", "i",
@@ -483,6 +484,11 @@ std::string Describe(const TProbeRow& Row, const TArgs& Args, const TPictureKind
 class OperationParametersTest : public qm::test::BitmapTest
 {
 protected:
+    // The probes run under a budget of seconds, not minutes, so that every call that fits ends in moments: what
+    // they prove is that each call either runs or is refused cleanly. The table's own bounds are the rows test's.
+    OperationParametersTest() { qm::SetOperationWorkBudget(double{1 << 26}); }
+    ~OperationParametersTest() override { qm::SetOperationWorkBudget(qm::kOperationWorkBudget); }
+
     // Runs the call on a fresh picture of Kind and checks the outcome.
     void Probe(const TProbeRow& Row, const TArgs& Args, const TPictureKind& Kind)
     {
@@ -516,8 +522,7 @@ protected:
         else
             Succeeded.insert(Row.Method);
         for (size_t i = 0; i < Args.Values.size(); ++i) {
-            if (Row.Kinds[i] == 'd' && !std::isfinite(Args.D(i)) && Row.Note != TRowNote::NonFiniteDoesNothing &&
-                !Picture.IsEmpty()) {
+            if (Row.Kinds[i] == 'd' && !std::isfinite(Args.D(i)) && !Picture.IsEmpty()) {
                 EXPECT_TRUE(failed && StateOf(*Proc) == before)
                     << "took a non-finite argument: " << Describe(Row, Args, Kind);
             }
@@ -530,6 +535,9 @@ protected:
     int32_t Calls = 0;
     std::set<std::string> Succeeded;
 };
+
+const std::vector<TCVPixelFormat> kProbeFormats{cv1g,  cv8p,   cv8g,    cv16g,    cv24RGB,
+                                                cv32f, cvCMYK, cv48RGB, cvCIELab, cv32RGB};
 
 TEST_F(OperationParametersTest, EveryPublicMethodIsProbedOrNamedAsNoOperation)
 {
@@ -556,8 +564,7 @@ TEST_F(OperationParametersTest, ExtremeArgumentsEndAndFailCleanly)
     Proc->SetAutoUndo(true);
     Proc->SetUndoLocation(cvMemory);
     const std::vector<TPictureKind> sizes{{cv24RGB, 0, 0}, {cv24RGB, 1, 1}, {cv24RGB, 1, 9}, {cv24RGB, 9, 1}};
-    const std::vector<TCVPixelFormat> formats{cv1g,  cv8p,   cv8g,    cv16g,    cv24RGB,
-                                              cv32f, cvCMYK, cv48RGB, cvCIELab, cv32RGB};
+    const std::vector<TCVPixelFormat>& formats = kProbeFormats;
     size_t turn = 0;
     const auto nextKind = [&] {
         const TCVPixelFormat f = formats[turn % formats.size()];
@@ -592,19 +599,94 @@ TEST_F(OperationParametersTest, ExtremeArgumentsEndAndFailCleanly)
         EXPECT_TRUE(Succeeded.contains(std::string(name))) << name << " never ran";
 }
 
-// The fine skew search of a thin strip works on the strip at its own size (a 256-wide copy of a 1 x 200 strip
-// took seconds and a gigabyte): it answers an angle within the range searched.
-TEST_F(OperationParametersTest, FineSkewOfAThinStripWorksAtItsOwnSize)
+// Every operation with ordinary arguments on a strip 65535 pixels long, across and down, in every format: each call
+// ends, or fails with the picture as it was (Probe checks both).
+TEST_F(OperationParametersTest, ThinStripsEndOrAreRefused)
 {
-    MakePicture(Picture, cv24RGB, 1, 200);
-    Proc->SetAttachedCVBitmap(&Picture);
-    const double angle = Proc->SkewDetectionFine(0, 0.5, 5, false);
-    EXPECT_FALSE(Proc->GetAborting());
-    EXPECT_LE(std::abs(angle), 2.5);
+    Proc->SetAutoUndo(true);
+    Proc->SetUndoLocation(cvMemory);
+    for (const TProbeRow& row : ProbeRows()) {
+        const TArgs ordinary{std::vector<double>(std::strlen(row.Kinds), 3)};
+        for (const TCVPixelFormat f : kProbeFormats)
+            for (const TPictureKind& strip : {TPictureKind{f, 65535, 1}, TPictureKind{f, 1, 65535}})
+                Probe(row, ordinary, strip);
+    }
 }
 
-// The rows on their own: the arguments that asked for gigabytes or hours, or overflowed, are refused on the
-// picture they were tried on, and ordinary settings pass, on small pictures and large ones.
+// The calls a user makes on an ordinary picture run, however large the picture they make (a 9000 x 9000 result is
+// 243 MB, far inside the picture limit).
+TEST_F(OperationParametersTest, LargeResultsOfOrdinaryCallsAreMade)
+{
+    struct TCall
+    {
+        const char* Name;
+        std::function<void(TCorvaneProc&)> Call;
+        int32_t Side;
+    };
+    const TCall calls[] = {
+        {"Resample", [](TCorvaneProc& p) { p.Resample(9000, 9000, rfTriangle); }, 9000},
+        {"ImageResize", [](TCorvaneProc& p) { p.ImageResize(9000, 9000, cvhCenter, cvvBottom, 255); }, 9000},
+        {"Crop", [](TCorvaneProc& p) { p.Crop(0, 0, 8999, 8999); }, 9000},
+        {"MakeTile", [](TCorvaneProc& p) { p.MakeTile(100, 100); }, 10000},
+    };
+    for (const TCall& call : calls) {
+        MakePicture(Picture, cv24RGB, 100, 100);
+        Proc->SetAttachedCVBitmap(&Picture);
+        call.Call(*Proc);
+        EXPECT_FALSE(Proc->GetAborting()) << call.Name;
+        EXPECT_EQ(Picture.GetWidth(), call.Side) << call.Name;
+        EXPECT_EQ(Picture.GetHeight(), call.Side) << call.Name;
+    }
+}
+
+// A strip too thin to show a line is refused at once by the fine skew search, with the picture as it was; a
+// portrait page narrower than 256 is measured at the work picture's usual size.
+TEST_F(OperationParametersTest, FineSkewRefusesAStripTooThinToMeasure)
+{
+    for (const bool keepSize : {false, true}) {
+        MakePicture(Picture, cv24RGB, 1, 65535);
+        Proc->SetAttachedCVBitmap(&Picture);
+        const TPictureState before = StateOf(*Proc);
+        EXPECT_EQ(Proc->SkewDetectionFine(1.5, 0.5, 5, keepSize), 1.5);
+        EXPECT_TRUE(Proc->GetAborting());
+        EXPECT_TRUE(StateOf(*Proc) == before);
+    }
+    MakePicture(Picture, cv24RGB, 100, 150);
+    Proc->SetAttachedCVBitmap(&Picture);
+    Proc->SkewDetectionFine(1.5, 0.5, 5, false);
+    EXPECT_FALSE(Proc->GetAborting());
+}
+
+// A turn past the picture limit is refused with the picture and its undo history as they were; within the limit
+// it is made.
+TEST_F(OperationParametersTest, ATurnPastThePictureLimitIsRefused)
+{
+    const int64_t saved = qm::GetPictureLimit();
+    Proc->SetAutoUndo(true);
+    Proc->SetUndoLocation(cvMemory);
+    for (const auto& [limit, turned] : {std::pair{int64_t{1} << 16, false}, std::pair{int64_t{1} << 32, true}}) {
+        qm::SetPictureLimit(limit);
+        for (const TCVPixelFormat format : {cv24RGB, cv8g, cv1g, cv48RGB}) {
+            for (const bool crop : {false, true}) {
+                MakePicture(Picture, format, 2000, 2);
+                Proc->SetAttachedCVBitmap(&Picture);
+                Proc->ClearAllUndo();
+                const TPictureState before = StateOf(*Proc);
+                if (crop)
+                    Proc->RotateAndCrop(30, false, cvrFast);
+                else
+                    Proc->Rotate(30, true, cvrFast, -1);
+                EXPECT_EQ(Proc->GetAborting(), !turned) << format << " " << crop;
+                EXPECT_EQ(StateOf(*Proc) == before, !turned) << format << " " << crop;
+            }
+        }
+    }
+    qm::SetPictureLimit(saved);
+}
+
+// The rows on their own, on both sides of every bound: the largest ordinary call fits and the smallest runaway is
+// refused. What an operation makes is weighed against the picture limit (2^32 bytes: 32768 rows of 32768 32-bit
+// pixels), its work against minutes of processor time (2^38 pixel visits).
 struct TRowCase
 {
     const char* Operation;
@@ -613,59 +695,103 @@ struct TRowCase
     bool Fits;
 };
 
-TEST(OperationParameterTable, RowsRefuseWhatThePictureCannotAfford)
+TEST(OperationParameterTable, RowsRefuseOnlyRunawayRequests)
 {
     const qm::TCVPictureExtent small{16, 12};
-    const qm::TCVPictureExtent strip{1, 200};
+    const qm::TCVPictureExtent hundred{100, 100};
+    const qm::TCVPictureExtent hundred32{100, 100, 32};
+    const qm::TCVPictureExtent thousand{1000, 1000};
     const qm::TCVPictureExtent photo{4000, 3000};
     const qm::TCVPictureExtent page{2480, 3508};
     const qm::TCVPictureExtent huge{20000, 15000};
+    const qm::TCVPictureExtent wideStrip{65535, 1};
+    const qm::TCVPictureExtent tallStrip{1, 65535};
     const std::vector<TRowCase> cases{
-        {"RoundImage", {1e9, 4}, small, false},
-        {"RoundImage", {20, 20}, small, true},
-        {"RoundImage", {300, 300}, photo, true},
-        {"AutoZeruzIrhance2", {1e9, 0, 1.2, 240}, small, false},
-        {"AutoZeruzIrhance2", {3, 2, 1.2, 240}, small, true},
-        {"AutoZeruzIrhance2", {8, 2, 1.2, 240}, photo, true},
-        {"AutoZeruzIrhance2", {3, 2, kNaN, 240}, photo, false},
-        {"SkewDetectionFine", {0, 1e-300, 5}, photo, false},
-        {"SkewDetectionFine", {0, 0.5, 100000}, small, false},
-        {"SkewDetectionFine", {0, 0.5, 5}, strip, true},
-        {"SkewDetectionFine", {0, 0.1, 20}, photo, true},
-        {"PaintPenMarker", {5, 5, 100000, 10}, small, false},
-        {"PaintPenMarker", {5, 5, 40, 10}, small, true},
-        {"SkewDetection", {100000, 20, 0.5}, small, false},
-        {"SkewDetection", {1000, 20, 0.5}, small, true},
-        {"Maximum", {100000}, small, false},
-        {"Maximum", {30000}, small, true}, // it reaches no further than the picture
-        {"Maximum", {30000}, huge, false},
-        {"Minimum", {15}, photo, true},
-        {"ConvertToBWLocalThreshold", {51, 0}, page, true},
-        {"ConvertToBWLocalThreshold", {kIntMax, 0}, page, false},
+        // Results: a 9000 x 9000 picture from a small one is made, one past the limit is not.
+        {"Resample", {9000, 9000}, hundred, true},
+        {"Resample", {32768, 32768}, hundred32, true},
+        {"Resample", {32768, 32769}, hundred32, false},
+        {"Resample", {-1, 600}, small, true},
+        {"Resample", {kIntMin + 1, 3}, small, false},
+        {"ResampleTo", {9000, 9000}, hundred, true},
+        {"ResampleTo", {32769, 32768}, hundred32, false},
+        {"ImageResize", {9000, 9000, 255}, hundred, true},
+        {"ImageResize", {32768, 32768, 255}, hundred32, true},
+        {"ImageResize", {32768, 32769, 255}, hundred32, false},
+        {"Crop", {0, 0, 8999, 8999}, hundred, true},
+        {"Crop", {-2, -2, 20, 20}, small, true},
+        {"Crop", {0, 0, 32767, 32767}, hundred32, true},
+        {"Crop", {0, 0, 32767, 32768}, hundred32, false},
+        {"Crop", {kIntMin, 0, 5, 5}, small, false},
+        {"MakeTile", {100, 100}, hundred, true},
+        {"MakeTile", {327, 327}, hundred32, true},
+        {"MakeTile", {328, 328}, hundred32, false},
+        {"MakeTile", {1000000, 1000000}, small, false},
+        {"FTCreateImage", {8192, 8192}, hundred, true},
+        {"FTCreateImage", {32768, 32769}, hundred32, false},
+        {"FTCreateImage", {kIntMax, 3}, small, false},
+        {"AddSoftShadow", {10, 5, 5, 50}, photo, true},
+        {"AddSoftShadow", {0, 16334, 0, 50}, hundred32, true},    // 100 + 2 x 16334 = 32768 wide and high
+        {"AddSoftShadow", {0.2, 16334, 0, 50}, hundred32, false}, // a radius of 0.2 reaches one more pixel
+        {"AddSoftShadow", {kNaN, 5, 5, 50}, small, false},
+        {"AddInnerShadow", {10, 5, 5}, photo, true},
+        {"AddInnerShadow", {6533.6, 0, 0}, hundred32, true},
+        {"AddInnerShadow", {6533.8, 0, 0}, hundred32, false},
+        // A turn: the turned picture and the widest shear of it. A colour strip 65535 long turned by 30 degrees
+        // is 6.4 GB; by 19 degrees it stays inside the limit, as does an 8-bit one by 30.
+        {"Rotate", {30}, photo, true},
+        {"Rotate", {19}, wideStrip, true},
+        {"Rotate", {20}, wideStrip, false},
+        {"Rotate", {30}, {65535, 1, 8}, true},
+        {"Rotate", {30}, wideStrip, false},
+        {"Rotate", {-30}, tallStrip, false},
+        {"Rotate", {90}, wideStrip, true},
+        {"Rotate", {kNaN}, small, false},
+        {"Rotate", {1e300}, small, false},
+        {"RotateAndCrop", {5}, photo, true},
+        {"RotateAndCrop", {30}, wideStrip, false},
+        // Work: a local threshold window of 65 on a million pixels takes seconds, one of 524 minutes.
+        {"ConvertToBWLocalThreshold", {65, 0}, thousand, true},
+        {"ConvertToBWLocalThreshold", {524, 0}, thousand, true},
+        {"ConvertToBWLocalThreshold", {525, 0}, thousand, false},
         {"ConvertToBWLocalThreshold", {kIntMax, 0}, small, true}, // the window reaches no further than the picture
+        {"Maximum", {916}, huge, true},
+        {"Maximum", {917}, huge, false},
+        {"Maximum", {30000}, small, true},
+        {"Maximum", {100000}, small, false}, // past the window range
+        {"Minimum", {15}, photo, true},
+        {"EdgeDetect_ShenCastan", {0.99, 0.9, 7, 0}, page, true},
+        {"EdgeDetect_ShenCastan", {0.99, 0.9, 177, 0}, page, true},
+        {"EdgeDetect_ShenCastan", {0.99, 0.9, 178, 0}, page, false},
+        {"EdgeDetect_ShenCastan", {0.99, 3, 7, 0}, small, false},
+        {"SeparateObjects", {4}, page, true},
+        {"SeparateObjects", {22}, page, true}, // the page magnified, a byte a pixel, is traced in memory
+        {"SeparateObjects", {23}, page, false},
+        {"AutoZeruzIrhance2", {7635, 2, 1.2, 240}, photo, true},
+        {"AutoZeruzIrhance2", {7636, 2, 1.2, 240}, photo, false},
+        {"AutoZeruzIrhance2", {3, 2, kNaN, 240}, photo, false},
         {"AutoZeruzIrhance1", {100, 45, 50, 4}, photo, true},
         {"AutoZeruzIrhance1", {4000, 45, 50, 4}, photo, false}, // every pixel against every other
-        {"SeparateObjects", {4}, page, true},
-        {"SeparateObjects", {100000}, small, false},
-        {"Crop", {kIntMin, 0, 5, 5}, small, false},
-        {"Crop", {-2, -2, 20, 20}, small, true},
+        {"RoundImage", {300, 300}, photo, true},
+        {"RoundImage", {kIntMax, 4}, small, false},
+        {"PaintPenMarker", {5, 5, 290820, 10}, small, true},
+        {"PaintPenMarker", {5, 5, 290822, 10}, small, false},
+        {"SkewDetection", {1000, 20, 0.5}, small, true},
+        {"SkewDetection", {1000000, 20, 0.5}, small, false},
+        {"SkewDetectionFine", {0, 0.1, 20, 0}, photo, true},
+        {"SkewDetectionFine", {0, 0.5, 5, 0}, {100, 150}, true},
+        {"SkewDetectionFine", {0, 1e-300, 5, 0}, photo, false},
+        {"SkewDetectionFine", {0, 0.5, 5, 0}, tallStrip, false}, // too thin to measure
+        {"SkewDetectionFine", {0, 0.5, 5, 1}, wideStrip, false},
+        {"SkewDetectionFine", {0, 0.5, 5, 0}, {8, 8}, true},
+        {"SkewDetectionFine", {0, 0.5, 5, 0}, {7, 8}, false},
         {"MedianFilter", {3, 3, kIntMin, 0, 0, 0}, small, false},
         {"MedianFilter", {5, 5, 50, 1, 50, 50}, photo, true},
         {"WallisFilter", {50, 50, 50, 1e9, 1, 50, 50}, small, false},
         {"WallisFilter", {50, 50, 50, 50, 1, 50, kIntMin}, small, false},
         {"WallisFilter", {50, 50, 50, 50, 1, 50, 50}, small, true},
-        {"ImageResize", {4000, 3000, 255}, small, true},
-        {"ImageResize", {100000, 100000, 255}, small, false},
-        {"MakeTile", {1000000, 1000000}, small, false},
-        {"Resample", {-1, 600}, small, true},
-        {"Resample", {kIntMin + 1, 3}, small, false},
-        {"FTCreateImage", {kIntMax, 3}, small, false},
         {"Lens", {0, 0, 8, 8, kInf}, small, false},
         {"Colorize", {10, 50, kNaN}, small, false},
-        {"EdgeDetect_ShenCastan", {0.99, 3, 7, 0}, small, false},
-        {"EdgeDetect_ShenCastan", {0.99, 0.9, 7, 0}, small, true},
-        {"EdgeDetect_ShenCastan", {0.99, 0.9, 7, 0}, page, true},
-        {"EdgeDetect_ShenCastan", {0.99, 0.9, 30000, 0}, page, false},
         // A row is written with its operation: unknown names and a wrong count are refused.
         {"NoSuchOperation", {1}, small, false},
         {"RoundImage", {1, 2, 3}, small, false},
@@ -675,7 +801,8 @@ TEST(OperationParameterTable, RowsRefuseWhatThePictureCannotAfford)
         for (const double v : c.Values)
             values << v << " ";
         EXPECT_EQ(qm::OperationParametersFit(c.Operation, c.Values, c.Picture), c.Fits)
-            << c.Operation << " " << values.str() << "on " << c.Picture.Width << " x " << c.Picture.Height;
+            << c.Operation << " " << values.str() << "on " << c.Picture.Width << " x " << c.Picture.Height << " x "
+            << c.Picture.BitsPerPixel;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/base/pixel_routines.h"
 #include "core/bitmap_test_util.h"
 #include "platform/base/strings.h"
+#include "platform/base/system_info.h"
 #include "processing/component/corvane_proc.h"
 #include "processing/geometry/interpolating_rotator.h"
 #include "processing/geometry/mapping_rotators.h"
@@ -13,6 +14,8 @@
 
 #include <functional>
 #include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -123,6 +126,7 @@ TEST_F(RotationTest, CaptionWritesTheAngleWithTheLocaleSeparator)
     EXPECT_EQ(log.Values.back(), 100);
 }
 
+// 0 does nothing; an angle that is not finite is refused.
 TEST_F(RotationTest, ZeroAndNonFiniteAnglesDoNothing)
 {
     TCVBitmap picture;
@@ -133,11 +137,57 @@ TEST_F(RotationTest, ZeroAndNonFiniteAnglesDoNothing)
     for (const double angle :
          {0.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
         proc->Rotate(angle, true, cvrBilinear, -1);
+        EXPECT_EQ(proc->GetAborting(), angle != 0.0) << angle;
         proc->RotateAndCrop(angle, true, cvrBilinear);
+        EXPECT_EQ(proc->GetAborting(), angle != 0.0) << angle;
     }
     EXPECT_TRUE(qm::test::HasPattern(picture, 5));
     EXPECT_EQ(proc->GetUndoCount(), 0);
     EXPECT_EQ(log.Finished, 0);
+}
+
+// Without memory for the turned picture every rotator leaves the picture as it was, and the component says the
+// turn failed and keeps no undo entry for it.
+TEST_F(RotationTest, ATurnWithoutMemoryFailsAndKeepsThePicture)
+{
+    struct TCase
+    {
+        TCVPixelFormat Format;
+        bool Antialias;
+        TCVAntialiasMode Mode;
+    };
+    const TCase cases[] = {
+        {cv24RGB, true, cvrBilinear}, // interpolating
+        {cv24RGB, true, cvrFast},     // three shears
+        {cv1g, true, cvrFast},        // 1-bit inverse mapping
+        {cv24RGB, false, cvrFast},    // nearest neighbour
+        {cv8g, false, cvrFast},
+    };
+    proc->SetUndoLocation(cvMemory);
+    for (const TCase& c : cases)
+        for (const bool crop : {false, true}) {
+            TCVBitmap picture;
+            MakePicture(picture, c.Format);
+            proc->SetAttachedCVBitmap(&picture);
+            proc->ClearAllUndo();
+            const std::vector<uint8_t> before = qm::test::PixelBytesOf(picture);
+            // No block, fragment or file can be had.
+            qm::SetPixelBlockLimit(0);
+            qm::SetMemoryStatusQuery([]() -> std::optional<qm::TMemoryStatus> { return qm::TMemoryStatus{1, 1}; });
+            qm::SetDiskFreeQuery([](const std::string&) -> std::optional<uint64_t> { return 0; });
+            if (crop)
+                proc->RotateAndCrop(30, c.Antialias, c.Mode);
+            else
+                proc->Rotate(30, c.Antialias, c.Mode, -1);
+            qm::SetPixelBlockLimit(-1);
+            qm::ResetSystemQueries();
+            EXPECT_TRUE(proc->GetAborting()) << c.Format << " " << c.Antialias << " " << c.Mode << " " << crop;
+            ASSERT_EQ(picture.GetWidth(), 14);
+            ASSERT_EQ(picture.GetHeight(), 9);
+            EXPECT_EQ(qm::test::PixelBytesOf(picture), before);
+            EXPECT_TRUE(picture.GetHasAlphaChannel());
+            EXPECT_EQ(proc->GetUndoCount(), 0);
+        }
 }
 
 TEST_F(RotationTest, RotateAndCropCutsToTheTurnedContent)
