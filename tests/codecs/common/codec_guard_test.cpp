@@ -108,7 +108,7 @@ TEST(CodecGuard, ALoadBudgetWeighsThePicturesOfOneFileTogether)
     EXPECT_TRUE(small.Charge({.Width = 512, .Height = 512, .BitsPerPixel = 32})) << "a mebibyte always";
     EXPECT_FALSE(small.Charge({.Width = 1, .Height = 1, .BitsPerPixel = 32}));
     EXPECT_FALSE(qm::TLoadBudget(kFile).Charge({.Width = 0, .Height = 5, .BitsPerPixel = 8})) << "no picture";
-    EXPECT_EQ(qm::TLoadBudget(int64_t{1} << 40).Left(), qm::GetCodecPictureLimit());
+    EXPECT_EQ(qm::TLoadBudget(int64_t{1} << 40).Left(), qm::GetPictureLimit());
 
     TCVBitmap empty;
     EXPECT_TRUE(qm::TLoadBudget(0).Charge(empty)) << "an empty page costs nothing";
