@@ -7,6 +7,7 @@
 
 #include "core/bitmap/picture_limit.h"
 #include "core/bitmap_test_util.h"
+#include "core/pixel_format_names.h"
 #include "processing/analysis/statistics.h"
 #include "processing/filters/fourier.h"
 #include "processing/picture_test_support.h"
@@ -599,19 +600,29 @@ TEST_F(OperationParametersTest, ExtremeArgumentsEndAndFailCleanly)
         EXPECT_TRUE(Succeeded.contains(std::string(name))) << name << " never ran";
 }
 
-// Every operation with ordinary arguments on a strip 65535 pixels long, across and down, in every format: each call
-// ends, or fails with the picture as it was (Probe checks both).
-TEST_F(OperationParametersTest, ThinStripsEndOrAreRefused)
+// Every operation with ordinary arguments on a strip 65535 pixels long, across and down, in each format: each call
+// ends, or fails with the picture as it was (Probe checks both). A case a format, so that the suite's shards share
+// the column.
+class ThinStripsTest : public OperationParametersTest, public testing::WithParamInterface<TCVPixelFormat>
+{
+};
+
+TEST_P(ThinStripsTest, EndOrAreRefused)
 {
     Proc->SetAutoUndo(true);
     Proc->SetUndoLocation(cvMemory);
+    const TCVPixelFormat f = GetParam();
     for (const TProbeRow& row : ProbeRows()) {
         const TArgs ordinary{std::vector<double>(std::strlen(row.Kinds), 3)};
-        for (const TCVPixelFormat f : kProbeFormats)
-            for (const TPictureKind& strip : {TPictureKind{f, 65535, 1}, TPictureKind{f, 1, 65535}})
-                Probe(row, ordinary, strip);
+        for (const TPictureKind& strip : {TPictureKind{f, 65535, 1}, TPictureKind{f, 1, 65535}})
+            Probe(row, ordinary, strip);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, ThinStripsTest, testing::ValuesIn(kProbeFormats),
+                         [](const testing::TestParamInfo<TCVPixelFormat>& Info) {
+                             return qm::test::FormatName(Info.param);
+                         });
 
 // The calls a user makes on an ordinary picture run, however large the picture they make (a 9000 x 9000 result is
 // 243 MB, far inside the picture limit).
