@@ -187,15 +187,10 @@ void TForm1::FitToScreen()
     // under the console.
     SetMinSize(700, 400);
     const TRect area = qm::WorkArea();
+    // The view keeps the picture of its stored size that it starts with, which a script run before any load works
+    // on: in a window made smaller for the screen, the view scrolls over it.
     if (area.Right > area.Left && area.Bottom > area.Top)
         SetBoundsRect(qm::FitWithin(GetBoundsRect(), area));
-    // The view starts with a picture of its own size in its background colour. A window made smaller for the
-    // screen has a smaller view: a picture of the stored size would give it scroll bars over nothing to see.
-    TCVBitmap& picture = *cvnView->GetCVBitmap();
-    if (picture.GetWidth() != cvnView->GetWidth() || picture.GetHeight() != cvnView->GetHeight()) {
-        picture.Allocate(cvnView->GetWidth(), cvnView->GetHeight(), cv24RGB);
-        cvnView->Clear();
-    }
 }
 
 void TForm1::FormDestroy(TObject* Sender)

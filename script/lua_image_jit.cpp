@@ -383,12 +383,14 @@ end
 guardInfo()
 
 -- Raises the C stack overflow at the script's innermost line: the first frame from the guard's caller on that
--- runs no function of this chunk and is at a line.
+-- runs no function of this chunk and is at a line. Where the script's frames were all tail calls, none is left:
+-- the text then names no place.
+local chunkSource = getinfo(1, "S").source
 local function overflow()
   for level = 3, math.huge do
-    local info = getinfo(level, "Slf")
+    local info = getinfo(level, "Sl")
     if info == nil then break end
-    if info.currentline > 0 and twins[info.func] == nil and guards[info.func] == nil then
+    if info.currentline > 0 and info.source ~= chunkSource then
       error(info.short_src .. ":" .. info.currentline .. ": C stack overflow", 0)
     end
   end
@@ -541,7 +543,7 @@ void OpenPrivately(lua_State* L, lua_CFunction Open, const char* Name, const cha
 
 void InstallLuaJitChunk(lua_State* L, const qm::TLuaStackBound& StackBound, bool Compiled)
 {
-    if (luaL_loadbuffer(L, kChunk, sizeof(kChunk) - 1, "=TLuaImageWrap") != 0)
+    if (luaL_loadbuffer(L, kChunk, sizeof(kChunk) - 1, qm::kRunnerChunkName) != 0)
         lua_error(L);
     OpenPrivately(L, luaopen_ffi, LUA_FFILIBNAME);
     OpenPrivately(L, luaopen_bit, LUA_BITLIBNAME);

@@ -5,6 +5,7 @@
 #include "script/lua_image.h"
 #include "script/lua_image_wrap.h"
 #include "script/lua_memory_budget.h"
+#include "script/lua_pattern_bound.h"
 #include "script/lua_process_wrap.h"
 #include "script/lua_stack_bound.h"
 #include "script/lua_text_loaders.h"
@@ -73,6 +74,9 @@ int SetUpState(lua_State* L)
     qm::InstallTextLoaders(L);
     OpenLibrary(L, luaopen_table, LUA_TABLIBNAME);
     OpenLibrary(L, luaopen_string, LUA_STRLIBNAME);
+#ifndef QM_SCRIPT_LUAJIT
+    qm::InstallPatternBound(L);
+#endif
     OpenLibrary(L, luaopen_math, LUA_MATHLIBNAME);
     OpenLibrary(L, luaopen_os, LUA_OSLIBNAME);
     OpenLibrary(L, luaopen_debug, LUA_DBLIBNAME);

@@ -35,6 +35,11 @@ public:
     // there, and the run fails with kStoppedText. A script that catches that error cannot go on: every
     // instruction after it raises it again. With a stop query the run is interpreted throughout, since LuaJIT's
     // compiled loops would never ask it: such a run takes several times as long as a compiled one.
+    // The query is the script's own count hook, so it cannot stop what runs outside the script's instructions or
+    // without that hook: a script that clears or replaces it (debug.sethook), a finalizer that loops (the
+    // collector runs finalizers with hooks off, during the run and when the state closes after it), or one long
+    // call into a library (a pattern match over a long text, a sort).
+    // A caller that must be able to end any script runs it in a process of its own (TScriptWorker) and ends that.
     std::function<bool()> StopQuery;
     static constexpr const char* kStoppedText = "The script was stopped";
 };

@@ -69,7 +69,8 @@ int AddScriptPosition(lua_State* L)
         return 1;
     lua_Debug frame;
     for (int level = 1; lua_getstack(L, level, &frame) != 0; ++level)
-        if (lua_getinfo(L, "Sl", &frame) != 0 && frame.currentline > 0) {
+        if (lua_getinfo(L, "Sl", &frame) != 0 && frame.currentline > 0 &&
+            std::strcmp(frame.source, kRunnerChunkName) != 0) {
             lua_pushfstring(L, "%s:%d: %s", frame.short_src, frame.currentline, text);
             return 1;
         }

@@ -42,9 +42,14 @@ private:
 // Pushes a C function that returns whether Bound (which must outlive the state) is exhausted at the call.
 void PushStackBoundCheck(lua_State* L, const TLuaStackBound& Bound);
 
+// The name of the chunk the runner itself loads into a run's state (the LuaJIT build's picture methods and
+// guards): a place in it means nothing to the script's author.
+inline constexpr const char* kRunnerChunkName = "=TLuaImageWrap";
+
 // The run's message handler: a text that is exactly kCStackOverflowText (PUC Lua's own, raised inside a library
-// function) or kStackOverflowText gets the script's innermost line put before it; every other error value stays
-// as it is.
+// function) or kStackOverflowText gets the script's innermost line put before it (that of a frame outside the
+// runner's chunk: where the script's frames were all tail calls, there is none, and the text stays as it is);
+// every other error value stays as it is.
 int AddScriptPosition(lua_State* L);
 
 } // namespace qm

@@ -23,9 +23,9 @@ QM_DECLARE_EXCEPTION(ECVCameraRawError, Exception);
 // identified size minus 2) and the resolution go to Params. Preview fills the parameters only. With
 // RAW_GetExifThumbnail the embedded thumbnail is the result when the file has one. A file that is not
 // recognised sets the abort flag and leaves Bitmap untouched; so does the file of a camera the reader does not
-// support, which also raises ": camera not supported: <make> <model>", and a file that ends inside its sensor
-// data, which raises ": file cut short". The abort flag is never polled, and progress is reported at fixed
-// points.
+// support, which also raises ": camera not supported: <make> <model>". A file that ends inside its sensor data is
+// developed from the rows it holds (the missing ones black) into Bitmap, then sets the abort flag and raises ": file
+// cut short". The abort flag is never polled, and progress is reported at fixed points.
 void CVReadCameraRAWStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress,
                            bool Preview);
 
@@ -58,5 +58,5 @@ struct TCVRawSensor
 // (half size with RAW_HalfSize on a filtered sensor). False, Sensor untouched, when the file is not recognised,
 // its sizes cannot be real or the loader finds its data undecodable; the abort flag is then set. A loader's
 // exception (out of memory, a decoder table overflow) leaves through this call, and so does ": file cut short"
-// (the abort flag set first) for a file that ends inside its sensor data.
+// (the abort flag set first) for a file that ends inside its sensor data, once Sensor holds the rows it has.
 bool CVReadCameraRAWSensor(TStream* Stream, TIOParamsVals& Params, TProgressRec& Progress, TCVRawSensor& Sensor);

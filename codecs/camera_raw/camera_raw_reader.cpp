@@ -116,11 +116,18 @@ void WriteIdentifiedParams(const TCVRawState& State, TIOParamsVals& Params, bool
         Params.StoreDpi(gDefaultDPIX, gDefaultDPIY);
 }
 
-// Runs the identified loader. A file that ends inside its sensor data has had its abort flag set by the loader;
-// it also raises, so that the failure says why rather than hand on a picture of the rows the file still holds.
-void LoadSensor(TCVRawState& State)
+// Runs the identified loader. True when there are samples to hand on: all of them, or, for a file that ends
+// inside its sensor data, those of the rows it holds (the rest stay 0), which ReportCutShort then reports.
+bool LoadSensor(TCVRawState& State)
 {
     State.LoadRaw(State);
+    return !State.LoadAbandoned || State.CutShort;
+}
+
+// A file that ends inside its sensor data has had its abort flag set by the loader; the load also raises, once
+// what the file holds has been handed on, so that the failure says why.
+void ReportCutShort(const TCVRawState& State)
+{
     if (State.CutShort)
         throw ECVCameraRawError(": file cut short");
 }
@@ -128,8 +135,7 @@ void LoadSensor(TCVRawState& State)
 void DevelopPicture(TCVRawState& State, TCVBitmap& Bitmap, TIOParamsVals& Params, TOutputCurve Curve)
 {
     AllocateWorkingPicture(State, Params.RAW_HalfSize);
-    LoadSensor(State);
-    if (State.LoadAbandoned)
+    if (!LoadSensor(State))
         return;
     State.Height = State.WorkHeight;
     State.Width = State.WorkWidth;
@@ -215,8 +221,10 @@ void CVReadCameraRAWStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Pa
     } catch (const std::bad_alloc&) {
         throw ECVCameraRawError(": Out of memory in CVReadCameraRAWStream()");
     }
-    if (!Preview)
+    if (!Preview) {
         qm::camera_raw_reader::DevelopPicture(*state, Bitmap, Params, *curve);
+        qm::camera_raw_reader::ReportCutShort(*state);
+    }
     qm::camera_raw_reader::Report(*state, 100);
 }
 
@@ -244,8 +252,7 @@ bool CVReadCameraRAWSensor(TStream* Stream, TIOParamsVals& Params, TProgressRec&
     if (!qm::camera_raw_reader::Identify(*state, Progress))
         return false;
     qm::camera_raw_reader::AllocateWorkingPicture(*state, Params.RAW_HalfSize);
-    qm::camera_raw_reader::LoadSensor(*state);
-    if (state->LoadAbandoned)
+    if (!qm::camera_raw_reader::LoadSensor(*state))
         return false;
     Sensor.Width = state->WorkWidth;
     Sensor.Height = state->WorkHeight;
@@ -254,5 +261,6 @@ bool CVReadCameraRAWSensor(TStream* Stream, TIOParamsVals& Params, TProgressRec&
     Sensor.BlackLevel = state->BlackLevel;
     Sensor.WhiteLevel = state->WhiteLevel;
     Sensor.Samples = std::move(state->Image);
+    qm::camera_raw_reader::ReportCutShort(*state);
     return true;
 }

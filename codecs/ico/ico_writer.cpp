@@ -6,11 +6,13 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "codecs/bmp/bmp_format.h"
 #include "codecs/ico/ico_format.h"
 #include "codecs/params/io_params.h"
+#include "core/base/pixel_routines.h"
 #include "core/base/progress.h"
 #include "core/base/streams.h"
 #include "core/bitmap/bitmap.h"
@@ -39,15 +41,61 @@ int32_t LayoutDepth(const TIOParamsVals& Params)
     return 0;
 }
 
+// The colours of a 1-bit picture that does not hold exactly two: clear bits black, set bits white.
+constexpr TRGB kOneBitColours[] = {kBlack, kWhite};
+
+// True when the picture has an alpha channel with a value below 255: those pixels take index 0.
+bool HasTransparency(TCVBitmap& Bitmap)
+{
+    if (!Bitmap.GetHasAlphaChannel())
+        return false;
+    TCVBitmap& alpha = *Bitmap.GetAlphaChannel();
+    for (int32_t y = 0; y < Bitmap.GetHeight(); ++y) {
+        const uint8_t* row = alpha.GetScanLine(y);
+        if (std::any_of(row, row + Bitmap.GetWidth(), [](uint8_t a) { return a < 255; }))
+            return true;
+    }
+    return false;
+}
+
+// True when an icon of Depth shows every colour of the picture. At 1 bit the writer keeps the colours of a
+// two-colour picture, and a single colour only when it is black or white. At 4 and 8 bits the palette holds the
+// picture's own colours where they fit (for a palette picture, the first entries of its palette), one entry fewer
+// where transparent pixels keep entry 0 black.
+bool HoldsColours(TCVBitmap& Bitmap, int32_t Depth)
+{
+    if (Depth > 8)
+        return true;
+    const int32_t entries = (1 << Depth) - (Depth > 1 && HasTransparency(Bitmap) ? 1 : 0);
+    const std::optional<std::vector<TRGB>> colours = CVDistinctColours(Bitmap, entries);
+    if (!colours)
+        return false;
+    const auto among = [](const TRGB& c, std::span<const TRGB> list) {
+        return std::any_of(list.begin(), list.end(), [&](const TRGB& e) { return EqualRGB(e, c); });
+    };
+    if (Depth == 1)
+        return colours->size() != 1 || among(colours->front(), kOneBitColours);
+    if (Bitmap.GetPixelFormat() != cv8p)
+        return true;
+    std::vector<TRGB> palette;
+    for (int32_t i = 0; i < std::min(entries, Bitmap.GetPaletteLen()); ++i)
+        palette.push_back(Bitmap.GetPalette(i));
+    return std::all_of(colours->begin(), colours->end(), [&](const TRGB& c) { return among(c, palette); });
+}
+
 // The depth a picture keeps when none is asked: its own where an icon has it (cv1g 1 bit, grey 8, cv32RGB 32 with
-// its alpha), the depth a palette or RGB picture was read at where the parameters give one an icon has, and 24
-// otherwise. 32 is kept only where the picture has an alpha channel: four 8-bit samples may as well have been CMYK.
-// A colour picture is never made black and white unasked.
+// its alpha), the depth a palette or RGB picture was read at where the parameters give one an icon has and it
+// holds the picture's colours (a picture coloured after it was read keeps them), and 24 otherwise. 32 is kept only
+// where the picture has an alpha channel: four 8-bit samples may as well have been CMYK. A colour picture is never
+// made black and white unasked.
 int32_t OwnDepth(TCVBitmap& Bitmap, const TIOParamsVals& Params)
 {
     const int32_t withAlpha = Bitmap.GetHasAlphaChannel() ? 32 : 24;
-    const int32_t layout = LayoutDepth(Params);
-    switch (Bitmap.GetPixelFormat()) {
+    const TCVPixelFormat format = Bitmap.GetPixelFormat();
+    int32_t layout = format == cv8p || format == cv24RGB ? LayoutDepth(Params) : 0;
+    if (layout != 0 && !HoldsColours(Bitmap, layout))
+        layout = 0;
+    switch (format) {
     case cv1g:
         return 1;
     case cv8g:
@@ -84,7 +132,7 @@ int32_t ResolveDepth(int32_t Asked, TCVBitmap& Bitmap, const TIOParamsVals& Para
 // keeps them in TwoColours (clear bits, set bits); any other is black and white.
 TCVBitmap* InFormat(TCVBitmap& Bitmap, int32_t Depth, std::unique_ptr<TCVBitmap>& Owned, std::vector<TRGB>& TwoColours)
 {
-    TwoColours = {kBlack, kWhite};
+    TwoColours.assign(std::begin(kOneBitColours), std::end(kOneBitColours));
     const TCVPixelFormat format = Depth == 1 ? cv1g : cv24RGB;
     if (Bitmap.GetPixelFormat() == format)
         return &Bitmap;
@@ -103,20 +151,6 @@ TCVBitmap* InFormat(TCVBitmap& Bitmap, int32_t Depth, std::unique_ptr<TCVBitmap>
     if (Owned->IsEmpty() || !Owned->ConvertToPixelFormat(format))
         return nullptr;
     return Owned.get();
-}
-
-// True when the picture has an alpha channel with a value below 255: those pixels take index 0.
-bool HasTransparency(TCVBitmap& Bitmap)
-{
-    if (!Bitmap.GetHasAlphaChannel())
-        return false;
-    TCVBitmap& alpha = *Bitmap.GetAlphaChannel();
-    for (int32_t y = 0; y < Bitmap.GetHeight(); ++y) {
-        const uint8_t* row = alpha.GetScanLine(y);
-        if (std::any_of(row, row + Bitmap.GetWidth(), [](uint8_t a) { return a < 255; }))
-            return true;
-    }
-    return false;
 }
 
 // One directory entry as written.

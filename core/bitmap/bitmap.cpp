@@ -244,8 +244,8 @@ void TCVBitmap::Assign(TObject* Source)
         return;
     if (auto* bitmap = dynamic_cast<TCVBitmap*>(Source))
         CopyImageFrom(*bitmap, true);
-    else if (auto* vcl = dynamic_cast<TBitmap*>(Source))
-        CopyFromTBitmap(*vcl);
+    else if (auto* classBitmap = dynamic_cast<TBitmap*>(Source))
+        CopyFromTBitmap(*classBitmap);
 }
 
 void TCVBitmap::AssignImage(TCVBitmap& Source)

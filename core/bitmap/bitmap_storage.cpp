@@ -39,7 +39,7 @@ int64_t ImageSize(int64_t rowLen, int32_t height)
 // pfCustom for the formats a class-library bitmap cannot hold.
 struct TWrappedFormat
 {
-    TPixelFormat Vcl;
+    TPixelFormat ClassLibrary;
     TCVPixelFormat Own;
 };
 
@@ -282,7 +282,7 @@ bool TCVBitmap::PlaceInTBitmap(bool CheckMemory)
             return false;
     }
     try {
-        if (format.Vcl == pfCustom)
+        if (format.ClassLibrary == pfCustom)
             throw Exception(WrappedRefusal(requested));
         if (FImage.VclBitmap == nullptr) {
             FImage.OwnedVclBitmap = std::make_unique<TBitmap>();
@@ -292,7 +292,7 @@ bool TCVBitmap::PlaceInTBitmap(bool CheckMemory)
         bitmap.SetSize(1, 1);
         if (CheckMemory)
             bitmap.SetPixelFormat(pfDevice);
-        bitmap.SetPixelFormat(format.Vcl);
+        bitmap.SetPixelFormat(format.ClassLibrary);
         bitmap.SetSize(width, height);
         if (format.Own == cv8g)
             CVSetGrayPalette(bitmap);

@@ -28,20 +28,12 @@ TSelection Selection(TCorvaneProc& Proc)
 
 void TCorvaneProc::GetHistogram(PHistogram Histogram)
 {
-    if (Histogram == nullptr || !MakeConsistentBitmap({}))
+    if (Histogram == nullptr)
         return;
-    // Counting leaves the picture as it is: another format is counted from a full-colour copy.
-    TCVBitmap& picture = *GetCVBitmap();
     TCVBitmap converted;
-    TCVBitmap* counted = &picture;
-    if (!kHistogramFormats.Contains(picture.GetPixelFormat())) {
-        converted.Assign(&picture);
-        if (!converted.ConvertToPixelFormat(cv24RGB)) {
-            FAborting = true;
-            return;
-        }
-        counted = &converted;
-    }
+    TCVBitmap* const counted = PictureToRead(kHistogramFormats, converted);
+    if (counted == nullptr)
+        return;
     const TSelection sel = Selection(*this);
     _GetHistogram(*counted, *Histogram, sel.X1, sel.Y1, sel.X2, sel.Y2, sel.Mask);
 }
@@ -84,9 +76,11 @@ void TCorvaneProc::CalcDensityHistogram(int32_t* RowProfile, int32_t* ColumnProf
 
 double TCorvaneProc::CompareHistogramWith(TCVBitmap* Other, TCVCmpMode Mode, bool GrayOnly)
 {
-    if (!MakeConsistentBitmap(kHistogramFormats))
+    TCVBitmap converted;
+    TCVBitmap* const compared = PictureToRead(kHistogramFormats, converted);
+    if (compared == nullptr)
         return 0;
-    const double similarity = Other != nullptr ? CVCompareImagesHistogram(*GetCVBitmap(), *Other, Mode, GrayOnly) : 0;
+    const double similarity = Other != nullptr ? CVCompareImagesHistogram(*compared, *Other, Mode, GrayOnly) : 0;
     DoFinishWork();
     return similarity;
 }

@@ -116,7 +116,8 @@ public:
                               const std::string& OpName, TCVBitmap*& ProcBitmap, TCVMask*& Mask);
     // Writes a working copy back through the mask and frees it, then Update.
     void EndImageProcessing(TCVBitmap*& ProcBitmap, TCVMask* Mask);
-    // The frame of operations that only read the picture: no undo entry, no write-back.
+    // The frame of operations that only read the picture: no undo entry, no write-back, and the picture keeps its
+    // format (ProcBitmap is a converted copy where the routine takes another; see PictureToRead).
     bool BeginImageAnalysis(TCVPixelFormatSet AllowedFormats, int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2,
                             TCVBitmap*& ProcBitmap, TCVMask*& Mask);
     void EndImageAnalysis(TCVBitmap*& ProcBitmap);
@@ -424,6 +425,11 @@ private:
     };
     // ParametersFit's check, on the values as doubles.
     bool CheckParameters(std::string_view Operation, std::span<const double> Values);
+    bool FormatToWorkIn(TCVPixelFormatSet AllowedFormats, TCVPixelFormat& Wanted) const;
+    // What a measurement reads, which never changes the user's picture: the picture where its format is one of
+    // AllowedFormats (or the set is empty), else Copy, made in the format MakeConsistentBitmap would convert the
+    // picture to. Nil and the abort flag where MakeConsistentBitmap would refuse or the copy cannot be made.
+    TCVBitmap* PictureToRead(TCVPixelFormatSet AllowedFormats, TCVBitmap& Copy);
     // What RunInFrame and RunAnalysis share: begins the frame (an operation with Caption for its undo entry, an
     // analysis without), and runs the routine; nothing when the frame refused. A working copy is freed when the
     // routine throws, and otherwise left for the end step.

@@ -119,21 +119,48 @@ bool TCorvaneProc::CheckParameters(std::string_view Operation, std::span<const d
     return false;
 }
 
+// The format a routine that takes AllowedFormats works in: the picture's own where it is allowed (or any is), else
+// the one it is converted to when AutoConvertFormat is on; false when there is none.
+bool TCorvaneProc::FormatToWorkIn(TCVPixelFormatSet AllowedFormats, TCVPixelFormat& Wanted) const
+{
+    const TCVPixelFormat current = Target()->GetPixelFormat();
+    Wanted = current;
+    if (AllowedFormats.IsEmpty() || AllowedFormats.Contains(current))
+        return true;
+    return FAutoConvertFormat && qm::PreferredFormat(current, AllowedFormats, Wanted);
+}
+
 bool TCorvaneProc::CheckFormat(TCVPixelFormatSet AllowedFormats)
 {
     if (AllowedFormats.IsEmpty())
         return true;
-    if (Target() == nullptr)
+    TCVPixelFormat wanted = cvnull;
+    if (Target() == nullptr || !FormatToWorkIn(AllowedFormats, wanted))
         return false;
-    const TCVPixelFormat current = Target()->GetPixelFormat();
-    if (AllowedFormats.Contains(current))
+    if (Target()->GetPixelFormat() == wanted)
         return true;
-    TCVPixelFormat wanted = current;
-    if (!FAutoConvertFormat || !qm::PreferredFormat(current, AllowedFormats, wanted))
-        return false;
     Target()->SetPixelFormat(wanted);
     // A conversion that could not be made leaves a format the routine does not take: refuse rather than run.
     return Target()->GetPixelFormat() == wanted;
+}
+
+TCVBitmap* TCorvaneProc::PictureToRead(TCVPixelFormatSet AllowedFormats, TCVBitmap& Copy)
+{
+    TCVPixelFormat wanted = cvnull;
+    if (!MakeConsistentBitmap({}) || !FormatToWorkIn(AllowedFormats, wanted)) {
+        FAborting = true;
+        return nullptr;
+    }
+    if (Target()->GetPixelFormat() == wanted)
+        return Target();
+    Copy.Assign(Target());
+    Copy.SetPixelFormat(wanted);
+    // A copy without room for the pixels comes out empty, which is not the picture.
+    if (Copy.GetPixelFormat() == wanted && Copy.GetWidth() == Target()->GetWidth() &&
+        Copy.GetHeight() == Target()->GetHeight())
+        return &Copy;
+    FAborting = true;
+    return nullptr;
 }
 
 bool TCorvaneProc::GetReSel(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2, const TPoint*& PolySel,
@@ -171,7 +198,13 @@ bool TCorvaneProc::BeginImageProcessing(TCVPixelFormatSet AllowedFormats, int32_
     // Taken before the format check: undoing brings back the format from before a conversion.
     if (FAutoUndo)
         SaveUndoCaptioned(OpName, cvuImage);
-    return BeginImageAnalysis(AllowedFormats, x1, y1, x2, y2, ProcBitmap, Mask);
+    // An operation changes the picture: it is brought into the formats the routine takes.
+    if (!MakeConsistentBitmap(AllowedFormats)) {
+        ProcBitmap = nullptr;
+        Mask = nullptr;
+        return false;
+    }
+    return BeginImageAnalysis({}, x1, y1, x2, y2, ProcBitmap, Mask);
 }
 
 bool TCorvaneProc::BeginImageAnalysis(TCVPixelFormatSet AllowedFormats, int32_t& x1, int32_t& y1, int32_t& x2,
@@ -179,16 +212,19 @@ bool TCorvaneProc::BeginImageAnalysis(TCVPixelFormatSet AllowedFormats, int32_t&
 {
     ProcBitmap = nullptr;
     Mask = nullptr;
-    if (!MakeConsistentBitmap(AllowedFormats))
+    // An analysis leaves the picture as it is: a format the routine does not take is read from a converted copy.
+    TWorkingCopy converted = std::make_unique<TCVBitmap>();
+    TCVBitmap* const source = PictureToRead(AllowedFormats, *converted);
+    if (source == nullptr)
         return false;
     const TPoint* polygon = nullptr;
     int32_t points = 0;
     GetReSel(x1, y1, x2, y2, polygon, points, Mask);
     if (Mask == nullptr || Mask->IsEmpty()) {
-        ProcBitmap = Target();
+        ProcBitmap = source == Target() ? Target() : converted.release();
         return true;
     }
-    TWorkingCopy copy = CopyOfBox(*Target(), *Mask);
+    TWorkingCopy copy = CopyOfBox(*source, *Mask);
     if (!copy) {
         FAborting = true; // no memory for the box: nothing is changed
         return false;

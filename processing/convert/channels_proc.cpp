@@ -4,34 +4,42 @@
 
 std::unique_ptr<TCVBitmap> TCorvaneProc::GetRGBChannel(int32_t Channel)
 {
-    if (!MakeConsistentBitmap(kChannelFormats))
+    TCVBitmap converted;
+    TCVBitmap* const read = PictureToRead(kChannelFormats, converted);
+    if (read == nullptr)
         return nullptr;
-    std::unique_ptr<TCVBitmap> result = _GetRGBChannel(*GetCVBitmap(), Channel, OnProgress, this);
+    std::unique_ptr<TCVBitmap> result = _GetRGBChannel(*read, Channel, OnProgress, this);
     DoFinishWork();
     return result;
 }
 
 std::unique_ptr<TCVBitmap> TCorvaneProc::GetHSVChannel(int32_t Channel)
 {
-    if (!MakeConsistentBitmap(kChannelFormats))
+    TCVBitmap converted;
+    TCVBitmap* const read = PictureToRead(kChannelFormats, converted);
+    if (read == nullptr)
         return nullptr;
-    std::unique_ptr<TCVBitmap> result = _GetHSVChannel(*GetCVBitmap(), Channel, OnProgress, this);
+    std::unique_ptr<TCVBitmap> result = _GetHSVChannel(*read, Channel, OnProgress, this);
     DoFinishWork();
     return result;
 }
 
 void TCorvaneProc::GetRGBChannelAll(TCVBitmap* Red, TCVBitmap* Green, TCVBitmap* Blue)
 {
-    if (!MakeConsistentBitmap(kChannelFormats))
+    TCVBitmap converted;
+    TCVBitmap* const read = PictureToRead(kChannelFormats, converted);
+    if (read == nullptr)
         return;
-    _GetRGBChannelAll(*GetCVBitmap(), Red, Green, Blue, OnProgress, this);
+    _GetRGBChannelAll(*read, Red, Green, Blue, OnProgress, this);
     DoFinishWork();
 }
 
 void TCorvaneProc::GetHSVChannelAll(TCVBitmap* Hue, TCVBitmap* Saturation, TCVBitmap* Value)
 {
-    if (!MakeConsistentBitmap(kChannelFormats))
+    TCVBitmap converted;
+    TCVBitmap* const read = PictureToRead(kChannelFormats, converted);
+    if (read == nullptr)
         return;
-    _GetHSVChannelAll(*GetCVBitmap(), Hue, Saturation, Value, OnProgress, this);
+    _GetHSVChannelAll(*read, Hue, Saturation, Value, OnProgress, this);
     DoFinishWork();
 }

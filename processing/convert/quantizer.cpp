@@ -223,6 +223,17 @@ TCVQuantizer::TCVQuantizer(TCVBitmap& Bitmap, std::span<TRGB> ColorMap, int32_t 
 
 TCVQuantizer::~TCVQuantizer() = default;
 
+std::optional<std::vector<TRGB>> CVDistinctColours(TCVBitmap& Bitmap, int32_t Limit)
+{
+    qm::TExactColourList list(std::max(Limit, 0));
+    const int32_t width = Bitmap.GetWidth();
+    for (int32_t y = 0; y < Bitmap.GetHeight(); ++y)
+        for (int32_t x = 0; x < width; ++x)
+            if (!list.Add(Bitmap.GetPixels(x, y)))
+                return std::nullopt;
+    return list.Colours();
+}
+
 // Lists the picture's colours from the top row down; gives up as soon as there are more than NCol.
 bool TCVQuantizer::TryExactColours(std::span<TRGB> ColorMap)
 {

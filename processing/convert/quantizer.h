@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+#include <vector>
 
 class TCVBitmap;
 
@@ -69,3 +71,7 @@ private:
     // table look-up each; made on the first search.
     mutable std::unique_ptr<qm::TColourIndexCache> FCache;
 };
+
+// The distinct colours of Bitmap (any format) in the order first met, or nothing when it holds more than Limit of
+// them: the scan stops at the first colour past the limit.
+std::optional<std::vector<TRGB>> CVDistinctColours(TCVBitmap& Bitmap, int32_t Limit);

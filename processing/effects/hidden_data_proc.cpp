@@ -18,9 +18,11 @@ int32_t TCorvaneProc::WriteHiddenData(const uint8_t* Data, int32_t Size)
 
 int32_t TCorvaneProc::ReadHiddenData(uint8_t* Buffer, int32_t Size)
 {
-    if (!MakeConsistentBitmap(kHiddenDataFormats))
+    TCVBitmap converted;
+    TCVBitmap* const read = PictureToRead(kHiddenDataFormats, converted);
+    if (read == nullptr)
         return 0;
-    const int32_t length = _ReadHiddenData(*Target(), Buffer, Size);
+    const int32_t length = _ReadHiddenData(*read, Buffer, Size);
     DoFinishWork();
     return length;
 }
@@ -51,8 +53,12 @@ void TCorvaneProc::ClearHiddenText()
 
 int32_t TCorvaneProc::GetHiddenDataSpace()
 {
-    if (!MakeConsistentBitmap(kHiddenDataFormats))
+    // The space depends on the size only: the picture is not converted to measure it.
+    TCVPixelFormat unused = cvnull;
+    if (!MakeConsistentBitmap({}) || !FormatToWorkIn(kHiddenDataFormats, unused)) {
+        FAborting = true;
         return 0;
+    }
     const int64_t space = CVHiddenDataSpace(Target()->GetWidth(), Target()->GetHeight());
     return space > INT32_MAX ? INT32_MAX : static_cast<int32_t>(space);
 }

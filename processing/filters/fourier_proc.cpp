@@ -23,9 +23,11 @@ std::unique_ptr<TCVFtImage> TCorvaneProc::FTCreateImage(TCVFtImageType ImageType
 {
     if (!ParametersFit("FTCreateImage", Width, Height))
         return nullptr;
-    if (!MakeConsistentBitmap(kFourierFormats))
+    TCVBitmap converted;
+    TCVBitmap* const read = PictureToRead(kFourierFormats, converted);
+    if (read == nullptr)
         return nullptr;
-    TCVBitmap& picture = *GetCVBitmap();
+    TCVBitmap& picture = *read;
     TCVBitmap stretched;
     TCVBitmap* source = &picture;
     if (Width >= 0 || Height >= 0) {

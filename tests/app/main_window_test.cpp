@@ -278,15 +278,15 @@ TEST_F(MainWindow, StartsWithAPictureOfTheViewsSizeInTheBackgroundColour)
     EXPECT_EQ(Console(), kFinished);
     EXPECT_EQ(Shown(), shown);
 
-    // A window made smaller for a small screen has a smaller view, and the picture is that view's size: one of
-    // the stored size would need scroll bars over nothing to see.
+    // A window made smaller for a small screen has a smaller view over the same picture, which it scrolls.
     qm::SetWorkArea(TRect{0, 0, 1024, 700});
     TComponentPtr<TForm1> small = MakeComponent<TForm1>(nullptr);
     small->Show();
     TCorvaneView& view = *small->cvnView;
     ASSERT_LT(view.GetWidth(), 872);
-    EXPECT_EQ(view.GetCVBitmap()->GetWidth(), view.GetWidth());
-    EXPECT_EQ(view.GetCVBitmap()->GetHeight(), view.GetHeight());
+    EXPECT_EQ(view.GetCVBitmap()->GetWidth(), 872);
+    EXPECT_EQ(view.GetCVBitmap()->GetHeight(), 574);
+    EXPECT_TRUE(view.RequiresScrollBars());
     EXPECT_EQ(AllButtonFace(PictureOf(view)), "");
 }
 

@@ -19,7 +19,10 @@ TEST_P(ScriptRecursion, EndsAsAnErrorAtTheScriptsLine)
         SCOPED_TRACE(interpreted ? "interpreted" : "compiled");
         FScripter.StopQuery = interpreted ? std::function<bool()>([] { return false; }) : nullptr;
         const std::string text = RunError(GetParam().Script);
-        EXPECT_NE(text.rfind("[string \"local ", 0), std::string::npos) << text;
+        // The place is the script's: where none is left, there is none.
+        if (GetParam().Line >= 0 || text != RecursionText(GetParam(), 0)) {
+            EXPECT_NE(text.rfind("[string \"local ", 0), std::string::npos) << text;
+        }
         EXPECT_TRUE(text.ends_with(RecursionText(GetParam(), 0))) << text;
     }
 }
@@ -60,6 +63,32 @@ TEST_F(ScriptTest, NoFrameHandsOutALibraryFunctionUnguarded)
           local function viaCall() f(viaCall) end
           for _, r in ipairs({viaText, viaTable, viaCall}) do pcall(r) end
         end)");
+}
+
+// A pattern that would take the matcher deeper than LuaJIT's count ends with LuaJIT's error, through each function
+// that matches, and the script may catch it and go on; one just inside the count matches, as does a plain search
+// for the same text.
+TEST_F(ScriptTest, APatternTooDeepEndsAsAnError)
+{
+    const std::string text = RunError(kRunawayPattern);
+    EXPECT_NE(text.rfind("[string \"local ", 0), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with(std::string(":2: ") + kPatternTooComplex)) << text;
+    RunOk(R"(
+        local s, deep = string.rep('a', 300), string.rep('a?', 300)
+        for _, call in ipairs({
+          function() return s:find(deep) end,
+          function() return s:match(deep) end,
+          function() return s:gmatch(deep)() end,
+          function() return s:gsub(deep, '') end,
+        }) do
+          local ok, e = pcall(call)
+          assert(not ok and e:find('pattern too complex', 1, true), tostring(e))
+        end
+        local near = string.rep('a?', 150)
+        assert(s:find(near) == 1 and #s:match(near) == 150)
+        assert(select(2, s:gsub(near, '')) == 3)
+        assert(string.find(deep, deep, 1, true) == 1)
+        assert(string.find(s, string.rep('%?', 300)) == nil))");
 }
 
 INSTANTIATE_TEST_SUITE_P(, ScriptRecursion, testing::ValuesIn(kScriptRecursions),

@@ -164,13 +164,16 @@ struct TScriptRecursion
 {
     const char* Name;
     const char* Script;
-    // The line of the recursive call, or 0 where the two libraries name different lines of the script.
+    // The line of the recursive call, 0 where the two libraries name different lines of the script, or -1 where
+    // one may name no place at all (LuaJIT ends the frames of tail calls, and all of the script's were).
     int Line;
 };
 
 // The error text of Recursion's run, or its end: the line, then the library's words.
 inline std::string RecursionText(const TScriptRecursion& Recursion, int LinesBefore)
 {
+    if (Recursion.Line < 0)
+        return "C stack overflow";
     if (Recursion.Line == 0)
         return ": C stack overflow";
     return "\"]:" + std::to_string(Recursion.Line + LinesBefore) + ": C stack overflow";
@@ -192,9 +195,16 @@ inline const TScriptRecursion kScriptRecursions[] = {
     // LuaJIT ends a tail call's frame: the text names the line the recursion started from.
     {"tostring_tail",
      "local t = setmetatable({}, {__tostring = function(t)\n  return tostring(t) end})\nlocal s = tostring(t)", 0},
+    {"tostring_all_tail",
+     "local t = setmetatable({}, {__tostring = function(t)\n  return tostring(t) end})\nreturn tostring(t)", -1},
     {"os_time", "local t = setmetatable({}, {__index = function(t)\n  local v = os.time(t) return v end})\nos.time(t)",
      2},
 };
+
+// A pattern match that would recurse 400,000 deep: it ends with kPatternTooComplex.
+inline constexpr const char* kRunawayPattern =
+    "local s = string.rep('a', 400000)\nstring.find(s, string.rep('a?', 400000))";
+inline constexpr const char* kPatternTooComplex = "pattern too complex";
 
 // A script that keeps 1 MB texts until it runs out, and a budget it runs out of quickly.
 inline constexpr const char* kMemoryHog = "local t = {}\nfor i = 1, 1e6 do t[i] = string.rep('x', 2^20) .. i end";

@@ -359,6 +359,7 @@ TEST_F(ScriptWorkerTest, ScriptsPastTheRunsBoundsFailAndTheProcessRunsTheNext)
     // The two lines WriteReportThen puts before the script.
     for (const TScriptRecursion& recursion : kScriptRecursions)
         cases.push_back({recursion.Script, RecursionText(recursion, 2)});
+    cases.push_back({kRunawayPattern, kPatternTooComplex});
     cases.push_back({kMemoryHog, "not enough memory"});
     cases.push_back({"local t = {}\npcall(function() for i = 1, 1e6 do t[i] = string.rep('x', 2^20) .. i end end)\n"
                      "for i = 1, 100 do t[#t + 1] = string.rep('y', 2^20) .. i end",

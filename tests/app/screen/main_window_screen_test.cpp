@@ -517,27 +517,48 @@ private:
     qm::test::TScratchFolder FDir;
 };
 
-// Before any picture is loaded the view shows no scroll bar, also where the window was made smaller for a small
-// screen (ctest runs this at 1024 x 700 too): inside its border the view is the button face throughout.
-TEST_F(ScreenFlow, StartsWithNoScrollBar)
+// Before any picture is loaded the view shows the picture of its stored size, 872 x 574, in the button face: at
+// the window's stored size without a scroll bar, and where the window was made smaller for a small screen (ctest
+// runs this at 1024 x 700 too) with a scroll bar for each side the view cannot hold. Inside its border and beside
+// its scroll bars the view is the button face throughout.
+TEST_F(ScreenFlow, StartsWithThePictureOfItsStoredSize)
 {
-    for (const Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
-        const QScrollBar* bar = Bar(orientation);
-        EXPECT_TRUE(bar == nullptr || !bar->isVisible()) << (orientation == Qt::Horizontal ? "across" : "down");
-    }
     TCorvaneView& v = *Form->cvnView;
+    ASSERT_EQ(v.GetCVBitmap()->GetWidth(), 872);
+    ASSERT_EQ(v.GetCVBitmap()->GetHeight(), 574);
+    int32_t maxX = 0, maxY = 0;
+    v.GetMaxViewXY(maxX, maxY);
+    if (QGuiApplication::primaryScreen()->size().width() < 1305) {
+        EXPECT_GT(maxX, 0) << "the window made narrower for the screen scrolls across the picture";
+    }
+    const auto shown = [this](Qt::Orientation Orientation) {
+        const QScrollBar* bar = Bar(Orientation);
+        return bar != nullptr && bar->isVisible() ? bar : nullptr;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while ((shown(Qt::Horizontal) != nullptr) != (maxX > 0) || (shown(Qt::Vertical) != nullptr) != (maxY > 0)) {
+        if (clock.elapsed() > 3000)
+            break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    const QScrollBar* across = shown(Qt::Horizontal);
+    const QScrollBar* down = shown(Qt::Vertical);
+    EXPECT_EQ(across != nullptr, maxX > 0) << "a scroll bar across where the view is narrower than the picture";
+    EXPECT_EQ(down != nullptr, maxY > 0) << "a scroll bar down where the view is lower than the picture";
+    // What the scroll bars take across and down.
+    const int32_t room[2] = {down != nullptr ? down->width() : 0, across != nullptr ? across->height() : 0};
     const int32_t border = (v.GetWidth() - v.GetClientWidth()) / 2;
     const TColor face = ColorToRGB(clBtnFace);
     const uint8_t expected[3]{static_cast<uint8_t>(face >> 16), static_cast<uint8_t>(face >> 8),
                               static_cast<uint8_t>(face)};
     QWidget& frame = *ViewClient().parentWidget();
-    QElapsedTimer clock;
-    clock.start();
+    clock.restart();
     std::string mismatch;
     do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        mismatch = ScreenMismatch(frame, border, border, frame.width() - 2 * border, frame.height() - 2 * border,
-                                  [&](int32_t, int32_t) { return expected; });
+        mismatch = ScreenMismatch(frame, border, border, frame.width() - 2 * border - room[0],
+                                  frame.height() - 2 * border - room[1], [&](int32_t, int32_t) { return expected; });
     } while (!mismatch.empty() && clock.elapsed() < 3000);
     EXPECT_EQ(mismatch, "") << "the view's frame is " << frame.width() << " x " << frame.height();
 }

@@ -1,7 +1,8 @@
 // Files cut short: every sensor-data loader reads its whole file without a mark, and the same file cut a few
 // rows into its sensor data fails, marked cut short, through the abort flag. The table has a row for each loader
 // camera_raw_internal.h declares, so that a loader added without one fails here. Through the reader and its
-// sensor entry, a cut file of each container raises ": file cut short" with the abort flag set.
+// sensor entry, a cut file of each container is developed from the rows it holds and raises ": file cut short"
+// with the abort flag set.
 #include "codecs/camera_raw/camera_raw.h"
 #include "codecs/camera_raw/camera_raw_huffman.h"
 #include "codecs/camera_raw/camera_raw_internal.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <functional>
@@ -327,12 +329,27 @@ std::vector<TContainerCase> ContainerCases()
     }
     // A Phase One back of a size no row names: 3 of its 40 keyed rows of 64 samples, from 12 bytes in.
     cases.push_back({"Phase One", MakePhaseOne(64, 40, 12 + 3 * 64 * 2)});
-    // A Kodak DCS storing 8-bit samples (compression 1): 30 of its 750 rows.
-    cases.push_back({"Kodak DCS", MakeCameraTIFF({"Kodak", "DCS Q", 1000, 750, 1, 30 * 1000})});
+    {
+        // A Kodak DCS storing 8-bit samples (compression 1): 30 of its 750 rows.
+        TRawFile f(true);
+        f.Bytes = MakeCameraTIFF({"Kodak", "DCS Q", 1000, 750, 1, 30 * 1000});
+        f.BytesAt(kTiffCameraData, StoredRows(0, 1000, 30));
+        cases.push_back({"Kodak DCS", f.Bytes});
+    }
     return cases;
 }
 
-TEST(CameraRawCut, AContainerCutInsideItsSensorDataFailsAndSaysItIsCutShort)
+// True when the picture holds a pixel of which Test is true.
+bool AnyPixel(TCVBitmap& Picture, const std::function<bool(const TRGB&)>& Test)
+{
+    for (int32_t y = 0; y < Picture.GetHeight(); ++y)
+        for (int32_t x = 0; x < Picture.GetWidth(); ++x)
+            if (Test(Picture.GetPixels(x, y)))
+                return true;
+    return false;
+}
+
+TEST(CameraRawCut, AContainerCutInsideItsSensorDataDevelopsWhatItHoldsAndSaysItIsCutShort)
 {
     for (const TContainerCase& c : ContainerCases()) {
         SCOPED_TRACE(c.Name);
@@ -350,14 +367,20 @@ TEST(CameraRawCut, AContainerCutInsideItsSensorDataFailsAndSaysItIsCutShort)
             EXPECT_EQ(e.Message(), ": file cut short");
         }
         EXPECT_TRUE(aborted);
-        EXPECT_EQ(picture.GetWidth(), 3) << "the picture is left as it was";
-        // The sensor entry fails the same way.
+        // The picture is developed at its full size: the rows the file holds show, the missing ones are black.
+        EXPECT_GT(picture.GetWidth(), 3);
+        EXPECT_GT(picture.GetHeight(), 2);
+        EXPECT_TRUE(AnyPixel(picture, [](const TRGB& p) { return p.r != 0 || p.g != 0 || p.b != 0; }));
+        EXPECT_TRUE(AnyPixel(picture, [](const TRGB& p) { return p.r == 0 && p.g == 0 && p.b == 0; }));
+        // The sensor entry hands on the same rows and fails the same way.
         stream.SetPosition(0);
         std::atomic<bool> sensorAborted{false};
         progress.AbortFlag = &sensorAborted;
         TCVRawSensor sensor;
         EXPECT_THROW(CVReadCameraRAWSensor(&stream, params, progress, sensor), ECVCameraRawError);
         EXPECT_TRUE(sensorAborted);
+        EXPECT_TRUE(std::any_of(sensor.Samples.begin(), sensor.Samples.end(), [](uint16_t v) { return v != 0; }));
+        EXPECT_EQ(sensor.Samples.size(), static_cast<size_t>(sensor.Width) * static_cast<size_t>(sensor.Height) * 4);
     }
 }
 

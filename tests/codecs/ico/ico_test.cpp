@@ -675,7 +675,17 @@ TEST(IcoWrite, OneReadyPicturePerEntryAtItsOwnDepth)
     // A layout that would make the picture 24 bits: a cv1g picture is 1 bit all the same.
     monoParams.BitsPerSample = 8;
     monoParams.SamplesPerPixel = 3;
-    const std::vector<TICOPicture> pictures = {{colour.get(), &colourParams}, {&mono, &monoParams}};
+    // A palette picture of three colours read from a 1-bit file: the layout cannot hold its colours.
+    TCVBitmap palette(9, 4, cv24RGB);
+    for (int32_t x = 0; x < 9; ++x)
+        for (int32_t y = 0; y < 4; ++y)
+            palette.SetPixels_cv24RGB(x, y, TRGB{static_cast<uint8_t>(x % 3 * 100), 40, 90});
+    ASSERT_TRUE(palette.ConvertToPixelFormat(cv8p));
+    TIOParamsVals paletteParams(nullptr);
+    paletteParams.BitsPerSample = 1;
+    paletteParams.SamplesPerPixel = 1;
+    const std::vector<TICOPicture> pictures = {
+        {colour.get(), &colourParams}, {&mono, &monoParams}, {&palette, &paletteParams}};
     std::atomic<bool> aborting{false};
     TProgressRec progress;
     progress.AbortFlag = &aborting;
@@ -689,6 +699,7 @@ TEST(IcoWrite, OneReadyPicturePerEntryAtItsOwnDepth)
     EXPECT_EQ(Entry(file, 0).Width, 10);
     EXPECT_EQ(Entry(file, 1).ColourCount, 2);
     EXPECT_EQ(Entry(file, 1).Width, 12);
+    EXPECT_EQ(Entry(file, 2).ColourCount, 255) << "8 bits, its own depth";
     EXPECT_EQ(monoParams.BitsPerSample, 8) << "a save leaves the picture's layout as it was";
 }
 

@@ -302,14 +302,14 @@ TEST_F(BitmapContainer, AssignImageFromALargerBitmapKeepsTheOldAlphaChannel)
 
 TEST_F(BitmapContainer, AssignFromAClassLibraryBitmap)
 {
-    TBitmap vcl;
-    vcl.SetPixelFormat(pf8bit);
-    vcl.SetSize(3, 2);
-    vcl.ScanLine(1)[2] = 200;
+    TBitmap classBitmap;
+    classBitmap.SetPixelFormat(pf8bit);
+    classBitmap.SetSize(3, 2);
+    classBitmap.ScanLine(1)[2] = 200;
     const TRGBQuad colour{1, 2, 3, 0};
-    vcl.SetColorTable(200, 1, &colour);
+    classBitmap.SetColorTable(200, 1, &colour);
     TCVBitmap b;
-    b.Assign(&vcl);
+    b.Assign(&classBitmap);
     EXPECT_EQ(b.GetPixelFormat(), cv8p);
     EXPECT_EQ(b.GetPixels_cv8(2, 1), 200);
     EXPECT_EQ(b.GetPixels(2, 1).r, 3);

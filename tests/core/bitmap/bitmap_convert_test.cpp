@@ -155,7 +155,7 @@ struct ToTBitmapCase
 {
     TCVPixelFormat format;
     std::vector<uint8_t> pixels; // row 0 of a 3 x 1 picture
-    TPixelFormat vcl;
+    TPixelFormat bitmapFormat;
     std::vector<uint8_t> expected;
 };
 
@@ -180,20 +180,20 @@ TEST_F(BitmapCopies, CopyToTBitmapWritesEachFormatAsTheClassLibraryHoldsIt)
         if (c.format == cv8p)
             for (int32_t i = 0; i < 3; ++i)
                 b.SetPalette(i, TRGB{static_cast<uint8_t>(i), 50, 200});
-        TBitmap vcl;
-        b.CopyToTBitmap(vcl);
-        ASSERT_EQ(vcl.GetPixelFormat(), c.vcl) << FormatName(c.format);
-        EXPECT_EQ(vcl.GetWidth(), 3);
-        EXPECT_EQ(vcl.GetHeight(), 1);
-        EXPECT_EQ(Row(vcl, 0, c.expected.size()), c.expected) << FormatName(c.format);
+        TBitmap classBitmap;
+        b.CopyToTBitmap(classBitmap);
+        ASSERT_EQ(classBitmap.GetPixelFormat(), c.bitmapFormat) << FormatName(c.format);
+        EXPECT_EQ(classBitmap.GetWidth(), 3);
+        EXPECT_EQ(classBitmap.GetHeight(), 1);
+        EXPECT_EQ(Row(classBitmap, 0, c.expected.size()), c.expected) << FormatName(c.format);
         TRGBQuad table[256];
-        const uint32_t count = vcl.GetColorTable(0, 256, table);
+        const uint32_t count = classBitmap.GetColorTable(0, 256, table);
         if (c.format == cv1g) {
             EXPECT_EQ(table[0], (TRGBQuad{0, 0, 0, 0}));
             EXPECT_EQ(table[1], (TRGBQuad{255, 255, 255, 0}));
         } else if (c.format == cv8p) {
             EXPECT_EQ(table[2], (TRGBQuad{2, 50, 200, 0}));
-        } else if (c.vcl == pf8bit) {
+        } else if (c.bitmapFormat == pf8bit) {
             ASSERT_EQ(count, 256u);
             EXPECT_EQ(table[77], (TRGBQuad{77, 77, 77, 0})) << "grey colour table";
         }
@@ -209,17 +209,17 @@ TEST_F(BitmapCopies, CopyToTBitmapRefusesFormatsTheClassLibraryCannotHoldAndLeav
     };
     for (const auto& [format, message] : cases) {
         TCVBitmap b(4, 4, format);
-        TBitmap vcl;
-        vcl.SetPixelFormat(pf24bit);
-        vcl.SetSize(10, 10);
+        TBitmap classBitmap;
+        classBitmap.SetPixelFormat(pf24bit);
+        classBitmap.SetSize(10, 10);
         try {
-            b.CopyToTBitmap(vcl);
+            b.CopyToTBitmap(classBitmap);
             ADD_FAILURE() << FormatName(format) << " did not raise";
         } catch (const Exception& e) {
             EXPECT_EQ(e.Message(), message);
         }
-        EXPECT_EQ(vcl.GetWidth(), 1);
-        EXPECT_EQ(vcl.GetHeight(), 1);
+        EXPECT_EQ(classBitmap.GetWidth(), 1);
+        EXPECT_EQ(classBitmap.GetHeight(), 1);
     }
 }
 
@@ -228,7 +228,7 @@ namespace {
 struct FromTBitmapCase
 {
     const char* name;
-    TPixelFormat vcl;
+    TPixelFormat bitmapFormat;
     std::vector<TRGBQuad> colours;
     std::vector<uint8_t> pixels; // row 0 of a 3 x 1 bitmap
     TCVPixelFormat format;
@@ -268,15 +268,15 @@ const FromTBitmapCase kFromTBitmap[] = {
 TEST_F(BitmapCopies, CopyFromTBitmapReadsEveryDepth)
 {
     for (const FromTBitmapCase& c : kFromTBitmap) {
-        TBitmap vcl;
-        vcl.SetPixelFormat(c.vcl);
-        vcl.SetSize(3, 1);
+        TBitmap classBitmap;
+        classBitmap.SetPixelFormat(c.bitmapFormat);
+        classBitmap.SetSize(3, 1);
         if (!c.colours.empty())
-            vcl.SetColorTable(0, static_cast<uint32_t>(c.colours.size()), c.colours.data());
-        SetRow(vcl, 0, c.pixels);
+            classBitmap.SetColorTable(0, static_cast<uint32_t>(c.colours.size()), c.colours.data());
+        SetRow(classBitmap, 0, c.pixels);
         TCVBitmap b;
         b.SetFull(true);
-        b.Assign(&vcl);
+        b.Assign(&classBitmap);
         ASSERT_EQ(b.GetPixelFormat(), c.format) << c.name;
         EXPECT_EQ(b.GetWidth(), 3);
         EXPECT_EQ(Row(b, 0, c.expected.size()), c.expected) << c.name;
@@ -288,28 +288,28 @@ TEST_F(BitmapCopies, CopyFromTBitmapReadsEveryDepth)
 
 TEST_F(BitmapCopies, CopyFromTBitmapOfTheDeviceFormatReadsNothing)
 {
-    TBitmap vcl;
-    vcl.SetSize(3, 1); // the device format
+    TBitmap classBitmap;
+    classBitmap.SetSize(3, 1); // the device format
     TCVBitmap b(2, 2, cv8g);
-    b.CopyFromTBitmap(vcl);
+    b.CopyFromTBitmap(classBitmap);
     EXPECT_EQ(b.GetWidth(), 2);
     EXPECT_EQ(b.GetPixelFormat(), cv8g);
 }
 
 TEST_F(BitmapCopies, WrappedCopyFromTBitmapTurnsOtherDepthsTo24BitsAndCopiesIntoTheWrappedBitmap)
 {
-    TBitmap vcl;
-    vcl.SetPixelFormat(pf8bit);
-    vcl.SetSize(2, 1);
+    TBitmap classBitmap;
+    classBitmap.SetPixelFormat(pf8bit);
+    classBitmap.SetSize(2, 1);
     const TRGBQuad colours[2] = {kRed, kGreen};
-    vcl.SetColorTable(0, 2, colours);
-    SetRow(vcl, 0, {1, 0});
+    classBitmap.SetColorTable(0, 2, colours);
+    SetRow(classBitmap, 0, {1, 0});
     TCVBitmap b;
     b.SetLocation(cvTBitmap);
-    b.CopyFromTBitmap(vcl);
-    EXPECT_EQ(vcl.GetPixelFormat(), pf24bit) << "the caller's bitmap itself changes";
+    b.CopyFromTBitmap(classBitmap);
+    EXPECT_EQ(classBitmap.GetPixelFormat(), pf24bit) << "the caller's bitmap itself changes";
     EXPECT_EQ(b.GetPixelFormat(), cv24RGB);
-    EXPECT_NE(b.GetVclBitmap(), &vcl);
+    EXPECT_NE(b.GetVclBitmap(), &classBitmap);
     EXPECT_EQ(Row(b, 0, 6), (std::vector<uint8_t>{0, 255, 0, 0, 0, 255}));
 }
 

@@ -407,52 +407,52 @@ TEST_F(BitmapStorage, EncapsulatedMemoryKeepsItsOwnerForAsLongAsItIsTheStorage)
 
 TEST_F(BitmapStorage, EncapsulatedClassLibraryBitmapIsWrappedAndLeftToItsOwner)
 {
-    TBitmap vcl;
-    vcl.SetPixelFormat(pf24bit);
-    vcl.SetSize(4, 3);
-    vcl.ScanLine(0)[2] = 200; // red of the top-left pixel
+    TBitmap classBitmap;
+    classBitmap.SetPixelFormat(pf24bit);
+    classBitmap.SetSize(4, 3);
+    classBitmap.ScanLine(0)[2] = 200; // red of the top-left pixel
     {
         TCVBitmap b;
-        b.EncapsulateTBitmap(&vcl, true);
+        b.EncapsulateTBitmap(&classBitmap, true);
         EXPECT_TRUE(b.GetWrapsForeignBitmap());
         EXPECT_EQ(b.GetPixelFormat(), cv24RGB);
         EXPECT_EQ(b.GetPixels_cv24RGB(0, 0).r, 200);
-        EXPECT_EQ(b.GetScanLine(0), vcl.ScanLine(0)) << "row 0 is the wrapped bitmap's top row";
+        EXPECT_EQ(b.GetScanLine(0), classBitmap.ScanLine(0)) << "row 0 is the wrapped bitmap's top row";
         b.SetPixels_cv24RGB(3, 2, TRGB{1, 2, 3});
 
         // The owner changes the bitmap: the next query follows it.
-        vcl.SetPixelFormat(pf8bit);
-        CVSetGrayPalette(vcl);
+        classBitmap.SetPixelFormat(pf8bit);
+        CVSetGrayPalette(classBitmap);
         EXPECT_EQ(b.GetPixelFormat(), cv8g);
         EXPECT_EQ(b.GetRowLen(), 4);
-        EXPECT_EQ(b.GetScanLine(2), vcl.ScanLine(2));
+        EXPECT_EQ(b.GetScanLine(2), classBitmap.ScanLine(2));
     }
-    EXPECT_EQ(vcl.GetWidth(), 4);
+    EXPECT_EQ(classBitmap.GetWidth(), 4);
 }
 
 TEST_F(BitmapStorage, WrappedBitmapOfAnotherDepthIsConvertedTo24Bits)
 {
-    TBitmap vcl;
-    vcl.SetPixelFormat(pf16bit);
-    vcl.SetSize(5, 2);
-    vcl.ScanLine(1)[8] = 0xFF; // pixel 4 of the bottom row: 0xFFFF
-    vcl.ScanLine(1)[9] = 0xFF;
+    TBitmap classBitmap;
+    classBitmap.SetPixelFormat(pf16bit);
+    classBitmap.SetSize(5, 2);
+    classBitmap.ScanLine(1)[8] = 0xFF; // pixel 4 of the bottom row: 0xFFFF
+    classBitmap.ScanLine(1)[9] = 0xFF;
     TCVBitmap b;
-    b.EncapsulateTBitmap(&vcl, true);
+    b.EncapsulateTBitmap(&classBitmap, true);
     EXPECT_EQ(b.GetPixelFormat(), cv24RGB);
-    EXPECT_EQ(vcl.GetPixelFormat(), pf24bit);
+    EXPECT_EQ(classBitmap.GetPixelFormat(), pf24bit);
     EXPECT_EQ(b.GetPixels_cv24RGB(4, 1).g, 252);
 }
 
 TEST_F(BitmapStorage, ResynchronisedAlphaChannelOfANewSizeIsOpaque)
 {
-    TBitmap vcl;
-    vcl.SetPixelFormat(pf32bit);
-    vcl.SetSize(2, 2);
+    TBitmap classBitmap;
+    classBitmap.SetPixelFormat(pf32bit);
+    classBitmap.SetSize(2, 2);
     TCVBitmap b;
-    b.EncapsulateTBitmap(&vcl, true);
+    b.EncapsulateTBitmap(&classBitmap, true);
     b.SetAlpha(1, 1, 0);
-    vcl.SetSize(5, 3);
+    classBitmap.SetSize(5, 3);
     EXPECT_EQ(b.GetWidth(), 5);
     TCVBitmap* alpha = b.GetAlphaChannel();
     ASSERT_EQ(alpha->GetWidth(), 5);
@@ -542,11 +542,11 @@ TEST_F(BitmapStorage, FileBackedPicturePastFourGigabytesWorksLikeASmallOne)
 
 TEST_F(BitmapStorage, WrappedBitmapWithoutColumnsHasNoRows)
 {
-    TBitmap vcl;
-    vcl.SetPixelFormat(pf24bit);
-    vcl.SetSize(0, 5);
+    TBitmap classBitmap;
+    classBitmap.SetPixelFormat(pf24bit);
+    classBitmap.SetSize(0, 5);
     TCVBitmap b;
-    b.EncapsulateTBitmap(&vcl, true);
+    b.EncapsulateTBitmap(&classBitmap, true);
     EXPECT_TRUE(b.IsEmpty());
     EXPECT_EQ(b.GetHeight(), 5);
     EXPECT_FALSE(b.GetRowStride().has_value());
@@ -554,18 +554,18 @@ TEST_F(BitmapStorage, WrappedBitmapWithoutColumnsHasNoRows)
 
 TEST_F(BitmapStorage, LeavingTheWrappedPlaceTakesTheBitmapAsItIsNow)
 {
-    TBitmap vcl;
-    vcl.SetPixelFormat(pf24bit);
-    vcl.SetSize(2, 2);
+    TBitmap classBitmap;
+    classBitmap.SetPixelFormat(pf24bit);
+    classBitmap.SetSize(2, 2);
     TCVBitmap b;
-    b.EncapsulateTBitmap(&vcl, true);
-    vcl.SetSize(3, 4); // changed by its owner; nobody has asked the picture since
-    vcl.ScanLine(3)[8] = 66;
+    b.EncapsulateTBitmap(&classBitmap, true);
+    classBitmap.SetSize(3, 4); // changed by its owner; nobody has asked the picture since
+    classBitmap.ScanLine(3)[8] = 66;
     b.SetLocation(cvMemory);
     EXPECT_EQ(b.GetWidth(), 3);
     EXPECT_EQ(b.GetHeight(), 4);
     EXPECT_EQ(b.GetPixels_cv24RGB(2, 3).r, 66);
-    EXPECT_EQ(vcl.GetWidth(), 3) << "the owner's bitmap is left alone";
+    EXPECT_EQ(classBitmap.GetWidth(), 3) << "the owner's bitmap is left alone";
 }
 
 } // namespace qm::test

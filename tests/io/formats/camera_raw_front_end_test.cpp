@@ -38,7 +38,8 @@ TEST(CameraRawFrontEnd, ALoadByNameReadsTheSensorPictureAndNamesTheCamera)
 TEST(CameraRawFrontEnd, AFileLeftOutOrCutShortRaisesWhy)
 {
     // The failure reaches the caller in words, after the failed load's finish step, by name and by the RAW method:
-    // a camera whose row is left out, and a Fuji RAF that holds 45 of its 2144 rows.
+    // a camera whose row is left out, which loads nothing, and a Fuji RAF that holds 45 of its 2144 rows, whose
+    // picture is developed from them.
     TTempFolder folder;
     camera_raw::TRawFile raf(true);
     raf.Bytes = camera_raw::MakeFujiRAF("FinePixS2Pro", 2048, 2048);
@@ -47,10 +48,11 @@ TEST(CameraRawFrontEnd, AFileLeftOutOrCutShortRaisesWhy)
     {
         std::string Path;
         std::string Message;
+        bool Developed;
     } cases[] = {
         {folder.Write("pro90.crw", camera_raw::MakeCanonCRW("Canon PowerShot Pro90 IS", 2144, 1560)),
-         ": camera not supported: Canon PowerShot Pro90 IS"},
-        {folder.Write("cut.raf", raf.Bytes), ": file cut short"},
+         ": camera not supported: Canon PowerShot Pro90 IS", false},
+        {folder.Write("cut.raf", raf.Bytes), ": file cut short", true},
     };
     for (const auto& c : cases)
         for (const bool byMethod : {false, true}) {
@@ -69,6 +71,7 @@ TEST(CameraRawFrontEnd, AFileLeftOutOrCutShortRaisesWhy)
             }
             EXPECT_TRUE(io->GetAborting());
             EXPECT_EQ(finished, 1);
+            EXPECT_EQ(!io->GetCVBitmap()->IsEmpty(), c.Developed);
         }
 }
 

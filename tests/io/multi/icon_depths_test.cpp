@@ -22,13 +22,15 @@ namespace {
 
 constexpr int32_t kSide = 16;
 
-// A picture of kSide square in Format, its sample layout as a load would have left it in the parameters, and the
-// depth its icon entry keeps: Depth, or InAView where it was held by a picture view, which keeps 16-bit grey as
-// 8-bit grey.
+// A picture of kSide square in Format, of seven colours or of black and white only, its sample layout as a load
+// would have left it in the parameters, and the depth its icon entry keeps: Depth, or InAView where it was held by a
+// picture view, which keeps 16-bit grey as 8-bit grey. A layout of fewer colours than the picture holds (a picture
+// coloured after it was read) is not kept.
 struct TFormatRow
 {
     const char* Name;
     TCVPixelFormat Format;
+    bool BlackAndWhite;
     int32_t Bits;
     int32_t Samples;
     bool Alpha;
@@ -37,14 +39,20 @@ struct TFormatRow
 };
 
 const TFormatRow kPictureFormats[] = {
-    {"palette", cv8p, 8, 1, false, 8, 8},   {"grey", cv8g, 8, 1, false, 8, 8},
-    {"grey16", cv16g, 16, 1, false, 24, 8}, {"rgb48", cv48RGB, 16, 3, false, 24, 24},
-    {"cmyk", cvCMYK, 8, 4, false, 24, 24},  {"rgba32", cv32RGB, 8, 4, true, 32, 32},
-    {"mono", cv1g, 1, 1, false, 1, 1},      {"rgb24", cv24RGB, 8, 3, false, 24, 24},
+    {"palette", cv8p, false, 8, 1, false, 8, 8},
+    {"grey", cv8g, true, 8, 1, false, 8, 8},
+    {"grey16", cv16g, true, 16, 1, false, 24, 8},
+    {"rgb48", cv48RGB, false, 16, 3, false, 24, 24},
+    {"cmyk", cvCMYK, false, 8, 4, false, 24, 24},
+    {"rgba32", cv32RGB, false, 8, 4, true, 32, 32},
+    {"mono", cv1g, true, 1, 1, false, 1, 1},
+    {"rgb24", cv24RGB, false, 8, 3, false, 24, 24},
+    {"rgb24 read from a 1-bit file", cv24RGB, true, 1, 1, false, 1, 1},
+    {"rgb24 read from a 1-bit file, coloured", cv24RGB, false, 1, 1, false, 24, 24},
 };
 
-// Six colours in bands (two greys for the grey formats, black and white for cv1g), a diagonal in a seventh, and
-// for Alpha a transparent top row and a half-transparent left column.
+// Six colours in bands and a diagonal in a seventh (black and white only for BlackAndWhite), and for Alpha a
+// transparent top row and a half-transparent left column.
 std::unique_ptr<TCVBitmap> Picture(const TFormatRow& Row)
 {
     static constexpr TRGB kBands[] = {{200, 30, 40},  {20, 180, 60}, {30, 40, 220},
@@ -53,7 +61,7 @@ std::unique_ptr<TCVBitmap> Picture(const TFormatRow& Row)
     for (int32_t y = 0; y < kSide; ++y)
         for (int32_t x = 0; x < kSide; ++x) {
             TRGB c = x == y ? TRGB{255, 255, 255} : kBands[static_cast<size_t>(y * 6 / kSide)];
-            if (Row.Format == cv1g || Row.Format == cv8g || Row.Format == cv16g)
+            if (Row.BlackAndWhite)
                 c = x == y || y >= kSide / 2 ? TRGB{255, 255, 255} : TRGB{0, 0, 0};
             b->SetPixels_cv24RGB(x, y, c);
         }

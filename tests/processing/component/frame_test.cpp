@@ -7,12 +7,16 @@
 #include "core/bitmap_test_util.h"
 #include "platform/base/clipboard_formats.h"
 #include "platform/base/exceptions.h"
+#include "processing/analysis/statistics.h"
 #include "processing/filters/filter_registry.h"
+#include "processing/filters/fourier.h"
+#include "processing/picture_test_support.h"
 #include "processing/view_double.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -422,6 +426,92 @@ TEST_F(FrameTest, TheAnalysisFrameSavesNoUndoEntryAndFreesItsCopy)
     EXPECT_EQ(seen, (std::vector<int32_t>{3, 1, 3, 1}));
     EXPECT_EQ(proc->GetUndoCount(), 0);
     EXPECT_EQ(view->UpdateCount, 0);
+}
+
+// Every call that only reads the picture, whatever its format: it reads a converted copy where its routine takes
+// another format, and leaves the picture byte for byte as it was.
+struct TReadingCall
+{
+    const char* Name;
+    std::function<void(TCorvaneProc&)> Call;
+};
+
+const TReadingCall kReadingCalls[] = {
+    {"GetHistogram",
+     [](TCorvaneProc& p) {
+         THistogram h{};
+         p.GetHistogram(&h);
+     }},
+    {"CompareHistogramWith",
+     [](TCorvaneProc& p) {
+         TCVBitmap other(5, 3, cv24RGB);
+         other.Fill(90);
+         p.CompareHistogramWith(&other, cvcmpRMSE, false);
+     }},
+    {"ReadHiddenData", [](TCorvaneProc& p) { p.ReadHiddenData(nullptr, 0); }},
+    {"ReadHiddenText", [](TCorvaneProc& p) { p.ReadHiddenText(); }},
+    {"GetHiddenDataSpace", [](TCorvaneProc& p) { p.GetHiddenDataSpace(); }},
+    {"GetRGBChannel", [](TCorvaneProc& p) { p.GetRGBChannel(1); }},
+    {"GetHSVChannel", [](TCorvaneProc& p) { p.GetHSVChannel(2); }},
+    {"GetRGBChannelAll",
+     [](TCorvaneProc& p) {
+         TCVBitmap r, g, b;
+         p.GetRGBChannelAll(&r, &g, &b);
+     }},
+    {"GetHSVChannelAll",
+     [](TCorvaneProc& p) {
+         TCVBitmap h, s, v;
+         p.GetHSVChannelAll(&h, &s, &v);
+     }},
+    {"FTCreateImage", [](TCorvaneProc& p) { p.FTCreateImage(cvitRGB, -1, -1); }},
+    {"SkewDetection", [](TCorvaneProc& p) { p.SkewDetection(4, 10, 1, false); }},
+    {"SkewDetectionFine", [](TCorvaneProc& p) { p.SkewDetectionFine(0, 1, 2, false); }},
+    {"RunAnalysis",
+     [](TCorvaneProc& p) {
+         p.RunAnalysis({cv24RGB}, [](TCVFrameArea& a) { ASSERT_EQ(a.Bitmap.GetPixelFormat(), cv24RGB); });
+     }},
+};
+
+TEST(ReadingCalls, KeepThePictureOfEveryFormatByteForByte)
+{
+    const TCVPixelFormat formats[] = {cv1g, cv8p, cv8g, cv16g, cv24RGB, cv32RGB, cv32f, cvCMYK, cv48RGB, cvCIELab};
+    for (const TReadingCall& call : kReadingCalls) {
+        SCOPED_TRACE(call.Name);
+        for (const TCVPixelFormat format : formats) {
+            SCOPED_TRACE(static_cast<int>(format));
+            TCVBitmap picture(6, 5, cv24RGB);
+            qm::test::WritePattern(picture, 11);
+            ASSERT_TRUE(picture.ConvertToPixelFormat(format));
+            TCVBitmap before;
+            before.Assign(&picture);
+            TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(nullptr);
+            proc->SetAttachedCVBitmap(&picture);
+            call.Call(*proc);
+            EXPECT_FALSE(proc->GetAborting()) << "the call read a copy in the format it takes";
+            ASSERT_EQ(picture.GetPixelFormat(), format);
+            EXPECT_EQ(qm::test::PixelBytesOf(picture), qm::test::PixelBytesOf(before));
+            proc->SetAttachedCVBitmap(nullptr);
+        }
+    }
+}
+
+TEST(ReadingCalls, RefuseWhereTheComponentMayNotConvert)
+{
+    TCVBitmap grey(4, 4, cv8g);
+    grey.Fill(40);
+    TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(nullptr);
+    proc->SetAttachedCVBitmap(&grey);
+    proc->SetAutoConvertFormat(false);
+    for (const TReadingCall& call : kReadingCalls) {
+        SCOPED_TRACE(call.Name);
+        call.Call(*proc);
+        EXPECT_TRUE(proc->GetAborting());
+    }
+    proc->SetAutoConvertFormat(true);
+    kReadingCalls[0].Call(*proc);
+    EXPECT_FALSE(proc->GetAborting());
+    EXPECT_EQ(grey.GetPixelFormat(), cv8g);
+    proc->SetAttachedCVBitmap(nullptr);
 }
 
 // Targets and attachments -----------------------------------------------------------------------------------------

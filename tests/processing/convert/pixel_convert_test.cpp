@@ -696,16 +696,16 @@ TEST_F(PixelConvert, EveryFormatConvertsInEveryStoragePlace)
 
 TEST_F(PixelConvert, WrappedOneBitBitmapBecomesBlackAndWhite24BitsWhateverItsColours)
 {
-    TBitmap vcl;
-    vcl.SetPixelFormat(pf1bit);
-    vcl.SetSize(3, 1);
+    TBitmap classBitmap;
+    classBitmap.SetPixelFormat(pf1bit);
+    classBitmap.SetSize(3, 1);
     const TRGBQuad colours[2] = {{0, 0, 255, 0}, {0, 255, 0, 0}}; // red and green
-    vcl.SetColorTable(0, 2, colours);
-    vcl.ScanLine(0)[0] = 0xA0;
+    classBitmap.SetColorTable(0, 2, colours);
+    classBitmap.ScanLine(0)[0] = 0xA0;
     TCVBitmap b;
-    b.EncapsulateTBitmap(&vcl, false);
+    b.EncapsulateTBitmap(&classBitmap, false);
     ASSERT_TRUE(b.SetPixelFormat(cv24RGB));
-    EXPECT_EQ(vcl.GetPixelFormat(), pf24bit);
+    EXPECT_EQ(classBitmap.GetPixelFormat(), pf24bit);
     EXPECT_EQ(RowBytes(b, 9), Rgb24({kWhite, kBlack, kWhite}));
 }
 
@@ -723,16 +723,16 @@ TEST_F(PixelConvert, Wrapped24BitBitmapDithersWithTheAlmostWhiteRuleOrThresholds
         {cvThreshold, 250, 0x01}, // the mean grey is 31
     };
     for (const auto& c : cases) {
-        TBitmap vcl;
-        vcl.SetPixelFormat(pf24bit);
-        vcl.SetSize(8, 1);
-        std::memset(vcl.ScanLine(0), 0, 24);
-        std::memset(vcl.ScanLine(0) + 7 * 3, c.value, 3);
+        TBitmap classBitmap;
+        classBitmap.SetPixelFormat(pf24bit);
+        classBitmap.SetSize(8, 1);
+        std::memset(classBitmap.ScanLine(0), 0, 24);
+        std::memset(classBitmap.ScanLine(0) + 7 * 3, c.value, 3);
         TCVBitmap b;
-        b.EncapsulateTBitmap(&vcl, false);
+        b.EncapsulateTBitmap(&classBitmap, false);
         b.SetDitherMethod(c.method);
         ASSERT_TRUE(b.SetPixelFormat(cv1g));
-        EXPECT_EQ(vcl.GetPixelFormat(), pf1bit);
+        EXPECT_EQ(classBitmap.GetPixelFormat(), pf1bit);
         EXPECT_EQ(b.GetScanLine(0)[0], c.bits) << int{c.method} << " " << int{c.value};
     }
     // The matrix's own dither has no almost-white rule: 251 gives level 62, black at entry 63.
@@ -746,14 +746,14 @@ TEST_F(PixelConvert, Wrapped24BitBitmapDithersWithTheAlmostWhiteRuleOrThresholds
 
 TEST_F(PixelConvert, Wrapped24BitBitmapBecomesGreyAndEmptyBitmapsTakeTheDepth)
 {
-    TBitmap vcl;
-    vcl.SetPixelFormat(pf24bit);
-    vcl.SetSize(2, 1);
-    std::memcpy(vcl.ScanLine(0), Rgb24({{255, 0, 0}, {10, 20, 30}}).data(), 6);
+    TBitmap classBitmap;
+    classBitmap.SetPixelFormat(pf24bit);
+    classBitmap.SetSize(2, 1);
+    std::memcpy(classBitmap.ScanLine(0), Rgb24({{255, 0, 0}, {10, 20, 30}}).data(), 6);
     TCVBitmap b;
-    b.EncapsulateTBitmap(&vcl, false);
+    b.EncapsulateTBitmap(&classBitmap, false);
     ASSERT_TRUE(b.SetPixelFormat(cv8g));
-    EXPECT_EQ(vcl.GetPixelFormat(), pf8bit);
+    EXPECT_EQ(classBitmap.GetPixelFormat(), pf8bit);
     EXPECT_EQ(RowBytes(b, 2), Bytes({53, 18}));
 
     TBitmap empty;

@@ -118,10 +118,13 @@ TEST_F(HiddenData, PicturesNarrowerThanTheHeaderRowReportNoData)
     EXPECT_EQ(proc->ReadHiddenText(), "abc");
 }
 
+// Reading reads a converted copy and leaves the picture as it is; writing converts the picture, or is refused.
 TEST_F(HiddenData, OtherFormatsAreConvertedOrRefused)
 {
     Use(30, 30, cv8g);
     EXPECT_EQ(proc->ReadHiddenData(nullptr, 0), 0);
+    EXPECT_EQ(picture.GetPixelFormat(), cv8g);
+    EXPECT_EQ(proc->WriteHiddenText("abc"), 3);
     EXPECT_EQ(picture.GetPixelFormat(), cv24RGB);
 
     Use(30, 30, cv8g);

@@ -179,27 +179,27 @@ TEST(MappingRotators, OneBitRotationSetsTheUncoveredBitsForABackground)
 
 TEST(MappingRotators, ClassLibraryBitmapsTakeTheRotatedSizeAndBits)
 {
-    TBitmap vcl;
-    vcl.SetPixelFormat(pf1bit);
-    vcl.SetSize(13, 6); // 13: a row with filler bits
+    TBitmap classBitmap;
+    classBitmap.SetPixelFormat(pf1bit);
+    classBitmap.SetSize(13, 6); // 13: a row with filler bits
     TCVBitmap expected;
     ASSERT_TRUE(expected.Allocate(13, 6, cv1g));
     for (int32_t y = 0; y < 6; ++y)
         for (int32_t x = 0; x < 13; ++x) {
             const bool set = (x * 3 + y * 5) % 7 < 3;
             expected.SetPixels_cv1g(x, y, set);
-            uint8_t& byte = vcl.ScanLine(y)[x / 8];
+            uint8_t& byte = classBitmap.ScanLine(y)[x / 8];
             byte = static_cast<uint8_t>(set ? byte | (0x80 >> (x % 8)) : byte & ~(0x80 >> (x % 8)));
         }
     for (const double angle : {90.0, 30.0}) {
         TProgressRec progress;
         _rotate1bitEx(expected, angle, 1, progress);
-        _rotate1bit(&vcl, angle, 1, progress);
-        ASSERT_EQ(vcl.GetWidth(), expected.GetWidth()) << angle;
-        ASSERT_EQ(vcl.GetHeight(), expected.GetHeight()) << angle;
-        EXPECT_EQ(vcl.GetPixelFormat(), pf1bit);
+        _rotate1bit(&classBitmap, angle, 1, progress);
+        ASSERT_EQ(classBitmap.GetWidth(), expected.GetWidth()) << angle;
+        ASSERT_EQ(classBitmap.GetHeight(), expected.GetHeight()) << angle;
+        EXPECT_EQ(classBitmap.GetPixelFormat(), pf1bit);
         TCVBitmap wrapped;
-        wrapped.EncapsulateTBitmap(&vcl, false);
+        wrapped.EncapsulateTBitmap(&classBitmap, false);
         EXPECT_EQ(qm::test::BitRows(wrapped), qm::test::BitRows(expected)) << angle;
     }
 }
