@@ -11,6 +11,7 @@
 #include "platform/base/streams.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <span>
 #include <string>
@@ -130,11 +131,19 @@ TBytes ReadWholeFile(const std::string& FileName)
     return ReadRest(file);
 }
 
-// The new content goes beside the file and takes its place only once complete: a write that fails raises
+// The file's bytes changed by Change (empty for nothing to write), held against other edits from the read to the
+// write. The new content goes beside the file and takes its place only once complete: a write that fails raises
 // EWriteError and leaves the user's file as it was.
-void WriteWholeFile(const std::string& FileName, std::span<const uint8_t> Bytes)
+void EditWholeFile(const std::string& FileName, const std::function<TBytes(const TBytes&)>& Change)
 {
-    qm::ReplaceFileContent(FileName, Bytes.data(), static_cast<int64_t>(Bytes.size()));
+    qm::EditFileWhole(FileName, [&Change](TMemoryStream& File) {
+        const TBytes out = Change(ReadRest(File));
+        if (out.empty())
+            return false;
+        File.SetSize(0);
+        File.WriteBuffer(out.data(), static_cast<int32_t>(out.size()));
+        return true;
+    });
 }
 
 // The new frame of an insertion: graphic control extension, descriptor with a local table, data.
@@ -267,15 +276,11 @@ int32_t _InsertGIFImStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Pa
 
 int32_t _InsertGIFIm(const std::string& FileName, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress)
 {
-    TMemoryStream edited;
-    {
-        TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
-        edited.LoadFromStream(&file);
-    }
-    edited.SetPosition(0);
-    const int32_t frames = _InsertGIFImStream(&edited, Bitmap, Params, Progress);
-    if (frames > 0)
-        qm::gif_edit::WriteWholeFile(FileName, {edited.GetMemory(), static_cast<size_t>(edited.GetSize())});
+    int32_t frames = 0;
+    qm::EditFileWhole(FileName, [&](TMemoryStream& Edited) {
+        frames = _InsertGIFImStream(&Edited, Bitmap, Params, Progress);
+        return frames > 0;
+    });
     return frames;
 }
 
@@ -325,9 +330,13 @@ TBytes WithoutFrame(std::span<const uint8_t> Data, int32_t Index, int32_t& Kept)
 int32_t _DeleteGIFIm(const std::string& FileName, int32_t Index, bool Save)
 {
     int32_t kept = 0;
-    const qm::gif_edit::TBytes out = qm::gif_edit::WithoutFrame(qm::gif_edit::ReadWholeFile(FileName), Index, kept);
-    if (Save && !out.empty())
-        qm::gif_edit::WriteWholeFile(FileName, out);
+    if (!Save) {
+        qm::gif_edit::WithoutFrame(qm::gif_edit::ReadWholeFile(FileName), Index, kept);
+        return kept;
+    }
+    qm::gif_edit::EditWholeFile(FileName, [Index, &kept](const qm::gif_edit::TBytes& Data) {
+        return qm::gif_edit::WithoutFrame(Data, Index, kept);
+    });
     return kept;
 }
 
@@ -425,10 +434,9 @@ TBytes WithLoopBlock(TBytes Data, uint16_t Iterations, int32_t Width, int32_t He
 
 void _GIFMakeAnimate(const std::string& FileName, uint16_t Iterations, int32_t Width, int32_t Height)
 {
-    const qm::gif_edit::TBytes out =
-        qm::gif_edit::WithLoopBlock(qm::gif_edit::ReadWholeFile(FileName), Iterations, Width, Height);
-    if (!out.empty())
-        qm::gif_edit::WriteWholeFile(FileName, out);
+    qm::gif_edit::EditWholeFile(FileName, [Iterations, Width, Height](const qm::gif_edit::TBytes& Data) {
+        return qm::gif_edit::WithLoopBlock(Data, Iterations, Width, Height);
+    });
 }
 
 void _GIFMakeAnimateStream(TStream* Stream, uint16_t Iterations, int32_t Width, int32_t Height)

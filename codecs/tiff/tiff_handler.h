@@ -3,6 +3,7 @@
 #pragma once
 
 #include "codecs/common/tiff_tags.h"
+#include "platform/base/replacing_file.h"
 #include "platform/base/types.h"
 
 #include <array>
@@ -94,7 +95,9 @@ public:
     // would point at the wrong bytes. False when the stream took fewer bytes or a position
     // passed what a TIFF offset can hold.
     bool WriteStream(TStream* Stream);
-    // Creates or replaces the file; a write that fails leaves an existing file as it was.
+    // Creates or replaces the file; a write that fails leaves an existing file as it was. Written over the file the
+    // pages were read from, it is an edit of that file: false, with the file as it is, when another program or edit
+    // changed it since the read (its change would be lost), and held against other edits while it writes.
     bool WriteFile(const std::string& FileName);
     // Writes the entry's data to a new file: the strips, tiles or interchange streams it owns one after the
     // other, else its value bytes. False for an index out of range.
@@ -157,4 +160,7 @@ private:
 
     bool FBigEndian = false;
     std::vector<TPage> FPages;
+    // The file the pages were read from, and that file as it was then: writing over it is an edit of it.
+    std::string FReadFrom;
+    qm::TFileStamp FReadStamp;
 };

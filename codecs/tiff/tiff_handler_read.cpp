@@ -64,11 +64,17 @@ struct TCVTIFFHandler::TReadBudget
 
 bool TCVTIFFHandler::ReadFile(const std::string& FileName)
 {
-    return ReadFromFile(FileName, [&](TStream* Stream) { return ReadStream(Stream); });
+    const qm::TFileStamp before = qm::StampOfFile(FileName);
+    const bool read = ReadFromFile(FileName, [&](TStream* Stream) { return ReadStream(Stream); });
+    FReadFrom = FileName;
+    // A file changed while it was read is no state of it a write may take for its own.
+    FReadStamp = qm::StampOfFile(FileName) == before ? before : qm::TFileStamp{};
+    return read;
 }
 
 bool TCVTIFFHandler::ReadStream(TStream* Stream)
 {
+    FReadFrom.clear();
     FreeData();
     return InsertFromHeader(Stream, 0);
 }

@@ -197,8 +197,18 @@ bool TCVTIFFHandler::WriteDirectory(TWriteCursor& Out, const TPage& P, bool Last
 
 bool TCVTIFFHandler::WriteFile(const std::string& FileName)
 {
+    if (FReadFrom.empty() || !qm::NameTheSameFile(FReadFrom, FileName)) {
+        qm::TReplacingFileStream file(FileName);
+        return WriteStream(&file) && file.Commit();
+    }
+    const qm::TFileEdit held(FileName);
+    if (held.Stamp() != FReadStamp)
+        return false;
     qm::TReplacingFileStream file(FileName);
-    return WriteStream(&file) && file.Commit();
+    if (!WriteStream(&file) || !file.Commit())
+        return false;
+    FReadStamp = qm::StampOfFile(FileName);
+    return true;
 }
 
 bool TCVTIFFHandler::SaveTagToFile(int32_t PageIndex, int32_t TagIndex, const std::string& FileName) const

@@ -144,19 +144,18 @@ void PrepareXmp(TIOParamsVals& Params)
 
 using TInjector = std::function<bool(TStream* In, TStream* Out, TProgressRec& Progress)>;
 
-// Reads the whole file, copies it with the new block and writes the copy back over the file when it worked.
+// Copies the whole file with the new block, the copy written back over the file when it worked; the file is held
+// against other edits from the read to the write.
 bool InjectIntoFile(const std::string& FileName, TProgressRec& Progress, const TInjector& Inject)
 {
-    TMemoryStream input;
-    input.LoadFromFile(FileName);
-    input.SetPosition(0);
-    TMemoryStream output;
-    output.SetSize(input.GetSize());
-    output.SetPosition(0);
-    const bool result = Inject(&input, &output, Progress);
-    output.SetSize(output.GetPosition());
-    if (result)
-        qm::ReplaceFileContent(FileName, output.GetMemory(), output.GetSize());
+    bool result = false;
+    qm::EditFileInto(FileName, [&](TMemoryStream& Input, TMemoryStream& Output) {
+        Output.SetSize(Input.GetSize());
+        Output.SetPosition(0);
+        result = Inject(&Input, &Output, Progress);
+        Output.SetSize(Output.GetPosition());
+        return result;
+    });
     return result;
 }
 
@@ -279,14 +278,20 @@ bool JpegLosslessTransformStream(TStream* In, TStream* Out, TCVJpegTransform Tra
 namespace {
 
 // InFile transformed whole in memory, the result taking the place of a file named OutFile only then: so InFile and
-// OutFile may be one file, and a failure (false, or a raise) leaves any file of the name as it was.
+// OutFile may be one file (held against other edits from the read to the write), and a failure (false, or a
+// raise) leaves any file of the name as it was.
 bool TransformIntoFile(const std::string& InFile, const std::string& OutFile, TCVJpegTransform Transform,
                        bool GrayScale, TCVJpegCopyMarkers CopyMarkers, const TRect& CutRect, bool UpdateEXIF)
 {
+    const auto transform = [&](TStream& In, TStream& Out) {
+        return JpegLosslessTransformStream(&In, &Out, Transform, GrayScale, CopyMarkers, CutRect, UpdateEXIF);
+    };
+    if (qm::NameTheSameFile(InFile, OutFile))
+        return qm::EditFileInto(OutFile, transform);
     TMemoryStream out;
     {
         TFileStream in(InFile, qm::kOpenReadDenyWrite);
-        if (!JpegLosslessTransformStream(&in, &out, Transform, GrayScale, CopyMarkers, CutRect, UpdateEXIF))
+        if (!transform(in, out))
             return false;
     }
     qm::ReplaceFileContent(OutFile, out.GetMemory(), out.GetSize());

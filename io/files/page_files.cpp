@@ -162,9 +162,14 @@ void ExtractTIFFImageStream(TStream* Source, TStream* Destination, int32_t Index
 
 bool ExtractTIFFImageFile(const std::string& SourceFile, const std::string& DestinationFile, int32_t Index)
 {
+    const auto extract = [Index](TStream& Source, TStream& Destination) {
+        return _ExtractTIFFImStream(&Source, Index, &Destination);
+    };
+    // A page extracted over its own file is an edit of it, held against other edits.
+    if (qm::NameTheSameFile(SourceFile, DestinationFile))
+        return qm::EditFileInto(DestinationFile, extract);
     TCVWideFileStream source(SourceFile, qm::kOpenReadDenyWrite);
-    return WriteReplacing(DestinationFile,
-                          [&source, Index](TStream* file) { return _ExtractTIFFImStream(&source, Index, file); });
+    return WriteReplacing(DestinationFile, [&source, &extract](TStream* file) { return extract(source, *file); });
 }
 
 void InsertTIFFImageStream(TStream* Source, TStream* Inserted, TStream* Destination, int32_t Index)
@@ -175,11 +180,15 @@ void InsertTIFFImageStream(TStream* Source, TStream* Inserted, TStream* Destinat
 bool InsertTIFFImageFile(const std::string& SourceFile, const std::string& InsertedFile,
                          const std::string& DestinationFile, int32_t Index)
 {
-    TCVWideFileStream source(SourceFile, qm::kOpenReadDenyWrite);
     TCVWideFileStream inserted(InsertedFile, qm::kOpenReadDenyWrite);
-    return WriteReplacing(DestinationFile, [&source, &inserted, Index](TStream* file) {
-        return _InsertTIFFImStream(&source, &inserted, Index, file) > 0;
-    });
+    const auto insert = [&inserted, Index](TStream& Source, TStream& Destination) {
+        return _InsertTIFFImStream(&Source, &inserted, Index, &Destination) > 0;
+    };
+    // Pages inserted into the file itself are an edit of it, held against other edits.
+    if (qm::NameTheSameFile(SourceFile, DestinationFile))
+        return qm::EditFileInto(DestinationFile, insert);
+    TCVWideFileStream source(SourceFile, qm::kOpenReadDenyWrite);
+    return WriteReplacing(DestinationFile, [&source, &insert](TStream* file) { return insert(source, *file); });
 }
 
 // Icon files -----------------------------------------------------------------------------------------------------

@@ -85,22 +85,39 @@ private:
     bool FWritable = false;
 };
 
-// A new file written under a hidden name in the folder of the file it is to replace (FileName, UTF-8), which takes that
-// file's place only when Commit is called: until then, and when the stream goes away without it, an existing file keeps
-// every byte and the hidden file is removed. A symbolic link is followed, so the file it names is the one replaced and
-// the link stays. A file with other names (hard links) is replaced under the name written only: the other names keep
-// the old content, whole, and never see a part of the new one. The new file gets the permission bits (and, where
-// allowed, the owner) of the file it replaces, else those a new file gets. A device or a pipe, which cannot be
-// replaced, is written directly, as a plain file stream would. An existing file is never written in place: where no new
-// file can be made beside it (a read-only or full folder), nothing is written and the file stays as it was.
+// What a replacing write does with a target that is neither a regular file nor a folder (a pipe, a device), which
+// cannot be replaced: refuses it, since such a target takes the bytes and keeps none; or, for an output meant for
+// one (a print job sent to a printer's device), writes it directly.
+enum class TNonRegularTarget
+{
+    Refused,
+    WrittenDirectly,
+};
+
+// A new file, without a name, in the folder of the file it is to replace (FileName, UTF-8), which takes that file's
+// place only when Commit is called: until then, and when the stream goes away without it, an existing file keeps
+// every byte, and nothing is left beside it, even by a process killed meanwhile (where the file system makes no
+// unnamed file, a hidden named one, which a later save beside it removes once its process is gone). Symbolic links
+// are followed, so the file the last one names is the one replaced (or made, for a link that names no file yet) and
+// the links stay; a loop of links raises. A file with other names (hard links) is replaced under the name written
+// only: the other names keep the old content, whole, and never see a part of the new one. The new file keeps what
+// the file it replaces carries besides its bytes: its permission bits, POSIX ACL and extended attributes, its group
+// wherever this process may set it (as a member of the group), and its owner only for a privileged process: a
+// replacement is otherwise owned by the user who writes it. A new file gets what a new file gets. An existing file
+// is never written in place: where no new file can be made beside it (a read-only or full folder), or its folder
+// is shared (sticky) and the file is another user's, nothing is written and the file stays as it was. A commit
+// writes the file and then its folder to disk, so that a crash after it reported success cannot bring the old
+// file back.
 //
 // Raises EFCreateError "Cannot create file "<full path>". <reason>" where a plain file stream in create mode would (a
-// folder, an existing file that may not be written), and "Cannot write beside "<file>": <reason>" for an existing file
-// whose folder takes no new file.
+// folder, an existing file that may not be written, a loop of links) and for a target that is not a regular file,
+// "Cannot write beside "<file>": <reason>" for an existing file whose folder takes no new file, and "Cannot replace
+// "<file>": <reason>" for one in a sticky folder that this process may not replace.
 class TReplacingFileStream : public THandleStream
 {
 public:
-    explicit TReplacingFileStream(const std::string& FileName);
+    explicit TReplacingFileStream(const std::string& FileName,
+                                  TNonRegularTarget NonRegular = TNonRegularTarget::Refused);
     ~TReplacingFileStream() override;
     TReplacingFileStream(const TReplacingFileStream&) = delete;
     TReplacingFileStream& operator=(const TReplacingFileStream&) = delete;
@@ -110,16 +127,21 @@ public:
     int32_t Write(const void* Buffer, int32_t Count) override;
 
     // Writes the new file to disk and puts it in the target's place; false when that fails or when any write fell
-    // short, the target then being as it was. The stream is closed either way.
+    // short, the target then being as it was (only a folder that could not be written to disk leaves the new
+    // content in place, not known to be on disk). The stream is closed either way.
     bool Commit();
+    // Why the last Commit failed, for the error its caller raises.
+    const std::string& Failure() const { return FFailure; }
 
 private:
     void Discard();
 
     bool FWriteFailed = false;
+    bool FDirect = false; // a pipe or a device written directly
+    std::string FFailure;
 
     std::string FTarget;    // the file replaced, symbolic links followed
-    std::string FTemporary; // the hidden file while it exists; empty when writing the target directly
+    std::string FTemporary; // the hidden file while it has a name
 };
 
 } // namespace qm

@@ -220,7 +220,8 @@ bool TPrintDocument::BeginDoc()
         return false;
     if (!FOutputFileName.empty()) {
         try {
-            job->File = std::make_unique<TReplacingFileStream>(FOutputFileName);
+            // A printer's device is a target a job may name: its pages go straight to it.
+            job->File = std::make_unique<TReplacingFileStream>(FOutputFileName, TNonRegularTarget::WrittenDirectly);
         } catch (const std::exception&) {
             return false;
         }

@@ -5,6 +5,7 @@
 #include "io/page_test_support.h"
 
 #include "support/command_output.h"
+#include "support/file_size_limit.h"
 #include "support/fixed_clock.h"
 #include "support/netpbm.h"
 
@@ -389,21 +390,26 @@ TEST(DocumentOutput, AFileThatCannotBeCreatedRaisesAndOpensNoDocument)
 // be written is closed all the same, failed through Aborting.
 TEST(DocumentOutput, AWriterThatCannotWriteFailsThroughAborting)
 {
-    const std::string full = "/dev/full";
-    if (!std::filesystem::exists(full))
-        GTEST_SKIP() << full << " is missing";
+    TTempFolder folder;
+    const std::string full = folder.File("full");
     auto io = PaintedIO();
     TEventLog events(*io);
-    io->SaveToFilePDF(full);
-    EXPECT_TRUE(io->GetAborting());
-    io->SaveToFilePS(full);
-    EXPECT_TRUE(io->GetAborting());
+    {
+        const qm::test::TFileSizeLimit limit(0);
+        io->SaveToFilePDF(full);
+        EXPECT_TRUE(io->GetAborting());
+        io->SaveToFilePS(full);
+        EXPECT_TRUE(io->GetAborting());
+    }
     EXPECT_EQ(events.FinishCount(), 2);
 
     io->CreatePDFFile(full);
     io->SaveToPDF();
     EXPECT_FALSE(io->GetAborting()) << "the pages stay in memory until the close";
-    EXPECT_NO_THROW(io->ClosePDFFile());
+    {
+        const qm::test::TFileSizeLimit limit(0);
+        EXPECT_NO_THROW(io->ClosePDFFile());
+    }
     EXPECT_TRUE(io->GetAborting());
     io->SetAborting(false);
     io->SaveToPDF();
@@ -415,12 +421,13 @@ TEST(DocumentOutput, AWriterThatCannotWriteFailsThroughAborting)
 // document left open whose close fails is reported by the create that closes it.
 TEST(DocumentOutput, ACreateThatCannotWriteFailsThroughAborting)
 {
-    const std::string full = "/dev/full";
-    if (!std::filesystem::exists(full))
-        GTEST_SKIP() << full << " is missing";
     TTempFolder folder;
+    const std::string full = folder.File("full");
     auto io = PaintedIO();
-    EXPECT_NO_THROW(io->CreatePSFile(full));
+    {
+        const qm::test::TFileSizeLimit limit(0);
+        EXPECT_NO_THROW(io->CreatePSFile(full));
+    }
     EXPECT_TRUE(io->GetAborting());
     io->SetAborting(false);
     io->SaveToPS();
@@ -430,7 +437,10 @@ TEST(DocumentOutput, ACreateThatCannotWriteFailsThroughAborting)
     io->SaveToPDF();
     ASSERT_FALSE(io->GetAborting());
     const std::string next = folder.File("next.pdf");
-    EXPECT_NO_THROW(io->CreatePDFFile(next));
+    {
+        const qm::test::TFileSizeLimit limit(0);
+        EXPECT_NO_THROW(io->CreatePDFFile(next));
+    }
     EXPECT_TRUE(io->GetAborting()) << "the document left open could not be completed";
     io->SaveToPDF();
     EXPECT_FALSE(io->GetAborting()) << "the new document is open";

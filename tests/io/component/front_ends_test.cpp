@@ -300,9 +300,9 @@ TEST_F(FrontEnds, ASucceedingFileSaveReplacesTheFileAndKeepsItsPermissions)
     EXPECT_EQ(std::filesystem::status(Folder.File("new.bmp")).permissions(),
               std::filesystem::status(Folder.File("plain.bin")).permissions());
     EXPECT_EQ(FileNamesIn(Folder), (std::vector<std::string>{"link.bmp", "new.bmp", "plain.bin", "real.bmp"}));
-    // A device cannot be replaced: it is written as it is, and stays the device.
-    io->SaveToFileBMP("/dev/null");
-    EXPECT_FALSE(io->GetAborting());
+    // A device cannot be replaced, and keeps none of the bytes a save would send it: the save raises as for a
+    // folder, and the device stays.
+    EXPECT_THROW(io->SaveToFileBMP("/dev/null"), EFCreateError);
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
     // A folder of the target's name is not replaced: the save raises as a plain create would.
     std::filesystem::create_directory(Folder.File("folder.bmp"));

@@ -31,6 +31,7 @@
 #include "support/byte_fixtures.h"
 #include "support/file_size_limit.h"
 #include "support/media_test_backend.h"
+#include "support/other_user.h"
 #include "support/sane_reference.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
@@ -46,7 +47,9 @@
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -57,7 +60,12 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 
 namespace qm::test {
 namespace {
@@ -732,6 +740,130 @@ TEST_P(ReplacingWrites, ALinkKeepsItsPlaceAndAnotherNameItsContent)
     }
 }
 
+// ----------------------------------------------------------------------- what a file carries besides its bytes
+
+// An access ACL as the kernel stores it in its extended attribute: a version, then entries of tag, permissions and
+// id, sorted by tag and id (ids only for named users and groups).
+TBytes AccessACL(const std::vector<std::array<uint32_t, 3>>& Entries)
+{
+    TBytes bytes;
+    const auto put = [&bytes](uint32_t Value, int Size) {
+        for (int i = 0; i < Size; ++i)
+            bytes.push_back(static_cast<uint8_t>(Value >> (8 * i)));
+    };
+    put(2, 4);
+    for (const auto& [tag, permissions, id] : Entries) {
+        put(tag, 2);
+        put(permissions, 2);
+        put(id, 4);
+    }
+    return bytes;
+}
+
+TBytes Attribute(const std::string& File, const char* Name)
+{
+    TBytes value(256);
+    const ssize_t size = ::getxattr(File.c_str(), Name, value.data(), value.size());
+    value.resize(size < 0 ? 0 : static_cast<size_t>(size));
+    return value;
+}
+
+// A team's file in a folder the team shares, owned by one member, with an ACL that lets one outsider read it and a
+// note of its user's, written by another member: the team, the outsider and the note keep what they had. The file
+// becomes the writer's, as only a privileged process may give a file away.
+TEST_P(ReplacingWrites, AnotherMembersWriteKeepsTheACLTheAttributesAndTheGroup)
+{
+    if (!TOtherUser::Possible())
+        GTEST_SKIP() << "making a file another user's needs root";
+    constexpr uint32_t kUndefined = 0xFFFFFFFFu;
+    const TBytes acl = AccessACL({{0x01, 6, kUndefined},   // the owner: read and write
+                                  {0x02, 4, kOutsider},    // the outsider: read
+                                  {0x04, 6, kUndefined},   // the group: read and write
+                                  {0x10, 6, kUndefined},   // the mask
+                                  {0x20, 0, kUndefined}}); // others: nothing
+    const std::string note = "the team's copy";
+    TScratchFolder folder;
+    ASSERT_EQ(::chown(folder.Path().c_str(), 0, kTeam), 0);
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0770), 0);
+    const std::string target = Place(folder);
+    ASSERT_EQ(::chown(target.c_str(), kFileOwner, kTeam), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 0660), 0);
+    if (::setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "the scratch folder's file system keeps no ACL: " << std::strerror(errno);
+    ASSERT_EQ(::setxattr(target.c_str(), "user.note", note.data(), note.size(), 0), 0) << std::strerror(errno);
+
+    EXPECT_TRUE(TOtherUser::Run(kTeamMember, kTeam, [this, &target] { return Run(target).Succeeded(); }));
+    EXPECT_NE(ReadFileBytes(target), FOld);
+    struct stat written = {};
+    ASSERT_EQ(::stat(target.c_str(), &written), 0);
+    EXPECT_EQ(written.st_gid, kTeam);
+    EXPECT_EQ(written.st_uid, kTeamMember);
+    EXPECT_EQ(written.st_mode & 07777, 0660u);
+    EXPECT_EQ(Attribute(target, "system.posix_acl_access"), acl);
+    EXPECT_EQ(Attribute(target, "user.note"), TBytes(note.begin(), note.end()));
+    EXPECT_EQ(Listing(folder.Path()), std::vector<std::string>{"real" + FRow.Extension});
+}
+
+// ------------------------------------------------------------------------------------------ two writers at once
+
+// Two writers editing one file at once, each through a row's call, each edit changing the file's count of pages
+// or frames by its step: every edit reported done is in the file, whatever the other did meanwhile.
+struct TEditPair
+{
+    std::string First;
+    std::string Second;
+    int32_t (*Count)(const std::string& FileName);
+    int FirstStep;
+    int SecondStep;
+};
+
+TEST(ReplacingWritesAtOnce, NoEditReportedDoneIsLostToAnother)
+{
+    const std::vector<TEditPair> pairs = {
+        {"InsertToFileTIFF", "InsertToFileTIFF", &EnumTIFFIm, 1, 1},
+        {"InsertToFileTIFF", "TCVTIFFHandler::WriteFile", &EnumTIFFIm, 1, 0},
+        {"InsertTIFFImageFile", "TCorvaneVect::SaveObjectsToTIFF", &EnumTIFFIm, 3, 0},
+        {"InsertToFileDCX", "InsertToFileDCX", &EnumDCXIm, 1, 1},
+        {"InsertToFileGIF", "_InsertGIFIm", &EnumGIFIm, 1, 1},
+        {"_GIFMakeAnimate", "InsertToFileGIF", &EnumGIFIm, 0, 1},
+    };
+    constexpr int kEdits = 12;
+    std::map<std::string, TRow> rows;
+    for (TRow& row : Rows())
+        rows[row.Name] = std::move(row);
+    for (const TEditPair& pair : pairs) {
+        SCOPED_TRACE(pair.First + " and " + pair.Second);
+        ASSERT_EQ(rows.count(pair.First) + rows.count(pair.Second), 2u);
+        const TRow& first = rows[pair.First];
+        TScratchFolder folder;
+        const std::string target = folder.Prefix() + "real" + first.Extension;
+        WriteFileBytes(target, first.Existing());
+        const int32_t before = pair.Count(target);
+        // Each writer edits kEdits times and counts the edits it was told were done. The writers are two threads,
+        // each with its own hold on the file, as two processes would have: a fork of this process, whose other
+        // threads may hold locks, could hang.
+        const auto edit = [&target](const TRow& Row, int& Done) {
+            for (int i = 0; i < kEdits; ++i) {
+                TOutcome out;
+                Row.Run(target, out);
+                Done += out.Succeeded() ? 1 : 0;
+            }
+        };
+        int firstDone = 0;
+        int secondDone = 0;
+        {
+            std::thread one(edit, std::cref(first), std::ref(firstDone));
+            std::thread two(edit, std::cref(rows[pair.Second]), std::ref(secondDone));
+            one.join();
+            two.join();
+        }
+        EXPECT_GT(firstDone, 0);
+        EXPECT_EQ(pair.Count(target), before + pair.FirstStep * firstDone + pair.SecondStep * secondDone)
+            << firstDone << " and " << secondDone << " edits reported done";
+        EXPECT_EQ(Listing(folder.Path()), std::vector<std::string>{"real" + first.Extension});
+    }
+}
+
 std::vector<std::string> RowNames()
 {
     std::vector<std::string> names;
@@ -881,7 +1013,8 @@ TEST(ReplacingWritesHalfWayRows, EveryWriterOfManyStepsHasARefusedStep)
 const std::map<std::string, std::vector<std::string>>& SiteRows()
 {
     static const std::map<std::string, std::vector<std::string>> sites = {
-        {"codecs/gif/gif_edit.cpp WriteWholeFile", {"DeleteGIFIm", "_InsertGIFIm", "_GIFMakeAnimate"}},
+        {"codecs/gif/gif_edit.cpp EditWholeFile", {"DeleteGIFIm", "_GIFMakeAnimate"}},
+        {"codecs/gif/gif_edit.cpp _InsertGIFIm", {"_InsertGIFIm"}},
         {"codecs/params/io_params_stream.cpp TIOParamsVals::SaveToFile", {"TIOParamsVals::SaveToFile"}},
         {"codecs/tiff/tiff_handler_write.cpp TCVTIFFHandler::WriteFile",
          {"TCVTIFFHandler::WriteFile", "TCorvaneVect::SaveObjectsToTIFF"}},
@@ -898,6 +1031,8 @@ const std::map<std::string, std::vector<std::string>>& SiteRows()
         {"io/files/jpeg_metadata.cpp TransformIntoFile", {"JpegLosslessTransform", "JpegLosslessTransform2"}},
         {"io/files/page_files.cpp WriteReplacing",
          {"ExtractTIFFImageFile", "InsertTIFFImageFile", "CVWriteICOImages", "CVOptimizeGIF"}},
+        {"io/files/page_files.cpp ExtractTIFFImageFile", {"ExtractTIFFImageFile"}},
+        {"io/files/page_files.cpp InsertTIFFImageFile", {"InsertTIFFImageFile"}},
         {"io/files/page_files.cpp DeleteTIFFPages", {"DeleteTIFFIm", "DeleteTIFFImGroup"}},
         {"io/files/page_files.cpp DeleteDCXIm", {"DeleteDCXIm"}},
         {"io/media/direct_show.cpp TCVDirectShow::SaveGraph", {"TCVDirectShow::SaveGraph"}},
@@ -970,16 +1105,18 @@ std::string EnclosingDefinition(const std::vector<std::string>& Lines, size_t At
 }
 
 // The words the expression below looks for, to pass over the lines that name none of them.
-constexpr std::array<const char*, 13> kWriteWords = {
-    "TReplacingFile", "fmCreate",           "fmOpenWrite",        "fmOpenReadWrite", "ofstream", "fopen", "O_WRONLY",
-    "EditFileWhole",  "WriteFileReplacing", "ReplaceFileContent", "SaveToFile",      "QFile",    "O_RDWR"};
+constexpr std::array<const char*, 14> kWriteWords = {
+    "TReplacingFile", "fmCreate", "fmOpenWrite",   "fmOpenReadWrite",    "ofstream",
+    "fopen",          "O_WRONLY", "EditFileWhole", "WriteFileReplacing", "ReplaceFileContent",
+    "SaveToFile",     "QFile",    "O_RDWR",        "EditFileInto"};
 
 // The write sites of one source, each as "<File> <definition>".
 void AddWriteSites(const std::string& File, const std::vector<std::string>& Lines, std::set<std::string>& Sites)
 {
     static const std::regex write(
         R"(\bTReplacingFileStream\b|\bTReplacingFile\b|\bfmCreate\b|\bfmOpenWrite\b|\bfmOpenReadWrite\b|)"
-        R"(\bofstream\b|\bfopen\s*\(|\bEditFileWhole\b|\bWriteFileReplacing\b|\bReplaceFileContent\b|)"
+        R"(\bofstream\b|\bfopen\s*\(|\bEditFileWhole\b|\bEditFileInto\b|\bWriteFileReplacing\b|)"
+        R"(\bReplaceFileContent\b|)"
         R"((\.|->)SaveToFile\s*\(|\bQFile\b|O_WRONLY|O_RDWR)");
     // C's file opened for reading, by a mode written out, writes nothing.
     static const std::regex readingOnly(R"(\bfopen\s*\([^;"]*"rb?"\s*\))");

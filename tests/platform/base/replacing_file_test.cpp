@@ -1,20 +1,25 @@
-// Files replaced by name: the hidden file beside the target takes its place only on commit, and targets that
-// cannot be replaced are written directly.
+// Files replaced by name and through the stream: the new file takes the target's place only on commit; links,
+// pipes, shared folders and killed saves.
 #include "platform/base/replacing_file.h"
 
 #include "platform/base/exceptions.h"
 #include "platform/base/temp_file.h"
 #include "support/file_size_limit.h"
+#include "support/other_user.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using qm::TReplacingFile;
 using qm::test::TScratchFolder;
@@ -67,18 +72,139 @@ TEST(ReplacingFile, AFileWrittenByNameReplacesItsTargetOnlyOnCommit)
     EXPECT_EQ(FilesIn(folder), 1);
 }
 
-// A pipe cannot be replaced: it is written directly, by its own name, and nothing opens it before the writer does
-// (opening a pipe for writing waits for a reader, so a test that hangs here has found that fault).
-TEST(ReplacingFile, APipeIsWrittenDirectly)
+// A pipe or a device takes the bytes and keeps none: both forms refuse it, saying why, and leave it as it was. A
+// caller that means such an output (a print job sent to a device) has it written directly, and nothing opens it
+// before the writer does (opening a pipe for writing waits for a reader, so a test that hangs here has found that
+// fault).
+TEST(ReplacingFile, APipeIsRefusedUnlessWrittenDirectlyIsAsked)
 {
     TScratchFolder folder;
     const std::string pipe = folder.Prefix() + "pipe";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    TReplacingFile file(pipe);
+    for (const bool stream : {true, false}) {
+        std::string message;
+        try {
+            if (stream)
+                qm::TReplacingFileStream file(pipe);
+            else
+                TReplacingFile file(pipe);
+        } catch (const EFCreateError& error) {
+            message = error.what();
+        }
+        EXPECT_EQ(message, "Cannot create file \"" + pipe + "\". It is not a regular file (a pipe or a device)");
+    }
+    TReplacingFile file(pipe, qm::TNonRegularTarget::WrittenDirectly);
     EXPECT_TRUE(file.IsDirect());
     EXPECT_EQ(file.Name(), pipe);
     EXPECT_TRUE(file.Commit());
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
     EXPECT_EQ(FilesIn(folder), 1);
+}
+
+// Writes "new" through one of the two forms, committed.
+void WriteThrough(bool Stream, const std::string& Name)
+{
+    if (Stream) {
+        qm::TReplacingFileStream file(Name);
+        file.WriteBuffer("new", 3);
+        ASSERT_TRUE(file.Commit()) << file.Failure();
+    } else {
+        TReplacingFile file(Name);
+        WriteAnew(file.Name(), "new");
+        ASSERT_TRUE(file.Commit()) << file.Failure();
+    }
+}
+
+// A symbolic link that names no file yet makes that file and stays a link, through a chain of links in other
+// folders; a loop of links fails as the system does for one, and is left as it was.
+TEST(ReplacingFile, ADanglingLinkMakesTheFileItNamesAndALoopFails)
+{
+    namespace fs = std::filesystem;
+    for (const bool stream : {true, false}) {
+        SCOPED_TRACE(stream ? "the stream" : "by name");
+        TScratchFolder folder;
+        fs::create_directory(folder.Path() / "elsewhere");
+        fs::create_symlink("elsewhere/middle", folder.Path() / "link");
+        fs::create_symlink("missing", folder.Path() / "elsewhere" / "middle");
+        WriteThrough(stream, folder.Prefix() + "link");
+        EXPECT_TRUE(fs::is_symlink(folder.Path() / "link"));
+        EXPECT_TRUE(fs::is_symlink(folder.Path() / "elsewhere" / "middle"));
+        EXPECT_EQ(FileText(folder.Prefix() + "elsewhere/missing"), "new");
+
+        fs::create_symlink("loop-b", folder.Path() / "loop-a");
+        fs::create_symlink("loop-a", folder.Path() / "loop-b");
+        std::string message;
+        try {
+            WriteThrough(stream, folder.Prefix() + "loop-a");
+        } catch (const EFCreateError& error) {
+            message = error.what();
+        }
+        EXPECT_NE(message.find(std::strerror(ELOOP)), std::string::npos) << message;
+        EXPECT_EQ(fs::read_symlink(folder.Path() / "loop-a"), "loop-b");
+        EXPECT_EQ(fs::read_symlink(folder.Path() / "loop-b"), "loop-a");
+        EXPECT_EQ(FilesIn(folder), 4);
+    }
+}
+
+// In a shared folder (sticky, as /tmp is), a file of another user's may not be replaced: the save says so before
+// writing anything, and the file keeps its bytes.
+TEST(ReplacingFile, AStickyFolderRefusesAnotherUsersFileAndSaysWhy)
+{
+    using namespace qm::test;
+    if (!TOtherUser::Possible())
+        GTEST_SKIP() << "making a file another user's needs root";
+    TScratchFolder folder;
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 01777), 0);
+    const std::string target = folder.Prefix() + "target";
+    std::ofstream(target) << "old";
+    ASSERT_EQ(::chown(target.c_str(), kFileOwner, kTeam), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
+    for (const bool stream : {true, false}) {
+        EXPECT_TRUE(TOtherUser::Run(kTeamMember, kTeam, [&target, stream] {
+            try {
+                WriteThrough(stream, target);
+            } catch (const EFCreateError& error) {
+                return std::string(error.what()) ==
+                       "Cannot replace \"" + target +
+                           "\": its folder is shared (sticky), so only the file's owner or the folder's may replace it";
+            }
+            return false;
+        }));
+    }
+    EXPECT_EQ(FileText(target), "old");
+    EXPECT_EQ(FilesIn(folder), 1);
+}
+
+// A process killed in the middle of a save leaves nothing beside the file through the stream (its new file has no
+// name until the commit); by name, the hidden file it leaves goes at the next save beside it. A hidden file of a
+// process that still runs is its own, and stays.
+TEST(ReplacingFile, AKilledSaveLeavesNothingBesideTheFile)
+{
+    TScratchFolder folder;
+    const std::string target = folder.Prefix() + "target";
+    std::ofstream(target) << "old";
+    for (const bool stream : {true, false}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (stream) {
+                qm::TReplacingFileStream file(target);
+                file.WriteBuffer("lost", 4);
+                ::_exit(0);
+            }
+            TReplacingFile file(target);
+            WriteAnew(file.Name(), "lost");
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_EQ(FileText(target), "old");
+        EXPECT_EQ(FilesIn(folder), stream ? 1 : 2);
+    }
+    TReplacingFile running(target);
+    WriteThrough(true, target);
+    EXPECT_EQ(FileText(target), "new");
+    EXPECT_EQ(FilesIn(folder), 2) << "the running save's own file stays";
 }
 
 // A folder that takes no new file: the file is never written in place instead; the replacement fails with the
