@@ -479,7 +479,7 @@ TEST(ReadingCalls, KeepThePictureOfEveryFormatByteForByte)
         SCOPED_TRACE(call.Name);
         for (const TCVPixelFormat format : formats) {
             SCOPED_TRACE(static_cast<int>(format));
-            TCVBitmap picture(6, 5, cv24RGB);
+            TCVBitmap picture(16, 12, cv24RGB);
             qm::test::WritePattern(picture, 11);
             ASSERT_TRUE(picture.ConvertToPixelFormat(format));
             TCVBitmap before;
