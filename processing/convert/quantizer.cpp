@@ -223,28 +223,40 @@ TCVQuantizer::TCVQuantizer(TCVBitmap& Bitmap, std::span<TRGB> ColorMap, int32_t 
 
 TCVQuantizer::~TCVQuantizer() = default;
 
-std::optional<std::vector<TRGB>> CVDistinctColours(TCVBitmap& Bitmap, int32_t Limit)
+namespace {
+
+// The picture's colours from the top row down, or null as soon as there are more than Limit. A 24-bit picture is
+// read by its rows, any other through its pixels.
+std::unique_ptr<qm::TExactColourList> ListExactColours(TCVBitmap& Bitmap, int32_t Limit)
 {
-    qm::TExactColourList list(std::max(Limit, 0));
+    auto list = std::make_unique<qm::TExactColourList>(std::max(Limit, 0));
     const int32_t width = Bitmap.GetWidth();
-    for (int32_t y = 0; y < Bitmap.GetHeight(); ++y)
+    const bool rows = Bitmap.GetPixelFormat() == cv24RGB;
+    for (int32_t y = 0; y < Bitmap.GetHeight(); ++y) {
+        const auto* row = rows ? reinterpret_cast<const TRGB*>(Bitmap.GetScanLine(y)) : nullptr;
         for (int32_t x = 0; x < width; ++x)
-            if (!list.Add(Bitmap.GetPixels(x, y)))
-                return std::nullopt;
-    return list.Colours();
+            if (!list->Add(rows ? row[x] : Bitmap.GetPixels(x, y)))
+                return nullptr;
+    }
+    return list;
 }
 
-// Lists the picture's colours from the top row down; gives up as soon as there are more than NCol.
+} // namespace
+
+std::optional<std::vector<TRGB>> CVDistinctColours(TCVBitmap& Bitmap, int32_t Limit)
+{
+    const std::unique_ptr<qm::TExactColourList> list = ListExactColours(Bitmap, Limit);
+    if (!list)
+        return std::nullopt;
+    return list->Colours();
+}
+
+// Takes the picture's own colours as the palette when there are no more than NCol of them.
 bool TCVQuantizer::TryExactColours(std::span<TRGB> ColorMap)
 {
-    auto list = std::make_unique<qm::TExactColourList>(FNCol);
-    const int32_t width = FBitmap->GetWidth();
-    for (int32_t y = 0; y < FBitmap->GetHeight(); ++y) {
-        const auto* row = reinterpret_cast<const TRGB*>(FBitmap->GetScanLine(y));
-        for (int32_t x = 0; x < width; ++x)
-            if (!list->Add(row[x]))
-                return false;
-    }
+    std::unique_ptr<qm::TExactColourList> list = ListExactColours(*FBitmap, FNCol);
+    if (!list)
+        return false;
     std::copy(list->Colours().begin(), list->Colours().end(), ColorMap.begin());
     FExact = std::move(list);
     return true;
