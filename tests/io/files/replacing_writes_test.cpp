@@ -29,6 +29,7 @@
 #include "processing/component/dialog_params.h"
 #include "processing/filters/filter_file.h"
 #include "support/byte_fixtures.h"
+#include "support/child_process.h"
 #include "support/file_size_limit.h"
 #include "support/media_test_backend.h"
 #include "support/other_user.h"
@@ -48,7 +49,9 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -56,15 +59,15 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 
 namespace qm::test {
@@ -582,6 +585,83 @@ std::vector<std::string> Listing(const fs::path& Folder)
     return names;
 }
 
+// ---------------------------------------------------------------------------------------- a row in a child process
+
+// Rows run by a child process, for what needs a process of its own (another user's ids, a second writer, a kill).
+// Its arguments: how many times to run each row; a limit on the size of the files it writes, past which the kernel
+// kills it (SIGXFSZ) in the middle of a write, or nothing; then the rows' names, each followed by its target. It
+// writes how many runs of each row were reported done, in order.
+constexpr const char* kRowsChild = "replacing-writes rows";
+
+// A kill, not a full disk: the signal does what it does by default, without leaving a core file.
+void KillPastSize(const std::string& Limit)
+{
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    std::signal(SIGXFSZ, SIG_DFL);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = std::stoull(Limit);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+int RunRowsInChild(const std::vector<std::string>& Args)
+{
+    if (Args.size() < 2 || Args.size() % 2 != 0)
+        return 2;
+    std::map<std::string, TRow> rows;
+    for (TRow& row : Rows())
+        rows[row.Name] = std::move(row);
+    if (!Args[1].empty())
+        KillPastSize(Args[1]);
+    for (size_t i = 2; i < Args.size(); i += 2) {
+        const auto row = rows.find(Args[i]);
+        if (row == rows.end())
+            return 3;
+        int done = 0;
+        for (int run = std::stoi(Args[0]); run > 0; --run) {
+            TOutcome out;
+            row->second.Run(Args[i + 1], out);
+            done += out.Succeeded() ? 1 : 0;
+        }
+        std::printf("%d ", done);
+    }
+    return 0;
+}
+
+const TChildEntry kRowsChildEntry(kRowsChild, RunRowsInChild);
+
+// A row and the file it writes over.
+struct TRowTarget
+{
+    std::string Name;
+    std::string Target;
+};
+
+// The rows run Runs times each on their targets by a child process, as User when one is given; Limit kills it at
+// that size.
+std::unique_ptr<TChildProcess> RowsInChild(const std::vector<TRowTarget>& Rows, int Runs,
+                                           std::optional<TChildUser> User = std::nullopt,
+                                           std::optional<uintmax_t> Limit = std::nullopt)
+{
+    std::vector<std::string> args = {std::to_string(Runs), Limit ? std::to_string(*Limit) : ""};
+    for (const TRowTarget& row : Rows) {
+        args.push_back(row.Name);
+        args.push_back(row.Target);
+    }
+    return std::make_unique<TChildProcess>(kRowsChild, args, User);
+}
+
+// How many runs of each row a child that ended normally reported done; nothing for one that did not.
+std::vector<int> RunsDone(const TChildEnd& End)
+{
+    std::vector<int> done;
+    std::istringstream in(End.Output);
+    for (int count = 0; End.ExitedWith(0) && in >> count;)
+        done.push_back(count);
+    return done;
+}
+
 // Offsets at which the write is cut off: the first byte, one byte in, half-way and the last byte of what the call
 // writes when nothing fails.
 std::vector<uintmax_t> CutOffsets(uintmax_t Written)
@@ -769,9 +849,10 @@ TBytes Attribute(const std::string& File, const char* Name)
 }
 
 // A team's file in a folder the team shares, owned by one member, with an ACL that lets one outsider read it and a
-// note of its user's, written by another member: the team, the outsider and the note keep what they had. The file
+// note of its user's, written through every row by another member, a process of that member's (one for all rows,
+// as starting one costs as much as many rows): the team, the outsider and the note keep what they had. The file
 // becomes the writer's, as only a privileged process may give a file away.
-TEST_P(ReplacingWrites, AnotherMembersWriteKeepsTheACLTheAttributesAndTheGroup)
+TEST(ReplacingWritesAsAnotherMember, EveryRowKeepsTheACLTheAttributesAndTheGroup)
 {
     if (!TOtherUser::Possible())
         GTEST_SKIP() << "making a file another user's needs root";
@@ -782,32 +863,49 @@ TEST_P(ReplacingWrites, AnotherMembersWriteKeepsTheACLTheAttributesAndTheGroup)
                                   {0x10, 6, kUndefined},   // the mask
                                   {0x20, 0, kUndefined}}); // others: nothing
     const std::string note = "the team's copy";
-    TScratchFolder folder;
-    ASSERT_EQ(::chown(folder.Path().c_str(), 0, kTeam), 0);
-    ASSERT_EQ(::chmod(folder.Path().c_str(), 0770), 0);
-    const std::string target = Place(folder);
-    ASSERT_EQ(::chown(target.c_str(), kFileOwner, kTeam), 0);
-    ASSERT_EQ(::chmod(target.c_str(), 0660), 0);
-    if (::setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
-        GTEST_SKIP() << "the scratch folder's file system keeps no ACL: " << std::strerror(errno);
-    ASSERT_EQ(::setxattr(target.c_str(), "user.note", note.data(), note.size(), 0), 0) << std::strerror(errno);
+    const std::vector<TRow> rows = Rows();
+    TScratchFolder scratch;
+    std::vector<TRowTarget> targets;
+    std::vector<TBytes> old;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const fs::path folder = scratch.Path() / std::to_string(i);
+        fs::create_directory(folder);
+        ASSERT_EQ(::chown(folder.c_str(), 0, kTeam), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), 0770), 0);
+        const std::string target = (folder / ("real" + rows[i].Extension)).string();
+        old.push_back(rows[i].Existing());
+        WriteFileBytes(target, old.back());
+        ASSERT_EQ(::chown(target.c_str(), kFileOwner, kTeam), 0);
+        ASSERT_EQ(::chmod(target.c_str(), 0660), 0);
+        if (::setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+            GTEST_SKIP() << "the scratch folder's file system keeps no ACL: " << std::strerror(errno);
+        ASSERT_EQ(::setxattr(target.c_str(), "user.note", note.data(), note.size(), 0), 0) << std::strerror(errno);
+        targets.push_back({rows[i].Name, target});
+    }
 
-    EXPECT_TRUE(TOtherUser::Run(kTeamMember, kTeam, [this, &target] { return Run(target).Succeeded(); }));
-    EXPECT_NE(ReadFileBytes(target), FOld);
-    struct stat written = {};
-    ASSERT_EQ(::stat(target.c_str(), &written), 0);
-    EXPECT_EQ(written.st_gid, kTeam);
-    EXPECT_EQ(written.st_uid, kTeamMember);
-    EXPECT_EQ(written.st_mode & 07777, 0660u);
-    EXPECT_EQ(Attribute(target, "system.posix_acl_access"), acl);
-    EXPECT_EQ(Attribute(target, "user.note"), TBytes(note.begin(), note.end()));
-    EXPECT_EQ(Listing(folder.Path()), std::vector<std::string>{"real" + FRow.Extension});
+    const TChildEnd member = RowsInChild(targets, 1, TChildUser{kTeamMember, kTeam})->Wait();
+    const std::vector<int> done = RunsDone(member);
+    ASSERT_EQ(done.size(), rows.size()) << member.Text();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].Name);
+        const std::string& target = targets[i].Target;
+        EXPECT_EQ(done[i], 1);
+        EXPECT_NE(ReadFileBytes(target), old[i]);
+        struct stat written = {};
+        ASSERT_EQ(::stat(target.c_str(), &written), 0);
+        EXPECT_EQ(written.st_gid, kTeam);
+        EXPECT_EQ(written.st_uid, kTeamMember);
+        EXPECT_EQ(written.st_mode & 07777, 0660u);
+        EXPECT_EQ(Attribute(target, "system.posix_acl_access"), acl);
+        EXPECT_EQ(Attribute(target, "user.note"), TBytes(note.begin(), note.end()));
+        EXPECT_EQ(Listing(fs::path(target).parent_path()), std::vector<std::string>{"real" + rows[i].Extension});
+    }
 }
 
 // ------------------------------------------------------------------------------------------ two writers at once
 
-// Two writers editing one file at once, each through a row's call, each edit changing the file's count of pages
-// or frames by its step: every edit reported done is in the file, whatever the other did meanwhile.
+// Two writers editing one file at once, two processes each through a row's call, each edit changing the file's count of
+// pages or frames by its step: every edit reported done is in the file, whatever the other did meanwhile.
 struct TEditPair
 {
     std::string First;
@@ -839,24 +937,16 @@ TEST(ReplacingWritesAtOnce, NoEditReportedDoneIsLostToAnother)
         const std::string target = folder.Prefix() + "real" + first.Extension;
         WriteFileBytes(target, first.Existing());
         const int32_t before = pair.Count(target);
-        // Each writer edits kEdits times and counts the edits it was told were done. The writers are two threads,
-        // each with its own hold on the file, as two processes would have: a fork of this process, whose other
-        // threads may hold locks, could hang.
-        const auto edit = [&target](const TRow& Row, int& Done) {
-            for (int i = 0; i < kEdits; ++i) {
-                TOutcome out;
-                Row.Run(target, out);
-                Done += out.Succeeded() ? 1 : 0;
-            }
-        };
-        int firstDone = 0;
-        int secondDone = 0;
-        {
-            std::thread one(edit, std::cref(first), std::ref(firstDone));
-            std::thread two(edit, std::cref(rows[pair.Second]), std::ref(secondDone));
-            one.join();
-            two.join();
-        }
+        // Each writer is a process of its own that edits kEdits times and tells how many edits it was told were
+        // done.
+        const auto one = RowsInChild({{pair.First, target}}, kEdits);
+        const auto two = RowsInChild({{pair.Second, target}}, kEdits);
+        const TChildEnd firstEnd = one->Wait();
+        const TChildEnd secondEnd = two->Wait();
+        ASSERT_EQ(RunsDone(firstEnd).size(), 1u) << firstEnd.Text();
+        ASSERT_EQ(RunsDone(secondEnd).size(), 1u) << secondEnd.Text();
+        const int firstDone = RunsDone(firstEnd)[0];
+        const int secondDone = RunsDone(secondEnd)[0];
         EXPECT_GT(firstDone, 0);
         EXPECT_EQ(pair.Count(target), before + pair.FirstStep * firstDone + pair.SecondStep * secondDone)
             << firstDone << " and " << secondDone << " edits reported done";
