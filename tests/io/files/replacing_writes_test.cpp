@@ -1088,6 +1088,46 @@ TEST(ReplacingWritesHalfWayRows, EveryWriterOfManyStepsHasARefusedStep)
     }
 }
 
+// ------------------------------------------------------------------------------------------- a save killed half-way
+
+// A save killed in the middle of its write (the kernel's signal for a file grown past its limit, at half of what the
+// row writes) leaves the file byte for byte as it was. What it wrote has no name (the stream's file), or a hidden
+// one that the next save beside it removes, so that after that save nothing is left beside the file.
+//
+// A row a killed process: the test executable started again costs about a second in the sanitizer build, so the
+// column runs one row of each way of writing rather than every row (the stream, a file written by name, an edit
+// holding its file, a document of many pages, the PDF writer of a print job, the class library's lists).
+const std::vector<std::string>& KilledRowNames()
+{
+    static const std::vector<std::string> names = {
+        "TCorvaneIO::SaveToFile .bmp", AviRowName("DIB "),        "InsertToFileTIFF", "CreatePDFFile",
+        "TPrintDocument::EndDoc",      "TStringList::SaveToFile",
+    };
+    return names;
+}
+
+class ReplacingWritesKilled : public ReplacingWrites
+{
+};
+
+TEST_P(ReplacingWritesKilled, ASaveKilledHalfWayLeavesTheFileAndNothingBesideIt)
+{
+    const uintmax_t written = WrittenWhenNothingFails();
+    ASSERT_FALSE(HasFailure());
+    TScratchFolder folder;
+    const std::string target = Place(folder);
+    const std::string real = "real" + FRow.Extension;
+    const TChildEnd killed = RowsInChild({{FRow.Name, target}}, 1, std::nullopt, written / 2)->Wait();
+    EXPECT_TRUE(killed.KilledBy(SIGXFSZ)) << killed.Text();
+    EXPECT_EQ(ReadFileBytes(target), FOld);
+    for (const std::string& name : Listing(folder.Path()))
+        EXPECT_TRUE(name == real || name.starts_with(".qm-save-")) << name << " is left beside the file";
+    EXPECT_TRUE(Run(target).Succeeded());
+    EXPECT_EQ(Listing(folder.Path()), std::vector<std::string>{real});
+}
+
+INSTANTIATE_TEST_SUITE_P(OneOfEachWayOfWriting, ReplacingWritesKilled, ::testing::ValuesIn(KilledRowNames()), TestName);
+
 // ----------------------------------------------------------------------------------------------- the site table
 
 // Where the sources open a file by name for writing, by file and the function around it, with the rows that drive
