@@ -314,6 +314,28 @@ void AddPlatformAndLibrarySaves(std::vector<TRow>& Rows)
                     TReports::RaiseOrFalse});
 }
 
+// A print job of Pages pages of the picture to Target, the disk refusing every byte of the page Refused (none when
+// it is -1) while it is sent: EndDoc's result.
+bool PrintToFile(const std::string& Target, int Pages, int Refused)
+{
+    TOutcome ignored;
+    auto io = PictureIO(ignored);
+    TPrintDocument job;
+    job.SetOutputFileName(Target);
+    job.SetResolution(72);
+    if (!job.BeginDoc())
+        return false;
+    for (int page = 0; page < Pages; ++page) {
+        io->PrintImage(job.GetCanvas(), 0.5, 0.5, 0.5, 0.5, cvvpCENTER, cvhpCENTER, cvsFITTOPAGE, 0, 0, 1);
+        // A page goes to the file when the next one starts, or with the end of the document.
+        const std::unique_ptr<TFileSizeLimit> full(page == Refused ? new TFileSizeLimit(1) : nullptr);
+        if (page + 1 == Pages)
+            break;
+        job.NewPage();
+    }
+    return job.EndDoc();
+}
+
 // Every row. The files the calls read besides their target (a page to insert, a GIF to optimise) are the
 // fixtures themselves, so that the target's folder holds only what each run put there.
 std::vector<TRow> Rows()
@@ -405,6 +427,9 @@ std::vector<TRow> Rows()
     rows.push_back({"CVOptimizeGIF", ".gif", frames,
                     result([anim](const std::string& Target) { return CVOptimizeGIF(anim, Target); }),
                     TReports::RaiseOrFalse});
+    rows.push_back({"CVOptimizeGIF over itself", ".gif", frames,
+                    result([](const std::string& Target) { return CVOptimizeGIF(Target, Target); }),
+                    TReports::RaiseOrFalse});
     rows.push_back({"CVWriteICOImages", ".ico", [] { return Fixture("pages/multi.ico"); },
                     result([](const std::string& Target) {
                         auto view = MakeComponent<TCorvaneView>(nullptr);
@@ -482,18 +507,8 @@ std::vector<TRow> Rows()
                             IO.SetAborting(failed || IO.GetAborting());
                         }),
                         TReports::Aborting});
-    rows.push_back({"TPrintDocument::EndDoc", ".pdf", OlderFile, result([](const std::string& Target) {
-                        TOutcome ignored;
-                        auto io = PictureIO(ignored);
-                        TPrintDocument job;
-                        job.SetOutputFileName(Target);
-                        job.SetResolution(72);
-                        if (!job.BeginDoc())
-                            return false;
-                        io->PrintImage(job.GetCanvas(), 0.5, 0.5, 0.5, 0.5, cvvpCENTER, cvhpCENTER, cvsFITTOPAGE, 0, 0,
-                                       1);
-                        return job.EndDoc();
-                    }),
+    rows.push_back({"TPrintDocument::EndDoc", ".pdf", OlderFile,
+                    result([](const std::string& Target) { return PrintToFile(Target, 1, -1); }),
                     TReports::RaiseOrFalse});
     // The multi-image component's saves.
     rows.push_back({"TCorvaneMIO::SaveToFileGIF", ".gif", frames, mio(&TCorvaneMIO::SaveToFileGIF)});
@@ -924,6 +939,7 @@ TEST(ReplacingWritesAtOnce, NoEditReportedDoneIsLostToAnother)
         {"InsertToFileDCX", "InsertToFileDCX", &EnumDCXIm, 1, 1},
         {"InsertToFileGIF", "_InsertGIFIm", &EnumGIFIm, 1, 1},
         {"_GIFMakeAnimate", "InsertToFileGIF", &EnumGIFIm, 0, 1},
+        {"InsertToFileGIF", "CVOptimizeGIF over itself", &EnumGIFIm, 1, 0},
     };
     constexpr int kEdits = 12;
     std::map<std::string, TRow> rows;
@@ -1027,7 +1043,7 @@ TStepsRun ViewWithAnEmptyImage(const std::function<void(TCorvaneMIO&, const std:
 }
 
 // The writers of many steps, by their rows, each run with a step in the middle refused and good steps before and
-// after it.
+// after it: the documents, AVI files, the multi-image component's saves and a print job to a file.
 const std::map<std::string, TStepsRun>& HalfWayRuns()
 {
     const auto mio = [](void (TCorvaneMIO::*Save)(const std::string&)) {
@@ -1048,6 +1064,10 @@ const std::map<std::string, TStepsRun>& HalfWayRuns()
         {"TCorvaneMIO::SaveToFilePDF", mio(&TCorvaneMIO::SaveToFilePDF)},
         {"TCorvaneMIO::SaveToFileAVI",
          ViewWithAnEmptyImage([](TCorvaneMIO& MIO, const std::string& Target) { MIO.SaveToFileAVI(Target, "DIB "); })},
+        {"TPrintDocument::EndDoc",
+         [](const std::string& Target, TOutcome& Out) {
+             WatchResult(Out, [&Target] { return PrintToFile(Target, 3, 1); });
+         }},
     };
     return runs;
 }
@@ -1161,6 +1181,7 @@ const std::map<std::string, std::vector<std::string>>& SiteRows()
         {"io/files/jpeg_metadata.cpp TransformIntoFile", {"JpegLosslessTransform", "JpegLosslessTransform2"}},
         {"io/files/page_files.cpp WriteReplacing",
          {"ExtractTIFFImageFile", "InsertTIFFImageFile", "CVWriteICOImages", "CVOptimizeGIF"}},
+        {"io/files/page_files.cpp CVOptimizeGIF", {"CVOptimizeGIF over itself"}},
         {"io/files/page_files.cpp ExtractTIFFImageFile", {"ExtractTIFFImageFile"}},
         {"io/files/page_files.cpp InsertTIFFImageFile", {"InsertTIFFImageFile"}},
         {"io/files/page_files.cpp DeleteTIFFPages", {"DeleteTIFFIm", "DeleteTIFFImGroup"}},
