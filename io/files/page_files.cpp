@@ -364,15 +364,10 @@ bool AppendFrame(TCorvaneIO& IO, TMemoryStream& Animation)
     return true;
 }
 
-} // namespace
-
-bool CVOptimizeGIF(const std::string& InputFile, const std::string& OutputFile)
+// The optimised animation of the GIF in Input (at its start) put together in Animation, empty at the start: false
+// when the file yields no frame or a frame cannot be written.
+bool OptimizeGIFInto(TStream& Input, TMemoryStream& Animation)
 {
-    TMemoryStream input;
-    {
-        TCVWideFileStream file(InputFile, qm::kOpenReadDenyWrite);
-        input.LoadFromStream(&file);
-    }
     std::vector<std::unique_ptr<TScratchFrame>> frames;
     std::vector<TCVGIFAction> disposals;
     TCVBitmap previous;
@@ -382,7 +377,7 @@ bool CVOptimizeGIF(const std::string& InputFile, const std::string& OutputFile)
     std::atomic<bool> aborting{false};
     TProgressRec progress;
     progress.AbortFlag = &aborting;
-    CVComposeEachGIFFrame(&input, composing, progress, [&](int32_t Index, TCVBitmap& Picture) {
+    CVComposeEachGIFFrame(&Input, composing, progress, [&](int32_t Index, TCVBitmap& Picture) {
         TScratchFrame& scratch = *frames.emplace_back(std::make_unique<TScratchFrame>());
         TCorvaneIO& io = scratch.IO();
         io.Params().Assign(&composing);
@@ -411,14 +406,31 @@ bool CVOptimizeGIF(const std::string& InputFile, const std::string& OutputFile)
     // would rewrite the whole file twice per frame.
     if (frames.empty())
         return false;
-    TMemoryStream animation;
     for (size_t i = 0; i < frames.size(); ++i) {
         TCorvaneIO& io = frames[i]->IO();
-        const bool added = i == 0 ? SaveFirstFrame(io, animation) : AppendFrame(io, animation);
+        const bool added = i == 0 ? SaveFirstFrame(io, Animation) : AppendFrame(io, Animation);
         frames[i].reset();
         if (!added)
             return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool CVOptimizeGIF(const std::string& InputFile, const std::string& OutputFile)
+{
+    // A GIF optimised over itself is an edit of it, held against other edits.
+    if (qm::NameTheSameFile(InputFile, OutputFile))
+        return qm::EditFileInto(OutputFile, OptimizeGIFInto);
+    TMemoryStream input;
+    {
+        TCVWideFileStream file(InputFile, qm::kOpenReadDenyWrite);
+        input.LoadFromStream(&file);
+    }
+    TMemoryStream animation;
+    if (!OptimizeGIFInto(input, animation))
+        return false;
     return WriteReplacing(OutputFile, [&animation](TStream* file) {
         file->WriteBuffer(animation.GetMemory(), static_cast<int32_t>(animation.GetSize()));
         return true;

@@ -65,5 +65,6 @@ bool CVWriteICOImages(const std::string& FileName, std::span<TCVIOViewLink* cons
 // pixel turned transparent, or a change confined to column 0 or to row 0) is written whole, the frame before
 // it cleared. A file of one frame gives that frame; a frame that cannot be read ends the animation there. The
 // output file is written once, whole: true when it was. A file that yields no frame, a frame that cannot be
-// written or a file that cannot be replaced leaves it as it was, and gives false. A missing input file raises.
+// written or a file that cannot be replaced leaves it as it was, and gives false. A missing input file raises. An
+// output that is the input file is an edit of it, held against other edits from its read to its replacement.
 bool CVOptimizeGIF(const std::string& InputFile, const std::string& OutputFile);

@@ -1,5 +1,8 @@
 // The one test main: a fixed environment, the Qt application the layer needs, the "C" numeric locale, and the
 // image library started around the run where the folder links it, with the components' units where it links those.
+// Started as a child of a test (support/child_process.h), it runs that child's function in the same setting instead
+// of the tests.
+#include "support/child_process.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -49,6 +53,8 @@ void FixEnvironment()
 
 int main(int argc, char** argv)
 {
+    // A child takes its user's ids first, so that the environment is that user's too.
+    const std::optional<qm::test::TChildRequest> child = qm::test::ChildRequest(argc, argv);
     FixEnvironment();
 #if defined(QM_TEST_REAL_X)
     // What reaches a real screen is tested on a virtual X server of the run's own; without one the tests run
@@ -67,16 +73,21 @@ int main(int argc, char** argv)
 #endif
     // Qt sets the locale from the environment when its application starts; stored numbers need "C".
     std::setlocale(LC_NUMERIC, "C");
-    testing::InitGoogleTest(&argc, argv);
+    const auto run = [&] {
+        if (child)
+            return qm::test::RunChild(*child);
+        testing::InitGoogleTest(&argc, argv);
+        return RUN_ALL_TESTS();
+    };
 #if defined(QM_TEST_HAS_COMPONENTS)
     CVRegisterComponentUnits();
 #endif
 #if defined(QM_TEST_HAS_IMAGING)
     CVInitializeCorvane();
-    const int result = RUN_ALL_TESTS();
+    const int result = run();
     CVFinalizeCorvane();
     return result;
 #else
-    return RUN_ALL_TESTS();
+    return run();
 #endif
 }

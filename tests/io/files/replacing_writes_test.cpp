@@ -29,6 +29,7 @@
 #include "processing/component/dialog_params.h"
 #include "processing/filters/filter_file.h"
 #include "support/byte_fixtures.h"
+#include "support/child_process.h"
 #include "support/file_size_limit.h"
 #include "support/media_test_backend.h"
 #include "support/other_user.h"
@@ -48,7 +49,9 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -56,15 +59,15 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 
 namespace qm::test {
@@ -311,6 +314,28 @@ void AddPlatformAndLibrarySaves(std::vector<TRow>& Rows)
                     TReports::RaiseOrFalse});
 }
 
+// A print job of Pages pages of the picture to Target, the disk refusing every byte of the page Refused (none when
+// it is -1) while it is sent: EndDoc's result.
+bool PrintToFile(const std::string& Target, int Pages, int Refused)
+{
+    TOutcome ignored;
+    auto io = PictureIO(ignored);
+    TPrintDocument job;
+    job.SetOutputFileName(Target);
+    job.SetResolution(72);
+    if (!job.BeginDoc())
+        return false;
+    for (int page = 0; page < Pages; ++page) {
+        io->PrintImage(job.GetCanvas(), 0.5, 0.5, 0.5, 0.5, cvvpCENTER, cvhpCENTER, cvsFITTOPAGE, 0, 0, 1);
+        // A page goes to the file when the next one starts, or with the end of the document.
+        const std::unique_ptr<TFileSizeLimit> full(page == Refused ? new TFileSizeLimit(1) : nullptr);
+        if (page + 1 == Pages)
+            break;
+        job.NewPage();
+    }
+    return job.EndDoc();
+}
+
 // Every row. The files the calls read besides their target (a page to insert, a GIF to optimise) are the
 // fixtures themselves, so that the target's folder holds only what each run put there.
 std::vector<TRow> Rows()
@@ -402,6 +427,9 @@ std::vector<TRow> Rows()
     rows.push_back({"CVOptimizeGIF", ".gif", frames,
                     result([anim](const std::string& Target) { return CVOptimizeGIF(anim, Target); }),
                     TReports::RaiseOrFalse});
+    rows.push_back({"CVOptimizeGIF over itself", ".gif", frames,
+                    result([](const std::string& Target) { return CVOptimizeGIF(Target, Target); }),
+                    TReports::RaiseOrFalse});
     rows.push_back({"CVWriteICOImages", ".ico", [] { return Fixture("pages/multi.ico"); },
                     result([](const std::string& Target) {
                         auto view = MakeComponent<TCorvaneView>(nullptr);
@@ -479,18 +507,8 @@ std::vector<TRow> Rows()
                             IO.SetAborting(failed || IO.GetAborting());
                         }),
                         TReports::Aborting});
-    rows.push_back({"TPrintDocument::EndDoc", ".pdf", OlderFile, result([](const std::string& Target) {
-                        TOutcome ignored;
-                        auto io = PictureIO(ignored);
-                        TPrintDocument job;
-                        job.SetOutputFileName(Target);
-                        job.SetResolution(72);
-                        if (!job.BeginDoc())
-                            return false;
-                        io->PrintImage(job.GetCanvas(), 0.5, 0.5, 0.5, 0.5, cvvpCENTER, cvhpCENTER, cvsFITTOPAGE, 0, 0,
-                                       1);
-                        return job.EndDoc();
-                    }),
+    rows.push_back({"TPrintDocument::EndDoc", ".pdf", OlderFile,
+                    result([](const std::string& Target) { return PrintToFile(Target, 1, -1); }),
                     TReports::RaiseOrFalse});
     // The multi-image component's saves.
     rows.push_back({"TCorvaneMIO::SaveToFileGIF", ".gif", frames, mio(&TCorvaneMIO::SaveToFileGIF)});
@@ -580,6 +598,83 @@ std::vector<std::string> Listing(const fs::path& Folder)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// ---------------------------------------------------------------------------------------- a row in a child process
+
+// Rows run by a child process, for what needs a process of its own (another user's ids, a second writer, a kill).
+// Its arguments: how many times to run each row; a limit on the size of the files it writes, past which the kernel
+// kills it (SIGXFSZ) in the middle of a write, or nothing; then the rows' names, each followed by its target. It
+// writes how many runs of each row were reported done, in order.
+constexpr const char* kRowsChild = "replacing-writes rows";
+
+// A kill, not a full disk: the signal does what it does by default, without leaving a core file.
+void KillPastSize(const std::string& Limit)
+{
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    std::signal(SIGXFSZ, SIG_DFL);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = std::stoull(Limit);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+int RunRowsInChild(const std::vector<std::string>& Args)
+{
+    if (Args.size() < 2 || Args.size() % 2 != 0)
+        return 2;
+    std::map<std::string, TRow> rows;
+    for (TRow& row : Rows())
+        rows[row.Name] = std::move(row);
+    if (!Args[1].empty())
+        KillPastSize(Args[1]);
+    for (size_t i = 2; i < Args.size(); i += 2) {
+        const auto row = rows.find(Args[i]);
+        if (row == rows.end())
+            return 3;
+        int done = 0;
+        for (int run = std::stoi(Args[0]); run > 0; --run) {
+            TOutcome out;
+            row->second.Run(Args[i + 1], out);
+            done += out.Succeeded() ? 1 : 0;
+        }
+        std::printf("%d ", done);
+    }
+    return 0;
+}
+
+const TChildEntry kRowsChildEntry(kRowsChild, RunRowsInChild);
+
+// A row and the file it writes over.
+struct TRowTarget
+{
+    std::string Name;
+    std::string Target;
+};
+
+// The rows run Runs times each on their targets by a child process, as User when one is given; Limit kills it at
+// that size.
+std::unique_ptr<TChildProcess> RowsInChild(const std::vector<TRowTarget>& Rows, int Runs,
+                                           std::optional<TChildUser> User = std::nullopt,
+                                           std::optional<uintmax_t> Limit = std::nullopt)
+{
+    std::vector<std::string> args = {std::to_string(Runs), Limit ? std::to_string(*Limit) : ""};
+    for (const TRowTarget& row : Rows) {
+        args.push_back(row.Name);
+        args.push_back(row.Target);
+    }
+    return std::make_unique<TChildProcess>(kRowsChild, args, User);
+}
+
+// How many runs of each row a child that ended normally reported done; nothing for one that did not.
+std::vector<int> RunsDone(const TChildEnd& End)
+{
+    std::vector<int> done;
+    std::istringstream in(End.Output);
+    for (int count = 0; End.ExitedWith(0) && in >> count;)
+        done.push_back(count);
+    return done;
 }
 
 // Offsets at which the write is cut off: the first byte, one byte in, half-way and the last byte of what the call
@@ -769,9 +864,10 @@ TBytes Attribute(const std::string& File, const char* Name)
 }
 
 // A team's file in a folder the team shares, owned by one member, with an ACL that lets one outsider read it and a
-// note of its user's, written by another member: the team, the outsider and the note keep what they had. The file
+// note of its user's, written through every row by another member, a process of that member's (one for all rows,
+// as starting one costs as much as many rows): the team, the outsider and the note keep what they had. The file
 // becomes the writer's, as only a privileged process may give a file away.
-TEST_P(ReplacingWrites, AnotherMembersWriteKeepsTheACLTheAttributesAndTheGroup)
+TEST(ReplacingWritesAsAnotherMember, EveryRowKeepsTheACLTheAttributesAndTheGroup)
 {
     if (!TOtherUser::Possible())
         GTEST_SKIP() << "making a file another user's needs root";
@@ -782,32 +878,49 @@ TEST_P(ReplacingWrites, AnotherMembersWriteKeepsTheACLTheAttributesAndTheGroup)
                                   {0x10, 6, kUndefined},   // the mask
                                   {0x20, 0, kUndefined}}); // others: nothing
     const std::string note = "the team's copy";
-    TScratchFolder folder;
-    ASSERT_EQ(::chown(folder.Path().c_str(), 0, kTeam), 0);
-    ASSERT_EQ(::chmod(folder.Path().c_str(), 0770), 0);
-    const std::string target = Place(folder);
-    ASSERT_EQ(::chown(target.c_str(), kFileOwner, kTeam), 0);
-    ASSERT_EQ(::chmod(target.c_str(), 0660), 0);
-    if (::setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
-        GTEST_SKIP() << "the scratch folder's file system keeps no ACL: " << std::strerror(errno);
-    ASSERT_EQ(::setxattr(target.c_str(), "user.note", note.data(), note.size(), 0), 0) << std::strerror(errno);
+    const std::vector<TRow> rows = Rows();
+    TScratchFolder scratch;
+    std::vector<TRowTarget> targets;
+    std::vector<TBytes> old;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const fs::path folder = scratch.Path() / std::to_string(i);
+        fs::create_directory(folder);
+        ASSERT_EQ(::chown(folder.c_str(), 0, kTeam), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), 0770), 0);
+        const std::string target = (folder / ("real" + rows[i].Extension)).string();
+        old.push_back(rows[i].Existing());
+        WriteFileBytes(target, old.back());
+        ASSERT_EQ(::chown(target.c_str(), kFileOwner, kTeam), 0);
+        ASSERT_EQ(::chmod(target.c_str(), 0660), 0);
+        if (::setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+            GTEST_SKIP() << "the scratch folder's file system keeps no ACL: " << std::strerror(errno);
+        ASSERT_EQ(::setxattr(target.c_str(), "user.note", note.data(), note.size(), 0), 0) << std::strerror(errno);
+        targets.push_back({rows[i].Name, target});
+    }
 
-    EXPECT_TRUE(TOtherUser::Run(kTeamMember, kTeam, [this, &target] { return Run(target).Succeeded(); }));
-    EXPECT_NE(ReadFileBytes(target), FOld);
-    struct stat written = {};
-    ASSERT_EQ(::stat(target.c_str(), &written), 0);
-    EXPECT_EQ(written.st_gid, kTeam);
-    EXPECT_EQ(written.st_uid, kTeamMember);
-    EXPECT_EQ(written.st_mode & 07777, 0660u);
-    EXPECT_EQ(Attribute(target, "system.posix_acl_access"), acl);
-    EXPECT_EQ(Attribute(target, "user.note"), TBytes(note.begin(), note.end()));
-    EXPECT_EQ(Listing(folder.Path()), std::vector<std::string>{"real" + FRow.Extension});
+    const TChildEnd member = RowsInChild(targets, 1, TChildUser{kTeamMember, kTeam})->Wait();
+    const std::vector<int> done = RunsDone(member);
+    ASSERT_EQ(done.size(), rows.size()) << member.Text();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].Name);
+        const std::string& target = targets[i].Target;
+        EXPECT_EQ(done[i], 1);
+        EXPECT_NE(ReadFileBytes(target), old[i]);
+        struct stat written = {};
+        ASSERT_EQ(::stat(target.c_str(), &written), 0);
+        EXPECT_EQ(written.st_gid, kTeam);
+        EXPECT_EQ(written.st_uid, kTeamMember);
+        EXPECT_EQ(written.st_mode & 07777, 0660u);
+        EXPECT_EQ(Attribute(target, "system.posix_acl_access"), acl);
+        EXPECT_EQ(Attribute(target, "user.note"), TBytes(note.begin(), note.end()));
+        EXPECT_EQ(Listing(fs::path(target).parent_path()), std::vector<std::string>{"real" + rows[i].Extension});
+    }
 }
 
 // ------------------------------------------------------------------------------------------ two writers at once
 
-// Two writers editing one file at once, each through a row's call, each edit changing the file's count of pages
-// or frames by its step: every edit reported done is in the file, whatever the other did meanwhile.
+// Two writers editing one file at once, two processes each through a row's call, each edit changing the file's count of
+// pages or frames by its step: every edit reported done is in the file, whatever the other did meanwhile.
 struct TEditPair
 {
     std::string First;
@@ -826,6 +939,7 @@ TEST(ReplacingWritesAtOnce, NoEditReportedDoneIsLostToAnother)
         {"InsertToFileDCX", "InsertToFileDCX", &EnumDCXIm, 1, 1},
         {"InsertToFileGIF", "_InsertGIFIm", &EnumGIFIm, 1, 1},
         {"_GIFMakeAnimate", "InsertToFileGIF", &EnumGIFIm, 0, 1},
+        {"InsertToFileGIF", "CVOptimizeGIF over itself", &EnumGIFIm, 1, 0},
     };
     constexpr int kEdits = 12;
     std::map<std::string, TRow> rows;
@@ -839,24 +953,16 @@ TEST(ReplacingWritesAtOnce, NoEditReportedDoneIsLostToAnother)
         const std::string target = folder.Prefix() + "real" + first.Extension;
         WriteFileBytes(target, first.Existing());
         const int32_t before = pair.Count(target);
-        // Each writer edits kEdits times and counts the edits it was told were done. The writers are two threads,
-        // each with its own hold on the file, as two processes would have: a fork of this process, whose other
-        // threads may hold locks, could hang.
-        const auto edit = [&target](const TRow& Row, int& Done) {
-            for (int i = 0; i < kEdits; ++i) {
-                TOutcome out;
-                Row.Run(target, out);
-                Done += out.Succeeded() ? 1 : 0;
-            }
-        };
-        int firstDone = 0;
-        int secondDone = 0;
-        {
-            std::thread one(edit, std::cref(first), std::ref(firstDone));
-            std::thread two(edit, std::cref(rows[pair.Second]), std::ref(secondDone));
-            one.join();
-            two.join();
-        }
+        // Each writer is a process of its own that edits kEdits times and tells how many edits it was told were
+        // done.
+        const auto one = RowsInChild({{pair.First, target}}, kEdits);
+        const auto two = RowsInChild({{pair.Second, target}}, kEdits);
+        const TChildEnd firstEnd = one->Wait();
+        const TChildEnd secondEnd = two->Wait();
+        ASSERT_EQ(RunsDone(firstEnd).size(), 1u) << firstEnd.Text();
+        ASSERT_EQ(RunsDone(secondEnd).size(), 1u) << secondEnd.Text();
+        const int firstDone = RunsDone(firstEnd)[0];
+        const int secondDone = RunsDone(secondEnd)[0];
         EXPECT_GT(firstDone, 0);
         EXPECT_EQ(pair.Count(target), before + pair.FirstStep * firstDone + pair.SecondStep * secondDone)
             << firstDone << " and " << secondDone << " edits reported done";
@@ -937,7 +1043,7 @@ TStepsRun ViewWithAnEmptyImage(const std::function<void(TCorvaneMIO&, const std:
 }
 
 // The writers of many steps, by their rows, each run with a step in the middle refused and good steps before and
-// after it.
+// after it: the documents, AVI files, the multi-image component's saves and a print job to a file.
 const std::map<std::string, TStepsRun>& HalfWayRuns()
 {
     const auto mio = [](void (TCorvaneMIO::*Save)(const std::string&)) {
@@ -958,6 +1064,10 @@ const std::map<std::string, TStepsRun>& HalfWayRuns()
         {"TCorvaneMIO::SaveToFilePDF", mio(&TCorvaneMIO::SaveToFilePDF)},
         {"TCorvaneMIO::SaveToFileAVI",
          ViewWithAnEmptyImage([](TCorvaneMIO& MIO, const std::string& Target) { MIO.SaveToFileAVI(Target, "DIB "); })},
+        {"TPrintDocument::EndDoc",
+         [](const std::string& Target, TOutcome& Out) {
+             WatchResult(Out, [&Target] { return PrintToFile(Target, 3, 1); });
+         }},
     };
     return runs;
 }
@@ -998,6 +1108,46 @@ TEST(ReplacingWritesHalfWayRows, EveryWriterOfManyStepsHasARefusedStep)
     }
 }
 
+// ------------------------------------------------------------------------------------------- a save killed half-way
+
+// A save killed in the middle of its write (the kernel's signal for a file grown past its limit, at half of what the
+// row writes) leaves the file byte for byte as it was. What it wrote has no name (the stream's file), or a hidden
+// one that the next save beside it removes, so that after that save nothing is left beside the file.
+//
+// A row a killed process: the test executable started again costs about a second in the sanitizer build, so the
+// column runs one row of each way of writing rather than every row (the stream, a file written by name, an edit
+// holding its file, a document of many pages, the PDF writer of a print job, the class library's lists).
+const std::vector<std::string>& KilledRowNames()
+{
+    static const std::vector<std::string> names = {
+        "TCorvaneIO::SaveToFile .bmp", AviRowName("DIB "),        "InsertToFileTIFF", "CreatePDFFile",
+        "TPrintDocument::EndDoc",      "TStringList::SaveToFile",
+    };
+    return names;
+}
+
+class ReplacingWritesKilled : public ReplacingWrites
+{
+};
+
+TEST_P(ReplacingWritesKilled, ASaveKilledHalfWayLeavesTheFileAndNothingBesideIt)
+{
+    const uintmax_t written = WrittenWhenNothingFails();
+    ASSERT_FALSE(HasFailure());
+    TScratchFolder folder;
+    const std::string target = Place(folder);
+    const std::string real = "real" + FRow.Extension;
+    const TChildEnd killed = RowsInChild({{FRow.Name, target}}, 1, std::nullopt, written / 2)->Wait();
+    EXPECT_TRUE(killed.KilledBy(SIGXFSZ)) << killed.Text();
+    EXPECT_EQ(ReadFileBytes(target), FOld);
+    for (const std::string& name : Listing(folder.Path()))
+        EXPECT_TRUE(name == real || name.starts_with(".qm-save-")) << name << " is left beside the file";
+    EXPECT_TRUE(Run(target).Succeeded());
+    EXPECT_EQ(Listing(folder.Path()), std::vector<std::string>{real});
+}
+
+INSTANTIATE_TEST_SUITE_P(OneOfEachWayOfWriting, ReplacingWritesKilled, ::testing::ValuesIn(KilledRowNames()), TestName);
+
 // ----------------------------------------------------------------------------------------------- the site table
 
 // Where the sources open a file by name for writing, by file and the function around it, with the rows that drive
@@ -1031,6 +1181,7 @@ const std::map<std::string, std::vector<std::string>>& SiteRows()
         {"io/files/jpeg_metadata.cpp TransformIntoFile", {"JpegLosslessTransform", "JpegLosslessTransform2"}},
         {"io/files/page_files.cpp WriteReplacing",
          {"ExtractTIFFImageFile", "InsertTIFFImageFile", "CVWriteICOImages", "CVOptimizeGIF"}},
+        {"io/files/page_files.cpp CVOptimizeGIF", {"CVOptimizeGIF over itself"}},
         {"io/files/page_files.cpp ExtractTIFFImageFile", {"ExtractTIFFImageFile"}},
         {"io/files/page_files.cpp InsertTIFFImageFile", {"InsertTIFFImageFile"}},
         {"io/files/page_files.cpp DeleteTIFFPages", {"DeleteTIFFIm", "DeleteTIFFImGroup"}},

@@ -4,6 +4,7 @@
 
 #include "platform/base/exceptions.h"
 #include "platform/base/temp_file.h"
+#include "support/child_process.h"
 #include "support/file_size_limit.h"
 #include "support/other_user.h"
 #include "support/scratch_folder.h"
@@ -11,17 +12,22 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using qm::TReplacingFile;
+using qm::test::TChildEnd;
+using qm::test::TChildProcess;
+using qm::test::TChildUser;
 using qm::test::TScratchFolder;
 
 namespace {
@@ -101,18 +107,49 @@ TEST(ReplacingFile, APipeIsRefusedUnlessWrittenDirectlyIsAsked)
     EXPECT_EQ(FilesIn(folder), 1);
 }
 
-// Writes "new" through one of the two forms, committed.
-void WriteThrough(bool Stream, const std::string& Name)
+// Writes "new" through one of the two forms, committed: why the commit failed, or nothing when it did not.
+std::string WriteThrough(bool Stream, const std::string& Name)
 {
     if (Stream) {
         qm::TReplacingFileStream file(Name);
         file.WriteBuffer("new", 3);
-        ASSERT_TRUE(file.Commit()) << file.Failure();
-    } else {
-        TReplacingFile file(Name);
-        WriteAnew(file.Name(), "new");
-        ASSERT_TRUE(file.Commit()) << file.Failure();
+        return file.Commit() ? "" : "not committed: " + file.Failure();
     }
+    TReplacingFile file(Name);
+    WriteAnew(file.Name(), "new");
+    return file.Commit() ? "" : "not committed: " + file.Failure();
+}
+
+// A replacement in a child process of its own, by the form its first argument names ("stream" or "name") over its
+// second: committed, writing what that gave or the error it raised; or, with a third argument, killed (SIGKILL)
+// once it has written that text, before its commit.
+int ReplaceInChild(const std::vector<std::string>& Args)
+{
+    const bool stream = Args.at(0) == "stream";
+    const std::string& target = Args.at(1);
+    if (Args.size() > 2) {
+        if (stream) {
+            qm::TReplacingFileStream file(target);
+            file.WriteBuffer(Args[2].data(), static_cast<int32_t>(Args[2].size()));
+            ::raise(SIGKILL);
+        }
+        TReplacingFile file(target);
+        WriteAnew(file.Name(), Args[2]);
+        ::raise(SIGKILL);
+    }
+    try {
+        std::printf("%s", WriteThrough(stream, target).c_str());
+    } catch (const EFCreateError& error) {
+        std::printf("%s", error.what());
+    }
+    return 0;
+}
+
+const qm::test::TChildEntry kReplaceInChild("replacing-file write", ReplaceInChild);
+
+const char* FormName(bool Stream)
+{
+    return Stream ? "stream" : "name";
 }
 
 // A symbolic link that names no file yet makes that file and stays a link, through a chain of links in other
@@ -126,7 +163,7 @@ TEST(ReplacingFile, ADanglingLinkMakesTheFileItNamesAndALoopFails)
         fs::create_directory(folder.Path() / "elsewhere");
         fs::create_symlink("elsewhere/middle", folder.Path() / "link");
         fs::create_symlink("missing", folder.Path() / "elsewhere" / "middle");
-        WriteThrough(stream, folder.Prefix() + "link");
+        EXPECT_EQ(WriteThrough(stream, folder.Prefix() + "link"), "");
         EXPECT_TRUE(fs::is_symlink(folder.Path() / "link"));
         EXPECT_TRUE(fs::is_symlink(folder.Path() / "elsewhere" / "middle"));
         EXPECT_EQ(FileText(folder.Prefix() + "elsewhere/missing"), "new");
@@ -160,16 +197,13 @@ TEST(ReplacingFile, AStickyFolderRefusesAnotherUsersFileAndSaysWhy)
     ASSERT_EQ(::chown(target.c_str(), kFileOwner, kTeam), 0);
     ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
     for (const bool stream : {true, false}) {
-        EXPECT_TRUE(TOtherUser::Run(kTeamMember, kTeam, [&target, stream] {
-            try {
-                WriteThrough(stream, target);
-            } catch (const EFCreateError& error) {
-                return std::string(error.what()) ==
-                       "Cannot replace \"" + target +
-                           "\": its folder is shared (sticky), so only the file's owner or the folder's may replace it";
-            }
-            return false;
-        }));
+        SCOPED_TRACE(FormName(stream));
+        const TChildEnd member =
+            TChildProcess("replacing-file write", {FormName(stream), target}, TChildUser{kTeamMember, kTeam}).Wait();
+        EXPECT_TRUE(member.ExitedWith(0)) << member.Text();
+        EXPECT_EQ(member.Output,
+                  "Cannot replace \"" + target +
+                      "\": its folder is shared (sticky), so only the file's owner or the folder's may replace it");
     }
     EXPECT_EQ(FileText(target), "old");
     EXPECT_EQ(FilesIn(folder), 1);
@@ -184,25 +218,14 @@ TEST(ReplacingFile, AKilledSaveLeavesNothingBesideTheFile)
     const std::string target = folder.Prefix() + "target";
     std::ofstream(target) << "old";
     for (const bool stream : {true, false}) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (stream) {
-                qm::TReplacingFileStream file(target);
-                file.WriteBuffer("lost", 4);
-                ::_exit(0);
-            }
-            TReplacingFile file(target);
-            WriteAnew(file.Name(), "lost");
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        SCOPED_TRACE(FormName(stream));
+        const TChildEnd killed = TChildProcess("replacing-file write", {FormName(stream), target, "lost"}).Wait();
+        EXPECT_TRUE(killed.KilledBy(SIGKILL)) << killed.Text();
         EXPECT_EQ(FileText(target), "old");
         EXPECT_EQ(FilesIn(folder), stream ? 1 : 2);
     }
     TReplacingFile running(target);
-    WriteThrough(true, target);
+    EXPECT_EQ(WriteThrough(true, target), "");
     EXPECT_EQ(FileText(target), "new");
     EXPECT_EQ(FilesIn(folder), 2) << "the running save's own file stays";
 }
