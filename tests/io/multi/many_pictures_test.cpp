@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <string>
 
 namespace qm::test {
@@ -54,6 +55,7 @@ const TManyPicturesRow kRows[] = {
     {ioPSD, "psd-fan-out.psd", "psd-honest.psd", 200, TReads::All, TReads::One, TReads::One},
     {ioLYR, "lyr-fan-out.lyr", "lyr-honest.lyr", 200, TReads::AllOrNothing, TReads::Flattened, TReads::Flattened},
     {ioALL, "all-fan-out.all", "all-honest.all", 200, TReads::Flattened, TReads::Flattened, TReads::Flattened},
+    {ioAVI, "avi-fan-out.avi", "avi-honest.avi", 50, TReads::One, TReads::All, TReads::All},
 };
 
 // What a load left: whether it failed, the pictures it made and their bytes.
@@ -161,45 +163,75 @@ void ExpectFanOut(const TPicturesLoaded& Got, TReads Reads, int32_t Count, int64
 TEST(ManyPictures, EveryFormatWhoseFilesHoldManyPicturesHasARow)
 {
     for (const TCVFormatDescriptor* format : FormatDescriptors()) {
+        // The thumbnail view reads such a format's files page by page: its record must say so.
+        if (TCorvaneMIO::LoadsPagesOf(format->FileType)) {
+            EXPECT_NE(format->Pictures, TCVFilePictures::One)
+                << "file type " << format->FileType << " is read page by page";
+        }
         if (format->Pictures == TCVFilePictures::One)
             continue;
         const bool hasRow = std::any_of(std::begin(kRows), std::end(kRows),
                                         [&](const TManyPicturesRow& Row) { return Row.FileType == format->FileType; });
-        EXPECT_TRUE(hasRow) << format->FullName << " holds many pictures but has no row";
+        EXPECT_TRUE(hasRow) << "file type " << format->FileType << " holds many pictures but has no row";
     }
+}
+
+// What every way in left of one file.
+struct TEveryWay
+{
+    std::optional<TPicturesLoaded> Alone; // the single-picture loader, for a format that has one
+    TPicturesLoaded Component;
+    TPicturesLoaded Thumbnails;
+    int64_t Store = 0; // the thumbnail view's store
+    TPicturesLoaded OnDemand;
+};
+
+TEveryWay LoadEveryWay(const TCVFormatDescriptor& Format, const std::string& Path)
+{
+    TEveryWay got;
+    if (Format.Read != nullptr)
+        got.Alone = ReadAlone(Format, Path);
+    got.Component = LoadIntoPictureView(Path);
+    got.Thumbnails = LoadIntoThumbnails(Path, got.Store);
+    got.OnDemand = LoadOnDemand(Path);
+    return got;
+}
+
+// What the codec guard allows one picture of the whole file.
+int64_t BudgetOf(const TManyPicturesRow& Row)
+{
+    return CodecBlockBudget(FileSizeOf(BudgetFixture(Row.FanOut)), kPackedDataExpansion);
 }
 
 TEST(ManyPictures, AFileNamingTheSameBytesFailsWithinItsBudgetAndAnHonestOneLoadsWhole)
 {
     for (const TManyPicturesRow& row : kRows) {
         const TCVFormatDescriptor& format = *FindFormatDescriptor(row.FileType);
-        SCOPED_TRACE(format.FullName);
-        const std::string fanOut = BudgetFixture(row.FanOut);
-        const std::string honest = BudgetFixture(row.Honest);
-        // What the codec guard allows one picture of the whole file.
-        const int64_t budget = CodecBlockBudget(FileSizeOf(fanOut), kPackedDataExpansion);
-        if (format.Read != nullptr) {
+        SCOPED_TRACE(row.FanOut);
+        const TEveryWay fanOut = LoadEveryWay(format, BudgetFixture(row.FanOut));
+        const TEveryWay honest = LoadEveryWay(format, BudgetFixture(row.Honest));
+        const int64_t budget = BudgetOf(row);
+        if (fanOut.Alone) {
             SCOPED_TRACE("the single-picture loader");
-            ExpectFanOut(ReadAlone(format, fanOut), TReads::One, row.Count, budget);
-            ExpectHonest(ReadAlone(format, honest), TReads::One, row.Count);
+            ExpectFanOut(*fanOut.Alone, TReads::One, row.Count, budget);
+            ExpectHonest(*honest.Alone, TReads::One, row.Count);
         }
         {
             SCOPED_TRACE("the I/O component");
-            ExpectFanOut(LoadIntoPictureView(fanOut), row.Component, row.Count, budget);
-            ExpectHonest(LoadIntoPictureView(honest), row.Component, row.Count);
+            ExpectFanOut(fanOut.Component, row.Component, row.Count, budget);
+            ExpectHonest(honest.Component, row.Component, row.Count);
         }
         {
             SCOPED_TRACE("the thumbnail view");
-            int64_t store = 0;
-            ExpectFanOut(LoadIntoThumbnails(fanOut, store), row.Thumbnails, row.Count, budget);
+            ExpectFanOut(fanOut.Thumbnails, row.Thumbnails, row.Count, budget);
             // The store grows in steps: at most one step past what it holds.
-            EXPECT_LE(store, 2 * std::max(budget, TCVVirtualImageList::kInitialFileSize));
-            ExpectHonest(LoadIntoThumbnails(honest, store), row.Thumbnails, row.Count);
+            EXPECT_LE(fanOut.Store, 2 * std::max(budget, TCVVirtualImageList::kInitialFileSize));
+            ExpectHonest(honest.Thumbnails, row.Thumbnails, row.Count);
         }
         {
             SCOPED_TRACE("the thumbnail view on demand");
-            ExpectFanOut(LoadOnDemand(fanOut), row.OnDemand, row.Count, budget);
-            ExpectHonest(LoadOnDemand(honest), row.OnDemand, row.Count);
+            ExpectFanOut(fanOut.OnDemand, row.OnDemand, row.Count, budget);
+            ExpectHonest(honest.OnDemand, row.OnDemand, row.Count);
         }
     }
 }
