@@ -2,6 +2,7 @@
 // within what its bytes can stand for and keeps the pictures read before; an honest file of as many pictures, each
 // with data of its own, loads whole. The fixtures are tests/data/load_budget/ (see its MAKE.txt).
 #include "mio_test_support.h"
+#include "support/command_output.h"
 
 #include "codecs/common/codec_guard.h"
 #include "core/bitmap/layer.h"
@@ -14,8 +15,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace qm::test {
 namespace {
@@ -233,6 +241,96 @@ TEST(ManyPictures, AFileNamingTheSameBytesFailsWithinItsBudgetAndAnHonestOneLoad
             ExpectFanOut(fanOut.OnDemand, row.OnDemand, row.Count, budget);
             ExpectHonest(honest.OnDemand, row.OnDemand, row.Count);
         }
+    }
+}
+
+// Memory ------------------------------------------------------------------------------------------------------------
+
+// Set in the process the memory test starts: the process measures its loads.
+constexpr const char* kMeasuringVariable = "QM_MANY_PICTURES_MEASURE";
+
+// A field of /proc/self/status in bytes (it gives kilobytes); -1 when it is missing.
+int64_t StatusBytes(const std::string& Field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with(Field + ":"))
+            return 1024 * std::stoll(line.substr(Field.size() + 1));
+    return -1;
+}
+
+// Makes the peak resident size the present one; false when the kernel does not offer it.
+bool ResetPeakResident()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return clear.good();
+}
+
+// Run by the test below in a process of its own; skipped in any other run. For each row the honest file loads
+// first, so that what a first load sets up once (the media framework, fonts, the store's folder) is in place; then
+// one line, "peak <fan-out file> <bytes>": how far the fan-out file's loads raised the resident size.
+TEST(ManyPicturesMeasured, PeakOfEachFanOutLoad)
+{
+    if (std::getenv(kMeasuringVariable) == nullptr)
+        GTEST_SKIP() << "run in a process of its own by ManyPictures.AFileNamingTheSameBytesHoldsNoMoreThanItsBudget";
+    for (const TManyPicturesRow& row : kRows) {
+        const TCVFormatDescriptor& format = *FindFormatDescriptor(row.FileType);
+        LoadEveryWay(format, BudgetFixture(row.Honest));
+        if (!ResetPeakResident()) {
+            std::printf("peak unmeasured\n");
+            return;
+        }
+        const int64_t before = StatusBytes("VmHWM");
+        LoadEveryWay(format, BudgetFixture(row.FanOut));
+        std::printf("peak %s %lld\n", row.FanOut, static_cast<long long>(StatusBytes("VmHWM") - before));
+    }
+}
+
+// The peaks the measuring run printed, by fixture.
+std::map<std::string, int64_t> MeasuredPeaks(const std::string& Output)
+{
+    std::map<std::string, int64_t> peaks;
+    std::istringstream lines(Output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string word, name;
+        long long bytes = 0;
+        if (fields >> word >> name >> bytes && word == "peak")
+            peaks[name] = bytes;
+    }
+    return peaks;
+}
+
+// What one load may hold beyond its pictures: the decoders' and the views' working memory, and the libraries' own.
+constexpr int64_t kWorkingBytes = int64_t{64} << 20;
+
+TEST(ManyPictures, AFileNamingTheSameBytesHoldsNoMoreThanItsBudget)
+{
+    // A fresh process, which has only these loads to account for; its address sanitizer, where it has one, keeps
+    // no freed block back in quarantine, so that its resident size follows what the loads hold. The shards of this
+    // run do not apply to it.
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command = "env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS -u GTEST_OUTPUT " +
+                                std::string(kMeasuringVariable) +
+                                "=1 ASAN_OPTIONS=\"$ASAN_OPTIONS:quarantine_size_mb=0\" '" + self +
+                                "' --gtest_filter=ManyPicturesMeasured.PeakOfEachFanOutLoad 2>&1";
+    const std::vector<uint8_t> output = CommandOutput(command, "this test's own executable");
+    const std::string text(output.begin(), output.end());
+    if (text.find("peak unmeasured") != std::string::npos)
+        GTEST_SKIP() << "the kernel cannot reset a process's peak resident size (/proc/self/clear_refs)";
+    const std::map<std::string, int64_t> peaks = MeasuredPeaks(text);
+    for (const TManyPicturesRow& row : kRows) {
+        SCOPED_TRACE(row.FanOut);
+        const auto peak = peaks.find(row.FanOut);
+        ASSERT_NE(peak, peaks.end()) << text;
+        // The pictures kept within the budget, the one refused past it (no larger than the guard allows one
+        // picture of the file), and working memory.
+        EXPECT_LE(peak->second, 2 * BudgetOf(row) + kWorkingBytes);
+        EXPECT_LT(peak->second, int64_t{1} << 30);
     }
 }
 
