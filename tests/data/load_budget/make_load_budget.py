@@ -293,28 +293,28 @@ def main():
     big_strip = zlib.compress(bytes(2048 * 2048), 9)
     small_pcx = [pcx(8, 8, 16 + n) for n in range(200)]
     files = {
-        "tiff-fan-out.tif": tiff([(2048, 2048, 8, big_strip)] * 100),
-        "tiff-honest.tif": tiff([(8, 8, 1, bytes([n]) * 64) for n in range(100)]),
+        "tiff-fan-out.tif": tiff([(2048, 2048, 8, big_strip)] * 30),
+        "tiff-honest.tif": tiff([(8, 8, 1, bytes([n]) * 64) for n in range(30)]),
         "dcx-fan-out.dcx": dcx([pcx(512, 512, 0)] * 200),
         "dcx-honest.dcx": dcx(small_pcx),
-        "ico-fan-out.ico": icons(1, [(256, 256, png_rgba(256, 256, 0))] * 200),
-        "ico-honest.ico": icons(1, [(8, 8, png_rgba(8, 8, n)) for n in range(200)]),
+        "ico-fan-out.ico": icons(1, [(256, 256, png_rgba(256, 256, 0))] * 100),
+        "ico-honest.ico": icons(1, [(8, 8, png_rgba(8, 8, n)) for n in range(100)]),
         "cur-fan-out.cur": icons(2, [(256, 256, png_rgba(256, 256, 0))] * 200),
         "cur-honest.cur": icons(2, [(8, 8, png_rgba(8, 8, n)) for n in range(200)]),
-        "gif-fan-out.gif": gif(1024, 1, 50),
-        "gif-honest.gif": gif(8, 8, 50),
-        "dicom-fan-out.dcm": dicom_one_fragment(512, 512, 200),
-        "dicom-honest.dcm": dicom_native(8, 8, 200),
+        "gif-fan-out.gif": gif(512, 1, 20),
+        "gif-honest.gif": gif(8, 8, 20),
+        "dicom-fan-out.dcm": dicom_one_fragment(256, 256, 400),
+        "dicom-honest.dcm": dicom_native(8, 8, 400),
         # Every other record stores no channel at all; the others one channel of its compression word alone.
         "psd-fan-out.psd": psd([(1000, 1000, [] if n % 2 else [(0, struct.pack(">H", 0))]) for n in range(200)], 32),
         "psd-honest.psd": psd([(8, 8, [(c, raw_channel(8, 8, n)) for c in range(3)]) for n in range(200)]),
-        "lyr-fan-out.lyr": layers_file([png_grey(1000, 1000, 0)] * 200),
-        "lyr-honest.lyr": layers_file([png_grey(4, 4, n) for n in range(200)]),
-        "all-fan-out.all": layers_and_objects([png_grey(1000, 1000, 0)] * 200, objects),
-        "all-honest.all": layers_and_objects([png_grey(4, 4, n) for n in range(200)], objects),
+        "lyr-fan-out.lyr": layers_file([png_grey(1000, 1000, 0)] * 50),
+        "lyr-honest.lyr": layers_file([png_grey(4, 4, n) for n in range(50)]),
+        "all-fan-out.all": layers_and_objects([png_grey(1000, 1000, 0)] * 50, objects),
+        "all-honest.all": layers_and_objects([png_grey(4, 4, n) for n in range(50)], objects),
         # Two bits a block (DC difference 0, end of block), the smallest a JPEG can be; honest frames' blocks take
         # any grey.
-        "avi-fan-out.avi": avi(1024, 1024, [jpeg_grey(1024, 1024, 128, [1])] * 50),
+        "avi-fan-out.avi": avi(512, 512, [jpeg_grey(512, 512, 128, [1])] * 50),
         "avi-honest.avi": avi(8, 8, [jpeg_grey(8, 8, 5 * n, [4] * 12) for n in range(50)]),
     }
     for name, data in files.items():

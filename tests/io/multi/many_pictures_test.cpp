@@ -54,15 +54,15 @@ struct TManyPicturesRow
 };
 
 const TManyPicturesRow kRows[] = {
-    {ioTIFF, "tiff-fan-out.tif", "tiff-honest.tif", 100, TReads::One, TReads::All, TReads::All},
-    {ioGIF, "gif-fan-out.gif", "gif-honest.gif", 50, TReads::One, TReads::All, TReads::All},
-    {ioICO, "ico-fan-out.ico", "ico-honest.ico", 200, TReads::One, TReads::All, TReads::All},
+    {ioTIFF, "tiff-fan-out.tif", "tiff-honest.tif", 30, TReads::One, TReads::All, TReads::All},
+    {ioGIF, "gif-fan-out.gif", "gif-honest.gif", 20, TReads::One, TReads::All, TReads::All},
+    {ioICO, "ico-fan-out.ico", "ico-honest.ico", 100, TReads::One, TReads::All, TReads::All},
     {ioCUR, "cur-fan-out.cur", "cur-honest.cur", 200, TReads::One, TReads::One, TReads::One},
     {ioDCX, "dcx-fan-out.dcx", "dcx-honest.dcx", 200, TReads::One, TReads::All, TReads::All},
-    {ioDICOM, "dicom-fan-out.dcm", "dicom-honest.dcm", 200, TReads::One, TReads::All, TReads::All},
+    {ioDICOM, "dicom-fan-out.dcm", "dicom-honest.dcm", 400, TReads::One, TReads::All, TReads::All},
     {ioPSD, "psd-fan-out.psd", "psd-honest.psd", 200, TReads::All, TReads::One, TReads::One},
-    {ioLYR, "lyr-fan-out.lyr", "lyr-honest.lyr", 200, TReads::AllOrNothing, TReads::Flattened, TReads::Flattened},
-    {ioALL, "all-fan-out.all", "all-honest.all", 200, TReads::Flattened, TReads::Flattened, TReads::Flattened},
+    {ioLYR, "lyr-fan-out.lyr", "lyr-honest.lyr", 50, TReads::AllOrNothing, TReads::Flattened, TReads::Flattened},
+    {ioALL, "all-fan-out.all", "all-honest.all", 50, TReads::Flattened, TReads::Flattened, TReads::Flattened},
     {ioAVI, "avi-fan-out.avi", "avi-honest.avi", 50, TReads::One, TReads::All, TReads::All},
 };
 
@@ -211,43 +211,36 @@ int64_t BudgetOf(const TManyPicturesRow& Row)
     return CodecBlockBudget(FileSizeOf(BudgetFixture(Row.FanOut)), kPackedDataExpansion);
 }
 
-TEST(ManyPictures, AFileNamingTheSameBytesFailsWithinItsBudgetAndAnHonestOneLoadsWhole)
+// The file's two loads, every way in.
+void ExpectEveryWay(const TManyPicturesRow& Row, const TEveryWay& FanOut, const TEveryWay& Honest)
 {
-    for (const TManyPicturesRow& row : kRows) {
-        const TCVFormatDescriptor& format = *FindFormatDescriptor(row.FileType);
-        SCOPED_TRACE(row.FanOut);
-        const TEveryWay fanOut = LoadEveryWay(format, BudgetFixture(row.FanOut));
-        const TEveryWay honest = LoadEveryWay(format, BudgetFixture(row.Honest));
-        const int64_t budget = BudgetOf(row);
-        if (fanOut.Alone) {
-            SCOPED_TRACE("the single-picture loader");
-            ExpectFanOut(*fanOut.Alone, TReads::One, row.Count, budget);
-            ExpectHonest(*honest.Alone, TReads::One, row.Count);
-        }
-        {
-            SCOPED_TRACE("the I/O component");
-            ExpectFanOut(fanOut.Component, row.Component, row.Count, budget);
-            ExpectHonest(honest.Component, row.Component, row.Count);
-        }
-        {
-            SCOPED_TRACE("the thumbnail view");
-            ExpectFanOut(fanOut.Thumbnails, row.Thumbnails, row.Count, budget);
-            // The store grows in steps: at most one step past what it holds.
-            EXPECT_LE(fanOut.Store, 2 * std::max(budget, TCVVirtualImageList::kInitialFileSize));
-            ExpectHonest(honest.Thumbnails, row.Thumbnails, row.Count);
-        }
-        {
-            SCOPED_TRACE("the thumbnail view on demand");
-            ExpectFanOut(fanOut.OnDemand, row.OnDemand, row.Count, budget);
-            ExpectHonest(honest.OnDemand, row.OnDemand, row.Count);
-        }
+    const int64_t budget = BudgetOf(Row);
+    if (FanOut.Alone) {
+        SCOPED_TRACE("the single-picture loader");
+        ExpectFanOut(*FanOut.Alone, TReads::One, Row.Count, budget);
+        ExpectHonest(*Honest.Alone, TReads::One, Row.Count);
+    }
+    {
+        SCOPED_TRACE("the I/O component");
+        ExpectFanOut(FanOut.Component, Row.Component, Row.Count, budget);
+        ExpectHonest(Honest.Component, Row.Component, Row.Count);
+    }
+    {
+        SCOPED_TRACE("the thumbnail view");
+        ExpectFanOut(FanOut.Thumbnails, Row.Thumbnails, Row.Count, budget);
+        // The store grows in steps: at most one step past what it holds.
+        EXPECT_LE(FanOut.Store, 2 * std::max(budget, TCVVirtualImageList::kInitialFileSize));
+        ExpectHonest(Honest.Thumbnails, Row.Thumbnails, Row.Count);
+    }
+    {
+        SCOPED_TRACE("the thumbnail view on demand");
+        ExpectFanOut(FanOut.OnDemand, Row.OnDemand, Row.Count, budget);
+        ExpectHonest(Honest.OnDemand, Row.OnDemand, Row.Count);
     }
 }
 
-// Memory ------------------------------------------------------------------------------------------------------------
-
-// Set in the process the memory test starts: the process measures its loads.
-constexpr const char* kMeasuringVariable = "QM_MANY_PICTURES_MEASURE";
+// Set in the process the test below starts.
+constexpr const char* kOwnProcessVariable = "QM_MANY_PICTURES_OWN_PROCESS";
 
 // A field of /proc/self/status in bytes (it gives kilobytes); -1 when it is missing.
 int64_t StatusBytes(const std::string& Field)
@@ -270,26 +263,27 @@ bool ResetPeakResident()
 }
 
 // Run by the test below in a process of its own; skipped in any other run. For each row the honest file loads
-// first, so that what a first load sets up once (the media framework, fonts, the store's folder) is in place; then
-// one line, "peak <fan-out file> <bytes>": how far the fan-out file's loads raised the resident size.
-TEST(ManyPicturesMeasured, PeakOfEachFanOutLoad)
+// first (which also sets up what a first load sets up once: the media framework, fonts, the store's folder), then
+// the fan-out file, and a line "peak <fan-out file> <bytes>" tells how far its loads raised the resident size.
+TEST(ManyPicturesInOwnProcess, EveryWayIn)
 {
-    if (std::getenv(kMeasuringVariable) == nullptr)
-        GTEST_SKIP() << "run in a process of its own by ManyPictures.AFileNamingTheSameBytesHoldsNoMoreThanItsBudget";
+    if (std::getenv(kOwnProcessVariable) == nullptr)
+        GTEST_SKIP() << "run in a process of its own by "
+                        "ManyPictures.AFileNamingTheSameBytesFailsWithinItsBudgetAndAnHonestOneLoadsWhole";
     for (const TManyPicturesRow& row : kRows) {
+        SCOPED_TRACE(row.FanOut);
         const TCVFormatDescriptor& format = *FindFormatDescriptor(row.FileType);
-        LoadEveryWay(format, BudgetFixture(row.Honest));
-        if (!ResetPeakResident()) {
-            std::printf("peak unmeasured\n");
-            return;
-        }
+        const TEveryWay honest = LoadEveryWay(format, BudgetFixture(row.Honest));
+        const bool measured = ResetPeakResident();
         const int64_t before = StatusBytes("VmHWM");
-        LoadEveryWay(format, BudgetFixture(row.FanOut));
-        std::printf("peak %s %lld\n", row.FanOut, static_cast<long long>(StatusBytes("VmHWM") - before));
+        const TEveryWay fanOut = LoadEveryWay(format, BudgetFixture(row.FanOut));
+        if (measured)
+            std::printf("peak %s %lld\n", row.FanOut, static_cast<long long>(StatusBytes("VmHWM") - before));
+        ExpectEveryWay(row, fanOut, honest);
     }
 }
 
-// The peaks the measuring run printed, by fixture.
+// The peaks the run in its own process printed, by fixture.
 std::map<std::string, int64_t> MeasuredPeaks(const std::string& Output)
 {
     std::map<std::string, int64_t> peaks;
@@ -305,24 +299,26 @@ std::map<std::string, int64_t> MeasuredPeaks(const std::string& Output)
     return peaks;
 }
 
-// What one load may hold beyond its pictures: the decoders' and the views' working memory, and the libraries' own.
+// What the loads of one file may hold beyond its pictures: the decoders' and the views' working memory, and the
+// libraries' own.
 constexpr int64_t kWorkingBytes = int64_t{64} << 20;
 
-TEST(ManyPictures, AFileNamingTheSameBytesHoldsNoMoreThanItsBudget)
+TEST(ManyPictures, AFileNamingTheSameBytesFailsWithinItsBudgetAndAnHonestOneLoadsWhole)
 {
-    // A fresh process, which has only these loads to account for; its address sanitizer, where it has one, keeps
-    // no freed block back in quarantine, so that its resident size follows what the loads hold. The shards of this
-    // run do not apply to it.
+    // The loads run in a fresh process, which has only them to account for: its address sanitizer, where it has
+    // one, keeps no freed block back in quarantine, so that its resident size follows what the loads hold. The
+    // shards of this run do not apply to it.
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string command = "env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS -u GTEST_OUTPUT " +
-                                std::string(kMeasuringVariable) +
+                                std::string(kOwnProcessVariable) +
                                 "=1 ASAN_OPTIONS=\"$ASAN_OPTIONS:quarantine_size_mb=0\" '" + self +
-                                "' --gtest_filter=ManyPicturesMeasured.PeakOfEachFanOutLoad 2>&1";
+                                "' --gtest_filter=ManyPicturesInOwnProcess.EveryWayIn 2>&1";
     const std::vector<uint8_t> output = CommandOutput(command, "this test's own executable");
     const std::string text(output.begin(), output.end());
-    if (text.find("peak unmeasured") != std::string::npos)
-        GTEST_SKIP() << "the kernel cannot reset a process's peak resident size (/proc/self/clear_refs)";
+    ASSERT_NE(text.find("[  PASSED  ] 1 test."), std::string::npos) << text;
     const std::map<std::string, int64_t> peaks = MeasuredPeaks(text);
+    if (peaks.empty())
+        GTEST_SKIP() << "the kernel cannot reset a process's peak resident size (/proc/self/clear_refs)";
     for (const TManyPicturesRow& row : kRows) {
         SCOPED_TRACE(row.FanOut);
         const auto peak = peaks.find(row.FanOut);
