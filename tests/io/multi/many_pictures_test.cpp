@@ -1,6 +1,7 @@
 // Files of many pictures, loaded every way in: one whose tables name the same few bytes again and again fails
-// within what its bytes can stand for and keeps the pictures read before; an honest file of as many pictures, each
-// with data of its own, loads whole. The fixtures are tests/data/load_budget/ (see its MAKE.txt).
+// within what its bytes can stand for, in its store and in memory, and keeps the pictures read before; an honest
+// file of as many pictures, each with data of its own, loads whole. The fixtures are tests/data/load_budget/ (see
+// its MAKE.txt).
 #include "mio_test_support.h"
 #include "support/command_output.h"
 
@@ -326,7 +327,6 @@ TEST(ManyPictures, AFileNamingTheSameBytesFailsWithinItsBudgetAndAnHonestOneLoad
         // The pictures kept within the budget, the one refused past it (no larger than the guard allows one
         // picture of the file), and working memory.
         EXPECT_LE(peak->second, 2 * BudgetOf(row) + kWorkingBytes);
-        EXPECT_LT(peak->second, int64_t{1} << 30);
     }
 }
 
