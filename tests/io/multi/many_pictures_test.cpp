@@ -316,7 +316,7 @@ TEST(ManyPictures, AFileNamingTheSameBytesFailsWithinItsBudgetAndAnHonestOneLoad
                                 "' --gtest_filter=ManyPicturesInOwnProcess.EveryWayIn 2>&1";
     const std::vector<uint8_t> output = CommandOutput(command, "this test's own executable");
     const std::string text(output.begin(), output.end());
-    ASSERT_NE(text.find("[  PASSED  ] 1 test."), std::string::npos) << text;
+    EXPECT_NE(text.find("[  PASSED  ] 1 test."), std::string::npos) << text;
     const std::map<std::string, int64_t> peaks = MeasuredPeaks(text);
     if (peaks.empty())
         GTEST_SKIP() << "the kernel cannot reset a process's peak resident size (/proc/self/clear_refs)";
