@@ -12,6 +12,8 @@ constinit const TCVFormatDescriptor kAVIFormat{
     .Try = [](TStream* Stream, TIOFileTypeCode) { return AVITryStream(Stream); },
     // Files load frame by frame through the media layer, not through the frame; streams do not load.
     .Routes = kFileImportRoutes,
+    // The stream header states the frames; the index may name one frame's data for many of them.
+    .Pictures = TCVFilePictures::Pages,
     .ImportFile = [](TCVFormatHost& Host, const std::string& FileName) { Host.LoadAVIFile(FileName); },
     // The file loads know an AVI file by its name before the registry, which does not list it.
     .ImportExtensions = "avi",

@@ -87,6 +87,8 @@ public:
     void LoadFromFileAuto(const std::string& FileName);
     // By the file-type code: TIFF, GIF, ICO, AVI, DCX and DICOM to their loaders, other codes as LoadFromFile.
     void LoadFromFileFormat(const std::string& FileName, int32_t FileType);
+    // True for the codes LoadFromFileFormat reads page by page or frame by frame, an image each.
+    static bool LoadsPagesOf(int32_t FileType);
     // By the content, the stream's position kept for the loader.
     void LoadFromStream(TStream* Stream);
     // The multi-image formats to their stream loaders; any other known code into one image through the view.

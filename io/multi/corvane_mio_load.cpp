@@ -185,31 +185,39 @@ void TCorvaneMIO::LoadFromFileAuto(const std::string& FileName)
         LoadFromFile(FileName);
 }
 
+namespace {
+
+// The formats whose files the component reads page by page or frame by frame, and the loader of each.
+struct TPagedLoad
+{
+    TIOFileTypeCode FileType;
+    void (TCorvaneMIO::*Load)(const std::string&);
+};
+constexpr TPagedLoad kPagedLoads[] = {
+    {ioTIFF, &TCorvaneMIO::LoadFromFileTIFF}, {ioGIF, &TCorvaneMIO::LoadFromFileGIF},
+    {ioICO, &TCorvaneMIO::LoadFromFileICO},   {ioAVI, &TCorvaneMIO::LoadFromFileAVI},
+    {ioDCX, &TCorvaneMIO::LoadFromFileDCX},   {ioDICOM, &TCorvaneMIO::LoadFromFileDICOM},
+};
+
+const TPagedLoad* PagedLoadOf(int32_t FileType)
+{
+    const auto found = std::ranges::find(kPagedLoads, FileType, &TPagedLoad::FileType);
+    return found != std::end(kPagedLoads) ? found : nullptr;
+}
+
+} // namespace
+
+bool TCorvaneMIO::LoadsPagesOf(int32_t FileType)
+{
+    return PagedLoadOf(FileType) != nullptr;
+}
+
 void TCorvaneMIO::LoadFromFileFormat(const std::string& FileName, int32_t FileType)
 {
-    switch (FileType) {
-    case ioTIFF:
-        LoadFromFileTIFF(FileName);
-        break;
-    case ioGIF:
-        LoadFromFileGIF(FileName);
-        break;
-    case ioICO:
-        LoadFromFileICO(FileName);
-        break;
-    case ioAVI:
-        LoadFromFileAVI(FileName);
-        break;
-    case ioDCX:
-        LoadFromFileDCX(FileName);
-        break;
-    case ioDICOM:
-        LoadFromFileDICOM(FileName);
-        break;
-    default:
+    if (const TPagedLoad* paged = PagedLoadOf(FileType))
+        (this->*paged->Load)(FileName);
+    else
         LoadFromFile(FileName);
-        break;
-    }
 }
 
 void TCorvaneMIO::LoadFromStream(TStream* Stream)

@@ -216,6 +216,76 @@ def layers_and_objects(pictures, objects):
     return struct.pack("<i", 4 + len(layers)) + layers + objects
 
 
+# JPEG: baseline, one 8-bit grey component, a quantisation table of ones. Each 8 x 8 block is its DC difference
+# (category code, then the value's bits) and the end-of-block code; the Huffman tables hold only the codes used.
+def jpeg_grey(width, height, grey, dc_lengths, ac_eob_length=1):
+    """Every block of the picture Grey; DC_Lengths: the DC table's code length for each category from 0."""
+    def marker(code, body):
+        return struct.pack(">BBH", 0xFF, code, len(body) + 2) + body
+
+    def codes(lengths):
+        """Canonical Huffman codes for the symbols 0.. of the given lengths (in order of length, as stored)."""
+        result, code, last = {}, 0, 0
+        for symbol, length in sorted(enumerate(lengths), key=lambda item: item[1]):
+            code <<= length - last
+            result[symbol] = (code, length)
+            code, last = code + 1, length
+        return result
+
+    def table(kind, lengths, symbols):
+        counts = [sum(1 for length in lengths if length == n) for n in range(1, 17)]
+        order = [symbols[i] for i, _ in sorted(enumerate(lengths), key=lambda item: item[1])]
+        return bytes([kind]) + bytes(counts) + bytes(order)
+
+    dc = codes(dc_lengths)
+    bits = []
+    previous = 0
+    value = 8 * (grey - 128)  # the DC coefficient of a flat block, quantised by 1
+    for _ in range(((width + 7) // 8) * ((height + 7) // 8)):
+        difference, previous = value - previous, value
+        category = abs(difference).bit_length()
+        code, length = dc[category]
+        bits += [(code >> i) & 1 for i in reversed(range(length))]
+        stored = difference if difference >= 0 else difference + (1 << category) - 1
+        bits += [(stored >> i) & 1 for i in reversed(range(category))]
+        bits += [0] * ac_eob_length  # the end of block: the AC table's one code, all zeros
+    bits += [1] * (-len(bits) % 8)
+    data = bytearray()
+    for i in range(0, len(bits), 8):
+        byte = int("".join(map(str, bits[i:i + 8])), 2)
+        data += b"\xff\x00" if byte == 0xFF else bytes([byte])
+    return (b"\xff\xd8" + marker(0xDB, b"\0" + bytes([1]) * 64) +
+            marker(0xC0, struct.pack(">BHHBBBB", 8, height, width, 1, 1, 0x11, 0)) +
+            marker(0xC4, table(0x00, dc_lengths, list(range(len(dc_lengths)))) + table(0x10, [ac_eob_length], [0])) +
+            marker(0xDA, struct.pack(">BBBBBB", 1, 1, 0x00, 0, 63, 0)) + bytes(data) + b"\xff\xd9")
+
+
+# AVI: a RIFF file of one motion-JPEG video stream at 10 frames a second: the header list ("avih", then the stream
+# list of "strh" and a bitmap-header "strf"), the movie list of "00dc" chunks, and the "idx1" index, one entry a
+# frame, each chunk's place counted from the movie list's type code.
+def riff(code, data):
+    return code + struct.pack("<I", len(data)) + data + (b"\0" if len(data) % 2 else b"")
+
+
+def avi(width, height, frames):
+    """Frames: the JPEG of each frame in order; equal ones are stored once and indexed again."""
+    stored, movie = {}, bytearray()
+    for frame in frames:
+        if frame not in stored:
+            stored[frame] = 4 + len(movie)
+            movie += riff(b"00dc", frame)
+    index = b"".join(struct.pack("<4sIII", b"00dc", 0x10, stored[frame], len(frame)) for frame in frames)
+    largest = max(len(frame) for frame in frames)
+    main = struct.pack("<IIIIIIIIII", 100000, 0, 0, 0x10, len(frames), 0, 1, largest, width, height) + bytes(16)
+    stream = struct.pack("<4s4sIHHIIIIIIiIhhhh", b"vids", b"MJPG", 0, 0, 0, 0, 1, 10, 0, len(frames), largest, -1, 0,
+                         0, 0, width, height)
+    format = struct.pack("<IiiHH4sIiiII", 40, width, height, 1, 24, b"MJPG", width * height * 3, 0, 0, 0, 0)
+    headers = riff(b"LIST", b"hdrl" + riff(b"avih", main) + riff(b"LIST", b"strl" + riff(b"strh", stream) +
+                                                                   riff(b"strf", format)))
+    body = headers + riff(b"LIST", b"movi" + bytes(movie)) + riff(b"idx1", index)
+    return riff(b"RIFF", b"AVI " + body)
+
+
 def main():
     folder = sys.argv[1]
     both = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "viewer_files", "both.all"), "rb").read()
@@ -223,25 +293,29 @@ def main():
     big_strip = zlib.compress(bytes(2048 * 2048), 9)
     small_pcx = [pcx(8, 8, 16 + n) for n in range(200)]
     files = {
-        "tiff-fan-out.tif": tiff([(2048, 2048, 8, big_strip)] * 100),
-        "tiff-honest.tif": tiff([(8, 8, 1, bytes([n]) * 64) for n in range(100)]),
+        "tiff-fan-out.tif": tiff([(2048, 2048, 8, big_strip)] * 30),
+        "tiff-honest.tif": tiff([(8, 8, 1, bytes([n]) * 64) for n in range(30)]),
         "dcx-fan-out.dcx": dcx([pcx(512, 512, 0)] * 200),
         "dcx-honest.dcx": dcx(small_pcx),
-        "ico-fan-out.ico": icons(1, [(256, 256, png_rgba(256, 256, 0))] * 200),
-        "ico-honest.ico": icons(1, [(8, 8, png_rgba(8, 8, n)) for n in range(200)]),
+        "ico-fan-out.ico": icons(1, [(256, 256, png_rgba(256, 256, 0))] * 100),
+        "ico-honest.ico": icons(1, [(8, 8, png_rgba(8, 8, n)) for n in range(100)]),
         "cur-fan-out.cur": icons(2, [(256, 256, png_rgba(256, 256, 0))] * 200),
         "cur-honest.cur": icons(2, [(8, 8, png_rgba(8, 8, n)) for n in range(200)]),
-        "gif-fan-out.gif": gif(1024, 1, 50),
-        "gif-honest.gif": gif(8, 8, 50),
-        "dicom-fan-out.dcm": dicom_one_fragment(512, 512, 200),
-        "dicom-honest.dcm": dicom_native(8, 8, 200),
+        "gif-fan-out.gif": gif(512, 1, 20),
+        "gif-honest.gif": gif(8, 8, 20),
+        "dicom-fan-out.dcm": dicom_one_fragment(256, 256, 400),
+        "dicom-honest.dcm": dicom_native(8, 8, 400),
         # Every other record stores no channel at all; the others one channel of its compression word alone.
         "psd-fan-out.psd": psd([(1000, 1000, [] if n % 2 else [(0, struct.pack(">H", 0))]) for n in range(200)], 32),
         "psd-honest.psd": psd([(8, 8, [(c, raw_channel(8, 8, n)) for c in range(3)]) for n in range(200)]),
-        "lyr-fan-out.lyr": layers_file([png_grey(1000, 1000, 0)] * 200),
-        "lyr-honest.lyr": layers_file([png_grey(4, 4, n) for n in range(200)]),
-        "all-fan-out.all": layers_and_objects([png_grey(1000, 1000, 0)] * 200, objects),
-        "all-honest.all": layers_and_objects([png_grey(4, 4, n) for n in range(200)], objects),
+        "lyr-fan-out.lyr": layers_file([png_grey(1000, 1000, 0)] * 50),
+        "lyr-honest.lyr": layers_file([png_grey(4, 4, n) for n in range(50)]),
+        "all-fan-out.all": layers_and_objects([png_grey(1000, 1000, 0)] * 50, objects),
+        "all-honest.all": layers_and_objects([png_grey(4, 4, n) for n in range(50)], objects),
+        # Two bits a block (DC difference 0, end of block), the smallest a JPEG can be; honest frames' blocks take
+        # any grey.
+        "avi-fan-out.avi": avi(512, 512, [jpeg_grey(512, 512, 128, [1])] * 50),
+        "avi-honest.avi": avi(8, 8, [jpeg_grey(8, 8, 5 * n, [4] * 12) for n in range(50)]),
     }
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as f:

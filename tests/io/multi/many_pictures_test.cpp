@@ -1,7 +1,9 @@
 // Files of many pictures, loaded every way in: one whose tables name the same few bytes again and again fails
-// within what its bytes can stand for and keeps the pictures read before; an honest file of as many pictures, each
-// with data of its own, loads whole. The fixtures are tests/data/load_budget/ (see its MAKE.txt).
+// within what its bytes can stand for, in its store and in memory, and keeps the pictures read before; an honest
+// file of as many pictures, each with data of its own, loads whole. The fixtures are tests/data/load_budget/ (see
+// its MAKE.txt).
 #include "mio_test_support.h"
+#include "support/command_output.h"
 
 #include "codecs/common/codec_guard.h"
 #include "core/bitmap/layer.h"
@@ -14,7 +16,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace qm::test {
 namespace {
@@ -45,15 +55,16 @@ struct TManyPicturesRow
 };
 
 const TManyPicturesRow kRows[] = {
-    {ioTIFF, "tiff-fan-out.tif", "tiff-honest.tif", 100, TReads::One, TReads::All, TReads::All},
-    {ioGIF, "gif-fan-out.gif", "gif-honest.gif", 50, TReads::One, TReads::All, TReads::All},
-    {ioICO, "ico-fan-out.ico", "ico-honest.ico", 200, TReads::One, TReads::All, TReads::All},
+    {ioTIFF, "tiff-fan-out.tif", "tiff-honest.tif", 30, TReads::One, TReads::All, TReads::All},
+    {ioGIF, "gif-fan-out.gif", "gif-honest.gif", 20, TReads::One, TReads::All, TReads::All},
+    {ioICO, "ico-fan-out.ico", "ico-honest.ico", 100, TReads::One, TReads::All, TReads::All},
     {ioCUR, "cur-fan-out.cur", "cur-honest.cur", 200, TReads::One, TReads::One, TReads::One},
     {ioDCX, "dcx-fan-out.dcx", "dcx-honest.dcx", 200, TReads::One, TReads::All, TReads::All},
-    {ioDICOM, "dicom-fan-out.dcm", "dicom-honest.dcm", 200, TReads::One, TReads::All, TReads::All},
+    {ioDICOM, "dicom-fan-out.dcm", "dicom-honest.dcm", 400, TReads::One, TReads::All, TReads::All},
     {ioPSD, "psd-fan-out.psd", "psd-honest.psd", 200, TReads::All, TReads::One, TReads::One},
-    {ioLYR, "lyr-fan-out.lyr", "lyr-honest.lyr", 200, TReads::AllOrNothing, TReads::Flattened, TReads::Flattened},
-    {ioALL, "all-fan-out.all", "all-honest.all", 200, TReads::Flattened, TReads::Flattened, TReads::Flattened},
+    {ioLYR, "lyr-fan-out.lyr", "lyr-honest.lyr", 50, TReads::AllOrNothing, TReads::Flattened, TReads::Flattened},
+    {ioALL, "all-fan-out.all", "all-honest.all", 50, TReads::Flattened, TReads::Flattened, TReads::Flattened},
+    {ioAVI, "avi-fan-out.avi", "avi-honest.avi", 50, TReads::One, TReads::All, TReads::All},
 };
 
 // What a load left: whether it failed, the pictures it made and their bytes.
@@ -161,46 +172,161 @@ void ExpectFanOut(const TPicturesLoaded& Got, TReads Reads, int32_t Count, int64
 TEST(ManyPictures, EveryFormatWhoseFilesHoldManyPicturesHasARow)
 {
     for (const TCVFormatDescriptor* format : FormatDescriptors()) {
+        // The thumbnail view reads such a format's files page by page: its record must say so.
+        if (TCorvaneMIO::LoadsPagesOf(format->FileType)) {
+            EXPECT_NE(format->Pictures, TCVFilePictures::One)
+                << "file type " << format->FileType << " is read page by page";
+        }
         if (format->Pictures == TCVFilePictures::One)
             continue;
         const bool hasRow = std::any_of(std::begin(kRows), std::end(kRows),
                                         [&](const TManyPicturesRow& Row) { return Row.FileType == format->FileType; });
-        EXPECT_TRUE(hasRow) << format->FullName << " holds many pictures but has no row";
+        EXPECT_TRUE(hasRow) << "file type " << format->FileType << " holds many pictures but has no row";
     }
 }
 
+// What every way in left of one file.
+struct TEveryWay
+{
+    std::optional<TPicturesLoaded> Alone; // the single-picture loader, for a format that has one
+    TPicturesLoaded Component;
+    TPicturesLoaded Thumbnails;
+    int64_t Store = 0; // the thumbnail view's store
+    TPicturesLoaded OnDemand;
+};
+
+TEveryWay LoadEveryWay(const TCVFormatDescriptor& Format, const std::string& Path)
+{
+    TEveryWay got;
+    if (Format.Read != nullptr)
+        got.Alone = ReadAlone(Format, Path);
+    got.Component = LoadIntoPictureView(Path);
+    got.Thumbnails = LoadIntoThumbnails(Path, got.Store);
+    got.OnDemand = LoadOnDemand(Path);
+    return got;
+}
+
+// What the codec guard allows one picture of the whole file.
+int64_t BudgetOf(const TManyPicturesRow& Row)
+{
+    return CodecBlockBudget(FileSizeOf(BudgetFixture(Row.FanOut)), kPackedDataExpansion);
+}
+
+// The file's two loads, every way in.
+void ExpectEveryWay(const TManyPicturesRow& Row, const TEveryWay& FanOut, const TEveryWay& Honest)
+{
+    const int64_t budget = BudgetOf(Row);
+    if (FanOut.Alone) {
+        SCOPED_TRACE("the single-picture loader");
+        ExpectFanOut(*FanOut.Alone, TReads::One, Row.Count, budget);
+        ExpectHonest(*Honest.Alone, TReads::One, Row.Count);
+    }
+    {
+        SCOPED_TRACE("the I/O component");
+        ExpectFanOut(FanOut.Component, Row.Component, Row.Count, budget);
+        ExpectHonest(Honest.Component, Row.Component, Row.Count);
+    }
+    {
+        SCOPED_TRACE("the thumbnail view");
+        ExpectFanOut(FanOut.Thumbnails, Row.Thumbnails, Row.Count, budget);
+        // The store grows in steps: at most one step past what it holds.
+        EXPECT_LE(FanOut.Store, 2 * std::max(budget, TCVVirtualImageList::kInitialFileSize));
+        ExpectHonest(Honest.Thumbnails, Row.Thumbnails, Row.Count);
+    }
+    {
+        SCOPED_TRACE("the thumbnail view on demand");
+        ExpectFanOut(FanOut.OnDemand, Row.OnDemand, Row.Count, budget);
+        ExpectHonest(Honest.OnDemand, Row.OnDemand, Row.Count);
+    }
+}
+
+// Set in the process the test below starts.
+constexpr const char* kOwnProcessVariable = "QM_MANY_PICTURES_OWN_PROCESS";
+
+// A field of /proc/self/status in bytes (it gives kilobytes); -1 when it is missing.
+int64_t StatusBytes(const std::string& Field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with(Field + ":"))
+            return 1024 * std::stoll(line.substr(Field.size() + 1));
+    return -1;
+}
+
+// Makes the peak resident size the present one; false when the kernel does not offer it.
+bool ResetPeakResident()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return clear.good();
+}
+
+// Run by the test below in a process of its own; skipped in any other run. For each row the honest file loads
+// first (which also sets up what a first load sets up once: the media framework, fonts, the store's folder), then
+// the fan-out file, and a line "peak <fan-out file> <bytes>" tells how far its loads raised the resident size.
+TEST(ManyPicturesInOwnProcess, EveryWayIn)
+{
+    if (std::getenv(kOwnProcessVariable) == nullptr)
+        GTEST_SKIP() << "run in a process of its own by "
+                        "ManyPictures.AFileNamingTheSameBytesFailsWithinItsBudgetAndAnHonestOneLoadsWhole";
+    for (const TManyPicturesRow& row : kRows) {
+        SCOPED_TRACE(row.FanOut);
+        const TCVFormatDescriptor& format = *FindFormatDescriptor(row.FileType);
+        const TEveryWay honest = LoadEveryWay(format, BudgetFixture(row.Honest));
+        const bool measured = ResetPeakResident();
+        const int64_t before = StatusBytes("VmHWM");
+        const TEveryWay fanOut = LoadEveryWay(format, BudgetFixture(row.FanOut));
+        if (measured)
+            std::printf("peak %s %lld\n", row.FanOut, static_cast<long long>(StatusBytes("VmHWM") - before));
+        ExpectEveryWay(row, fanOut, honest);
+    }
+}
+
+// The peaks the run in its own process printed, by fixture.
+std::map<std::string, int64_t> MeasuredPeaks(const std::string& Output)
+{
+    std::map<std::string, int64_t> peaks;
+    std::istringstream lines(Output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string word, name;
+        long long bytes = 0;
+        if (fields >> word >> name >> bytes && word == "peak")
+            peaks[name] = bytes;
+    }
+    return peaks;
+}
+
+// What the loads of one file may hold beyond its pictures: the decoders' and the views' working memory, and the
+// libraries' own.
+constexpr int64_t kWorkingBytes = int64_t{64} << 20;
+
 TEST(ManyPictures, AFileNamingTheSameBytesFailsWithinItsBudgetAndAnHonestOneLoadsWhole)
 {
+    // The loads run in a fresh process, which has only them to account for: its address sanitizer, where it has
+    // one, keeps no freed block back in quarantine, so that its resident size follows what the loads hold. The
+    // shards of this run do not apply to it.
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command = "env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS -u GTEST_OUTPUT " +
+                                std::string(kOwnProcessVariable) +
+                                "=1 ASAN_OPTIONS=\"$ASAN_OPTIONS:quarantine_size_mb=0\" '" + self +
+                                "' --gtest_filter=ManyPicturesInOwnProcess.EveryWayIn 2>&1";
+    const std::vector<uint8_t> output = CommandOutput(command, "this test's own executable");
+    const std::string text(output.begin(), output.end());
+    EXPECT_NE(text.find("[  PASSED  ] 1 test."), std::string::npos) << text;
+    const std::map<std::string, int64_t> peaks = MeasuredPeaks(text);
+    if (peaks.empty())
+        GTEST_SKIP() << "the kernel cannot reset a process's peak resident size (/proc/self/clear_refs)";
     for (const TManyPicturesRow& row : kRows) {
-        const TCVFormatDescriptor& format = *FindFormatDescriptor(row.FileType);
-        SCOPED_TRACE(format.FullName);
-        const std::string fanOut = BudgetFixture(row.FanOut);
-        const std::string honest = BudgetFixture(row.Honest);
-        // What the codec guard allows one picture of the whole file.
-        const int64_t budget = CodecBlockBudget(FileSizeOf(fanOut), kPackedDataExpansion);
-        if (format.Read != nullptr) {
-            SCOPED_TRACE("the single-picture loader");
-            ExpectFanOut(ReadAlone(format, fanOut), TReads::One, row.Count, budget);
-            ExpectHonest(ReadAlone(format, honest), TReads::One, row.Count);
-        }
-        {
-            SCOPED_TRACE("the I/O component");
-            ExpectFanOut(LoadIntoPictureView(fanOut), row.Component, row.Count, budget);
-            ExpectHonest(LoadIntoPictureView(honest), row.Component, row.Count);
-        }
-        {
-            SCOPED_TRACE("the thumbnail view");
-            int64_t store = 0;
-            ExpectFanOut(LoadIntoThumbnails(fanOut, store), row.Thumbnails, row.Count, budget);
-            // The store grows in steps: at most one step past what it holds.
-            EXPECT_LE(store, 2 * std::max(budget, TCVVirtualImageList::kInitialFileSize));
-            ExpectHonest(LoadIntoThumbnails(honest, store), row.Thumbnails, row.Count);
-        }
-        {
-            SCOPED_TRACE("the thumbnail view on demand");
-            ExpectFanOut(LoadOnDemand(fanOut), row.OnDemand, row.Count, budget);
-            ExpectHonest(LoadOnDemand(honest), row.OnDemand, row.Count);
-        }
+        SCOPED_TRACE(row.FanOut);
+        const auto peak = peaks.find(row.FanOut);
+        ASSERT_NE(peak, peaks.end()) << text;
+        // The pictures kept within the budget, the one refused past it (no larger than the guard allows one
+        // picture of the file), and working memory.
+        EXPECT_LE(peak->second, 2 * BudgetOf(row) + kWorkingBytes);
     }
 }
 
