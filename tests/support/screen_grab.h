@@ -9,6 +9,10 @@
 
 namespace qm::test {
 
+// How long a screen test waits for a state before it fails: far more than a loaded machine takes, so that only a
+// state that never comes reaches it.
+inline constexpr int kScreenStateBoundMs = 30000;
+
 // The first pixel where the screen, from its point (ScreenX, ScreenY), differs from Expected (24-bit, the size of
 // the area compared), described; empty when every pixel agrees.
 std::string ScreenMismatch(int32_t ScreenX, int32_t ScreenY, TBitmap& Expected);
@@ -19,6 +23,6 @@ void Settle();
 
 // Lets events in until Check answers an empty text, the state it looks for reached, or Ms have passed; Check's
 // last answer (empty once reached).
-std::string Settled(const std::function<std::string()>& Check, int32_t Ms = 5000);
+std::string Settled(const std::function<std::string()>& Check, int32_t Ms = kScreenStateBoundMs);
 
 } // namespace qm::test
