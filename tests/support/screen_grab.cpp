@@ -1,6 +1,9 @@
 #include "support/screen_grab.h"
 
-#include <QCoreApplication>
+#include "support/x_input.h"
+
+#include <gtest/gtest.h>
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -8,6 +11,7 @@
 #include <QTest>
 
 #include <sstream>
+#include <utility>
 
 namespace qm::test {
 
@@ -38,9 +42,33 @@ std::string ScreenMismatch(int32_t ScreenX, int32_t ScreenY, TBitmap& Expected)
 
 void Settle()
 {
-    QCoreApplication::processEvents();
-    QTest::qWait(50);
-    QCoreApplication::processEvents();
+    // Only a screen that keeps changing (something animated) or a hung server takes this long.
+    constexpr int kBoundMs = 10000;
+    QImage last;
+    const bool rests = QTest::qWaitFor(
+        [&last] {
+            if (!XEventsTaken())
+                return false;
+            QImage now = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            const bool same = !now.isNull() && now == last;
+            last = std::move(now);
+            return same;
+        },
+        kBoundMs);
+    if (!rests)
+        ADD_FAILURE() << "the screen did not come to rest within " << kBoundMs << " ms";
+}
+
+std::string Settled(const std::function<std::string()>& Check, int32_t Ms)
+{
+    std::string answer;
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+            answer = Check();
+            return answer.empty();
+        },
+        Ms));
+    return answer;
 }
 
 } // namespace qm::test

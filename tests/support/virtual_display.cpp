@@ -9,7 +9,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <xcb/xcb.h>
@@ -77,25 +76,57 @@ pid_t Spawn(const std::vector<std::string>& Args, int& Error)
     return Error == 0 ? pid : -1;
 }
 
-// Whether the display's root window names a window manager (_NET_SUPPORTING_WM_CHECK), as a manager sets it once
-// it has taken the screen.
-bool ManagerRuns(const std::string& Name)
+template <class T>
+using TReply = std::unique_ptr<T, decltype(&std::free)>;
+
+// Whether Root names a window manager in its property Check.
+bool NamesManager(xcb_connection_t* Connection, xcb_window_t Root, xcb_atom_t Check)
 {
+    const TReply<xcb_get_property_reply_t> property(
+        xcb_get_property_reply(Connection, xcb_get_property(Connection, 0, Root, Check, XCB_ATOM_WINDOW, 0, 1),
+                               nullptr),
+        &std::free);
+    return property && xcb_get_property_value_length(property.get()) > 0;
+}
+
+// Waits for the next event of Connection until Deadline; false when none came or the connection broke.
+bool NextEvent(xcb_connection_t* Connection, std::chrono::steady_clock::time_point Deadline)
+{
+    for (;;) {
+        if (const TReply<xcb_generic_event_t> event{xcb_poll_for_event(Connection), &std::free})
+            return true;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - std::chrono::steady_clock::now()).count();
+        if (xcb_connection_has_error(Connection) != 0 || left <= 0)
+            return false;
+        pollfd p{xcb_get_file_descriptor(Connection), POLLIN, 0};
+        poll(&p, 1, static_cast<int>(left));
+    }
+}
+
+// Waits until the display's root window names a window manager (_NET_SUPPORTING_WM_CHECK), as a manager sets it
+// once it has taken the screen; false when that does not come within Bound. The root's property changes are
+// watched from before the first look, so the one that sets it wakes the wait.
+bool ManagerTakesScreen(const std::string& Name, std::chrono::milliseconds Bound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + Bound;
     const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> c(xcb_connect(Name.c_str(), nullptr),
                                                                          &xcb_disconnect);
     if (xcb_connection_has_error(c.get()) != 0)
         return false;
     const char* atomName = "_NET_SUPPORTING_WM_CHECK";
-    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(c.get(), xcb_intern_atom(c.get(), 1, std::strlen(atomName), atomName), nullptr),
+    const TReply<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(c.get(), xcb_intern_atom(c.get(), 0, std::strlen(atomName), atomName), nullptr),
         &std::free);
-    if (!atom || atom->atom == XCB_ATOM_NONE)
+    if (!atom)
         return false;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c.get())).data->root;
-    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> property(
-        xcb_get_property_reply(c.get(), xcb_get_property(c.get(), 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr),
-        &std::free);
-    return property && xcb_get_property_value_length(property.get()) > 0;
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c.get(), root, XCB_CW_EVENT_MASK, &mask);
+    while (!NamesManager(c.get(), root, atom->atom))
+        if (!NextEvent(c.get(), deadline))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -150,11 +181,8 @@ bool TVirtualDisplay::StartWindowManager(const std::string& Manager)
             Manager + " could not be started (" + std::strerror(spawned) + "); scripts/install-deps.sh installs it";
         return false;
     }
-    for (int i = 0; i < 100; ++i) {
-        if (ManagerRuns(FName))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    if (ManagerTakesScreen(FName, std::chrono::seconds(10)))
+        return true;
     FFailure = Manager + " started but did not take the screen";
     return false;
 }

@@ -19,4 +19,12 @@ bool DragXPointer(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, uint8_t Button
 // Gives the top-level window Window the size Width x Height, as a window manager does.
 bool ResizeXWindow(uint32_t Window, int32_t Width, int32_t Height);
 
+// Lets Qt take every event the X server sent it before the call (the input sent above and through x_keys.h among
+// them) and handle what they brought, events included: a mark sent after them reaches Qt behind them. False when
+// the mark does not come back within a generous bound (or there is no display).
+bool XEventsTaken();
+// The X server's clock in milliseconds, read from the time it stamps on a change of a window's property: the time
+// that stamps the presses and releases that reached it before the call, or later. 0 without a display.
+uint32_t XServerTime();
+
 } // namespace qm::test

@@ -9,6 +9,7 @@
 #include "platform/base/system_colours.h"
 #include "support/bmp_picture.h"
 #include "support/scratch_folder.h"
+#include "support/screen_grab.h"
 #include "support/test_paths.h"
 #include "support/virtual_display.h"
 #include "support/x_input.h"
@@ -255,7 +256,7 @@ protected:
         Form = TComponent::Create<TForm1>(nullptr);
         Form->Show();
         QWidget* window = Form->GetClientWidget()->window();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, qm::test::kScreenStateBoundMs));
     }
 
     void TearDown() override
@@ -349,7 +350,8 @@ protected:
                 QTest::keyClicks(edit, QString::fromStdString(Path.string()));
                 QTest::keyClick(edit, Qt::Key_Return);
                 typed = !dialog->isVisible();
-            } else if (edit != nullptr && (dialog->activateWindow(), QTest::qWaitForWindowActive(dialog))) {
+            } else if (edit != nullptr &&
+                       (dialog->activateWindow(), QTest::qWaitForWindowActive(dialog, qm::test::kScreenStateBoundMs))) {
                 edit->setFocus(Qt::OtherFocusReason);
                 QTest::keyClicks(edit, QString::fromStdString(Path.string()));
                 QTest::keyClick(edit, Qt::Key_Return);
@@ -415,7 +417,7 @@ protected:
         do {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             mismatch = ScreenMismatch(ViewClient(), Left, Top, W, H, Expected);
-        } while (!mismatch.empty() && clock.elapsed() < 3000);
+        } while (!mismatch.empty() && clock.elapsed() < qm::test::kScreenStateBoundMs);
         return mismatch;
     }
 
@@ -458,10 +460,10 @@ protected:
             SCOPED_TRACE(script.back());
             if (!window->isVisible()) {
                 Form->Show();
-                ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(window, qm::test::kScreenStateBoundMs));
             }
             window->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window, qm::test::kScreenStateBoundMs));
             const QPoint inside = window->mapToGlobal(QPoint(window->width() / 2, window->height() / 3));
             x.MovePointer(static_cast<int16_t>(inside.x()), static_cast<int16_t>(inside.y()));
 
@@ -485,11 +487,13 @@ protected:
             // After Escape the window stays: the console shows the end at once, before the view paints the
             // picture again (its end on the screen is timed up to a bound against hangs).
             if (Stop == TStopBy::Escape) {
-                while (!ConsoleShowsTheEnd(*Form) && std::chrono::steady_clock::now() - ended < std::chrono::seconds(3))
+                while (!ConsoleShowsTheEnd(*Form) && std::chrono::steady_clock::now() - ended <
+                                                         std::chrono::milliseconds(qm::test::kScreenStateBoundMs))
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
                 const double shown = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count();
                 std::cout << "Escape to the end on the console's screen: " << shown * 1000 << " ms\n";
-                while (!consoleWatch.Seen() && std::chrono::steady_clock::now() - ended < std::chrono::seconds(3))
+                while (!consoleWatch.Seen() && std::chrono::steady_clock::now() - ended <
+                                                   std::chrono::milliseconds(qm::test::kScreenStateBoundMs))
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
                 EXPECT_EQ(consoleWatch.Seen(), std::optional<bool>(true))
                     << "the console shows the end before the view paints the picture again";
@@ -503,7 +507,7 @@ protected:
             EXPECT_EQ(window->isVisible(), Stop == TStopBy::Escape) << "a close request closes the window";
             if (Stop == TStopBy::Close) {
                 Form->Show();
-                ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(window, qm::test::kScreenStateBoundMs));
             }
             EXPECT_EQ(ShowsAt100(Shown()), "") << "after the stop";
             Press(Form->Button3);
@@ -538,7 +542,7 @@ TEST_F(ScreenFlow, StartsWithThePictureOfItsStoredSize)
     QElapsedTimer clock;
     clock.start();
     while ((shown(Qt::Horizontal) != nullptr) != (maxX > 0) || (shown(Qt::Vertical) != nullptr) != (maxY > 0)) {
-        if (clock.elapsed() > 3000)
+        if (clock.elapsed() > qm::test::kScreenStateBoundMs)
             break;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
@@ -559,7 +563,7 @@ TEST_F(ScreenFlow, StartsWithThePictureOfItsStoredSize)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         mismatch = ScreenMismatch(frame, border, border, frame.width() - 2 * border - room[0],
                                   frame.height() - 2 * border - room[1], [&](int32_t, int32_t) { return expected; });
-    } while (!mismatch.empty() && clock.elapsed() < 3000);
+    } while (!mismatch.empty() && clock.elapsed() < qm::test::kScreenStateBoundMs);
     EXPECT_EQ(mismatch, "") << "the view's frame is " << frame.width() << " x " << frame.height();
 }
 
@@ -569,7 +573,7 @@ bool WaitFor(const std::function<bool()>& Done)
     QElapsedTimer clock;
     clock.start();
     while (!Done()) {
-        if (clock.elapsed() > 4000)
+        if (clock.elapsed() > qm::test::kScreenStateBoundMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
@@ -611,8 +615,8 @@ TEST_F(ScreenFlow, AMissingNameTypedIntoTheOpenDialogIsRefusedThere)
         dialog->activateWindow();
         auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         QPointer<QMessageBox> message;
-        if (field != nullptr && QTest::qWaitForWindowActive(dialog) && qm::test::TypeXText("nosuchfile") &&
-            qm::test::PressXKey(qm::test::kXKeyReturn) &&
+        if (field != nullptr && QTest::qWaitForWindowActive(dialog, qm::test::kScreenStateBoundMs) &&
+            qm::test::TypeXText("nosuchfile") && qm::test::PressXKey(qm::test::kXKeyReturn) &&
             WaitFor([&] { return (message = dialog->findChild<QMessageBox*>()) != nullptr && message->isVisible(); }) &&
             TakesKeys(*message)) {
             told = message->text().toStdString();

@@ -22,7 +22,6 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLabel>
@@ -71,19 +70,6 @@ void BitmapOf(const TRowPicture& Picture, TBitmap& b)
     for (int32_t y = 0; y < Picture.Height; ++y)
         std::copy(Picture.Rows[static_cast<size_t>(y)].begin(), Picture.Rows[static_cast<size_t>(y)].end(),
                   b.ScanLine(y));
-}
-
-// Lets events in until Check gives an empty text, for at most a few seconds; the last text it gave.
-std::string Settled(const std::function<std::string()>& Check, int32_t Ms = 4000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    std::string failure;
-    do {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        failure = Check();
-    } while (!failure.empty() && clock.elapsed() < Ms);
-    return failure;
 }
 
 // Whether the widget with the keyboard focus lies in Window.
@@ -177,7 +163,7 @@ protected:
         if (files == nullptr)
             return {};
         QModelIndex item;
-        Settled([&] {
+        qm::test::Settled([&] {
             item = files->index(QString::fromStdString(Path));
             return item.isValid() && !list->visualRect(item).isEmpty() ? std::string() : "not listed";
         });
@@ -217,14 +203,15 @@ TEST_F(OpenDialogScreen, ThePreviewShowsTheFileSelectedLastByClickOrKey)
         for (const auto& [path, picture] : {std::pair{b, green}, std::pair{a, red}, std::pair{c, blue}}) {
             const QPoint at = EntryOnScreen(w, path);
             ASSERT_TRUE(qm::test::ClickXPointer(at.x(), at.y()));
-            EXPECT_EQ(Settled([&, &picture = picture, &path = path] { return PreviewShows(picture, path); }), "")
+            EXPECT_EQ(qm::test::Settled([&, &picture = picture, &path = path] { return PreviewShows(picture, path); }),
+                      "")
                 << "clicked " << path;
         }
         // Up from c by keys: b is after a in the list.
         ASSERT_TRUE(qm::test::ClickXPointer(EntryOnScreen(w, a).x(), EntryOnScreen(w, a).y()));
-        ASSERT_EQ(Settled([&] { return PreviewShows(red, a); }), "");
+        ASSERT_EQ(qm::test::Settled([&] { return PreviewShows(red, a); }), "");
         ASSERT_TRUE(qm::test::PressXKey(kXKeyDown));
-        EXPECT_EQ(Settled([&] { return PreviewShows(green, b); }), "") << "after Down";
+        EXPECT_EQ(qm::test::Settled([&] { return PreviewShows(green, b); }), "") << "after Down";
         ASSERT_TRUE(qm::test::PressXKey(qm::test::kXKeyEscape));
     });
 }
@@ -242,7 +229,9 @@ TEST_F(OpenDialogScreen, ASlowPreviewNeverLandsOnALaterSelection)
             slowed = true;
             const QPoint at = EntryOnScreen(*window, c);
             ASSERT_TRUE(qm::test::ClickXPointer(at.x(), at.y()));
-            ASSERT_EQ(Settled([&] { return Dialog->GetFileName() == c ? std::string() : "c is not selected"; }), "");
+            ASSERT_EQ(
+                qm::test::Settled([&] { return Dialog->GetFileName() == c ? std::string() : "c is not selected"; }),
+                "");
         }
         static_cast<TCorvaneVect*>(Viewer)->GetCorvaneIO()->LoadFromFileAuto(Name);
     };
@@ -250,7 +239,7 @@ TEST_F(OpenDialogScreen, ASlowPreviewNeverLandsOnALaterSelection)
         window = &w;
         const QPoint at = EntryOnScreen(w, a);
         ASSERT_TRUE(qm::test::ClickXPointer(at.x(), at.y()));
-        EXPECT_EQ(Settled([&] { return slowed ? PreviewShows(blue, c) : "a was not previewed"; }), "");
+        EXPECT_EQ(qm::test::Settled([&] { return slowed ? PreviewShows(blue, c) : "a was not previewed"; }), "");
         ASSERT_TRUE(qm::test::PressXKey(qm::test::kXKeyEscape));
     });
 }
@@ -267,17 +256,28 @@ TEST_F(OpenDialogScreen, TheFullSizeWindowShowsTheWholePictureOverTheDialog)
                 return form;
         return nullptr;
     };
+    // The server's time when the last click had reached it, or later.
+    uint32_t lastClick = 0;
     const auto pressMagnifier = [&] {
         QWidget* glass = Dialog->GetPreviewButton()->GetParent()->GetClientWidget();
         const TSpeedButton& b = *Dialog->GetPreviewButton();
         const QPoint at = glass->mapToGlobal(QPoint(b.GetLeft() + b.GetWidth() / 2, b.GetTop() + b.GetHeight() / 2));
-        return qm::test::ClickXPointer(at.x(), at.y());
+        // Apart by more than a double click's time on the server's clock, which stamps the presses, so that each
+        // press is one of its own.
+        const auto apart = static_cast<uint32_t>(QApplication::doubleClickInterval());
+        if (!QTest::qWaitFor([&] { return qm::test::XServerTime() - lastClick > apart; }, 10000))
+            return false;
+        const bool clicked = qm::test::ClickXPointer(at.x(), at.y());
+        lastClick = qm::test::XServerTime();
+        return clicked;
     };
     int32_t shown = 0;
     const bool chosen = Run([&](QFileDialog& w) {
         const QPoint entry = EntryOnScreen(w, path);
         ASSERT_TRUE(qm::test::ClickXPointer(entry.x(), entry.y()));
-        ASSERT_EQ(Settled([&] { return Dialog->GetPreviewButton()->GetEnabled() ? "" : std::string("no preview"); }),
+        lastClick = qm::test::XServerTime();
+        ASSERT_EQ(qm::test::Settled(
+                      [&] { return Dialog->GetPreviewButton()->GetEnabled() ? "" : std::string("no preview"); }),
                   "");
         // The first time the window is closed by Escape; the second time the dialog goes under it.
         for (const bool byEscape : {true, false}) {
@@ -299,7 +299,7 @@ TEST_F(OpenDialogScreen, TheFullSizeWindowShowsTheWholePictureOverTheDialog)
                 if (view != nullptr) {
                     TBitmap whole;
                     BitmapOf(picture, whole);
-                    EXPECT_EQ(Settled([&] {
+                    EXPECT_EQ(qm::test::Settled([&] {
                                   const QPoint at = view->GetClientWidget()->mapToGlobal(QPoint(0, 0));
                                   return qm::test::ScreenMismatch(at.x(), at.y(), whole);
                               }),
@@ -308,7 +308,8 @@ TEST_F(OpenDialogScreen, TheFullSizeWindowShowsTheWholePictureOverTheDialog)
                 if (byEscape) {
                     // The window closes once this look is done and its loop sees the answer.
                     EXPECT_TRUE(qm::test::PressXKey(qm::test::kXKeyEscape));
-                    EXPECT_EQ(Settled([&] { return form->GetModalResult() == mrNone ? "no answer" : std::string(); }),
+                    EXPECT_EQ(qm::test::Settled(
+                                  [&] { return form->GetModalResult() == mrNone ? "no answer" : std::string(); }),
                               "");
                     EXPECT_TRUE(w.isVisible()) << "Escape closes the picture's window, not the dialog";
                 } else {
@@ -316,10 +317,8 @@ TEST_F(OpenDialogScreen, TheFullSizeWindowShowsTheWholePictureOverTheDialog)
                 }
                 return true;
             });
-            // Apart by more than a double click's time, so that the second press is one of its own.
-            QTest::qWait(QApplication::doubleClickInterval() + 100);
             ASSERT_TRUE(pressMagnifier());
-            Settled([&] { return look.Done() ? std::string() : "no window"; });
+            qm::test::Settled([&] { return look.Done() ? std::string() : "no window"; });
             ASSERT_TRUE(look.Done()) << "the full-size window never showed";
             if (!w.isVisible())
                 return;
@@ -344,7 +343,7 @@ TEST_F(OpenDialogScreen, AMissingTypedNameIsRefusedInTheDialogWithTheNameAsTyped
         ASSERT_NE(field, nullptr);
         ASSERT_TRUE(qm::test::PressXKey('a', {qm::test::kXKeyControl}));
         ASSERT_TRUE(qm::test::TypeXText(Name));
-        ASSERT_EQ(Settled([&] {
+        ASSERT_EQ(qm::test::Settled([&] {
                       return field->text().toStdString() == Name ? ""
                                                                  : "the field reads " + field->text().toStdString();
                   }),
@@ -356,7 +355,7 @@ TEST_F(OpenDialogScreen, AMissingTypedNameIsRefusedInTheDialogWithTheNameAsTyped
     EXPECT_TRUE(Run([&](QFileDialog& w) {
         typeAndReturn(w, "nosuchfile");
         QPointer<QMessageBox> message;
-        ASSERT_EQ(Settled([&] {
+        ASSERT_EQ(qm::test::Settled([&] {
                       message = w.findChild<QMessageBox*>();
                       return message != nullptr && message->isVisible() ? "" : std::string("no message");
                   }),
@@ -364,17 +363,18 @@ TEST_F(OpenDialogScreen, AMissingTypedNameIsRefusedInTheDialogWithTheNameAsTyped
         told = message->text().toStdString();
         // Made active as a window manager makes a new window active (the display may run none).
         message->activateWindow();
-        ASSERT_EQ(Settled([&] { return HasFocusIn(*message) ? "" : std::string("the message has no focus"); }), "");
+        ASSERT_EQ(
+            qm::test::Settled([&] { return HasFocusIn(*message) ? "" : std::string("the message has no focus"); }), "");
         ASSERT_TRUE(qm::test::PressXKey(qm::test::kXKeyReturn));
-        ASSERT_EQ(Settled([&] {
+        ASSERT_EQ(qm::test::Settled([&] {
                       return message == nullptr || !message->isVisible() ? "" : std::string("the message stays");
                   }),
                   "");
         stayed = w.isVisible();
         // The keys are the name field's again.
-        ASSERT_EQ(Settled([&] { return HasFocusIn(w) ? "" : std::string("the dialog has no focus"); }), "");
+        ASSERT_EQ(qm::test::Settled([&] { return HasFocusIn(w) ? "" : std::string("the dialog has no focus"); }), "");
         typeAndReturn(w, "plain");
-        Settled([&] { return w.isVisible() ? std::string("the dialog stays") : ""; });
+        qm::test::Settled([&] { return w.isVisible() ? std::string("the dialog stays") : ""; });
     }));
     EXPECT_EQ(told.rfind("nosuchfile\n", 0), 0U) << told;
     EXPECT_TRUE(stayed) << "the dialog stays for another name";
@@ -382,7 +382,7 @@ TEST_F(OpenDialogScreen, AMissingTypedNameIsRefusedInTheDialogWithTheNameAsTyped
 
     EXPECT_TRUE(Run([&](QFileDialog& w) {
         typeAndReturn(w, "picture");
-        Settled([&] { return w.isVisible() ? std::string("the dialog stays") : ""; });
+        qm::test::Settled([&] { return w.isVisible() ? std::string("the dialog stays") : ""; });
     }));
     EXPECT_EQ(Dialog->GetFileName(), tif) << "the common entry's first extension";
 }
@@ -415,7 +415,8 @@ TEST_F(OpenDialogScreen, TheSaveDialogAsksBeforeReplacingAFile)
                 return false;
             asked.push_back(question->text().toStdString());
             question->activateWindow();
-            EXPECT_EQ(Settled([&] { return HasFocusIn(*question) ? "" : std::string("the question has no focus"); }),
+            EXPECT_EQ(qm::test::Settled(
+                          [&] { return HasFocusIn(*question) ? "" : std::string("the question has no focus"); }),
                       "");
             if (asked.size() < kAsks) {
                 EXPECT_TRUE(qm::test::PressXKey(qm::test::kXKeyEscape));
@@ -424,21 +425,23 @@ TEST_F(OpenDialogScreen, TheSaveDialogAsksBeforeReplacingAFile)
                 const QPoint at = yes != nullptr ? yes->mapToGlobal(yes->rect().center()) : QPoint();
                 EXPECT_TRUE(yes != nullptr && qm::test::ClickXPointer(at.x(), at.y()));
             }
-            EXPECT_EQ(Settled([&] { return question->isVisible() ? std::string("the question stays") : ""; }), "");
+            EXPECT_EQ(qm::test::Settled([&] { return question->isVisible() ? std::string("the question stays") : ""; }),
+                      "");
             return asked.size() == kAsks;
         });
         const auto askedSoFar = [&](size_t Count) {
-            return Settled([&] { return asked.size() == Count ? "" : std::to_string(asked.size()) + " questions"; });
+            return qm::test::Settled(
+                [&] { return asked.size() == Count ? "" : std::to_string(asked.size()) + " questions"; });
         };
         QLineEdit* field = nullptr;
         // The name typed in place of the field's text, with the keys in the field, and Return.
         const auto typeAndReturn = [&](const std::string& Name) {
-            ASSERT_EQ(
-                Settled([&] { return HasFocusIn(*field->window()) ? "" : std::string("the dialog has no focus"); }),
-                "");
+            ASSERT_EQ(qm::test::Settled(
+                          [&] { return HasFocusIn(*field->window()) ? "" : std::string("the dialog has no focus"); }),
+                      "");
             ASSERT_TRUE(qm::test::PressXKey('a', {qm::test::kXKeyControl}));
             ASSERT_TRUE(qm::test::TypeXText(Name));
-            ASSERT_EQ(Settled([&] {
+            ASSERT_EQ(qm::test::Settled([&] {
                           const std::string text = field->text().toStdString();
                           return text == Name ? "" : "the field reads " + text;
                       }),
@@ -450,7 +453,8 @@ TEST_F(OpenDialogScreen, TheSaveDialogAsksBeforeReplacingAFile)
             ASSERT_NE(field, nullptr);
             const QPoint entry = EntryOnScreen(w, old);
             ASSERT_TRUE(qm::test::ClickXPointer(entry.x(), entry.y()));
-            ASSERT_EQ(Settled([&] { return field->text() == "old.jpg" ? "" : std::string("not chosen by the click"); }),
+            ASSERT_EQ(qm::test::Settled(
+                          [&] { return field->text() == "old.jpg" ? "" : std::string("not chosen by the click"); }),
                       "");
             ASSERT_TRUE(qm::test::PressXKey(qm::test::kXKeyReturn));
             ASSERT_EQ(askedSoFar(1), "") << "clicked";
@@ -460,7 +464,7 @@ TEST_F(OpenDialogScreen, TheSaveDialogAsksBeforeReplacingAFile)
             ASSERT_TRUE(w.isVisible());
             typeAndReturn("old.jpg");
             ASSERT_EQ(askedSoFar(3), "") << "typed whole";
-            Settled([&] { return w.isVisible() ? std::string("the dialog stays") : ""; });
+            qm::test::Settled([&] { return w.isVisible() ? std::string("the dialog stays") : ""; });
         }));
         for (const std::string& question : asked)
             EXPECT_EQ(question.rfind("old.jpg already exists.", 0), 0U) << question;

@@ -43,7 +43,7 @@ void ShowAndSettle(TfPreviews& Form)
 {
     Form.Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.Corvane2->GetClientWidget()->window()));
-    QTest::qWait(50);
+    qm::test::Settle();
 }
 
 // The screen over the drawn part of the result view against the source's columns SourceX.. as the source view

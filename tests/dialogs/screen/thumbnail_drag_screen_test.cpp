@@ -89,12 +89,12 @@ protected:
     {
         const QPoint at = Control.GetClientWidget()->mapToGlobal(QPoint(X, Y));
         EXPECT_TRUE(qm::test::MoveXPointer(at.x(), at.y()));
-        QTest::qWait(50);
+        EXPECT_TRUE(qm::test::XEventsTaken());
     }
     static void LeftButton(bool Down)
     {
         EXPECT_TRUE(qm::test::PressXButton(1, Down));
-        QTest::qWait(50);
+        EXPECT_TRUE(qm::test::XEventsTaken());
     }
     // Presses on the second thumbnail and moves far enough for the drag to start.
     void DragSecondThumbnail()
@@ -155,7 +155,7 @@ TEST_F(ThumbnailDragScreen, EscapeCancelsTheDrag)
     DragSecondThumbnail();
     PointerTo(*Ruler, 50, 20);
     EXPECT_TRUE(qm::test::PressXKey(qm::test::kXKeyEscape));
-    QTest::qWait(50);
+    EXPECT_TRUE(qm::test::XEventsTaken());
     EXPECT_FALSE(View->Dragging());
     LeftButton(false);
     EXPECT_EQ(Log, (std::vector<std::string>{"end on nothing " + InView(*Ruler, 50, 20)}));

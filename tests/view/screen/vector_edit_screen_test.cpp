@@ -4,6 +4,7 @@
 #include "platform/ui/windows/forms.h"
 #include "support/screen_grab.h"
 #include "support/virtual_display.h"
+#include "support/x_input.h"
 #include "support/x_keys.h"
 #include "tests/view/picture/mouse_events.h"
 #include "vector/text/text_control.h"
@@ -141,17 +142,18 @@ QImage ShownImage(TCVTextControl& Control)
     return QApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), client->width(), client->height()).toImage();
 }
 
-// Ctrl with Key pressed on the X server in the focused memo editor, and time for the editor to act.
-void PressCtrl(uint32_t KeySym)
-{
-    ASSERT_TRUE(qm::test::PressXKey(KeySym, {qm::test::kXKeyControl}));
-    QTest::qWait(100);
-}
-
+// Key pressed on the X server in the focused memo editor with the keys of Held down, once the editor has acted
+// on it.
 void Press(uint32_t KeySym, std::initializer_list<uint32_t> Held = {})
 {
     ASSERT_TRUE(qm::test::PressXKey(KeySym, Held));
-    QTest::qWait(100);
+    ASSERT_TRUE(qm::test::XEventsTaken());
+}
+
+// The same with Ctrl held.
+void PressCtrl(uint32_t KeySym)
+{
+    Press(KeySym, {qm::test::kXKeyControl});
 }
 
 TEST_F(VectorEditScreen, TheMemosFormattingKeysActOnTheSelectionAndOnWhatIsTypedNext)

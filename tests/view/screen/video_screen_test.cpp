@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -23,9 +22,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include <chrono>
 #include <numeric>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -116,24 +113,25 @@ TEST(VideoScreen, TheScreenFollowsTheFramesOfARunningGraph)
     ASSERT_TRUE(graph.GetRendersVideo());
     graph.Run();
 
-    // The view is left to its messages: each new frame must reach the screen by itself.
+    // The view is left to its messages: each new frame must reach the screen by itself. Twenty frames seen come
+    // well within the clip's ten seconds, however seldom a busy machine lets the screen be looked at.
     std::vector<int> shown;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (std::chrono::steady_clock::now() < end) {
-        Application()->ProcessMessages();
-        QApplication::processEvents();
-        TRect source, destination;
-        graph.GetVideoRenderRect(source, destination);
-        if (destination.Right - destination.Left == kWidth && destination.Bottom - destination.Top == kHeight) {
-            const QPoint at = client->mapToGlobal(QPoint(destination.Left, destination.Top));
-            const int frame = FrameOnScreen(at.x(), at.y(), frames);
-            if (frame >= 0 && (shown.empty() || frame != shown.back()))
-                shown.push_back(frame);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+            Application()->ProcessMessages();
+            TRect source, destination;
+            graph.GetVideoRenderRect(source, destination);
+            if (destination.Right - destination.Left == kWidth && destination.Bottom - destination.Top == kHeight) {
+                const QPoint at = client->mapToGlobal(QPoint(destination.Left, destination.Top));
+                const int frame = FrameOnScreen(at.x(), at.y(), frames);
+                if (frame >= 0 && (shown.empty() || frame != shown.back()))
+                    shown.push_back(frame);
+            }
+            return shown.size() >= 20;
+        },
+        10000));
     graph.Stop();
-    // Three seconds at 25 frames a second: the screen moves on with the stream, never back.
+    // The screen moves on with the stream, never back.
     ASSERT_GE(shown.size(), 20U) << "the screen showed " << shown.size() << " frames";
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
 }
@@ -145,27 +143,24 @@ constexpr int kSmpteBarRows = qm::test::kCameraHeight * 2 / 3;
 // to its messages meanwhile.
 bool ScreenShowsCamera(TCVDirectShow& Graph, QWidget* Client, const std::vector<uint8_t>& Smpte, int Seconds)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        Application()->ProcessMessages();
-        QApplication::processEvents();
-        TRect source, destination;
-        Graph.GetVideoRenderRect(source, destination);
-        if (destination.Right - destination.Left == qm::test::kCameraWidth &&
-            destination.Bottom - destination.Top == qm::test::kCameraHeight) {
+    return QTest::qWaitFor(
+        [&] {
+            Application()->ProcessMessages();
+            TRect source, destination;
+            Graph.GetVideoRenderRect(source, destination);
+            if (destination.Right - destination.Left != qm::test::kCameraWidth ||
+                destination.Bottom - destination.Top != qm::test::kCameraHeight)
+                return false;
             const QPoint at = Client->mapToGlobal(QPoint(destination.Left, destination.Top));
             const QImage shot = QGuiApplication::primaryScreen()
                                     ->grabWindow(0, at.x(), at.y(), qm::test::kCameraWidth, qm::test::kCameraHeight)
                                     .toImage()
                                     .convertToFormat(QImage::Format_BGR888);
-            if (shot.width() == qm::test::kCameraWidth &&
-                qm::test::MaxDifference(Smpte, qm::test::kCameraWidth, kSmpteBarRows, 0,
-                                        [&](int Row) { return shot.constScanLine(Row); }) <= 8)
-                return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+            return shot.width() == qm::test::kCameraWidth &&
+                   qm::test::MaxDifference(Smpte, qm::test::kCameraWidth, kSmpteBarRows, 0,
+                                           [&](int Row) { return shot.constScanLine(Row); }) <= 8;
+        },
+        Seconds * 1000);
 }
 
 // True once the noise under the SMPTE bars at the video's place changes on the screen, within Seconds: frames
@@ -182,15 +177,12 @@ bool ScreenKeepsMoving(TCVDirectShow& Graph, QWidget* Client, int Seconds)
             .toImage();
     };
     const QImage first = grab();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        Application()->ProcessMessages();
-        QApplication::processEvents();
-        if (grab() != first)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return QTest::qWaitFor(
+        [&] {
+            Application()->ProcessMessages();
+            return grab() != first;
+        },
+        Seconds * 1000);
 }
 
 TEST(VideoScreen, ARendererMadeAnewShowsTheRunningCameraOnScreen)
@@ -279,20 +271,21 @@ TEST(VideoScreen, AViewWithoutAPictureShowsARunningCamera)
         client->mapToGlobal(QPoint((view->GetClientWidth() - cw) / 2, (view->GetClientHeight() - ch) / 2));
     int worst = -1;
     int64_t brightness = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (std::chrono::steady_clock::now() < end && worst != 0) {
-        Application()->ProcessMessages();
-        QApplication::processEvents();
-        const std::vector<uint8_t> rows = ScreenRows(at.x(), at.y(), cw, ch);
-        if (!rows.empty()) {
+    const int64_t lit = int64_t{cw} * ch * 3 * 40;
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+            Application()->ProcessMessages();
+            const std::vector<uint8_t> rows = ScreenRows(at.x(), at.y(), cw, ch);
+            if (rows.empty())
+                return false;
             worst = qm::test::MaxDifference(bars, cw, ch, 0,
                                             [&](int Row) { return rows.data() + static_cast<size_t>(Row) * cw * 3; });
             brightness = std::accumulate(rows.begin(), rows.end(), int64_t{0});
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+            return worst <= 8 && brightness > lit;
+        },
+        10000));
     graph.Stop();
-    EXPECT_GT(brightness, int64_t{cw} * ch * 3 * 40) << "the place of the video is not black";
+    EXPECT_GT(brightness, lit) << "the place of the video is not black";
     EXPECT_LE(worst, 8) << "the screen shows the camera's frame";
 }
 

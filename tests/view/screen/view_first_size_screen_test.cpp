@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTest>
 #include <QWidget>
@@ -36,20 +35,6 @@ using qm::test::TRowPicture;
             GTEST_SKIP() << "no X server could be started: "                                           \
                          << (display != nullptr ? display->Failure() : std::string("none was tried")); \
     } while (false)
-
-// Lets the window system deliver what is pending until Check gives an empty text, for at most a few seconds (an X
-// server draws and resizes when it gets to it); the last text Check gave.
-std::string Settled(const std::function<std::string()>& Check)
-{
-    QElapsedTimer clock;
-    clock.start();
-    std::string failure;
-    do {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-        failure = Check();
-    } while (!failure.empty() && clock.elapsed() < 3000);
-    return failure;
-}
 
 // What the screen shows over View where it centres Picture at 100 %, against the picture.
 std::string ShowsCentred(TCorvaneView& View, const TRowPicture& Picture)
@@ -92,7 +77,7 @@ TEST(ViewFirstSizeScreen, APictureLoadedBeforeTheViewShowsIsShownWholeAndReached
     view->Update();
     form->Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view->GetClientWidget()->window()));
-    EXPECT_EQ(Settled([&] { return ShowsCentred(*view, picture); }), "") << "when the window shows";
+    EXPECT_EQ(qm::test::Settled([&] { return ShowsCentred(*view, picture); }), "") << "when the window shows";
 
     // A rectangle dragged over most of the picture selects what it covers, not a corner of it.
     const int32_t left = (view->GetClientWidth() - picture.Width) / 2;
@@ -100,7 +85,7 @@ TEST(ViewFirstSizeScreen, APictureLoadedBeforeTheViewShowsIsShownWholeAndReached
     const QPoint from = view->GetClientWidget()->mapToGlobal(QPoint(left + 10, top + 20));
     const QPoint to = view->GetClientWidget()->mapToGlobal(QPoint(left + 240, top + 170));
     ASSERT_TRUE(qm::test::DragXPointer(from.x(), from.y(), to.x(), to.y()));
-    EXPECT_EQ(Settled([&] {
+    EXPECT_EQ(qm::test::Settled([&] {
                   const int32_t x2 = view->GetSelX2(), y2 = view->GetSelY2();
                   return x2 >= 238 && y2 >= 168
                              ? std::string()
@@ -110,7 +95,7 @@ TEST(ViewFirstSizeScreen, APictureLoadedBeforeTheViewShowsIsShownWholeAndReached
 
     view->DeSelect(); // the selection's outline is not the picture
     ASSERT_TRUE(qm::test::ResizeXWindow(XWindowOf(*form), 560, 420));
-    EXPECT_EQ(Settled([&] {
+    EXPECT_EQ(qm::test::Settled([&] {
                   return view->GetClientWidth() > 400 ? ShowsCentred(*view, picture) : "the window is not resized";
               }),
               "")
@@ -175,11 +160,12 @@ TEST(ViewFirstSizeScreen, AThumbnailViewFilledBeforeItShowsLaysOutEveryCell)
         const QPoint at = view->GetClientWidget()->mapToGlobal(QPoint(0, 0));
         return qm::test::ScreenMismatch(at.x(), at.y(), drawn);
     };
-    EXPECT_EQ(Settled(laidOut), "") << "when the window shows";
+    EXPECT_EQ(qm::test::Settled(laidOut), "") << "when the window shows";
 
     // Wider, the rows fit without the bar.
     ASSERT_TRUE(qm::test::ResizeXWindow(XWindowOf(*form), 720, 300));
-    EXPECT_EQ(Settled([&] { return view->GetClientWidth() > 600 ? laidOut() : "the window is not resized"; }), "")
+    EXPECT_EQ(qm::test::Settled([&] { return view->GetClientWidth() > 600 ? laidOut() : "the window is not resized"; }),
+              "")
         << "after a resize";
 }
 
