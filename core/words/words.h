@@ -186,12 +186,13 @@ enum TMsgLanguageWords : uint8_t
     CVMSG_DPI,
     CVMSG_KB,
     CVMSG_FIT,
+    CVMSG_UNCOMPRESSED,
 };
 
 namespace qm {
 
 inline constexpr std::size_t kMsgLanguageCount = 22;
-inline constexpr std::size_t kMsgWordCount = 146;
+inline constexpr std::size_t kMsgWordCount = 147;
 
 } // namespace qm
 

@@ -148,6 +148,7 @@ constinit const qm::TBuiltinWords qm::kJapaneseWords = qm::BuiltinWords({
     u"dpi",                            // CVMSG_DPI
     u"KB",                             // CVMSG_KB
     u"全体表示",                       // CVMSG_FIT
+    u"非圧縮",                         // CVMSG_UNCOMPRESSED
 });
 
 constinit const qm::TBuiltinWords qm::kChineseWords = qm::BuiltinWords({
@@ -297,6 +298,7 @@ constinit const qm::TBuiltinWords qm::kChineseWords = qm::BuiltinWords({
     u"dpi",                // CVMSG_DPI
     u"KB",                 // CVMSG_KB
     u"适合窗口",           // CVMSG_FIT
+    u"无压缩",             // CVMSG_UNCOMPRESSED
 });
 
 constinit const qm::TBuiltinWords qm::kChineseTraditionalWords = qm::BuiltinWords({
@@ -446,6 +448,7 @@ constinit const qm::TBuiltinWords qm::kChineseTraditionalWords = qm::BuiltinWord
     u"dpi",                // CVMSG_DPI
     u"KB",                 // CVMSG_KB
     u"符合視窗",           // CVMSG_FIT
+    u"無壓縮",             // CVMSG_UNCOMPRESSED
 });
 
 constinit const qm::TBuiltinWords qm::kKoreanWords = qm::BuiltinWords({
@@ -595,6 +598,7 @@ constinit const qm::TBuiltinWords qm::kKoreanWords = qm::BuiltinWords({
     u"dpi",                    // CVMSG_DPI
     u"KB",                     // CVMSG_KB
     u"맞춤",                   // CVMSG_FIT
+    u"압축 안 함",             // CVMSG_UNCOMPRESSED
 });
 
 constinit const qm::TBuiltinWords qm::kFarsiWords = qm::BuiltinWords({
@@ -744,4 +748,5 @@ constinit const qm::TBuiltinWords qm::kFarsiWords = qm::BuiltinWords({
     u"نقطه در اينچ",                                                     // CVMSG_DPI
     u"كيلوبايت",                                                         // CVMSG_KB
     u"متناسب با پنجره",                                                  // CVMSG_FIT
+    u"بدون فشرده سازي",                                                  // CVMSG_UNCOMPRESSED
 });

@@ -148,6 +148,7 @@ constinit const qm::TBuiltinWords qm::kGreekWords = qm::BuiltinWords({
     u"dpi",                                // CVMSG_DPI
     u"KB",                                 // CVMSG_KB
     u"Προσαρμογή",                         // CVMSG_FIT
+    u"Χωρίς συμπίεση",                     // CVMSG_UNCOMPRESSED
 });
 
 constinit const qm::TBuiltinWords qm::kRussianWords = qm::BuiltinWords({
@@ -297,6 +298,7 @@ constinit const qm::TBuiltinWords qm::kRussianWords = qm::BuiltinWords({
     u"dpi",                                // CVMSG_DPI
     u"KB",                                 // CVMSG_KB
     u"По размеру",                         // CVMSG_FIT
+    u"Без сжатия",                         // CVMSG_UNCOMPRESSED
 });
 
 constinit const qm::TBuiltinWords qm::kPolishWords = qm::BuiltinWords({
@@ -446,6 +448,7 @@ constinit const qm::TBuiltinWords qm::kPolishWords = qm::BuiltinWords({
     u"dpi",                                  // CVMSG_DPI
     u"KB",                                   // CVMSG_KB
     u"Dopasuj",                              // CVMSG_FIT
+    u"Bez kompresji",                        // CVMSG_UNCOMPRESSED
 });
 
 constinit const qm::TBuiltinWords qm::kCzechWords = qm::BuiltinWords({
@@ -595,6 +598,7 @@ constinit const qm::TBuiltinWords qm::kCzechWords = qm::BuiltinWords({
     u"dpi",                                // CVMSG_DPI
     u"KB",                                 // CVMSG_KB
     u"Přizpůsobit",                        // CVMSG_FIT
+    u"Bez komprese",                       // CVMSG_UNCOMPRESSED
 });
 
 constinit const qm::TBuiltinWords qm::kFinnishWords = qm::BuiltinWords({
@@ -744,6 +748,7 @@ constinit const qm::TBuiltinWords qm::kFinnishWords = qm::BuiltinWords({
     u"dpi",                                                           // CVMSG_DPI
     u"kt",                                                            // CVMSG_KB
     u"Sovita",                                                        // CVMSG_FIT
+    u"Pakkaamaton",                                                   // CVMSG_UNCOMPRESSED
 });
 
 constinit const qm::TBuiltinWords qm::kTurkishWords = qm::BuiltinWords({
@@ -893,4 +898,5 @@ constinit const qm::TBuiltinWords qm::kTurkishWords = qm::BuiltinWords({
     u"nokta/inç",                                                       // CVMSG_DPI
     u"KB",                                                              // CVMSG_KB
     u"Sığdır",                                                          // CVMSG_FIT
+    u"Sıkıştırmasız",                                                   // CVMSG_UNCOMPRESSED
 });

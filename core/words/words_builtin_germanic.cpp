@@ -148,6 +148,7 @@ constinit const qm::TBuiltinWords qm::kEnglishWords = qm::BuiltinWords({
     u"dpi",                                                                   // CVMSG_DPI
     u"KB",                                                                    // CVMSG_KB
     u"Fit",                                                                   // CVMSG_FIT
+    u"Uncompressed",                                                          // CVMSG_UNCOMPRESSED
 });
 
 constinit const qm::TBuiltinWords qm::kGermanWords = qm::BuiltinWords({
@@ -297,6 +298,7 @@ constinit const qm::TBuiltinWords qm::kGermanWords = qm::BuiltinWords({
     u"dpi",                                // CVMSG_DPI
     u"KB",                                 // CVMSG_KB
     u"Einpassen",                          // CVMSG_FIT
+    u"Unkomprimiert",                      // CVMSG_UNCOMPRESSED
 });
 
 constinit const qm::TBuiltinWords qm::kDutchWords = qm::BuiltinWords({
@@ -446,6 +448,7 @@ constinit const qm::TBuiltinWords qm::kDutchWords = qm::BuiltinWords({
     u"dpi",                                   // CVMSG_DPI
     u"KB",                                    // CVMSG_KB
     u"Passend",                               // CVMSG_FIT
+    u"Ongecomprimeerd",                       // CVMSG_UNCOMPRESSED
 });
 
 constinit const qm::TBuiltinWords qm::kSwedishWords = qm::BuiltinWords({
@@ -595,6 +598,7 @@ constinit const qm::TBuiltinWords qm::kSwedishWords = qm::BuiltinWords({
     u"dpi",                            // CVMSG_DPI
     u"KB",                             // CVMSG_KB
     u"Anpassa",                        // CVMSG_FIT
+    u"Okomprimerad",                   // CVMSG_UNCOMPRESSED
 });
 
 constinit const qm::TBuiltinWords qm::kDanishWords = qm::BuiltinWords({
@@ -744,4 +748,5 @@ constinit const qm::TBuiltinWords qm::kDanishWords = qm::BuiltinWords({
     u"dpi",                                                      // CVMSG_DPI
     u"KB",                                                       // CVMSG_KB
     u"Tilpas",                                                   // CVMSG_FIT
+    u"Ukomprimeret",                                             // CVMSG_UNCOMPRESSED
 });

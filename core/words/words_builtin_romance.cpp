@@ -148,6 +148,7 @@ constinit const qm::TBuiltinWords qm::kItalianWords = qm::BuiltinWords({
     u"dpi",                                  // CVMSG_DPI
     u"KB",                                   // CVMSG_KB
     u"Adatta",                               // CVMSG_FIT
+    u"Non compresso",                        // CVMSG_UNCOMPRESSED
 });
 
 constinit const qm::TBuiltinWords qm::kSpanishWords = qm::BuiltinWords({
@@ -297,6 +298,7 @@ constinit const qm::TBuiltinWords qm::kSpanishWords = qm::BuiltinWords({
     u"dpi",                                   // CVMSG_DPI
     u"KB",                                    // CVMSG_KB
     u"Ajustar",                               // CVMSG_FIT
+    u"Sin comprimir",                         // CVMSG_UNCOMPRESSED
 });
 
 constinit const qm::TBuiltinWords qm::kFrenchWords = qm::BuiltinWords({
@@ -446,6 +448,7 @@ constinit const qm::TBuiltinWords qm::kFrenchWords = qm::BuiltinWords({
     u"dpi",                               // CVMSG_DPI
     u"KB",                                // CVMSG_KB
     u"Ajuster",                           // CVMSG_FIT
+    u"Non compressé",                     // CVMSG_UNCOMPRESSED
 });
 
 constinit const qm::TBuiltinWords qm::kPortugueseWords = qm::BuiltinWords({
@@ -595,4 +598,5 @@ constinit const qm::TBuiltinWords qm::kPortugueseWords = qm::BuiltinWords({
     u"dpi",                                   // CVMSG_DPI
     u"KB",                                    // CVMSG_KB
     u"Ajustar",                               // CVMSG_FIT
+    u"Sem compressão",                        // CVMSG_UNCOMPRESSED
 });

@@ -397,6 +397,15 @@ void TOpenCorvaneDialog::PlacePanels()
         return;
     const TRect s = GetStaticRect();
     const QRect c = FWindow->rect();
+    // A language written from right to left (Qt's words for it turn the window's layout) keeps the picture's room
+    // at the left, and the rooms are placed as the layout shows them.
+    if (FWindow->layoutDirection() == Qt::RightToLeft) {
+        if (FPreviewEnabled)
+            FPicturePanel->SetBounds(0, s.Top, s.Left, s.Bottom - s.Top);
+        if (GetExtendedDialog())
+            FInfoPanel->SetBounds(0, s.Bottom, s.Right, c.height() - s.Bottom);
+        return;
+    }
     if (FPreviewEnabled)
         FPicturePanel->SetBounds(s.Right, s.Top, c.width() - s.Right, s.Bottom - s.Top);
     if (GetExtendedDialog())

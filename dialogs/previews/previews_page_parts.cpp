@@ -9,16 +9,20 @@
 #include "platform/base/strings.h"
 #include "platform/gfx/font.h"
 #include "platform/ui/controls/list_controls.h"
+#include "platform/ui/controls/page_control.h"
 #include "platform/ui/controls/std_controls.h"
 #include "platform/ui/controls/up_down.h"
 #include "processing/component/dialog_params.h"
 #include "view/picture/corvane_view.h"
+
+#include <QChar>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qm::previews {
@@ -63,15 +67,35 @@ char16_t AccessKeyOf(const std::u16string& Caption)
     return 0;
 }
 
-char16_t AsciiLower(char16_t C)
+// A character as an access key matches it: keys match whatever their case, in every script.
+char16_t KeyFolded(char16_t C)
 {
-    return C >= u'A' && C <= u'Z' ? static_cast<char16_t>(C - u'A' + u'a') : C;
+    return QChar(C).toLower().unicode();
 }
 
 // A letter or digit of any script: what an access key can stand on.
 bool IsKeyCharacter(char16_t C)
 {
-    return C > 127 || (AsciiLower(C) >= u'a' && AsciiLower(C) <= u'z') || (C >= u'0' && C <= u'9');
+    return QChar(C).isLetterOrNumber();
+}
+
+// The page of a form's page control that Control lies on; nullptr for a control outside the pages, shown with every
+// page.
+const TTabSheet* PageOf(const TControl& Control)
+{
+    for (const TControl* c = &Control; c != nullptr; c = c->GetParent())
+        if (const auto* page = dynamic_cast<const TTabSheet*>(c))
+            return page;
+    return nullptr;
+}
+
+// Whether two controls are shown at once, so that one access key cannot stand for both: anything outside the pages
+// shows with each page, and a page's controls with none of another page's.
+bool ShownTogether(const TControl& A, const TControl& B)
+{
+    const TTabSheet* a = PageOf(A);
+    const TTabSheet* b = PageOf(B);
+    return a == nullptr || b == nullptr || a == b;
 }
 
 } // namespace
@@ -96,15 +120,33 @@ void TAccessKeysScope::Collect(TWinControl& Parent)
 
 TAccessKeysScope::~TAccessKeysScope()
 {
+    // The keys given so far, each with its control: a key another control shown at the same time has is taken.
+    std::vector<std::pair<const TControl*, char16_t>> given;
+    for (const TKeyed& keyed : FKeyed)
+        if (const char16_t key = AccessKeyOf(Utf8ToUtf16(keyed.Control->GetCaption())); key != 0)
+            given.emplace_back(keyed.Control, KeyFolded(key));
     for (const TKeyed& keyed : FKeyed) {
         std::u16string caption = Utf8ToUtf16(keyed.Control->GetCaption());
         if (AccessKeyOf(caption) != 0)
             continue;
-        auto at = std::ranges::find_if(caption, [&](char16_t C) { return AsciiLower(C) == AsciiLower(keyed.Key); });
+        const auto free = [&](char16_t C) {
+            return IsKeyCharacter(C) && std::ranges::none_of(given, [&](const auto& Given) {
+                       return Given.second == KeyFolded(C) && ShownTogether(*Given.first, *keyed.Control);
+                   });
+        };
+        const auto same = [&](char16_t C) { return KeyFolded(C) == KeyFolded(keyed.Key); };
+        // The design's letter where the words have it and it is free, else the first free letter; where every
+        // letter is taken, the design's or the first, as it was.
+        auto at = std::ranges::find_if(caption, [&](char16_t C) { return same(C) && free(C); });
+        if (at == caption.end())
+            at = std::ranges::find_if(caption, free);
+        if (at == caption.end())
+            at = std::ranges::find_if(caption, same);
         if (at == caption.end())
             at = std::ranges::find_if(caption, IsKeyCharacter);
         if (at == caption.end())
             continue;
+        given.emplace_back(keyed.Control, KeyFolded(*at));
         caption.insert(at, u'&');
         keyed.Control->SetCaption(Utf16ToUtf8(caption));
     }
@@ -227,12 +269,11 @@ bool TakesInput(const TControl& Control)
 
 int32_t ItemsWidth(TComboBox& Combo)
 {
-    // The drop-down arrow and the frame around the text.
-    constexpr int32_t kArrowRoom = 24;
     int32_t widest = 0;
     for (int32_t i = 0; i < Combo.GetItems()->GetCount(); ++i)
         widest = std::max(widest, qm::TextExtent(*Combo.GetFont(), Combo.GetItems()->GetStrings(i)).cx);
-    return widest + kArrowRoom;
+    // The drop-down arrow and the frame around the text.
+    return widest + Combo.ItemFrameWidth();
 }
 
 int32_t WidenToItems(TComboBox& Combo)
@@ -241,14 +282,17 @@ int32_t WidenToItems(TComboBox& Combo)
     if (grow <= 0)
         return 0;
     if (Combo.GetParent() != nullptr) {
+        // The nearest control right of the box on its row moves, and every one right of that with it.
         const TWinControl& parent = *Combo.GetParent();
         const int32_t right = Combo.GetLeft() + Combo.GetWidth();
+        TControl* nearest = nullptr;
         for (int32_t i = 0; i < parent.GetControlCount(); ++i)
             if (TControl* control = parent.GetControls(i);
-                control != &Combo && control->GetLeft() >= right && RowsMeet(*control, Combo)) {
-                ShiftRowFrom(*control, grow);
-                break;
-            }
+                control != &Combo && control->GetLeft() >= right && RowsMeet(*control, Combo) &&
+                (nearest == nullptr || control->GetLeft() < nearest->GetLeft()))
+                nearest = control;
+        if (nearest != nullptr)
+            ShiftRowFrom(*nearest, grow);
     }
     Combo.SetWidth(Combo.GetWidth() + grow);
     return grow;

@@ -274,6 +274,9 @@ protected:
 
 private:
     void FormCreate();
+    // The print range box after the tool bar's last button where the bar has room for it, else on a second row of
+    // the bar, so that a narrow screen shows it whole.
+    void PlaceRange();
     // The strip filled with copies of the source's pictures, captioned by their number.
     void FillStrip();
     void LoadSelectedPage();

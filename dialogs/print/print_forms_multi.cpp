@@ -48,6 +48,11 @@ TfcvPrnForm3::TfcvPrnForm3(TComponent* AOwner) : TfcvPrnToolBarForm(AOwner)
     const int32_t right = MakeToolBar(Panel2);
     ComboBox2 = PlaceOn<TComboBox>(*this, Panel2, right + 8, 10, 121, 21);
     ComboBox2->SetStyle(csDropDownList);
+    // The print range follows the bar's width, which follows the form's.
+    OnResize = [this](TObject*) {
+        PlaceRange();
+        FormResize();
+    };
 
     Panel3 = PlaceOn<TPanel>(*this, this, 0, 41, 185, GetClientHeight() - 41);
     Panel3->SetAlign(alLeft);
@@ -299,6 +304,20 @@ void TfcvPrnForm3::Delete1Click()
     ZoomThumbnails(kZoomOutStep);
 }
 
+void TfcvPrnForm3::PlaceRange()
+{
+    // The bar's rows: the controls 10 pixels below a row's top, a row 41 pixels high, and the box as far from the
+    // last button and the bar's edges as the first control is from the left edge.
+    constexpr int32_t kRowHeight = 41;
+    constexpr int32_t kRowTop = 10;
+    constexpr int32_t kGap = 8;
+    const int32_t after = SpeedButton12->GetLeft() + SpeedButton12->GetWidth() + kGap;
+    const bool fits = after + ComboBox2->GetWidth() + kGap <= Panel2->GetClientWidth();
+    ComboBox2->SetBounds(fits ? after : kGap, fits ? kRowTop : kRowHeight, ComboBox2->GetWidth(),
+                         ComboBox2->GetHeight());
+    Panel2->SetHeight(fits ? kRowHeight : kRowHeight + ComboBox2->GetHeight() + kRowTop);
+}
+
 void TfcvPrnForm3::SetLanguage(TMsgLanguage Language)
 {
     const qm::previews::TAccessKeysScope keys(*this);
@@ -311,4 +330,5 @@ void TfcvPrnForm3::SetLanguage(TMsgLanguage Language)
     ComboBox2->GetItems()->Add(cvmsgUtf8(CVMSG_PRINTSELECTED, Language));
     ComboBox2->SetItemIndex(range);
     qm::previews::WidenToItems(*ComboBox2);
+    PlaceRange();
 }

@@ -108,7 +108,8 @@ void TfIOPreviews::CreateFrame()
     Button1->SetDefault(true);
     Button1->OnClick = [this](TObject*) { Button1Click(); };
     Button2 = Place(Read<TButton>(this), this, 432, 43, kDesignButtonWidth, 25);
-    Button2->SetCaption("Cancel");
+    // Alt+C as well as Escape, as the palette picker's Cancel this form opens (fCancelCaption).
+    Button2->SetCaption("&Cancel");
     Button2->SetModalResult(mrCancel);
     Button2->SetCancel(true);
     Button3 = Place(Read<TButton>(this), this, 432, 76, kDesignButtonWidth, 25);
@@ -418,6 +419,11 @@ void TfIOPreviews::SetLanguage(TMsgLanguage Language)
         text += Word(caption.Word, Language);
         text += caption.After;
         caption.Control->SetCaption(text);
+    }
+    // The lists of the BMP and PCX pages name their kinds, the same in every language, after "no compression".
+    for (TComboBox* combo : {ComboBox6, ComboBox8}) {
+        combo->GetItems()->SetStrings(0, Word(CVMSG_UNCOMPRESSED, Language));
+        qm::previews::WidenToItems(*combo);
     }
     fCancelCaption.assign(1, '&');
     fCancelCaption += Word(CVMSG_CANCEL, Language);

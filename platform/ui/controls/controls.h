@@ -261,7 +261,8 @@ public:
     void SetParentColor(bool Value);
     const std::string& GetCaption() const { return FCaption; }
     virtual void SetCaption(const std::string& Value);
-    // The control's font: changing it repaints the control (CM_FONTCHANGED) and stops it following its parent's.
+    // The control's font: the one its canvas writes in and its widgets draw and measure their text in. Changing it
+    // repaints the control (CM_FONTCHANGED) and stops it following its parent's.
     TFont* GetFont() { return &FFont; }
     void SetFont(const TFont& Value) { FFont = Value; }
     // Whether the control takes its parent's font, now and whenever the parent's font changes.
@@ -518,6 +519,9 @@ private:
     void InsertControl(TControl* Control);
     void RemoveControl(TControl* Control);
     void ApplyFrame();
+    // Gives the window's widgets the control's font, so that the text they lay out themselves (a button's, a check
+    // box's, a list's) is drawn and measured in the font the control says it has, as a canvas draws it.
+    void ApplyFont();
     void ApplyTabOrder();
     void ApplyWidgetState();
     // Frees the children, destroys the window and gives up the focus: the end of the control, however it goes.

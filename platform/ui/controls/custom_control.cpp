@@ -2,9 +2,11 @@
 // painting through a canvas onto a persistent surface.
 #include "platform/ui/controls/controls.h"
 
+#include "platform/gfx/qt_font.h"
 #include "platform/ui/controls/surface.h"
 #include "platform/ui/controls/widget_events.h"
 
+#include <QFont>
 #include <QWidget>
 
 // TCustomControl ----------------------------------------------------------------------------------------------------
@@ -135,6 +137,8 @@ void TGraphicControl::ParentHandleCreated()
     FWidget->setGeometry(GetLeft(), GetTop(), GetWidth(), GetHeight());
     qm::ApplyCursorToWidget(FWidget.get(), Screen()->GetCursors(GetCursor()));
     FWidget->setEnabled(GetEnabled());
+    // The font the canvas writes in, so that the widget measures the words as they are drawn.
+    FWidget->setFont(qm::QtFontOf(*GetFont()));
     FWidget->setVisible(GetVisible());
     FSurface->Invalidate(nullptr);
 }
@@ -198,5 +202,7 @@ void TGraphicControl::WndProc(TMessage& Message)
         PaintHandler();
         return;
     }
+    if (Message.Msg == CM_FONTCHANGED && FWidget)
+        FWidget->setFont(qm::QtFontOf(*GetFont()));
     TControl::WndProc(Message);
 }

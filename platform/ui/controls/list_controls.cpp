@@ -5,10 +5,13 @@
 #include "platform/base/flag_scope.h"
 #include "platform/ui/controls/widget_events.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QString>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 namespace {
 
@@ -259,6 +262,32 @@ QWidget* TComboBox::MakeClientWidget(QWidget* Frame)
                 qm::RunAtBoundary([this, Text] { TypeText(Text.toStdString()); });
         });
     return combo;
+}
+
+int32_t TComboBox::ItemFrameWidth() const
+{
+    // The style's edit field of a box of some width; the widths of the frame and the arrow do not depend on it.
+    constexpr int32_t kSomeWidth = 200;
+    constexpr int32_t kSomeHeight = 21;
+    // The style writes the item one pixel inside the field on either side.
+    constexpr int32_t kWordsInset = 2;
+    // Without a style (an application with no widgets) the room a common style takes.
+    constexpr int32_t kCommonRoom = 26;
+    const auto* combo = static_cast<const QComboBox*>(GetClientWidget());
+    const QStyle* style = nullptr;
+    if (combo != nullptr)
+        style = combo->style();
+    else if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
+        style = QApplication::style();
+    if (style == nullptr)
+        return kCommonRoom;
+    QStyleOptionComboBox option;
+    if (combo != nullptr)
+        option.initFrom(combo);
+    option.rect = QRect(0, 0, kSomeWidth, kSomeHeight);
+    option.editable = FStyle != csDropDownList;
+    const QRect field = style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    return kSomeWidth - field.width() + kWordsInset;
 }
 
 void TComboBox::ShowItems()

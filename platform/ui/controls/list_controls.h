@@ -130,6 +130,10 @@ public:
     void SelectItem(int32_t Index);
     void TypeText(const std::string& Value);
 
+    // What the box's frame and drop-down arrow take of its width, as its style draws it: an item shows whole in a
+    // box at least this much wider than the item's words.
+    int32_t ItemFrameWidth() const;
+
     TNotifyEvent OnChange;
 
 protected:

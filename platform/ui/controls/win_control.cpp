@@ -5,9 +5,11 @@
 #include "platform/base/exceptions.h"
 #include "platform/base/flag_scope.h"
 #include "platform/base/lists.h"
+#include "platform/gfx/qt_font.h"
 #include "platform/ui/controls/widget_events.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QThread>
 #include <QWidget>
 
@@ -155,6 +157,7 @@ void TWinControl::HandleNeeded()
         window.SetBounds(GetBoundsRect());
     }
     ApplyWidgetState();
+    ApplyFont();
     CreateWnd();
     for (TControl* child : std::vector<TControl*>(FControls))
         child->ParentHandleCreated();
@@ -260,6 +263,14 @@ void TWinControl::ApplyWidgetState()
     frame->setEnabled(GetEnabled());
     qm::ApplyCursorToWidget(FWindow->ClientWidget(), Screen()->GetCursors(GetCursor()));
     FWindow->ClientWidget()->setFocusPolicy(FTabStop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void TWinControl::ApplyFont()
+{
+    // Set on the frame, the font reaches the widgets inside it (the client widget, a combo box's list) that have
+    // none of their own; the children's frames each carry their control's font.
+    if (FWindow)
+        FWindow->FrameWidget()->setFont(qm::QtFontOf(*GetFont()));
 }
 
 void TWinControl::StateChanged()
@@ -587,6 +598,7 @@ void TWinControl::WndProc(TMessage& Message)
         DoExit();
         break;
     case CM_FONTCHANGED:
+        ApplyFont();
         TControl::WndProc(Message);
         for (TControl* child : std::vector<TControl*>(FControls))
             child->Perform(CM_PARENTFONTCHANGED, 0, 0);

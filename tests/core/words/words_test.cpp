@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr std::size_t kBuiltinCells = 2919;
+constexpr std::size_t kBuiltinCells = 2939;
 
 std::string Show(TMsgLanguage language, std::size_t word, const std::u16string& text)
 {
@@ -242,6 +242,7 @@ const char16_t* const kEnglish[] = {
     u"dpi",
     u"KB",
     u"Fit",
+    u"Uncompressed",
 };
 
 struct TellingWords

@@ -9,7 +9,9 @@
 #include "dialogs/save_params/io_previews_test_support.h"
 #include "io/component/corvane_io.h"
 #include "platform/base/streams.h"
+#include "platform/base/strings.h"
 #include "platform/gfx/system_metrics.h"
+#include "platform/ui/controls/page_control.h"
 #include "platform/ui/screen/screen.h"
 #include "platform/ui/windows/modal.h"
 #include "view/picture/corvane_view.h"
@@ -18,12 +20,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QChar>
+
 #include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -822,6 +828,47 @@ TEST_F(IOPreviewsDialog, TheWordsFollowTheLanguageButListsAndTabsStayEnglish)
         });
     }
     EXPECT_NE(cvmsgUtf8(CVMSG_APPLY, msGerman), cvmsgUtf8(CVMSG_APPLY, msEnglish));
+}
+
+// The access keys of the buttons and boxes shown at once: the Cancel button has one as the palette picker's Cancel
+// does, and no two controls the user sees together share one, in any language of the word table.
+TEST_F(IOPreviewsDialog, EveryButtonAndBoxShownTogetherHasAnAccessKeyOfItsOwn)
+{
+    const auto page = [](const TControl& Control) -> const TControl* {
+        for (const TControl* c = &Control; c != nullptr; c = c->GetParent())
+            if (dynamic_cast<const TTabSheet*>(c) != nullptr)
+                return c;
+        return nullptr;
+    };
+    for (int32_t l = msEnglish; l < msUser; ++l) {
+        const auto language = static_cast<TMsgLanguage>(l);
+        SCOPED_TRACE(l);
+        io->SetMsgLanguage(language);
+        Run({ppALL}, [&](TfIOPreviews& form) {
+            std::vector<std::pair<const TControl*, char16_t>> keys;
+            const std::function<void(const TWinControl&)> collect = [&](const TWinControl& Parent) {
+                for (int32_t i = 0; i < Parent.GetControlCount(); ++i) {
+                    const TControl& control = *Parent.GetControls(i);
+                    const std::u16string caption = Utf8ToUtf16(control.GetCaption());
+                    if (const size_t amp = caption.find(u'&'); amp != std::u16string::npos && amp + 1 < caption.size())
+                        keys.emplace_back(&control, QChar(caption[amp + 1]).toLower().unicode());
+                    if (const auto* container = dynamic_cast<const TWinControl*>(&control))
+                        collect(*container);
+                }
+            };
+            collect(form);
+            EXPECT_NE(form.Button2->GetCaption().find('&'), std::string::npos) << form.Button2->GetCaption();
+            for (size_t a = 0; a < keys.size(); ++a)
+                for (size_t b = a + 1; b < keys.size(); ++b) {
+                    const TControl* pageA = page(*keys[a].first);
+                    const TControl* pageB = page(*keys[b].first);
+                    const bool together = pageA == nullptr || pageB == nullptr || pageA == pageB;
+                    EXPECT_FALSE(together && keys[a].second == keys[b].second)
+                        << keys[a].first->GetCaption() << " and " << keys[b].first->GetCaption();
+                }
+            return mrCancel;
+        });
+    }
 }
 
 } // namespace

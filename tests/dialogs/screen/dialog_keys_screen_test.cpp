@@ -130,7 +130,7 @@ TEST_F(DialogKeysScreen, ThePrintPreviewFormTakesEnterInAnEditAsOkAndEscapeAsCan
 
 // The keys of a form with pages: Ctrl+Tab and Ctrl+Page Down turn to the next page and back with Shift or Page Up,
 // Tab stops on the tab row but never on the frame round the pages nor on the row's scroll arrows, Up and Down step
-// a spin edit, and the Alt-keys of the buttons and boxes work in another language than English.
+// a spin edit, and the Alt-keys of the buttons and boxes work in another language than English, Cancel's as well.
 TEST_F(DialogKeysScreen, PagesSpinEditsAndAccessKeysTakeTheirKeys)
 {
     if (const std::string why = qm::test::RunDisplayMissing(); !why.empty())
@@ -213,6 +213,13 @@ TEST_F(DialogKeysScreen, PagesSpinEditsAndAccessKeysTakeTheirKeys)
             EXPECT_TRUE(QTest::qWaitFor([&] { return box->GetChecked() != was; }, 2000))
                 << "Alt+" << key << " ticks " << caption;
         }
+        // The Cancel button has its key too, the design's C where the words have one: "Abbre&chen".
+        const std::string cancel = form.Button2->GetCaption();
+        EXPECT_EQ(cancel, "Abbre&chen");
+        form.SetModalResult(mrNone);
+        EXPECT_TRUE(PressXKey('c', {kXKeyAlt}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form.GetModalResult() == mrCancel; }, 2000))
+            << "Alt+C presses " << cancel;
         form.Hide();
         return mrCancel;
     });

@@ -17,11 +17,15 @@
 #include "io/component/corvane_io.h"
 #include "io/multi/corvane_mio.h"
 #include "platform/gfx/font.h"
+#include "platform/gfx/qt_font.h"
 #include "platform/services/media_pages/media_property_dialog.h"
+#include "platform/ui/controls/edit.h"
 #include "platform/ui/controls/group_box.h"
 #include "platform/ui/controls/list_controls.h"
 #include "platform/ui/controls/page_control.h"
+#include "platform/ui/controls/speed_button.h"
 #include "platform/ui/controls/std_controls.h"
+#include "platform/ui/controls/up_down.h"
 #include "platform/ui/dialogs/compressor_dialog.h"
 #include "platform/ui/printing/printer_setup_dialog.h"
 #include "platform/ui/windows/forms.h"
@@ -42,14 +46,20 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QFont>
 #include <QFontDialog>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -119,21 +129,78 @@ std::string Stripped(std::string Caption)
     return Caption;
 }
 
-// Where the words of Control do not fit: its caption wider than the room it has, or the control reaching out of
-// its parent's client area or touching its edge; empty when they fit.
+// Where a windowed control's widgets draw in another font than the one the control says it has; empty when they
+// draw in its font.
+std::string OtherFont(TControl& Control)
+{
+    const QWidget* widget = Control.GetClientWidget();
+    if (widget == nullptr || !Control.GetVisible())
+        return {};
+    const QFont said = qm::QtFontOf(*Control.GetFont());
+    if (widget->font() == said)
+        return {};
+    return "\"" + Stripped(Control.GetCaption()) + "\" (" + Control.GetName() + ") draws in " +
+           widget->font().toString().toStdString() + ", its control says " + said.toString().toStdString();
+}
+
+// The width of Text as the screen draws it for Control: in the metrics of the font of the widget that draws it,
+// the control's own widget, or for a control its parent's canvas paints (a label), the font the canvas writes in.
+int32_t DrawnWidth(TControl& Control, const std::string& Text)
+{
+    const QString text = QString::fromStdString(Text);
+    if (const QWidget* widget = Control.GetClientWidget())
+        return widget->fontMetrics().horizontalAdvance(text);
+    return QFontMetrics(qm::QtFontOf(*Control.GetFont())).horizontalAdvance(text);
+}
+
+// The part of a button or a check box the style draws its words in, as it lays the widget out now.
+QRect WordsArea(QWidget& Widget)
+{
+    if (auto* box = qobject_cast<QCheckBox*>(&Widget)) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        return box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+    }
+    if (auto* button = qobject_cast<QPushButton*>(&Widget)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        if (button->autoDefault() || button->isDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+        return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    }
+    return Widget.rect();
+}
+
+// The room a combo box has for its item: its edit field, as the style lays it out, less the pixel the style keeps
+// on either side of the words.
+int32_t ItemRoom(QComboBox& Combo)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(&Combo);
+    option.editable = Combo.isEditable();
+    return Combo.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &Combo).width() -
+           2;
+}
+
+// Where the words of Control do not fit: its caption, measured in the font the screen draws it in, wider than the
+// room it has, or the control reaching out of its parent's client area or touching its edge; empty when they fit.
 std::string CutWords(TControl& Control)
 {
     const std::string caption = Stripped(Control.GetCaption());
     if (!Control.GetVisible() || caption.empty() || Control.GetParent() == nullptr)
         return {};
-    const int32_t text = qm::TextExtent(*Control.GetFont(), caption).cx;
+    const int32_t text = DrawnWidth(Control, caption);
     int32_t room = Control.GetWidth();
-    if (dynamic_cast<TButton*>(&Control) != nullptr)
-        room -= 8; // the button's frame and its focus rectangle
+    if (QWidget* widget = Control.GetClientWidget();
+        widget != nullptr &&
+        (dynamic_cast<TButton*>(&Control) != nullptr || dynamic_cast<TCheckBox*>(&Control) != nullptr))
+        room = WordsArea(*widget).width();
     else if (dynamic_cast<TGroupBox*>(&Control) != nullptr)
         room -= 16; // the caption sits inside the frame's corners
-    else if (auto* box = dynamic_cast<QCheckBox*>(Control.GetClientWidget()))
-        room -= box->sizeHint().width() - box->fontMetrics().horizontalAdvance(box->text());
+    else if (dynamic_cast<TSpeedButton*>(&Control) != nullptr)
+        room -= 2; // the bevel's lines
     else if (dynamic_cast<TLabel*>(&Control) == nullptr)
         return {};
     const std::string name = "\"" + caption + "\"";
@@ -157,8 +224,8 @@ void ExpectWordsUncut(TWinControl& Parent, const std::string& Where)
 {
     for (int32_t i = 0; i < Parent.GetControlCount(); ++i) {
         TControl& control = *Parent.GetControls(i);
-        const std::string cut = CutWords(control);
-        EXPECT_EQ(cut, "") << Where;
+        EXPECT_EQ(CutWords(control), "") << Where;
+        EXPECT_EQ(OtherFont(control), "") << Where;
         // A page whose tab is hidden is not offered in this layout.
         if (auto* page = dynamic_cast<TTabSheet*>(&control); page != nullptr && !page->GetTabVisible())
             continue;
@@ -202,19 +269,21 @@ std::vector<std::string> ShownTexts(TControl& Control)
     return texts;
 }
 
-// A combo box narrower than its widest item and the arrow beside it.
+// A combo box whose edit field is narrower than its widest item, measured in the font its widget draws in.
 std::string CutItems(TControl& Control)
 {
     auto* combo = dynamic_cast<TComboBox*>(&Control);
     if (combo == nullptr || !combo->GetVisible())
         return {};
-    constexpr int32_t kArrowRoom = 24; // the drop-down arrow and the frame
+    auto* widget = qobject_cast<QComboBox*>(combo->GetClientWidget());
+    if (widget == nullptr)
+        return "the combo box has no widget";
+    const int32_t room = ItemRoom(*widget);
     for (int32_t i = 0; i < combo->GetItems()->GetCount(); ++i) {
         const std::string& item = combo->GetItems()->GetStrings(i);
-        const int32_t needs = qm::TextExtent(*combo->GetFont(), item).cx + kArrowRoom;
-        if (needs > combo->GetWidth())
-            return "item \"" + item + "\" needs " + std::to_string(needs) + " pixels, has " +
-                   std::to_string(combo->GetWidth());
+        const int32_t needs = DrawnWidth(*combo, item);
+        if (needs > room)
+            return "item \"" + item + "\" needs " + std::to_string(needs) + " pixels, has " + std::to_string(room);
     }
     return {};
 }
@@ -226,13 +295,14 @@ std::string OverlappedWords(TControl& Control)
     const bool words = dynamic_cast<TLabel*>(&Control) != nullptr || dynamic_cast<TCheckBox*>(&Control) != nullptr;
     if (!words || caption.empty() || !Control.GetVisible() || Control.GetParent() == nullptr)
         return {};
-    const TSize extent = qm::TextExtent(*Control.GetFont(), caption);
-    int32_t width = extent.cx;
-    if (dynamic_cast<TCheckBox*>(&Control) != nullptr)
-        width += 20;
+    const int32_t height = QFontMetrics(qm::QtFontOf(*Control.GetFont())).height();
+    int32_t width = DrawnWidth(Control, caption);
+    // A check box's words start where the style puts them, right of the box.
+    if (QWidget* box = Control.GetClientWidget(); box != nullptr && dynamic_cast<TCheckBox*>(&Control) != nullptr)
+        width += WordsArea(*box).left();
     // The line of text, from the control's top: a label's box may be taller than its words.
     const TRect text{Control.GetLeft(), Control.GetTop(), Control.GetLeft() + width,
-                     Control.GetTop() + std::max(1, std::min(Control.GetHeight(), extent.cy))};
+                     Control.GetTop() + std::max(1, std::min(Control.GetHeight(), height))};
     const TWinControl& parent = *Control.GetParent();
     for (int32_t i = 0; i < parent.GetControlCount(); ++i) {
         TControl& other = *parent.GetControls(i);
@@ -250,6 +320,33 @@ std::string OverlappedWords(TControl& Control)
     return {};
 }
 
+// Where a control the user works (a box, a field, a button) lies over another of its parent's controls, so that one
+// hides a part of the other: a list box widened for its words over the button beside it.
+std::string OverlappedControl(TControl& Control)
+{
+    const auto worked = [](const TControl& C) {
+        return dynamic_cast<const TComboBox*>(&C) != nullptr || dynamic_cast<const TEdit*>(&C) != nullptr ||
+               dynamic_cast<const TButton*>(&C) != nullptr || dynamic_cast<const TSpeedButton*>(&C) != nullptr ||
+               dynamic_cast<const TCheckBox*>(&C) != nullptr || dynamic_cast<const TUpDown*>(&C) != nullptr;
+    };
+    if (!worked(Control) || !Control.GetVisible() || Control.GetParent() == nullptr)
+        return {};
+    const TRect own = Control.GetBoundsRect();
+    const TWinControl& parent = *Control.GetParent();
+    for (int32_t i = 0; i < parent.GetControlCount(); ++i) {
+        TControl& other = *parent.GetControls(i);
+        if (&other == &Control || !other.GetVisible() || !worked(other))
+            continue;
+        const TRect r = other.GetBoundsRect();
+        if (r.Left < own.Right && own.Left < r.Right && r.Top < own.Bottom && own.Top < r.Bottom)
+            return (Control.GetName().empty() ? "a control" : Control.GetName()) + " (" + std::to_string(own.Left) +
+                   ", " + std::to_string(own.Top) + " to " + std::to_string(own.Right) + ") lies over " +
+                   (other.GetName().empty() ? "a control" : other.GetName()) + " at (" + std::to_string(r.Left) + ", " +
+                   std::to_string(r.Top) + ")";
+    }
+    return {};
+}
+
 // A page control whose frame the parent's edge cuts.
 std::string CutFrame(TControl& Control)
 {
@@ -263,6 +360,39 @@ std::string CutFrame(TControl& Control)
                ") reaches out of " + std::to_string(parent.GetClientWidth()) + " x " +
                std::to_string(parent.GetClientHeight());
     return {};
+}
+
+// A control of any kind that the edge of its parent's client area cuts: the words of a box or a button there are not
+// all on the screen.
+std::string OutOfParent(TControl& Control)
+{
+    if (!Control.GetVisible() || Control.GetParent() == nullptr || dynamic_cast<TTabSheet*>(&Control) != nullptr)
+        return {};
+    const TWinControl& parent = *Control.GetParent();
+    if (Control.GetLeft() >= 0 && Control.GetTop() >= 0 &&
+        Control.GetLeft() + Control.GetWidth() <= parent.GetClientWidth() &&
+        Control.GetTop() + Control.GetHeight() <= parent.GetClientHeight())
+        return {};
+    const std::string name = Control.GetName().empty() ? "a control" : Control.GetName();
+    return name + " \"" + Stripped(Control.GetCaption()) + "\" (" + std::to_string(Control.GetLeft()) + ", " +
+           std::to_string(Control.GetTop()) + ", " + std::to_string(Control.GetWidth()) + " x " +
+           std::to_string(Control.GetHeight()) + ") reaches out of " + std::to_string(parent.GetClientWidth()) + " x " +
+           std::to_string(parent.GetClientHeight());
+}
+
+// A form whose frame the screen's edge cuts.
+std::string OffScreen(TCustomForm& Form)
+{
+    const QWidget* frame = Form.GetWindow() != nullptr ? Form.GetWindow()->FrameWidget() : nullptr;
+    if (frame == nullptr)
+        return "the form has no window";
+    const QRect screen = QApplication::primaryScreen()->geometry();
+    const QRect outer = frame->frameGeometry();
+    if (screen.contains(outer))
+        return {};
+    return "the form (" + std::to_string(outer.x()) + ", " + std::to_string(outer.y()) + ", " +
+           std::to_string(outer.width()) + " x " + std::to_string(outer.height()) + ") reaches off the screen of " +
+           std::to_string(screen.width()) + " x " + std::to_string(screen.height());
 }
 
 // A name the table keeps in capitals (RGB, HSV) is the same in every list that shows it, not a word to translate.
@@ -289,7 +419,10 @@ void ExpectWords(TWinControl& Parent, const std::vector<std::string>& English, T
         if (auto* page = dynamic_cast<TTabSheet*>(&control); page != nullptr && !page->GetTabVisible())
             continue;
         if (Check == TWordCheck::Layout) {
+            EXPECT_EQ(OtherFont(control), "") << Where;
             EXPECT_EQ(CutWords(control), "") << Where;
+            EXPECT_EQ(OutOfParent(control), "") << Where;
+            EXPECT_EQ(OverlappedControl(control), "") << Where;
             EXPECT_EQ(OverlappedWords(control), "") << Where;
         } else {
             EXPECT_EQ(CutItems(control), "") << Where;
@@ -896,6 +1029,9 @@ void CheckEveryLanguage(TForm& Owner, TWordCheck Check)
                     return mrCancel;
                 seen = true;
                 form->Show();
+                if (Check == TWordCheck::Layout) {
+                    EXPECT_EQ(OffScreen(*form), "") << where;
+                }
                 ExpectWords(*form, english, Check, where);
                 form->Hide();
                 return mrCancel;

@@ -1,13 +1,16 @@
 // The label and the check box: a label's text over its own colour or, transparent, its parent's, and its size taken
-// from the text; a check box
-// whose state the control keeps, toggled by the user's click or set by program, with OnClick on each change.
+// from the text; a check box whose state the control keeps, toggled by the user's click or set by program, with
+// OnClick on each change; the words of both drawn and measured in the font their control says it has.
 #include "platform/base/system_colours.h"
+#include "platform/gfx/qt_font.h"
 #include "platform/ui/controls/std_controls.h"
 #include "platform/ui/windows/application.h"
 #include "platform/ui/windows/forms.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFont>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +82,58 @@ TEST(Label, AnAutoSizedLabelTakesTheSizeOfItsText)
     label->SetCaption("Result and more:");
     EXPECT_EQ(label->GetWidth(), qm::TextExtent(*label->GetFont(), "Result and more:").cx);
     EXPECT_GT(label->GetWidth(), extent.cx);
+}
+
+// A widget that lays out words of its own (a button's, a check box's) draws them in its control's font, as the
+// canvas writes a label's: they measure alike, before the window is made and after, and when the font changes,
+// the control's own or the parent's it follows.
+TEST(CheckBox, TheWidgetsDrawTheWordsInTheFontTheirControlSays)
+{
+    TComponentPtr<TForm> form = MakeComponent<TForm>(nullptr);
+    form->GetFont()->SetName("MS Sans Serif");
+    form->GetFont()->SetHeight(-11);
+    TCheckBox* box = TComponent::Create<TCheckBox>(form.get());
+    box->SetParent(form.get());
+    box->SetCaption("Automatische Vorschau");
+    TButton* button = TComponent::Create<TButton>(form.get());
+    button->SetParent(form.get());
+    button->SetCaption("Abbrechen");
+    button->GetFont()->SetStyle(TFontStyles{fsBold});
+    TLabel* label = TComponent::Create<TLabel>(form.get());
+    label->SetParent(form.get());
+    label->SetCaption("Komprimierte Größe:");
+    form->HandleNeeded();
+    QWidget* boxWidget = box->GetClientWidget();
+    QWidget* buttonWidget = button->GetClientWidget();
+    ASSERT_NE(qobject_cast<QCheckBox*>(boxWidget), nullptr);
+    ASSERT_NE(qobject_cast<QPushButton*>(buttonWidget), nullptr);
+    ASSERT_NE(label->GetClientWidget(), nullptr);
+    const auto drawsAsSaid = [](TControl& Control, const QWidget& Widget) {
+        EXPECT_EQ(Widget.font(), qm::QtFontOf(*Control.GetFont())) << Control.GetCaption();
+        EXPECT_EQ(Widget.fontMetrics().horizontalAdvance(QString::fromStdString(Control.GetCaption())),
+                  qm::TextExtent(*Control.GetFont(), Control.GetCaption()).cx)
+            << Control.GetCaption();
+    };
+    drawsAsSaid(*box, *boxWidget);
+    drawsAsSaid(*button, *buttonWidget);
+    // A label's widget measures in the font its canvas writes in.
+    drawsAsSaid(*label, *label->GetClientWidget());
+    EXPECT_TRUE(buttonWidget->font().bold()) << "the button's own font";
+    EXPECT_EQ(boxWidget->font().pixelSize(), 11);
+
+    // The parent's font reaches the widget of the child that follows it, not the one with a font of its own.
+    form->GetFont()->SetHeight(-15);
+    drawsAsSaid(*box, *boxWidget);
+    drawsAsSaid(*label, *label->GetClientWidget());
+    EXPECT_EQ(boxWidget->font().pixelSize(), 15);
+    EXPECT_EQ(buttonWidget->font().pixelSize(), 11);
+    button->GetFont()->SetStyle({});
+    drawsAsSaid(*button, *buttonWidget);
+    EXPECT_FALSE(buttonWidget->font().bold());
+    // A window made again takes the font as well.
+    box->RecreateWnd();
+    ASSERT_NE(box->GetClientWidget(), nullptr);
+    drawsAsSaid(*box, *box->GetClientWidget());
 }
 
 } // namespace

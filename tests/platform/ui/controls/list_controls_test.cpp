@@ -1,11 +1,14 @@
 // The list controls: the chosen item kept in step with the items, the user's clicks, ticks and choices against
 // the program's (which fire nothing), and their Qt widgets.
 #include "platform/base/exceptions.h"
+#include "platform/gfx/font.h"
 #include "platform/ui/controls/group_box.h"
 #include "platform/ui/controls/list_controls.h"
 
 #include <QComboBox>
 #include <QListWidget>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +144,31 @@ TEST(ComboBox, TheTextFollowsTheChoiceAndAListOnlyBoxTakesOnlyItems)
     widget->activated(0);
     EXPECT_EQ(combo->GetText(), "None");
     EXPECT_EQ(changes, 3);
+}
+
+// A box as much wider than an item's words as its frame and arrow take has the room the style writes the item in,
+// before its widget is made and after.
+TEST(ComboBox, ABoxWiderThanItsItemByTheFrameShowsTheItemWhole)
+{
+    auto combo = MakeComponent<TComboBox>(nullptr);
+    combo->SetStyle(csDropDownList);
+    Fill(*combo->GetItems(), {"Unkomprimiert"});
+    combo->SetItemIndex(0);
+    const int32_t words = qm::TextExtent(*combo->GetFont(), "Unkomprimiert").cx;
+    const int32_t frame = combo->ItemFrameWidth();
+    EXPECT_GT(frame, 0);
+    combo->SetBounds(0, 0, words + frame, 21);
+    combo->HandleNeeded();
+    auto* widget = dynamic_cast<QComboBox*>(combo->GetClientWidget());
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(combo->ItemFrameWidth(), frame);
+    QStyleOptionComboBox option;
+    option.initFrom(widget);
+    const QRect field =
+        widget->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, widget);
+    // The style writes the item one pixel inside the field on either side, in the font the box says it has.
+    EXPECT_GE(field.width() - 2, widget->fontMetrics().horizontalAdvance(QStringLiteral("Unkomprimiert")));
+    EXPECT_EQ(widget->fontMetrics().horizontalAdvance(QStringLiteral("Unkomprimiert")), words);
 }
 
 TEST(GroupBox, ChildrenAlignBelowTheCaptionLine)
