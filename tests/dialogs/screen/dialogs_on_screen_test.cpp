@@ -36,6 +36,7 @@
 #include "processing/component/corvane_proc.h"
 #include "support/bmp_picture.h"
 #include "support/scratch_folder.h"
+#include "support/screen_grab.h"
 #include "support/virtual_display.h"
 #include "support/x_keys.h"
 #include "view/thumbnails/thumbnail_view.h"
@@ -501,7 +502,8 @@ std::string NotWhollyOnScreenAndInFront(QWidget& Frame)
 void ExpectWhollyOnScreenAndInFront(QWidget& Frame, const std::string& Where)
 {
     std::string why;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (why = NotWhollyOnScreenAndInFront(Frame)).empty(); }, 5000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return (why = NotWhollyOnScreenAndInFront(Frame)).empty(); }, kScreenStateBoundMs))
         << Where << ": " << why;
 }
 
@@ -568,7 +570,7 @@ protected:
         Owner->SetCaption("Owner");
         Owner->Show();
         QWidget* window = Owner->GetWindow()->FrameWidget();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kScreenStateBoundMs));
     }
 
     // Opens the dialog with the owner active, checks it while it is up and answers with Key; the component's
@@ -577,15 +579,17 @@ protected:
     {
         QWidget* owner = Dialog.Over != nullptr ? Dialog.Over : Owner->GetWindow()->FrameWidget();
         owner->activateWindow();
-        static_cast<void>(QTest::qWaitForWindowActive(owner));
+        static_cast<void>(QTest::qWaitForWindowActive(owner, kScreenStateBoundMs));
         bool seen = false;
         QTimer::singleShot(0, [&] {
             QWidget* frame = nullptr;
             ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return (frame = QApplication::activeModalWidget()) != nullptr && frame != owner; }, 5000))
+                [&] { return (frame = QApplication::activeModalWidget()) != nullptr && frame != owner; },
+                kScreenStateBoundMs))
                 << Dialog.Name;
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(frame)) << Dialog.Name;
-            EXPECT_TRUE(QTest::qWaitForWindowActive(frame)) << Dialog.Name << " is the active window";
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, kScreenStateBoundMs)) << Dialog.Name;
+            EXPECT_TRUE(QTest::qWaitForWindowActive(frame, kScreenStateBoundMs))
+                << Dialog.Name << " is the active window";
             seen = true;
             ExpectWhollyOnScreenAndInFront(*frame, Dialog.Name);
             TCustomForm* form = FormOf(frame);
@@ -603,12 +607,12 @@ protected:
             if (Dialog.Choose)
                 Dialog.Choose(*frame);
             frame->activateWindow();
-            static_cast<void>(QTest::qWaitForWindowActive(frame));
+            static_cast<void>(QTest::qWaitForWindowActive(frame, kScreenStateBoundMs));
             const TKeyReleases releases;
             EXPECT_TRUE(PressXKey(Key));
             if (Dialog.Return == TReturnKey::Ignored) {
                 // Once the key's release has come, its press has done whatever it does.
-                static_cast<void>(QTest::qWaitFor([&] { return releases.Count() > 0; }, 5000));
+                static_cast<void>(QTest::qWaitFor([&] { return releases.Count() > 0; }, kScreenStateBoundMs));
                 EXPECT_EQ(QApplication::activeModalWidget(), frame) << Dialog.Name << " takes no key for itself";
                 Dialog.Close(*form);
             }
@@ -671,17 +675,19 @@ TEST_F(DialogsOnScreen, TheSaveDialogsAdvancedOpensTheParametersInFront)
     QTimer::singleShot(0, [&] {
         QFileDialog* window = nullptr;
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return (window = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) != nullptr; }, 5000));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            [&] { return (window = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) != nullptr; },
+            kScreenStateBoundMs));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kScreenStateBoundMs));
         window->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText("photo.jpg");
         qm::FireTimer(dialog->GetWatchTimer());
         ASSERT_TRUE(dialog->GetAdvancedButton()->GetEnabled());
         QTimer::singleShot(0, [&] {
             TCustomForm* form = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return (form = ModalForm()) != nullptr; }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (form = ModalForm()) != nullptr; }, kScreenStateBoundMs));
             QWidget* frame = form->GetWindow()->FrameWidget();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-            EXPECT_TRUE(QTest::qWaitForWindowActive(frame)) << "the parameters are the active window";
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, kScreenStateBoundMs));
+            EXPECT_TRUE(QTest::qWaitForWindowActive(frame, kScreenStateBoundMs))
+                << "the parameters are the active window";
             parametersSeen = true;
             EXPECT_EQ(frame->windowHandle()->transientParent(), window->windowHandle()) << "owned by the save dialog";
             ExpectWhollyOnScreenAndInFront(*frame, "the parameters over the save dialog");
@@ -750,10 +756,10 @@ TEST_F(DialogsOnScreen, TheSaveParametersColourDialog)
     bool checked = false;
     QTimer::singleShot(0, [&] {
         TfIOPreviews* form = nullptr;
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return (form = dynamic_cast<TfIOPreviews*>(ModalForm())) != nullptr; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (form = dynamic_cast<TfIOPreviews*>(ModalForm())) != nullptr; },
+                                    kScreenStateBoundMs));
         QWidget* frame = form->GetWindow()->FrameWidget();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, kScreenStateBoundMs));
         form->ComboBox10->SelectItem(2); // full colour: no palette to pick from
         Check({.Name = "the save-parameters colour dialog",
                .Open =
@@ -953,15 +959,16 @@ TEST_F(DialogsOnScreen, PageControlsShowTheirFrameClosedBelow)
         bool seen = false;
         QTimer::singleShot(0, [&, &name = name] {
             TCustomForm* form = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return (form = ModalForm()) != nullptr; }, 5000)) << name;
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(form->GetWindow()->FrameWidget())) << name;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (form = ModalForm()) != nullptr; }, kScreenStateBoundMs)) << name;
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(form->GetWindow()->FrameWidget(), kScreenStateBoundMs)) << name;
             seen = true;
             TPageControl* pages = PageControlOf(*form);
             EXPECT_NE(pages, nullptr) << name;
             // Wait for the form laid out and painted as the screen then shows it.
             std::string missing;
             EXPECT_TRUE(pages == nullptr ||
-                        QTest::qWaitFor([&] { return (missing = MissingPageFrame(*pages, *form)).empty(); }, 5000))
+                        QTest::qWaitFor([&] { return (missing = MissingPageFrame(*pages, *form)).empty(); },
+                                        kScreenStateBoundMs))
                 << name << ": " << missing;
             form->SetModalResult(mrCancel);
         });
@@ -980,7 +987,8 @@ void ExpectOpenDialogWords(TCorvaneIO& IO, const std::string& Dir, const std::ve
     QTimer::singleShot(0, [&] {
         QFileDialog* frame = nullptr;
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return (frame = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) != nullptr; }, 5000))
+            [&] { return (frame = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) != nullptr; },
+            kScreenStateBoundMs))
             << Where;
         seen = true;
         for (int32_t i = 0; i < IO.GetComponentCount(); ++i)
