@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz/fonts_conf.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
@@ -24,9 +25,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     // Text records need the platform's fonts: the DejaVu faces the tests use.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-#ifdef QM_FUZZ_FONTS_CONF
-    setenv("FONTCONFIG_FILE", QM_FUZZ_FONTS_CONF, 0);
-#endif
+    setenv("FONTCONFIG_FILE", qm::fuzz::TestFontsConf(), 0);
     static auto* application = new QGuiApplication(*argc, *argv);
     static_cast<void>(application);
     std::setlocale(LC_NUMERIC, "C");

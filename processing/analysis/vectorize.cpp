@@ -252,18 +252,23 @@ std::vector<TPoint> CVVectorize(const TCVMask& Mask, int32_t x1, int32_t y1, int
                     std::fill_n(&grid.At(n * mx + 2, n * my + 2 + cy), n, kObject);
     grid.MarkBoundary();
 
+    // The next outline starts at the first boundary cell not yet walked, in reading order. A walk only marks
+    // boundary cells visited, so the search goes on from the last start instead of from the row's beginning: a
+    // strip one object high with thousands of objects would otherwise be read again from its left end for each.
     int32_t row = 0;
+    int32_t from = 1;
     for (;;) {
         int32_t column = -1;
-        for (; row < grid.Height() && column < 0; ++row)
-            for (int32_t x = 1; x < grid.Width(); ++x)
+        for (; row < grid.Height() && column < 0; ++row, from = 1)
+            for (int32_t x = from; x < grid.Width(); ++x)
                 if (grid.At(x, row) == kBoundary) {
                     column = x;
                     break;
                 }
         if (column < 0)
             break;
-        --row; // the next search starts at the row of this start
+        --row; // the next search starts at the row of this start, past its column
+        from = column + 1;
         grid.At(column, row) = kVisited;
         const TPoint start{(column - 2) / n + x1, (row - 2) / n + y1};
         const TCVChainCode chain = Walk(grid, column, row, n);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -52,15 +53,16 @@ inline std::vector<std::string> BitRows(TCVBitmap& b)
     return rows;
 }
 
-// The pixel bytes of every row, without the row padding.
+// The pixel bytes of every row, without the row padding. Sized once and copied a row at a time: the tests of
+// strips 65535 rows tall take it before every call, where a growing vector's inserts cost more than the call.
 inline std::vector<uint8_t> PixelBytesOf(TCVBitmap& b)
 {
     const auto rowBytes = (static_cast<size_t>(b.GetWidth()) * static_cast<size_t>(b.GetBitCount()) + 7) / 8;
-    std::vector<uint8_t> bytes;
-    for (int32_t y = 0; y < b.GetHeight(); ++y) {
-        const uint8_t* row = b.GetScanLine(y);
-        bytes.insert(bytes.end(), row, row + rowBytes);
-    }
+    std::vector<uint8_t> bytes(rowBytes * static_cast<size_t>(std::max(b.GetHeight(), 0)));
+    if (bytes.empty())
+        return bytes;
+    for (int32_t y = 0; y < b.GetHeight(); ++y)
+        std::memcpy(bytes.data() + static_cast<size_t>(y) * rowBytes, b.GetScanLine(y), rowBytes);
     return bytes;
 }
 
