@@ -420,11 +420,9 @@ void TfIOPreviews::SetLanguage(TMsgLanguage Language)
         text += caption.After;
         caption.Control->SetCaption(text);
     }
-    // The lists of the BMP and PCX pages name their kinds, the same in every language, after "no compression".
-    for (TComboBox* combo : {ComboBox6, ComboBox8}) {
-        combo->GetItems()->SetStrings(0, Word(CVMSG_UNCOMPRESSED, Language));
-        qm::previews::WidenToItems(*combo);
-    }
+    // The BMP and PCX compression lists; the TIFF ones are filled in the language when their kinds are known.
+    NameNoCompression(*ComboBox6);
+    NameNoCompression(*ComboBox8);
     fCancelCaption.assign(1, '&');
     fCancelCaption += Word(CVMSG_CANCEL, Language);
     qm::previews::WidenToCaption(*chkLockPreview);

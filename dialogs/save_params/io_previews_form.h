@@ -211,6 +211,9 @@ private:
     // Widens the right column's buttons to the widest caption, and the form and its pages by what they gain.
     void FitButtons();
     void FillTIFFCompressionLists();
+    // Gives a compression list's first item, no compression, the form's language's word and widens the list for it:
+    // the other kinds are names, the same in every language.
+    void NameNoCompression(TComboBox& Combo);
     void ShowPages();
     void LayOutSimplified();
     // Controls of the active page from the working copy.

@@ -358,10 +358,14 @@ void TfIOPreviews::FillTIFFCompressionLists()
         combo->GetItems()->Clear();
         for (int32_t i = 0; i < count; ++i)
             combo->GetItems()->Add(items[static_cast<size_t>(i)]);
-        // The kinds are names, the same in every language; "no compression" is a word of the language.
-        combo->GetItems()->SetStrings(0, qm::previews::Word(CVMSG_UNCOMPRESSED, fLanguage));
-        qm::previews::WidenToItems(*combo);
+        NameNoCompression(*combo);
     }
+}
+
+void TfIOPreviews::NameNoCompression(TComboBox& Combo)
+{
+    Combo.GetItems()->SetStrings(0, qm::previews::Word(CVMSG_UNCOMPRESSED, fLanguage));
+    qm::previews::WidenToItems(Combo);
 }
 
 // Filling the active page ---------------------------------------------------------------------------------------

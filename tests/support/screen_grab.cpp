@@ -42,8 +42,7 @@ std::string ScreenMismatch(int32_t ScreenX, int32_t ScreenY, TBitmap& Expected)
 
 void Settle()
 {
-    // Only a screen that keeps changing (something animated) or a hung server takes this long.
-    constexpr int kBoundMs = 10000;
+    // Only a screen that keeps changing (something animated) or a hung server reaches the bound.
     QImage last;
     const bool rests = QTest::qWaitFor(
         [&last] {
@@ -54,9 +53,9 @@ void Settle()
             last = std::move(now);
             return same;
         },
-        kBoundMs);
+        kScreenStateBoundMs);
     if (!rests)
-        ADD_FAILURE() << "the screen did not come to rest within " << kBoundMs << " ms";
+        ADD_FAILURE() << "the screen did not come to rest within " << kScreenStateBoundMs << " ms";
 }
 
 std::string Settled(const std::function<std::string()>& Check, int32_t Ms)

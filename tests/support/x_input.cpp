@@ -2,6 +2,7 @@
 // mark that follows input through Qt's own connection, and the server's clock.
 #include "support/x_input.h"
 
+#include "support/screen_grab.h"
 #include "support/virtual_display.h"
 
 #include <QAbstractNativeEventFilter>
@@ -93,9 +94,6 @@ private:
     bool FSeen = false;
 };
 
-// Only a server or a Qt that hangs keeps a mark away this long.
-constexpr int kMarkBoundMs = 10000;
-
 } // namespace
 
 bool MoveXPointer(int32_t X, int32_t Y)
@@ -175,7 +173,7 @@ bool XEventsTaken()
     mark.data.data32[0] = serial;
     xcb_send_event(qt, 0, mark.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&mark));
     xcb_flush(qt);
-    const bool back = QTest::qWaitFor([&filter] { return filter.Seen(); }, kMarkBoundMs);
+    const bool back = QTest::qWaitFor([&filter] { return filter.Seen(); }, kScreenStateBoundMs);
     QCoreApplication::instance()->removeNativeEventFilter(&filter);
     // The events read with the mark were handled in its pass; what they posted (paints among it) in this one.
     QCoreApplication::processEvents();

@@ -11,7 +11,9 @@
 #include "platform/ui/controls/std_controls.h"
 #include "platform/ui/windows/modal.h"
 #include "processing/component/corvane_proc.h"
+#include "support/screen_grab.h"
 #include "support/virtual_display.h"
+#include "support/x_input.h"
 #include "support/x_keys.h"
 #include "view/picture/corvane_view.h"
 
@@ -48,8 +50,8 @@ TModalResult PressIn(TCustomForm& Form, TWinControl& Focus, uint32_t Key)
     Focus.SetFocus();
     QApplication::processEvents();
     EXPECT_TRUE(PressXKey(Key));
-    // A key nothing acts on leaves the result as it was: the wait then runs out.
-    static_cast<void>(QTest::qWaitFor([&Form] { return Form.GetModalResult() != mrNone; }, 1000));
+    // Once Qt has taken the key's events, a key that acts has set the result and one that does not left it.
+    EXPECT_TRUE(XEventsTaken());
     return Form.GetModalResult();
 }
 
@@ -149,11 +151,11 @@ TEST_F(DialogKeysScreen, PagesSpinEditsAndAccessKeysTakeTheirKeys)
         QApplication::processEvents();
 
         EXPECT_TRUE(PressXKey(kXKeyUp));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return amplitude.Edit->GetText() == "11"; }, 2000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return amplitude.Edit->GetText() == "11"; }, kScreenStateBoundMs))
             << "Up steps the spin edit: " << amplitude.Edit->GetText();
         EXPECT_TRUE(PressXKey(kXKeyDown));
         EXPECT_TRUE(PressXKey(kXKeyDown));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return amplitude.Edit->GetText() == "9"; }, 2000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return amplitude.Edit->GetText() == "9"; }, kScreenStateBoundMs))
             << "Down steps it back: " << amplitude.Edit->GetText();
 
         struct TTurn
@@ -167,15 +169,14 @@ TEST_F(DialogKeysScreen, PagesSpinEditsAndAccessKeysTakeTheirKeys)
             TTabSheet* expected = pages.FindNextPage(pages.GetActivePage(), turn.Forward);
             EXPECT_TRUE(turn.Shift ? PressXKey(turn.Key, {kXKeyControl, kXKeyShift})
                                    : PressXKey(turn.Key, {kXKeyControl}));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return pages.GetActivePage() == expected; }, 2000))
+            EXPECT_TRUE(QTest::qWaitFor([&] { return pages.GetActivePage() == expected; }, kScreenStateBoundMs))
                 << turn.Key << (turn.Forward ? " turns to the next page" : " turns to the page before");
         }
 
         // Round the whole form with Tab: never on the frame round the pages, never on a scroll arrow.
         for (int32_t i = 0; i < 40; ++i) {
-            const QWidget* had = QApplication::focusWidget();
             EXPECT_TRUE(PressXKey(kXKeyTab));
-            static_cast<void>(QTest::qWaitFor([&] { return QApplication::focusWidget() != had; }, 2000));
+            EXPECT_TRUE(XEventsTaken());
             const QWidget* focus = QApplication::focusWidget();
             EXPECT_NE(focus, nullptr) << "Tab keeps the focus in the form";
             if (focus == nullptr)
@@ -210,7 +211,7 @@ TEST_F(DialogKeysScreen, PagesSpinEditsAndAccessKeysTakeTheirKeys)
                 continue;
             const bool was = box->GetChecked();
             EXPECT_TRUE(PressXKey(static_cast<unsigned char>(std::tolower(key)), {kXKeyAlt}));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return box->GetChecked() != was; }, 2000))
+            EXPECT_TRUE(QTest::qWaitFor([&] { return box->GetChecked() != was; }, kScreenStateBoundMs))
                 << "Alt+" << key << " ticks " << caption;
         }
         // The Cancel button has its key too, the design's C where the words have one: "Abbre&chen".
@@ -218,7 +219,7 @@ TEST_F(DialogKeysScreen, PagesSpinEditsAndAccessKeysTakeTheirKeys)
         EXPECT_EQ(cancel, "Abbre&chen");
         form.SetModalResult(mrNone);
         EXPECT_TRUE(PressXKey('c', {kXKeyAlt}));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return form.GetModalResult() == mrCancel; }, 2000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form.GetModalResult() == mrCancel; }, kScreenStateBoundMs))
             << "Alt+C presses " << cancel;
         form.Hide();
         return mrCancel;
