@@ -117,24 +117,57 @@ void WriteMarkers(jpeg_compress_struct& Info, const TCVMarkerList& List)
     }
 }
 
-// Every row, top first; progress after each (a value when it changes); the abort flag stops the loop. False
-// when the library failed.
+// The most source bytes one batch of rows spans: enough rows per call that the calls and their jump frames cost
+// nothing beside the compression, few enough that the CMYK batch buffer stays small.
+constexpr size_t kBatchBytes = size_t{1} << 20;
+
+// The row after the batch that starts at First. Batches end where row by row the first report would go out and
+// then where the reported percentage changes, so that a listener hears every value when it would have and the
+// abort flag is looked at right after; else at the picture's end or after MaxRows rows.
+int32_t BatchEnd(int32_t First, int32_t Height, int32_t MaxRows, double PercentFactor)
+{
+    if (First == 0)
+        return 1;
+    const int32_t limit = std::min(Height, First + MaxRows);
+    const int32_t percent = qm::ProgressPercent(First, PercentFactor);
+    int32_t end = First + 1;
+    while (end < limit && qm::ProgressPercent(end, PercentFactor) == percent)
+        ++end;
+    return end;
+}
+
+// Every row, top first, handed over in batches of the picture's own rows (CMYK rows converted into one buffer);
+// progress after each batch (a value when it changes); the abort flag stops the loop. False when the library
+// failed.
 bool WriteRows(TEncoder& E, TCVBitmap& Bitmap, TProgressRec& Progress, const std::atomic<bool>& Abort)
 {
     const int32_t width = Bitmap.GetWidth();
+    const int32_t height = Bitmap.GetHeight();
     const bool cmyk = E.Info.in_color_space == JCS_CMYK;
-    std::vector<uint8_t> conversion(cmyk ? static_cast<size_t>(width) * 4 : 0);
-    Progress.PercentFactor = 100.0 / Bitmap.GetHeight();
+    const size_t rowBytes = static_cast<size_t>(width) * (cmyk ? 4 : 3);
+    const auto maxRows =
+        static_cast<int32_t>(std::clamp<size_t>(kBatchBytes / rowBytes, 1, static_cast<size_t>(height)));
+    std::vector<uint8_t> conversion(cmyk ? rowBytes * static_cast<size_t>(maxRows) : 0);
+    std::vector<JSAMPROW> rows(static_cast<size_t>(maxRows));
+    Progress.PercentFactor = 100.0 / height;
     Progress.Done = 0;
     qm::TChangedProgress report(Progress.OnProgress, Progress.Sender, Progress.PercentFactor);
     while (E.Info.next_scanline < E.Info.image_height) {
-        uint8_t* source = Bitmap.GetScanLine(static_cast<int32_t>(E.Info.next_scanline));
-        if (cmyk)
-            CVConvertColorFunction(source, cvcmsBGR, conversion.data(), cvcmsCMYK, width, {});
-        JSAMPROW row = cmyk ? conversion.data() : source;
-        if (!JpegProtected(E.Err, [&] { jpeg_write_scanlines(&E.Info, &row, 1); }))
+        const auto first = static_cast<int32_t>(E.Info.next_scanline);
+        const int32_t end = BatchEnd(first, height, maxRows, Progress.PercentFactor);
+        for (int32_t y = first; y < end; ++y) {
+            uint8_t* source = Bitmap.GetScanLine(y);
+            JSAMPROW& row = rows[static_cast<size_t>(y - first)];
+            row = source;
+            if (cmyk) {
+                row = conversion.data() + rowBytes * static_cast<size_t>(y - first);
+                CVConvertColorFunction(source, cvcmsBGR, row, cvcmsCMYK, width, {});
+            }
+        }
+        const auto count = static_cast<JDIMENSION>(end - first);
+        if (!JpegProtected(E.Err, [&] { jpeg_write_scanlines(&E.Info, rows.data(), count); }))
             return false;
-        ++Progress.Done;
+        Progress.Done = end;
         report.Report(Progress.Done);
         if (Abort.load(std::memory_order_relaxed))
             break;

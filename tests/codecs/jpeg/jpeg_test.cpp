@@ -1,6 +1,6 @@
 // The JPEG codec: files made by cjpeg and ImageMagick decode exactly as djpeg (and ImageMagick, for CMYK) decode
 // them, scaled too; the parameters, markers and profile a load fills; damaged data fails through the abort flag;
-// the writer's options, its markers, its failures, and its output against cjpeg's for the same settings.
+// the writer's options, its markers, its progress, its failures, and its output against cjpeg's for the same settings.
 #include "codecs/jpeg/jpeg.h"
 
 #include "codecs/common/colour_conversion.h"
@@ -27,6 +27,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qm::jpeg_test {
@@ -793,6 +794,72 @@ TEST(JpegWriter, ALibraryErrorSetsTheFlagAndRaisesWithTheMessage)
         EXPECT_EQ(e.Message(), "Maximum supported image dimension is ? pixels");
     }
     EXPECT_TRUE(w.Aborting);
+}
+
+// A tall picture of 8-row bands, each of its own colour, so that a row handed over in the wrong place shows.
+void PaintBands(TCVBitmap& Bitmap, int32_t Width, int32_t Height)
+{
+    Bitmap.Allocate(Width, Height, cv24RGB);
+    for (int32_t y = 0; y < Height; ++y) {
+        const auto band = static_cast<uint32_t>(y / 8) * 2654435761u;
+        uint8_t* row = Bitmap.GetScanLine(y);
+        for (int32_t i = 0; i < Width * 3; ++i)
+            row[i] = static_cast<uint8_t>(band >> (8 * (i % 3) + 4));
+    }
+}
+
+TEST(JpegWriter, ManyRowsComeBackInTheirPlaces)
+{
+    TCVBitmap bands;
+    PaintBands(bands, 24, 1000);
+    for (const TIOJPEGColorspace space : {ioJPEG_YCbCr, ioJPEG_RGB, ioJPEG_CMYK}) {
+        TMemoryWrite w;
+        w.Params.JPEG_Quality = 100;
+        w.Params.JPEG_ColorSpace = space;
+        w.Params.JPEG_CromaSubsampling = ioJPEG_NONE;
+        w.Write(bands);
+        ASSERT_FALSE(w.Aborting) << space;
+        w.Stream.SetPosition(0);
+        TLoad load;
+        ASSERT_TRUE(load.From(w.Stream)) << space;
+        ASSERT_EQ(load.Bitmap.GetHeight(), 1000);
+        for (int32_t y = 0; y < 1000; ++y) {
+            int32_t worst = 0;
+            for (int32_t i = 0; i < 24 * 3; ++i)
+                worst = std::max(worst, std::abs(load.Bitmap.GetScanLine(y)[i] - bands.GetScanLine(y)[i]));
+            ASSERT_LE(worst, 12) << space << " row " << y;
+        }
+    }
+}
+
+TEST(JpegWriter, ProgressGoesOutOncePerPercentAsSoonAsItsRowIsWritten)
+{
+    TCVBitmap bands;
+    PaintBands(bands, 16, 1000);
+    TMemoryWrite w;
+    std::vector<std::pair<int32_t, int32_t>> seen; // each value with the rows written when it went out
+    w.Progress.OnProgress = [&](TObject*, int32_t Percent) { seen.emplace_back(Percent, w.Progress.Done); };
+    w.Write(bands);
+    ASSERT_FALSE(w.Aborting);
+    std::vector<std::pair<int32_t, int32_t>> expected{{0, 1}};
+    for (int32_t percent = 1; percent <= 100; ++percent)
+        expected.emplace_back(percent, percent * 10);
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(Bytes(w.Stream).substr(static_cast<size_t>(w.Stream.GetSize()) - 2), "\xFF\xD9");
+
+    // A stop ends the save unfinished, with nothing reported after it.
+    TMemoryWrite stopped;
+    seen.clear();
+    stopped.Progress.OnProgress = [&](TObject*, int32_t Percent) {
+        seen.emplace_back(Percent, stopped.Progress.Done);
+        if (Percent == 50)
+            stopped.Aborting = true;
+    };
+    stopped.Write(bands);
+    EXPECT_TRUE(stopped.Aborting);
+    EXPECT_EQ(seen.back(), std::make_pair(50, 500));
+    const std::string data = Bytes(stopped.Stream);
+    EXPECT_EQ(data.find("\xFF\xD9"), std::string::npos);
 }
 
 // ------------------------------------------------------------------------------------- the message table
