@@ -1,5 +1,6 @@
 // Neighbourhood filter speed on a 4000 x 3000 cv24RGB picture, one thread: the Gaussian blur of radius 5, the
-// 3x3 "Blur" kernel and a 5 x 5 median.
+// 3x3 "Blur" kernel, a 5 x 5 median, and sharpening with a neighbourhood of 5 and of the whole picture (the
+// window's sums slide, so both take about as long).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -78,8 +79,16 @@ void BM_Median5x5(benchmark::State& state)
     Run(state, [](TCVBitmap& b) { _CVMedianFilter(b, 5, 5, 50, 1, 50, 50, mfMedianFilter); });
 }
 
+// Argument: the neighbourhood.
+void BM_Sharpen(benchmark::State& state)
+{
+    const auto neighbourhood = static_cast<int32_t>(state.range(0));
+    Run(state, [neighbourhood](TCVBitmap& b) { _Sharpen(b, 0, 0, kWidth, kHeight, 20, neighbourhood); });
+}
+
 BENCHMARK(BM_GaussianBlur5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ApplyFilterBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Median5x5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Sharpen)->Arg(5)->Arg(INT32_MAX)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

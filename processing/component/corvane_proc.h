@@ -257,7 +257,8 @@ public:
                                                       TRGB Upper);
     // The Fourier transform (fourier_proc.cpp), without undo entries. FTCreateImage transforms the picture itself
     // when Width and Height are both negative, else a nearest-neighbour copy of that size (a negative side follows
-    // the picture's proportions); nil when the picture cannot be had in cv24RGB or the transform cannot be built.
+    // the picture's proportions); nil, with the abort flag set, when the picture cannot be had in cv24RGB or the
+    // transform cannot be built (a copy past the transform's largest side is refused before it is made).
     std::unique_ptr<TCVFtImage> FTCreateImage(TCVFtImageType ImageType, int32_t Width, int32_t Height);
     void FTDisplayFrom(TCVFtImage& Image);
     void FTConvertFrom(TCVFtImage& Image);

@@ -6,9 +6,12 @@
 
 #include "core/bitmap/picture_limit.h"
 #include "processing/analysis/skew.h"
+#include "processing/filters/fourier.h"
+#include "processing/tone/auto_enhance.h"
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -71,6 +74,10 @@ int64_t SideOf(double Value)
 
 // A turned picture ------------------------------------------------------------------------------------------------
 
+// The most a turned copy of the fine search's work picture may hold, in multiples of the work picture: a page
+// turned by 45 degrees holds about twice its pixels, a panorama four times as wide as high three times.
+constexpr double kFineSkewMostGrowth = 16;
+
 // Each pixel of a turned copy is visited by three shears, their fills and what reads the copy afterwards.
 constexpr double kTurnedPixelVisits = 8;
 
@@ -125,6 +132,13 @@ TCVPictureExtent LargestTurnedExtent(const TCVPictureExtent& Picture, double Fro
 
 // Work of the rows ------------------------------------------------------------------------------------------------
 
+// A square window of Side around every pixel, read pixel by pixel, as much of it as lies in the picture.
+double WindowAreaWork(const TCVPictureExtent& Picture, double Side)
+{
+    return PicturePixels(Picture) * std::min(Positive(Side), static_cast<double>(Picture.Width)) *
+           std::min(Positive(Side), static_cast<double>(Picture.Height));
+}
+
 // The two corner curves: per unit of the two widths a point, and the block from the picture's corner to it
 // cleared, as large as the widths or the picture.
 double RoundImageWork(const TCVPictureExtent& Picture, std::span<const double> v)
@@ -140,19 +154,48 @@ double RetinexWork(const TCVPictureExtent& Picture, std::span<const double> v)
     return Positive(v[0]) * (3 * PicturePixels(Picture) + 1);
 }
 
-// The resampled work picture, ResampleWidth wide and as tall as the proportions make it.
-TCVPictureExtent SkewDetectionMade(const TCVPictureExtent& Picture, std::span<const double> v)
+// The coarse search's work picture: the picture resampled ResampleWidth wide and as tall as its proportions make
+// it, else the picture itself.
+TCVPictureExtent SkewWorkPicture(const TCVPictureExtent& Picture, std::span<const double> v)
 {
     const double width = Positive(v[0]);
     if (width <= 0 || Picture.Width <= 0)
-        return {};
+        return {Picture.Width, Picture.Height, 24};
     return {SideOf(width), SideOf(width * static_cast<double>(Picture.Height) / static_cast<double>(Picture.Width)),
             24};
 }
 
+// The Hough transform's counters, a 32-bit picture: a row per angle bin (180 per degree step, at most ten steps a
+// degree) and a column per distance from the centre, across the work picture's diagonal. None when the precision
+// is one the transform refuses.
+TCVPictureExtent HoughCounters(const TCVPictureExtent& Work, double Precision)
+{
+    const double precision = std::trunc(Precision * 10) / 10;
+    if (!(precision >= 0.1 && precision <= 1))
+        return {};
+    const double diagonal = std::hypot(static_cast<double>(Work.Width), static_cast<double>(Work.Height));
+    return {2 * SideOf(diagonal / 2) + 1, 180 * SideOf(std::round(1 / precision)), 32};
+}
+
+// The larger of the work picture and the transform's counters.
+TCVPictureExtent SkewDetectionMade(const TCVPictureExtent& Picture, std::span<const double> v)
+{
+    const TCVPictureExtent work = SkewWorkPicture(Picture, v);
+    const TCVPictureExtent counters = HoughCounters(work, v[2]);
+    const auto bytes = [](const TCVPictureExtent& e) {
+        return static_cast<double>(e.Width) * static_cast<double>(e.Height) * e.BitsPerPixel;
+    };
+    return bytes(counters) > bytes(work) ? counters : work;
+}
+
+// The edge detector's window of 7 around every pixel of the work picture. A strip too thin to show a line has no
+// skew to measure, and resampling it to the width asked for only stretches it into a tall, empty work picture: it
+// asks for more than any budget.
 double SkewDetectionWork(const TCVPictureExtent& Picture, std::span<const double> v)
 {
-    return PicturePixels(SkewDetectionMade(Picture, v));
+    if (std::min(Picture.Width, Picture.Height) < qm::kFineSkewMinSide)
+        return std::numeric_limits<double>::infinity();
+    return WindowAreaWork(SkewWorkPicture(Picture, v), 7);
 }
 
 // The fine search's work picture: the picture itself, or the size the search resamples it to.
@@ -174,7 +217,8 @@ TCVPictureExtent SkewDetectionFineMade(const TCVPictureExtent& Picture, std::spa
 
 // A turned copy of the work picture per angle tried: the angles within half the range, Step apart. A strip too
 // thin to show a line has no skew to measure, and turning it only makes a large empty picture per angle: it asks
-// for more than any budget.
+// for more than any budget. So does a longer strip whose turned copies would be mostly background: a strip turned
+// grows with the square of its length, and a page at any angle to no more than a few times its pixels.
 double SkewDetectionFineWork(const TCVPictureExtent& Picture, std::span<const double> v)
 {
     if (std::min(Picture.Width, Picture.Height) < qm::kFineSkewMinSide)
@@ -184,7 +228,12 @@ double SkewDetectionFineWork(const TCVPictureExtent& Picture, std::span<const do
     double turns = half > 0 ? 1 : 0;
     if (half > 0 && step > 0)
         turns += 2 * std::floor(half / step);
-    return turns * kTurnedPixelVisits * PicturePixels(SkewDetectionFineMade(Picture, v));
+    if (turns == 0)
+        return 0;
+    const double turned = PicturePixels(SkewDetectionFineMade(Picture, v));
+    if (turned > kFineSkewMostGrowth * PicturePixels(FineSkewWorkPicture(Picture, v)))
+        return std::numeric_limits<double>::infinity();
+    return turns * kTurnedPixelVisits * turned;
 }
 
 // The pen's rings: about 4 pi c points on the ring of radius c, for c up to half the size.
@@ -208,13 +257,6 @@ double MedianWork(const TCVPictureExtent& Picture, std::span<const double> v)
     return 2 * PicturePixels(Picture) * std::min(Positive(v[1]), static_cast<double>(Picture.Height));
 }
 
-// A square window of Side around every pixel, read pixel by pixel, as much of it as lies in the picture.
-double WindowAreaWork(const TCVPictureExtent& Picture, double Side)
-{
-    return PicturePixels(Picture) * std::min(Positive(Side), static_cast<double>(Picture.Width)) *
-           std::min(Positive(Side), static_cast<double>(Picture.Height));
-}
-
 double LocalThresholdWork(const TCVPictureExtent& Picture, std::span<const double> v)
 {
     return WindowAreaWork(Picture, v[0]);
@@ -226,18 +268,17 @@ double ShenCastanWork(const TCVPictureExtent& Picture, std::span<const double> v
     return WindowAreaWork(Picture, v[2]);
 }
 
-// The contrast step compares every pixel of the picture reduced to about WorkWidth columns with every other;
-// the tone curves then read 3 rows of 2 LUTRadius + 1 reduced pixels for every pixel.
+// The contrast step compares every pixel of the reduced copy with every other; the tone curves then read 3 rows
+// of 2 LUTRadius + 1 reduced pixels for every pixel.
 double AceWork(const TCVPictureExtent& Picture, std::span<const double> v)
 {
-    const double width = static_cast<double>(Picture.Width);
-    const double height = static_cast<double>(Picture.Height);
-    if (v[0] <= 0 || width <= 0)
+    if (!(v[0] > 0))
         return 0;
-    const double k = std::max(1.0, std::floor(width / v[0]));
-    const double reduced = std::max(1.0, std::floor(width / k)) * std::max(1.0, std::floor(height / k));
-    const double reach = std::min(2 * Positive(v[3]) + 1, std::max(1.0, std::floor(width / k)));
-    return reduced * reduced + 9 * PicturePixels(Picture) * reach;
+    const qm::TAceReduction reduced = qm::AceReduction(
+        Picture.Width, Picture.Height, SideOf(std::min(v[0], double{std::numeric_limits<int32_t>::max()})));
+    const double pixels = static_cast<double>(reduced.Width) * static_cast<double>(reduced.Height);
+    const double reach = std::min(2 * Positive(v[3]) + 1, static_cast<double>(reduced.Width));
+    return pixels * pixels + 9 * PicturePixels(Picture) * reach;
 }
 
 // The grid the outlines are traced on: a byte per pixel of the picture magnified, with a border of two.
@@ -282,7 +323,12 @@ TCVPictureExtent ResampledMade(const TCVPictureExtent& Picture, std::span<const 
         width = height * w / h;
     if (v[1] == -1 && w > 0)
         height = width * h / w;
-    return SidesOf(Picture, std::max(width, 1.0), std::max(height, 1.0));
+    TCVPictureExtent made = SidesOf(Picture, std::max(width, 1.0), std::max(height, 1.0));
+    // A picture of fewer bits is made in colour: a 1-bit one through the kernel filters, a palette one through a
+    // colour working copy (a grey one is weighed so too).
+    if (made.BitsPerPixel < 16)
+        made.BitsPerPixel = 24;
+    return made;
 }
 
 // The copy the Fourier transform is built from: the picture itself when both sides are negative, else stretched
@@ -296,6 +342,18 @@ TCVPictureExtent FourierCopyMade(const TCVPictureExtent& Picture, std::span<cons
     const double width = v[0] >= 0 ? v[0] : (w > 0 && h > 0 ? v[1] * w / h : 0);
     const double height = v[1] >= 0 ? v[1] : (w > 0 && h > 0 ? v[0] * h / w : 0);
     return SidesOf(Picture, width, height);
+}
+
+// The transform's square, the copy's longer side rounded up to a power of two: three planes, each transformed
+// along its rows and its columns. A copy past the transform's largest side is refused before it is made.
+double FourierWork(const TCVPictureExtent& Picture, std::span<const double> v)
+{
+    const TCVPictureExtent copy = FourierCopyMade(Picture, v);
+    const int64_t side = std::max(copy.Width, copy.Height);
+    if (side > TCVFtImage::kMaxSide)
+        return std::numeric_limits<double>::infinity();
+    const auto n = static_cast<double>(std::bit_ceil(static_cast<uint64_t>(std::max<int64_t>(side, 1))));
+    return 6 * n * n * (std::log2(n) + 1);
 }
 
 // A shadow grows the picture by twice its offset and five times its radius on each side.
@@ -336,7 +394,7 @@ const std::vector<TOperationRow>& OperationRows()
         {"ConvertToBWLocalThreshold", {kAnyFinite, kAnyFinite}, LocalThresholdWork},
         {"Crop", {kPixelCoordinate, kPixelCoordinate, kPixelCoordinate, kPixelCoordinate}, nullptr, CropMade},
         {"EdgeDetect_ShenCastan", {kAnyFinite, kUnitInterval, kWindowSide, kAnyFinite}, ShenCastanWork},
-        {"FTCreateImage", {kPixelCoordinate, kPixelCoordinate}, nullptr, FourierCopyMade},
+        {"FTCreateImage", {kPixelCoordinate, kPixelCoordinate}, FourierWork, FourierCopyMade},
         {"GammaCorrect", {kAnyFinite}},
         {"ImageResize", {kPixelCoordinate, kPixelCoordinate, kAnyFinite}, nullptr, ImageResizeMade},
         {"Lens", {kPixelCoordinate, kPixelCoordinate, kPixelCoordinate, kPixelCoordinate, kAnyFinite}},
@@ -355,6 +413,8 @@ const std::vector<TOperationRow>& OperationRows()
         {"RotateAndCrop", {kAngle}, RotateWork, RotateMade},
         {"RoundImage", {kAnyFinite, kAnyFinite}, RoundImageWork},
         {"SeparateObjects", {kAnyFinite}, nullptr, MagnifiedMade},
+        // The window's sums slide down the picture: the work follows the picture, whatever the neighbourhood.
+        {"Sharpen", {kAnyFinite, kAnyFinite}},
         {"SkewDetection", {kAnyFinite, kAnyFinite, kAnyFinite}, SkewDetectionWork, SkewDetectionMade},
         {"SkewDetectionFine",
          {kAngle, kAnyFinite, kAnyFinite, kUnitInterval},

@@ -33,6 +33,8 @@ bool TCorvaneProc::Blur(double Radius)
 
 bool TCorvaneProc::Sharpen(int32_t Intensity, int32_t Neighbourhood)
 {
+    if (!ParametersFit("Sharpen", Intensity, Neighbourhood))
+        return false;
     return RunInFrame(kSharpenFormats, "Sharpen", [=](TCVFrameArea& Area) {
         _Sharpen(Area.Bitmap, Area.X1, Area.Y1, Area.X2, Area.Y2, Intensity, Neighbourhood, Area.Progress.OnProgress,
                  Area.Progress.Sender);

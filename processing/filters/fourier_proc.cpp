@@ -35,16 +35,21 @@ std::unique_ptr<TCVFtImage> TCorvaneProc::FTCreateImage(TCVFtImageType ImageType
             Width = Proportional(Height, picture.GetHeight(), picture.GetWidth());
         if (Height < 0)
             Height = Proportional(Width, picture.GetWidth(), picture.GetHeight());
-        if (stretched.Allocate(Width, Height, picture.GetPixelFormat()))
-            _CVBmpStretchEx(picture, stretched);
+        if (!stretched.Allocate(Width, Height, picture.GetPixelFormat())) {
+            FAborting = true; // no room for the copy
+            return nullptr;
+        }
+        _CVBmpStretchEx(picture, stretched);
         source = &stretched;
     }
     auto image = std::make_unique<TCVFtImage>();
     image->OnProgress = OnProgress;
     const bool built = image->BuildFT(*source, ImageType);
     DoFinishWork();
-    if (!built)
+    if (!built) {
+        FAborting = true; // a type without planes, or planes without room
         return nullptr;
+    }
     return image;
 }
 

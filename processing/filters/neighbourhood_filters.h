@@ -23,7 +23,8 @@ class TUnsharpWindow
 {
 public:
     TUnsharpWindow(TCVBitmap& Bitmap, int32_t HalfWidth);
-    // Reads the rows around y and takes the sums of row y.
+    // Reads the rows around y and takes the sums of row y. Called for consecutive rows, it reads each row of the
+    // picture twice at most, whatever the half-width.
     void LoadRow(int32_t y);
     // The integer mean of pixel x's neighbourhood in channel c (0..2) of the loaded row; 0 when it is empty.
     int64_t Mean(int32_t x, size_t c) const;
@@ -32,6 +33,9 @@ public:
 
 private:
     using TChannelSums = std::array<int64_t, 3>;
+    // Adds row r of the picture to the column sums, or takes it out with a Sign of -1.
+    void AddRow(int32_t r, int64_t Sign);
+
     TCVBitmap& FBitmap;
     int32_t FHalfWidth;
     int32_t FFirstRow = 0;

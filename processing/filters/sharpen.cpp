@@ -31,22 +31,38 @@ TUnsharpWindow::TUnsharpWindow(TCVBitmap& Bitmap, int32_t HalfWidth)
 {
 }
 
+void TUnsharpWindow::AddRow(int32_t r, int64_t Sign)
+{
+    const uint8_t* row = FBitmap.GetRow(r);
+    for (size_t x = 0; x < FColumns.size(); ++x)
+        for (size_t c = 0; c < 3; ++c)
+            FColumns[x][c] += Sign * row[x * 3 + c];
+    FBitmap.FreeRow(r);
+}
+
 void TUnsharpWindow::LoadRow(int32_t y)
 {
-    FFirstRow = std::max(0, y - FHalfWidth);
-    FLastRow = std::min(FBitmap.GetHeight() - 1, y + FHalfWidth);
-    std::fill(FColumns.begin(), FColumns.end(), TChannelSums{});
-    for (int32_t r = FFirstRow; r <= FLastRow; ++r) {
-        const uint8_t* row = FBitmap.GetRow(r);
-        for (size_t x = 0; x < FColumns.size(); ++x)
-            for (size_t c = 0; c < 3; ++c)
-                FColumns[x][c] += row[x * 3 + c];
-        if (r == y)
-            for (size_t x = 0; x < FRow.size(); ++x)
-                for (size_t c = 0; c < 3; ++c)
-                    FRow[x][c] = row[x * 3 + c];
-        FBitmap.FreeRow(r);
+    const int32_t first = std::max(0, y - FHalfWidth);
+    const int32_t last = std::min(FBitmap.GetHeight() - 1, y + FHalfWidth);
+    // Row after row the window slides: the rows it leaves are taken out of the column sums and the rows it
+    // reaches added, so that a row costs the same whatever the neighbourhood. Any other step sums it afresh.
+    if (FFirstRow <= FLastRow && first >= FFirstRow && first <= FLastRow + 1 && last >= FLastRow) {
+        for (int32_t r = FFirstRow; r < first; ++r)
+            AddRow(r, -1);
+        for (int32_t r = std::max(FLastRow + 1, first); r <= last; ++r)
+            AddRow(r, 1);
+    } else {
+        std::fill(FColumns.begin(), FColumns.end(), TChannelSums{});
+        for (int32_t r = first; r <= last; ++r)
+            AddRow(r, 1);
     }
+    FFirstRow = first;
+    FLastRow = last;
+    const uint8_t* row = FBitmap.GetRow(y);
+    for (size_t x = 0; x < FRow.size(); ++x)
+        for (size_t c = 0; c < 3; ++c)
+            FRow[x][c] = row[x * 3 + c];
+    FBitmap.FreeRow(y);
     PrefixSums(FColumns, FColumnPrefix);
     PrefixSums(FRow, FRowPrefix);
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <new>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -43,8 +44,16 @@ void FillPixels(uint8_t* to, int32_t count, const TBackground& bg)
     if constexpr (C == 1) {
         std::memset(to, bg[0], static_cast<size_t>(count));
     } else {
-        for (int32_t i = 0; i < count; ++i, to += C)
-            std::memcpy(to, bg.data(), C);
+        if (count <= 0)
+            return;
+        // The pixels filled so far are copied after themselves: a turned strip is mostly background.
+        const auto total = static_cast<size_t>(count) * C;
+        std::memcpy(to, bg.data(), C);
+        for (size_t filled = C; filled < total;) {
+            const size_t n = std::min(filled, total - filled);
+            std::memcpy(to + filled, to, n);
+            filled += n;
+        }
     }
 }
 
@@ -99,14 +108,32 @@ TShift ShiftOf(double k, int32_t drop, bool roundWeight)
     return {n - drop, roundWeight ? qm::RoundToInt32(fraction) : qm::TruncToInt32(fraction)};
 }
 
+// The columns whose shifted pixels reach row R, the one after their last included (0 <= R - Offset <= Height).
+// The offsets grow or shrink steadily along the row, as each is the column's distance times one factor, so the
+// columns form one run, found by bisection: a turned strip's row reaches a few columns of the many.
+std::pair<size_t, size_t> ColumnsReaching(const std::vector<TShift>& shifts, int32_t r, int32_t height)
+{
+    const auto reached = [r](const TShift& s) { return s.Offset <= r; };
+    const auto notPassed = [r, height](const TShift& s) { return s.Offset >= r - height; };
+    const bool growing = shifts.empty() || shifts.front().Offset <= shifts.back().Offset;
+    const auto begin = shifts.begin();
+    const auto end = shifts.end();
+    const auto from = growing ? std::partition_point(begin, end, [&](const TShift& s) { return !notPassed(s); })
+                              : std::partition_point(begin, end, [&](const TShift& s) { return !reached(s); });
+    const auto to = growing ? std::partition_point(begin, end, reached) : std::partition_point(begin, end, notPassed);
+    const auto first = static_cast<size_t>(from - begin);
+    return {first, std::max(first, static_cast<size_t>(to - begin))};
+}
+
 // Row R of the second shear, which moves whole columns of First (W1 x H) down by their own shift. The pixel
 // before a placed one is the pixel above it when that one was placed too (the background otherwise).
 template <int C>
 void ShearColumnsIntoRow(const TPlane& first, int32_t height, int32_t r, uint8_t* dest,
                          const std::vector<TShift>& shifts, bool antialias, const TBackground& bg)
 {
-    const auto width = static_cast<int32_t>(shifts.size());
-    for (int32_t x = 0; x < width; ++x) {
+    FillPixels<C>(dest, static_cast<int32_t>(shifts.size()), bg);
+    const auto [firstColumn, endColumn] = ColumnsReaching(shifts, r, height);
+    for (auto x = static_cast<int32_t>(firstColumn); x < static_cast<int32_t>(endColumn); ++x) {
         const TShift shift = shifts[static_cast<size_t>(x)];
         const int32_t i = r - shift.Offset;
         uint8_t* to = dest + static_cast<ptrdiff_t>(x) * C;

@@ -121,10 +121,9 @@ TResponses Responses(TCVBitmap& Small, double Slope, double Limit, const TCVProg
     return r;
 }
 
-} // namespace
-
-void CVLLLUT(TCVBitmap& Small, TCVBitmap& SmallEnhanced, TCVBitmap& Target, int32_t Radius,
-             const TCVProgressEvent& OnProgress, TObject* Sender, int32_t ProgressBase, double ProgressSpan)
+// CVLLLUT with the Target's rows placed on Small's at their own scale, RowScale Target rows to a Small row.
+void LocalLookUp(TCVBitmap& Small, TCVBitmap& SmallEnhanced, TCVBitmap& Target, int32_t Radius, double RowScale,
+                 const TCVProgressEvent& OnProgress, TObject* Sender, int32_t ProgressBase, double ProgressSpan)
 {
     if (!IsRGB24Picture(Small) || !IsRGB24Picture(SmallEnhanced) || !IsRGB24Picture(Target) ||
         SmallEnhanced.GetWidth() != Small.GetWidth() || SmallEnhanced.GetHeight() != Small.GetHeight())
@@ -138,7 +137,7 @@ void CVLLLUT(TCVBitmap& Small, TCVBitmap& SmallEnhanced, TCVBitmap& Target, int3
     const std::vector<const uint8_t*> enhanced = RowsOf(SmallEnhanced);
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* row = Target.GetScanLine(y);
-        const int64_t sy = qm::TruncToInt32(y / f);
+        const int64_t sy = qm::TruncToInt32(y / RowScale);
         const int64_t firstRow = std::max<int64_t>(0, sy - 1);
         const int64_t lastRow = std::min(h - 1, sy + 1);
         const int32_t percent = qm::TruncToInt32(ProgressBase + ProgressSpan * y / height);
@@ -162,6 +161,30 @@ void CVLLLUT(TCVBitmap& Small, TCVBitmap& SmallEnhanced, TCVBitmap& Target, int3
     }
 }
 
+} // namespace
+
+namespace qm {
+
+TAceReduction AceReduction(int64_t Width, int64_t Height, int64_t WorkWidth)
+{
+    if (WorkWidth <= 0 || Width <= 0 || Height <= 0)
+        return {};
+    const int64_t longest = kAceLongestShare * WorkWidth;
+    const int64_t factor = std::max({int64_t{1}, Width / WorkWidth, (Height + longest - 1) / longest});
+    return {factor, std::max<int64_t>(1, Width / factor), std::max<int64_t>(1, Height / factor)};
+}
+
+} // namespace qm
+
+void CVLLLUT(TCVBitmap& Small, TCVBitmap& SmallEnhanced, TCVBitmap& Target, int32_t Radius,
+             const TCVProgressEvent& OnProgress, TObject* Sender, int32_t ProgressBase, double ProgressSpan)
+{
+    if (Small.GetWidth() <= 0)
+        return;
+    const double f = static_cast<double>(Target.GetWidth()) / static_cast<double>(Small.GetWidth());
+    LocalLookUp(Small, SmallEnhanced, Target, Radius, f, OnProgress, Sender, ProgressBase, ProgressSpan);
+}
+
 void CVACE(TCVBitmap& Bitmap, int32_t WorkWidth, int32_t SlopeAngle, int32_t Limit, int32_t LUTRadius,
            const TCVProgressEvent& OnProgress, TObject* Sender)
 {
@@ -169,10 +192,12 @@ void CVACE(TCVBitmap& Bitmap, int32_t WorkWidth, int32_t SlopeAngle, int32_t Lim
         return;
     const double slope = std::tan(SlopeAngle * std::numbers::pi / 180.0);
     const double limit = Limit / 100.0 * slope * 255.0;
-    const int32_t k = std::max(1, Bitmap.GetWidth() / WorkWidth);
-    // A picture much wider than high would otherwise reduce to no rows at all.
-    const int32_t w = std::max(1, Bitmap.GetWidth() / k);
-    const int32_t h = std::max(1, Bitmap.GetHeight() / k);
+    const int32_t width = Bitmap.GetWidth();
+    const int32_t height = Bitmap.GetHeight();
+    // A picture much wider than high reduces to one row at least, one much taller along its length as well.
+    const qm::TAceReduction reduction = qm::AceReduction(width, height, WorkWidth);
+    const auto w = static_cast<int32_t>(reduction.Width);
+    const auto h = static_cast<int32_t>(reduction.Height);
     TCVBitmap small;
     TCVBitmap enhanced;
     small.SetLocation(cvMemory);
@@ -190,5 +215,10 @@ void CVACE(TCVBitmap& Bitmap, int32_t WorkWidth, int32_t SlopeAngle, int32_t Lim
         for (size_t i = 0; i < static_cast<size_t>(w) * 3; ++i)
             out[i] = blimit(qm::RoundToInt32(gain[i % 3] * (double{in[i]} - r.Min[i % 3])));
     }
-    CVLLLUT(small, enhanced, Bitmap, LUTRadius, OnProgress, Sender, 50, 50.0);
+    // The look-up places the picture's rows on the copy's at the columns' scale, as the reduction does; a copy
+    // reduced along its length has rows of their own scale.
+    const double columnScale = static_cast<double>(width) / w;
+    const bool lengthReduced = reduction.Factor > std::max(1, width / WorkWidth);
+    LocalLookUp(small, enhanced, Bitmap, LUTRadius, lengthReduced ? static_cast<double>(height) / h : columnScale,
+                OnProgress, Sender, 50, 50.0);
 }

@@ -23,9 +23,27 @@ inline constexpr TCVPixelFormatSet kAutoEnhanceFormats{cv24RGB};
 void CVLLLUT(TCVBitmap& Small, TCVBitmap& SmallEnhanced, TCVBitmap& Target, int32_t Radius,
              const TCVProgressEvent& OnProgress, TObject* Sender, int32_t ProgressBase, double ProgressSpan);
 
-// Automatic colour equalisation: on a copy reduced about WorkWidth wide, every pixel's response to all the others
-// (differences scaled by the slope of SlopeAngle degrees, limited to Limit per cent of the slope's full range,
-// weighted by inverse distance) is stretched to 0..255 per channel, and CVLLLUT with LUTRadius carries it to the
+namespace qm {
+
+// ACE's reduced copy of a Width x Height picture: both sides divided by Factor, at least 1 each. Factor is Width
+// div WorkWidth (at least 1); a picture more than kAceLongestShare times as tall as the copy is wide is reduced
+// along its length too, so that its height stays within that share: every pixel of the copy is compared with
+// every other, and a strip narrower than WorkWidth would otherwise keep its whole length. 0 x 0 for a WorkWidth
+// that is not positive or an empty picture.
+inline constexpr int64_t kAceLongestShare = 16;
+struct TAceReduction
+{
+    int64_t Factor = 0;
+    int64_t Width = 0;
+    int64_t Height = 0;
+};
+TAceReduction AceReduction(int64_t Width, int64_t Height, int64_t WorkWidth);
+
+} // namespace qm
+
+// Automatic colour equalisation: on a copy reduced about WorkWidth wide (qm::AceReduction), every pixel's response to
+// all the others (differences scaled by the slope of SlopeAngle degrees, limited to Limit per cent of the slope's full
+// range, weighted by inverse distance) is stretched to 0..255 per channel, and CVLLLUT with LUTRadius carries it to the
 // picture. Progress trunc(y / h x 50) after each reduced row y of h, then 50 .. 100 through the look-up. A
 // WorkWidth of 0 or less leaves the picture unchanged; a uniform picture turns black.
 void CVACE(TCVBitmap& Bitmap, int32_t WorkWidth, int32_t SlopeAngle, int32_t Limit, int32_t LUTRadius,

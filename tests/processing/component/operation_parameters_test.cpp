@@ -397,9 +397,16 @@ const std::set<std::string> kNotOperations{"TCorvaneProc",
                                            "GetCanUndo",
                                            "GetCanRedo"};
 
-// The names of the public methods declared in the component's header: the class's public section with comments
-// and inline bodies taken out, each declaration's first name followed by a parenthesis.
-std::set<std::string> DeclaredPublicMethods()
+// A public method as the component's header declares it: its name and its parameter list.
+struct TDeclaration
+{
+    std::string Name;
+    std::string Parameters;
+};
+
+// The public methods declared in the component's header: the class's public section with comments and inline
+// bodies taken out, each declaration's first name followed by its parenthesised parameters.
+std::vector<TDeclaration> DeclaredPublicDeclarations()
 {
     std::ifstream file(qm::test::SourceDir() + "/processing/component/corvane_proc.h");
     std::stringstream text;
@@ -419,15 +426,30 @@ std::set<std::string> DeclaredPublicMethods()
         else if (depth == 0)
             flat += c;
     }
-    std::set<std::string> names;
-    const std::regex firstCall(R"((\w+)\s*\()");
-    std::stringstream declarations(flat);
-    for (std::string declaration; std::getline(declarations, declaration, ';');) {
+    std::vector<TDeclaration> declarations;
+    const std::regex firstCall(R"((\w+)\s*\(([^)]*)\))");
+    std::stringstream parts(flat);
+    for (std::string declaration; std::getline(parts, declaration, ';');) {
         std::smatch m;
         if (std::regex_search(declaration, m, firstCall))
-            names.insert(m[1]);
+            declarations.push_back({m[1], m[2]});
     }
+    return declarations;
+}
+
+std::set<std::string> DeclaredPublicMethods()
+{
+    std::set<std::string> names;
+    for (const TDeclaration& d : DeclaredPublicDeclarations())
+        names.insert(d.Name);
     return names;
+}
+
+// Whether a parameter list holds a number passed by value: an integer or a real, not a pointer to one.
+bool TakesANumber(const std::string& Parameters)
+{
+    static const std::regex number(R"((^|,)\s*(const\s+)?(int32_t|int64_t|uint32_t|double|float)\s+\w+)");
+    return std::regex_search(Parameters, number);
 }
 
 // A picture of the format and size with valid content for its format.
@@ -559,6 +581,75 @@ TEST_F(OperationParametersTest, EveryPublicMethodIsProbedOrNamedAsNoOperation)
         EXPECT_TRUE(probed.contains(std::string(name))) << name;
 }
 
+// The operations whose numbers only choose among what the picture holds (positions, levels, channels, colour
+// counts, entries of the history) or repeat a bounded step: their work follows the picture, whatever the values,
+// and they need no row. A method with a number that is neither here nor in the table fails the test below.
+const std::set<std::string> kWorkFollowsThePicture{"AdjustTint",
+                                                   "BumpMapping",
+                                                   "ShiftChannel",
+                                                   "Wave",
+                                                   "ConvertToBWThreshold",
+                                                   "ConvertTo",
+                                                   "ConvertToPalette",
+                                                   "CalcImagePalette",
+                                                   "WhiteBalance_WhiteAt",
+                                                   "CastColor",
+                                                   "CastAlpha",
+                                                   "SetTransparentColors",
+                                                   "GetRGBChannel",
+                                                   "GetHSVChannel",
+                                                   "CalcDensityHistogram",
+                                                   "ApplyFilterPreset",
+                                                   "MergeCVBitmap",
+                                                   "Merge",
+                                                   "PaintMark",
+                                                   "HSLvar",
+                                                   "HSVvar",
+                                                   "Contrast",
+                                                   "IntensityRGBall",
+                                                   "AdjustBrightnessContrastSaturation",
+                                                   "AdjustSaturation",
+                                                   "Intensity",
+                                                   "Contrast3",
+                                                   "Threshold2",
+                                                   "PointPasteFromClip",
+                                                   "AutoCrop",
+                                                   "AutoCrop2",
+                                                   "WriteHiddenData",
+                                                   "ReadHiddenData",
+                                                   "RemoveIsolatedPixels",
+                                                   "RemoveNoise",
+                                                   "UndoAt",
+                                                   "RedoAt",
+                                                   "UndoRect",
+                                                   "ClearUndoAt",
+                                                   "UndoPeekAt",
+                                                   "RedoPeekAt",
+                                                   "GetUndoCaptions",
+                                                   "SetUndoCaptions",
+                                                   "GetRedoCaptions",
+                                                   "SetUndoLimit"};
+
+// Every operation that takes a number has its row in the parameter table, or is named above; the list is read
+// from the header, so a new method with a number and neither fails here.
+TEST_F(OperationParametersTest, EveryOperationWithANumberHasARowOrIsNamed)
+{
+    std::set<std::string> rows;
+    for (const std::string_view name : qm::OperationsWithParameterRows())
+        rows.insert(std::string(name));
+    size_t withNumbers = 0;
+    for (const TDeclaration& d : DeclaredPublicDeclarations()) {
+        if (!TakesANumber(d.Parameters) || kNotOperations.contains(d.Name))
+            continue;
+        ++withNumbers;
+        EXPECT_TRUE(rows.contains(d.Name) != kWorkFollowsThePicture.contains(d.Name))
+            << d.Name << " takes a number: it needs a row, or its name in kWorkFollowsThePicture, not both";
+    }
+    EXPECT_GT(withNumbers, 60u);
+    for (const std::string& name : kWorkFollowsThePicture)
+        EXPECT_TRUE(DeclaredPublicMethods().contains(name)) << name << " is not declared";
+}
+
 // Every operation with every extreme in each argument in turn (the others ordinary), and in all of them at once,
 // on a colour picture, with the pictures of other formats and degenerate sizes taken in turn; then every
 // operation with ordinary arguments on every format and size.
@@ -652,6 +743,31 @@ TEST_F(OperationParametersTest, LargeResultsOfOrdinaryCallsAreMade)
     }
 }
 
+// Requests past what the routine can make are refused at once, with the abort flag and the picture as it was: a
+// transform past its largest side (the copy is neither made nor stretched), and a 1-bit picture resampled to a
+// colour result past the picture limit. Within those bounds the same calls run.
+TEST_F(OperationParametersTest, RequestsPastTheRoutinesOwnBoundsAreRefusedAtOnce)
+{
+    MakePicture(Picture, cv24RGB, 100, 100);
+    Proc->SetAttachedCVBitmap(&Picture);
+    for (const int32_t side : {9000, 30000, 500}) {
+        Proc->SetAborting(false);
+        const TPictureState before = StateOf(*Proc);
+        const bool made = Proc->FTCreateImage(Kind<TCVFtImageType>(1), side, side) != nullptr;
+        EXPECT_EQ(made, side <= TCVFtImage::kMaxSide) << side;
+        EXPECT_EQ(Proc->GetAborting(), !made) << side;
+        EXPECT_TRUE(StateOf(*Proc) == before) << side;
+    }
+    for (const int32_t side : {100000, 3000}) {
+        MakePicture(Picture, cv1g, 100, 100);
+        Proc->SetAttachedCVBitmap(&Picture);
+        const TPictureState before = StateOf(*Proc);
+        Proc->Resample(side, side, rfTriangle);
+        EXPECT_EQ(Proc->GetAborting(), side == 100000) << side;
+        EXPECT_EQ(StateOf(*Proc) == before, side == 100000) << side;
+    }
+}
+
 // A strip too thin to show a line is refused at once by the fine skew search, with the picture as it was; a
 // portrait page narrower than 256 is measured at the work picture's usual size.
 TEST_F(OperationParametersTest, FineSkewRefusesAStripTooThinToMeasure)
@@ -728,6 +844,11 @@ TEST(OperationParameterTable, RowsRefuseOnlyRunawayRequests)
         {"Resample", {kIntMin + 1, 3}, small, false},
         {"ResampleTo", {9000, 9000}, hundred, true},
         {"ResampleTo", {32769, 32768}, hundred32, false},
+        // A 1-bit picture is resampled in colour: weighed at 24 bits, 37837 square fits and 37838 does not.
+        {"Resample", {37837, 37837}, {100, 100, 1}, true},
+        {"Resample", {37838, 37838}, {100, 100, 1}, false},
+        {"Resample", {100000, 100000}, {100, 100, 1}, false},
+        {"ResampleTo", {37838, 37838}, {100, 100, 1}, false},
         {"ImageResize", {9000, 9000, 255}, hundred, true},
         {"ImageResize", {32768, 32768, 255}, hundred32, true},
         {"ImageResize", {32768, 32769, 255}, hundred32, false},
@@ -743,6 +864,16 @@ TEST(OperationParameterTable, RowsRefuseOnlyRunawayRequests)
         {"FTCreateImage", {8192, 8192}, hundred, true},
         {"FTCreateImage", {32768, 32769}, hundred32, false},
         {"FTCreateImage", {kIntMax, 3}, small, false},
+        // The transform's square has at most 8192 on a side: a copy past it is refused before it is made.
+        {"FTCreateImage", {8193, 10}, hundred, false},
+        {"FTCreateImage", {9000, 9000}, hundred, false},
+        {"FTCreateImage", {30000, 30000}, hundred, false},
+        {"FTCreateImage", {-1, 8192}, {50, 100}, true},
+        {"FTCreateImage", {-1, 8192}, {100, 50}, false},
+        {"FTCreateImage", {-1, -1}, {8192, 8192}, true},
+        {"FTCreateImage", {-1, -1}, {8193, 100}, false},
+        // Sharpening slides its window's sums: the neighbourhood weighs nothing.
+        {"Sharpen", {10, kIntMax}, huge, true},
         {"AddSoftShadow", {10, 5, 5, 50}, photo, true},
         {"AddSoftShadow", {0, 16334, 0, 50}, hundred32, true},    // 100 + 2 x 16334 = 32768 wide and high
         {"AddSoftShadow", {0.2, 16334, 0, 50}, hundred32, false}, // a radius of 0.2 reaches one more pixel
@@ -785,12 +916,24 @@ TEST(OperationParameterTable, RowsRefuseOnlyRunawayRequests)
         {"AutoZeruzIrhance2", {3, 2, kNaN, 240}, photo, false},
         {"AutoZeruzIrhance1", {100, 45, 50, 4}, photo, true},
         {"AutoZeruzIrhance1", {4000, 45, 50, 4}, photo, false}, // every pixel against every other
+        {"AutoZeruzIrhance1", {3, 45, 50, 3}, tallStrip, true}, // reduced along its length to 1 x 47
         {"RoundImage", {300, 300}, photo, true},
         {"RoundImage", {kIntMax, 4}, small, false},
         {"PaintPenMarker", {5, 5, 290820, 10}, small, true},
         {"PaintPenMarker", {5, 5, 290822, 10}, small, false},
         {"SkewDetection", {1000, 20, 0.5}, small, true},
         {"SkewDetection", {1000000, 20, 0.5}, small, false},
+        {"SkewDetection", {1000, 20, 0.5}, page, true},
+        {"SkewDetection", {0, 20, 0.5}, huge, true},
+        {"SkewDetection", {0, 20, 0.5}, {60000, 60000, 1}, false}, // edge-detected in colour: 10.8 GB
+        // The transform's counters: an angle bin per tenth of a degree across a work picture 600000 wide would
+        // pass the picture limit, a bin per degree does not.
+        {"SkewDetection", {600000, 20, 1}, {65535, 8}, true},
+        {"SkewDetection", {600000, 20, 0.1}, {65535, 8}, false},
+        // A strip too thin to measure, and one that resampling would stretch into a tall empty picture.
+        {"SkewDetection", {3, 3, 3}, {65535, 7}, false},
+        {"SkewDetection", {100, 20, 0.5}, tallStrip, false},
+        {"SkewDetection", {100, 20, 0.5}, {8, 8}, true},
         {"SkewDetectionFine", {0, 0.1, 20, 0}, photo, true},
         {"SkewDetectionFine", {0, 0.5, 5, 0}, {100, 150}, true},
         {"SkewDetectionFine", {0, 1e-300, 5, 0}, photo, false},
@@ -798,6 +941,11 @@ TEST(OperationParameterTable, RowsRefuseOnlyRunawayRequests)
         {"SkewDetectionFine", {0, 0.5, 5, 1}, wideStrip, false},
         {"SkewDetectionFine", {0, 0.5, 5, 0}, {8, 8}, true},
         {"SkewDetectionFine", {0, 0.5, 5, 0}, {7, 8}, false},
+        // A strip turned is mostly background: a page may grow a few times, a strip 8 thick by hundreds.
+        {"SkewDetectionFine", {0, 1, 90, 1}, {4000, 1000}, true},
+        {"SkewDetectionFine", {0, 0.5, 5, 1}, {2000, 100}, true},
+        {"SkewDetectionFine", {3, 3, 3, 1}, {8, 65535}, false},
+        {"SkewDetectionFine", {0, 0.5, 5, 1}, {65535, 8}, false},
         {"MedianFilter", {3, 3, kIntMin, 0, 0, 0}, small, false},
         {"MedianFilter", {5, 5, 50, 1, 50, 50}, photo, true},
         {"WallisFilter", {50, 50, 50, 1e9, 1, 50, 50}, small, false},

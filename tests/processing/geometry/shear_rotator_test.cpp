@@ -161,7 +161,8 @@ TEST(ShearRotator, OneBytePicturesEqualTheColumnByColumnShears)
 {
     for (const bool antialias : {true, false})
         for (const double degrees : {30.0, -30.0, 45.0, -45.0, 12.5, -7.25, 0.5})
-            for (const auto& [w, h] : {std::pair{17, 11}, std::pair{5, 23}, std::pair{1, 1}}) {
+            for (const auto& [w, h] :
+                 {std::pair{17, 11}, std::pair{5, 23}, std::pair{1, 1}, std::pair{60, 2}, std::pair{2, 60}}) {
                 const TBytes pixels = GreyPattern(w, h);
                 TCVBitmap b;
                 FillGrey(b, pixels, w, h);

@@ -484,4 +484,46 @@ TEST_F(AutoEnhance, EqualisationOfAPictureFlatterThanItsReductionKeepsOneReduced
     EXPECT_EQ(log.Values.front(), 0);
 }
 
+TEST_F(AutoEnhance, EqualisationOfAStripFarTallerThanItsReductionReducesItsLengthToo)
+{
+    // 2 x 400 with a work width of 4: the width alone would keep all 400 rows (and compare every one with every
+    // other). Reduced along its length by ceil(400 / 64) = 7, the copy is 1 x 57, and the look-up carries it back
+    // over the whole length at the rows' own scale: the step between the halves, in the middle of the strip, is
+    // pulled apart, the dark side darker and the bright side brighter.
+    TCVBitmap b;
+    Paint(b, 2, 400, [](int32_t, int32_t y) { return Grey(y < 200 ? 70 : 160); });
+    TReportLog log;
+    CVACE(b, 4, 45, 50, 1, log.Event(), nullptr);
+    EXPECT_LT(b.GetPixels_cv24RGB(0, 199).g, 70);
+    EXPECT_GT(b.GetPixels_cv24RGB(1, 205).g, 160);
+    // trunc(y / 57 x 50) after each of the 57 reduced rows.
+    ASSERT_GE(log.Values.size(), 57u);
+    EXPECT_EQ(log.Values[56], 49);
+}
+
+TEST(AceReduction, DividesByTheWidthUnlessTheCopyWouldBeTooTall)
+{
+    struct TCase
+    {
+        int64_t Width, Height, WorkWidth, Factor, SmallWidth, SmallHeight;
+    };
+    const TCase cases[] = {
+        {4000, 3000, 100, 40, 100, 75},
+        {3000, 4000, 100, 30, 100, 133},
+        {1600, 25600, 100, 16, 100, 1600},
+        {1600, 25601, 100, 17, 94, 1505},
+        {65535, 1, 3, 21845, 3, 1},
+        {1, 65535, 3, 1366, 1, 47},
+        {8, 65535, 3, 1366, 1, 47},
+        {40, 3, 4, 10, 4, 1},
+        {10, 8, 0, 0, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        const qm::TAceReduction r = qm::AceReduction(c.Width, c.Height, c.WorkWidth);
+        EXPECT_EQ((std::vector<int64_t>{r.Factor, r.Width, r.Height}),
+                  (std::vector<int64_t>{c.Factor, c.SmallWidth, c.SmallHeight}))
+            << c.Width << " x " << c.Height << " / " << c.WorkWidth;
+    }
+}
+
 } // namespace
