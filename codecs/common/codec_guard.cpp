@@ -43,9 +43,9 @@ TLoadBudget::TLoadBudget(int64_t FileBytes) : FLeft(CodecBlockBudget(FileBytes, 
 
 bool TLoadBudget::Charge(int64_t Bytes)
 {
-    if (Bytes < 0 || Bytes > FLeft)
+    if (Bytes < 0 || Bytes > FLeft - kPictureRecordBytes)
         return false;
-    FLeft -= Bytes;
+    FLeft -= Bytes + kPictureRecordBytes;
     return true;
 }
 
@@ -57,11 +57,17 @@ bool TLoadBudget::Charge(const TCodecAllocation& Picture)
 bool TLoadBudget::Charge(TCVBitmap& Picture)
 {
     if (Picture.IsEmpty())
-        return true;
+        return Charge(0);
     const int32_t alphaBits = Picture.GetHasAlphaChannel() ? 8 : 0;
     return Charge({.Width = Picture.GetWidth(),
                    .Height = Picture.GetHeight(),
                    .BitsPerPixel = CVPixelFormatBitCount[Picture.GetPixelFormat()] + alphaBits});
+}
+
+int32_t AffordablePictureCount(int64_t Count, int64_t FileBytes)
+{
+    const int64_t affordable = CodecBlockBudget(FileBytes, kPackedDataExpansion) / kPictureRecordBytes;
+    return static_cast<int32_t>(std::clamp<int64_t>(Count, 0, std::min<int64_t>(affordable, INT32_MAX)));
 }
 
 TCVMask* StartOpaqueMask(std::unique_ptr<TCVMask>& Mask, int32_t Width, int32_t Height, TProgressRec& Progress)

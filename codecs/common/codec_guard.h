@@ -54,22 +54,30 @@ inline constexpr int64_t kCopiedDataExpansion = 4;
 // always load.
 int64_t CodecBlockBudget(int64_t StreamBytes, int64_t Expansion = kRawDataExpansion);
 
+// What a picture costs a load besides its pixels: what one image costs the view that keeps it (its record, its
+// parameters, its store entry), so that a file of many empty or tiny pictures is bounded by its bytes as a file
+// of large ones is. The thumbnail view checks that its own bookkeeping of an image fits in it.
+inline constexpr int64_t kPictureRecordBytes = 4096;
+
 // The pictures of one load weighed together. Every page, frame or layer of one file is backed by the same bytes,
 // and a file's tables may name one page's data again and again: each picture passing the guard alone is not
 // enough. A load holds one budget, what the guard allows a single picture of the whole file (its bytes at the
 // packed ratio, never below kSmallPictureBytes, never above the configured limit), and charges every picture it
-// makes or keeps. A file whose pages each carry their own data stays within it however many pages it has.
+// makes or keeps, each its pixels and kPictureRecordBytes. A file whose pages each carry their own data stays
+// within it however many pages it has.
 class TLoadBudget
 {
 public:
     // FileBytes: the bytes of the file from where the load starts.
     explicit TLoadBudget(int64_t FileBytes);
 
-    // Charges a picture of Bytes (a CodecPictureBytes figure; -1 is refused). False, with nothing charged, when
-    // the pictures of the load would pass the budget: the load then fails, through its abort flag.
+    // Charges a picture of Bytes of pixels (a CodecPictureBytes figure; -1 is refused) and its record. False, with
+    // nothing charged, when the pictures of the load would pass the budget: the load then fails, through its
+    // abort flag.
     bool Charge(int64_t Bytes);
     bool Charge(const TCodecAllocation& Picture);
-    // A picture made already, with its alpha channel (an empty one costs nothing): a page about to be kept.
+    // A picture made already, with its alpha channel (an empty one costs its record alone): a page about to be
+    // kept.
     bool Charge(TCVBitmap& Picture);
 
     int64_t Left() const { return FLeft; }
@@ -77,6 +85,11 @@ public:
 private:
     int64_t FLeft;
 };
+
+// The pictures a file of FileBytes may stand for however small each is: a count stated in a file (frames, pages,
+// entries) that is weighed before an image is made for each, so that no count is larger than the file's budget
+// pays records for. Count itself when it fits; 0 for a negative count.
+int32_t AffordablePictureCount(int64_t Count, int64_t FileBytes);
 
 // The 8-bit alpha mask of Width x Height a reader fills: made when Mask is null, allocated and filled opaque
 // (255). Without memory for it the mask is freed, the abort flag set and the result nullptr.

@@ -435,7 +435,8 @@ public:
 
     // Metafiles (corvane_io_metafile.cpp), rendered through the platform's metafile player. A Width or Height
     // below 0 follows the other by the metafile's aspect (both: its own size); the result is limited to
-    // cvgMaxImageEMFSize a side.
+    // cvgMaxImageEMFSize a side, and a size that follows the metafile's frame to what its records can stand for
+    // (as a picture against its file, qm::CodecBlockBudget at the packed ratio), in proportion.
     // ImportMetaFile renders a loaded metafile into the picture as 24-bit pixels over Background; WithAlpha makes
     // the pixels it does not paint transparent. A zero Width or Height changes nothing; a zero result sets
     // Aborting. No finish step.

@@ -2,12 +2,14 @@
 // keyed on a colour no metafile is likely to paint), and a metafile drawn over the picture.
 #include "io/component/corvane_io.h"
 
+#include "codecs/common/codec_guard.h"
 #include "core/base/view_globals.h"
 #include "core/bitmap/dib_bitmap.h"
 #include "io/component/io_unit.h"
 #include "platform/gfx/metafile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace {
@@ -57,6 +59,32 @@ TSize Limited(TSize Size, int32_t Limit)
     return {static_cast<int32_t>(std::max<int64_t>(w, 1)), static_cast<int32_t>(std::max<int64_t>(h, 1))};
 }
 
+// The picture a metafile's own frame asks for, brought down (in proportion) to what its records can stand for, as
+// a picture's size is weighed against its file: a few records stating a huge frame draw a smaller picture.
+TSize WithinRecords(TSize Size, int64_t RecordBytes)
+{
+    // The rendering and its alpha channel.
+    const auto bytesOf = [](int64_t W, int64_t H) {
+        return qm::CodecPictureBytes({.Width = W, .Height = H, .BitsPerPixel = 32});
+    };
+    const int64_t budget = qm::CodecBlockBudget(RecordBytes, qm::kPackedDataExpansion);
+    int64_t w = Size.cx, h = Size.cy;
+    const int64_t asked = bytesOf(w, h);
+    if (asked <= budget)
+        return Size;
+    const double scale = std::sqrt(static_cast<double>(budget) / static_cast<double>(asked));
+    w = std::max<int64_t>(static_cast<int64_t>(static_cast<double>(w) * scale), 1);
+    h = std::max<int64_t>(static_cast<int64_t>(static_cast<double>(h) * scale), 1);
+    // Rows padded to 32 bits may still pass by a little.
+    while (bytesOf(w, h) > budget && (w > 1 || h > 1)) {
+        if (w >= h)
+            --w;
+        else
+            --h;
+    }
+    return {static_cast<int32_t>(w), static_cast<int32_t>(h)};
+}
+
 // Fills the DIB with Color and plays the metafile over it, stretched into Dest.
 void Render(TCVDibbitmap& Dib, const TMetafile& Metafile, TColor Color, const TRect& Dest)
 {
@@ -81,7 +109,9 @@ void TCorvaneIO::ImportMetaFile(const TMetafile& Metafile, int32_t Width, int32_
         FAborting = true;
         return;
     }
-    const TSize size = Limited(*asked, std::max(cvgMaxImageEMFSize, 1));
+    TSize size = Limited(*asked, std::max(cvgMaxImageEMFSize, 1));
+    if (Width < 0 || Height < 0)
+        size = WithinRecords(size, static_cast<int64_t>(Metafile.Bytes().size()));
     TCVDibbitmap dib;
     if (!dib.AllocateBits(static_cast<uint32_t>(size.cx), static_cast<uint32_t>(size.cy), 24)) {
         FAborting = true;

@@ -1,6 +1,7 @@
 // The registry built from the format descriptors, its lookups and the file-type text.
 #include "io/formats/format_registry.h"
 
+#include "codecs/common/codec_guard.h"
 #include "codecs/dicom/dicom.h"
 #include "codecs/params/io_params.h"
 #include "core/base/io_globals.h"
@@ -164,7 +165,10 @@ bool IsKnownFormat(const std::string& FileName)
     return entry != nullptr && entry->ReadFunction != nullptr;
 }
 
-int32_t CVGetFileFramesCount(const std::string& FileName)
+namespace {
+
+// The frames the file says it holds, unweighed.
+int32_t StatedFramesCount(const std::string& FileName)
 {
     const TCVFileFormatInfo* entry = CVFileFormatGetInfo2(CVExtractFileExtS(FileName, false));
     if (entry == nullptr || entry->FileType == ioUnknown || entry->FileType == ioAVI)
@@ -189,6 +193,17 @@ int32_t CVGetFileFramesCount(const std::string& FileName)
     } catch (const std::exception&) {
         return 0;
     }
+}
+
+} // namespace
+
+int32_t CVGetFileFramesCount(const std::string& FileName)
+{
+    // Callers make an image for every frame counted: a count the file's bytes cannot pay for is cut to what
+    // they can. What is no file (a device the media graph opens) has no bytes to weigh.
+    const int32_t stated = StatedFramesCount(FileName);
+    const int64_t bytes = FileSizeOf(FileName);
+    return bytes < 0 ? stated : qm::AffordablePictureCount(stated, bytes);
 }
 
 int32_t CVFindNumberWithKnownFormat(const std::string& Directory)

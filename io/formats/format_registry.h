@@ -115,7 +115,8 @@ bool CVIsInternalFormat(std::string_view Extension);
 bool IsKnownFormat(const std::string& FileName);
 // The frames of the file: the pages, frames or pictures of a TIFF, GIF, ICO, DCX or DICOM file, 1 for any other
 // format that can be read, 0 when the file cannot be read. A name without a registry entry is taken for a media
-// file, counted by the media graph.
+// file, counted by the media graph. Never more than the file's bytes can pay images for
+// (qm::AffordablePictureCount): the count of a file that states more is cut to that.
 int32_t CVGetFileFramesCount(const std::string& FileName);
 // The number of files (not folders) in Directory whose extension IsKnownFormat accepts; 0 when it cannot be read.
 int32_t CVFindNumberWithKnownFormat(const std::string& Directory);

@@ -1,6 +1,7 @@
 // The thumbnail view's image list: adding, storing (whole or reduced), reading back and removing pictures.
 #include "view/thumbnails/thumbnail_view.h"
 
+#include "codecs/common/codec_guard.h"
 #include "core/base/numeric.h"
 #include "io/component/corvane_io.h"
 #include "platform/base/lists.h"
@@ -10,6 +11,9 @@
 
 #include <algorithm>
 #include <utility>
+
+// A load charges every picture its record: what an image costs this view must fit in it.
+static_assert(sizeof(TCVImageInfo) + sizeof(TIOParamsVals) + sizeof(TCVVirtualImageInfo) <= qm::kPictureRecordBytes);
 
 namespace {
 

@@ -90,8 +90,9 @@ TEST(CodecGuard, BlockBudgetsFollowTheStreamAndTheExpansion)
         EXPECT_EQ(qm::CodecBlockBudget(c.StreamBytes, c.Expansion), c.Budget) << c.StreamBytes << " x " << c.Expansion;
 }
 
-// The pictures of one load share what one picture of the whole file may ask for: pictures that fill it exactly
-// pass, one byte past it is refused without being charged, and a small file may still hold a picture's worth.
+// The pictures of one load share what one picture of the whole file may ask for, each its pixels and its record:
+// pictures that fill it exactly pass, one byte past it is refused without being charged, a small file may still
+// hold a picture's worth, and pictures of nothing still cost their records.
 TEST(CodecGuard, ALoadBudgetWeighsThePicturesOfOneFileTogether)
 {
     constexpr int64_t kFile = 1000;
@@ -99,23 +100,49 @@ TEST(CodecGuard, ALoadBudgetWeighsThePicturesOfOneFileTogether)
     qm::TLoadBudget budget(kFile);
     EXPECT_EQ(budget.Left(), whole);
     for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(budget.Charge(whole / 4)) << "honest page " << i;
+        EXPECT_TRUE(budget.Charge(whole / 4 - qm::kPictureRecordBytes)) << "honest page " << i;
     EXPECT_EQ(budget.Left(), 0);
-    EXPECT_FALSE(budget.Charge(1)) << "one byte past the file's worth";
+    EXPECT_FALSE(budget.Charge(0)) << "a record past the file's worth";
     EXPECT_EQ(budget.Left(), 0);
 
     qm::TLoadBudget small(10);
-    EXPECT_TRUE(small.Charge({.Width = 512, .Height = 512, .BitsPerPixel = 32})) << "a mebibyte always";
+    EXPECT_TRUE(small.Charge({.Width = 512, .Height = 510, .BitsPerPixel = 32})) << "a mebibyte always";
     EXPECT_FALSE(small.Charge({.Width = 1, .Height = 1, .BitsPerPixel = 32}));
     EXPECT_FALSE(qm::TLoadBudget(kFile).Charge({.Width = 0, .Height = 5, .BitsPerPixel = 8})) << "no picture";
     EXPECT_EQ(qm::TLoadBudget(int64_t{1} << 40).Left(), qm::GetPictureLimit());
 
     TCVBitmap empty;
-    EXPECT_TRUE(qm::TLoadBudget(0).Charge(empty)) << "an empty page costs nothing";
+    qm::TLoadBudget records(0);
+    int64_t pages = 0;
+    while (records.Charge(empty))
+        ++pages;
+    EXPECT_EQ(pages, qm::kSmallPictureBytes / qm::kPictureRecordBytes) << "empty pages are bounded too";
     TCVBitmap page(1024, 300, cv24RGB);
     EXPECT_TRUE(qm::TLoadBudget(0).Charge(page));
     page.GetAlphaChannel();
     EXPECT_FALSE(qm::TLoadBudget(0).Charge(page)) << "its alpha channel counts too";
+}
+
+// A count a file states is cut to the records its bytes pay for; a count within them stays.
+TEST(CodecGuard, AStatedCountIsCutToWhatTheFilePaysRecordsFor)
+{
+    const int64_t kSmallFile = 444; // its budget is what its bytes stand for at the packed ratio
+    const int32_t affordable = static_cast<int32_t>(kSmallFile * qm::kPackedDataExpansion / qm::kPictureRecordBytes);
+    const struct
+    {
+        int64_t Count, FileBytes;
+        int32_t Expected;
+    } cases[] = {
+        {1, kSmallFile, 1},
+        {affordable, kSmallFile, affordable},
+        {affordable + 1, kSmallFile, affordable},
+        {1000000, kSmallFile, affordable},
+        {INT32_MAX, kSmallFile, affordable},
+        {-1, kSmallFile, 0},
+        {1000, 0, 256}, // a small file still pays for a mebibyte's worth of records
+        {int64_t{1} << 40, int64_t{1} << 40, static_cast<int32_t>(qm::GetPictureLimit() / qm::kPictureRecordBytes)}};
+    for (const auto& c : cases)
+        EXPECT_EQ(qm::AffordablePictureCount(c.Count, c.FileBytes), c.Expected) << c.Count << " in " << c.FileBytes;
 }
 
 TEST(CodecIo, ExactReadsFailThroughTheAbortFlagAndPixelReadsZeroTheRest)

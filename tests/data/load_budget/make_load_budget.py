@@ -91,6 +91,12 @@ def icons(kind, pictures):
     return struct.pack("<HHH", 0, kind, len(pictures)) + bytes(entries) + bytes(body)
 
 
+def icons_stated(kind, count, pictures):
+    """An icon directory whose header states Count entries while the file holds those of Pictures alone."""
+    data = icons(kind, pictures)
+    return data[:4] + struct.pack("<H", count) + data[6:]
+
+
 # GIF: a logical screen with a two-colour global table, each frame behind a graphic control block (disposal 1,
 # delay 10) and coded with LZW at a minimum code size of 2, a clear code after every two pixels so that every code
 # keeps 3 bits.
@@ -142,8 +148,10 @@ def dicom(syntax, rows, columns, frames, pixel_element):
     return bytes(128) + b"DICM" + meta + data + pixel_element
 
 
-def dicom_native(rows, columns, frames):
-    pixels = bytes((f * 7 + i) % 256 for f in range(frames) for i in range(rows * columns))
+def dicom_native(rows, columns, frames, stored=None):
+    """Stored: the frames whose pixels the file holds (all when None); the count says Frames."""
+    stored = frames if stored is None else stored
+    pixels = bytes((f * 7 + i) % 256 for f in range(stored) for i in range(rows * columns))
     return dicom(b"1.2.840.10008.1.2.1", rows, columns, frames, element(0x7FE0, 0x10, b"OB", (len(pixels), pixels)))
 
 
@@ -314,6 +322,13 @@ def main():
         "all-honest.all": layers_and_objects([png_grey(4, 4, n) for n in range(50)], objects),
         # Two bits a block (DC difference 0, end of block), the smallest a JPEG can be; honest frames' blocks take
         # any grey.
+        # A count far beyond the bytes: the data set states 2^31 - 1 frames of 8 x 8 and holds two; the icon
+        # directory states 65,535 entries and holds 300 (its first 256 read whole), all naming one PNG.
+        "dicom-stated.dcm": dicom_native(8, 8, 2147483647, 2),
+        "ico-stated.ico": icons_stated(1, 65535, [(8, 8, png_rgba(8, 8, 7))] * 300),
+        # Many tiny pages: 300,000 frames of 1 x 1 whose pixels the file does not hold (a cut file's missing
+        # pixels read as zero).
+        "dicom-tiny.dcm": dicom_native(1, 1, 300000, 2),
         "avi-fan-out.avi": avi(512, 512, [jpeg_grey(512, 512, 128, [1])] * 50),
         "avi-honest.avi": avi(8, 8, [jpeg_grey(8, 8, 5 * n, [4] * 12) for n in range(50)]),
     }

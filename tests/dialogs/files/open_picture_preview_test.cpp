@@ -1,5 +1,6 @@
 // The open dialog's preview panel: where the panels go, which view a file goes to, the information lines, the
 // check box, the zoom list, the play button and the full-size window, driven through runs of the dialog window.
+#include "codecs/common/codec_guard.h"
 #include "codecs/params/io_params.h"
 #include "dialogs/files/open_picture_dialog.h"
 #include "io/component/corvane_io.h"
@@ -438,6 +439,29 @@ TEST_F(OpenPicturePreview, AMultiPageTIFFPreviewsAsAStripWhoseSelectionIsTheChos
     });
     ASSERT_TRUE(chosen);
     EXPECT_EQ(Dialog->GetSelectedFrame(), 2) << "the chosen frame outlives the window";
+}
+
+// Files that state far more frames than their bytes hold, or hold many tiny ones, preview as strips of no more
+// frames than their bytes pay for, and the dialog goes on.
+TEST_F(OpenPicturePreview, AFileStatingMoreFramesThanItsBytesHoldPreviewsWithinThem)
+{
+    Dialog->OnPreviewFile = nullptr;
+    std::vector<std::string> files;
+    for (const char* name : {"dicom-stated.dcm", "dicom-tiny.dcm", "ico-stated.ico"})
+        files.push_back(Copy(Data("load_budget", name), name));
+    const bool chosen = Run([&](QFileDialog& w) {
+        for (const std::string& file : files) {
+            Select(w, file);
+            const int32_t affordable = qm::AffordablePictureCount(INT32_MAX, FileSizeOf(file));
+            EXPECT_LE(Dialog->GetFramesView()->GetImageCount(), affordable) << file;
+            // The data sets go to the strip; an icon file previews its first picture alone.
+            if (file.ends_with(".dcm")) {
+                EXPECT_GE(Dialog->GetFramesView()->GetImageCount(), 1) << file;
+            }
+        }
+    });
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(Dialog->GetFileName(), files.back());
 }
 
 TEST_F(OpenPicturePreview, WithoutThePreviewTickOnlyTheParametersAreRead)

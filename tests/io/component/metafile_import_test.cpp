@@ -2,6 +2,7 @@
 // loads by extension against independent renderings of the kept fixtures, and the asynchronous import.
 #include "io/io_test_support.h"
 
+#include "codecs/common/codec_guard.h"
 #include "io/component/corvane_io.h"
 #include "io/component/io_unit.h"
 #include "platform/gfx/metafile.h"
@@ -148,6 +149,45 @@ TEST_F(MetafileImport, TheLargerSideIsLimitedOnImportButNotOnMerge)
     EXPECT_FALSE(IO->GetAborting());
     EXPECT_TRUE(IsColour(*IO->GetCVBitmap(), 49, 1, 0xFFFFFF));
     EXPECT_TRUE(IsColour(*IO->GetCVBitmap(), 50, 1, 0x0000FF));
+}
+
+// A metafile's own frame is weighed against its records: a frame its records can stand for renders at its size,
+// a few records stating 8000 x 8000 render a picture no larger than they stand for, in proportion and painted.
+TEST_F(MetafileImport, AFrameLargerThanItsRecordsStandForIsBroughtDownToThem)
+{
+    constexpr int32_t kEmfUnitsPerPixel = 2540; // the frame in hundredths of a millimetre, at 96 pixels an inch
+    const struct
+    {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+        int32_t Side; // what the frame states
+        bool Reduced;
+    } cases[] = {
+        {"within.wmf", RectangleMetafile(500, 500, 0, 0, 500, 500), 500, false},
+        {"stated.wmf", RectangleMetafile(8000, 8000, 0, 0, 8000, 8000), 8000, true},
+        {"within.emf", TEmfBuilder(500 * kEmfUnitsPerPixel / 96, 500 * kEmfUnitsPerPixel / 96).Bytes(), 500, false},
+        {"stated.emf", TEmfBuilder(8000 * kEmfUnitsPerPixel / 96, 8000 * kEmfUnitsPerPixel / 96).Bytes(), 8000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string file = Folder.Write(c.Name, c.Bytes);
+        IO->ImportMetafile(file, -1, -1, true);
+        ASSERT_FALSE(IO->GetAborting());
+        TCVBitmap& picture = *IO->GetCVBitmap();
+        const int64_t budget = CodecBlockBudget(static_cast<int64_t>(c.Bytes.size()), kPackedDataExpansion);
+        EXPECT_LE(CodecPictureBytes({.Width = picture.GetWidth(), .Height = picture.GetHeight(), .BitsPerPixel = 32}),
+                  budget);
+        if (c.Reduced) {
+            EXPECT_LT(picture.GetWidth(), c.Side);
+            EXPECT_GT(picture.GetWidth(), 300) << "no smaller than it need be";
+        } else {
+            EXPECT_NEAR(picture.GetWidth(), c.Side, 1);
+        }
+        EXPECT_NEAR(picture.GetHeight(), picture.GetWidth(), 1);
+    }
+    // The rectangle still covers the reduced drawing.
+    IO->ImportMetafile(Folder.Write("painted.wmf", RectangleMetafile(8000, 8000, 0, 0, 8000, 8000)), -1, -1, false);
+    EXPECT_TRUE(IsColour(*IO->GetCVBitmap(), IO->GetCVBitmap()->GetWidth() / 2, 1, 0x0000FF));
 }
 
 TEST_F(MetafileImport, AMergeChangesOnlyTheAreaOnePixelSmallerAndInsideThePicture)

@@ -9,6 +9,7 @@
 #include "core/bitmap/layer.h"
 #include "io/component/corvane_io.h"
 #include "io/formats/format_descriptor.h"
+#include "io/formats/format_registry.h"
 #include "platform/base/files.h"
 #include "view/picture/corvane_view.h"
 
@@ -24,6 +25,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qm::test {
@@ -263,6 +265,91 @@ bool ResetPeakResident()
     return clear.good();
 }
 
+// Columns of counts: files that state far more pictures than their bytes hold, and files of many tiny pictures.
+// A count a file states is weighed before an image is made for each, and every picture costs the load at least
+// what an image costs the view, so both fail within the file's budget like the fan-out files.
+
+// A count far beyond the bytes, for the formats whose files state one that their signature test does not weigh
+// (an icon directory past the file's end is no icon file); nullptr for the others.
+const char* StatedCountFixture(TIOFileTypeCode FileType)
+{
+    return FileType == ioDICOM ? "dicom-stated.dcm" : nullptr;
+}
+
+// Many tiny pages: pictures of one pixel, whose records cost more than their pixels.
+const char* TinyPagesFixture(TIOFileTypeCode FileType)
+{
+    return FileType == ioDICOM ? "dicom-tiny.dcm" : nullptr;
+}
+
+// The fixtures of the count columns, with the row they belong to.
+std::vector<std::pair<const TManyPicturesRow*, std::string>> CountColumnFixtures()
+{
+    std::vector<std::pair<const TManyPicturesRow*, std::string>> fixtures;
+    for (const TManyPicturesRow& row : kRows)
+        for (const char* name : {StatedCountFixture(row.FileType), TinyPagesFixture(row.FileType)})
+            if (name != nullptr)
+                fixtures.emplace_back(&row, name);
+    return fixtures;
+}
+
+// What the file's budget allows its pictures, records included.
+int64_t CountColumnBudget(const std::string& Name)
+{
+    return CodecBlockBudget(FileSizeOf(BudgetFixture(Name)), kPackedDataExpansion);
+}
+
+// Every way in of one count fixture: the paged load and the frames view stop within the budget with the pictures
+// read kept, the frame counter gives no more than the budget pays records for, and a way that reads one picture
+// reads it.
+void ExpectCountColumn(const TManyPicturesRow& Row, const std::string& Name)
+{
+    const std::string path = BudgetFixture(Name);
+    const int64_t budget = CountColumnBudget(Name);
+    const int32_t affordable = AffordablePictureCount(INT32_MAX, FileSizeOf(path));
+    const int32_t frames = CVGetFileFramesCount(path);
+    EXPECT_GE(frames, 1) << "the frame counter";
+    EXPECT_LE(frames, affordable) << "the frame counter";
+    const TEveryWay got = LoadEveryWay(*FindFormatDescriptor(Row.FileType), path);
+    if (got.Alone) {
+        SCOPED_TRACE("the single-picture loader");
+        ExpectHonest(*got.Alone, TReads::One, 1);
+    }
+    {
+        SCOPED_TRACE("the I/O component");
+        ExpectFanOut(got.Component, Row.Component, INT32_MAX, budget);
+    }
+    {
+        SCOPED_TRACE("the thumbnail view");
+        ExpectFanOut(got.Thumbnails, Row.Thumbnails, INT32_MAX, budget);
+        EXPECT_LE(int64_t{got.Thumbnails.Pictures} * kPictureRecordBytes + got.Thumbnails.Bytes, budget);
+        EXPECT_LE(got.Store, 2 * std::max(budget, TCVVirtualImageList::kInitialFileSize));
+    }
+    {
+        SCOPED_TRACE("the thumbnail view on demand");
+        ExpectFanOut(got.OnDemand, Row.OnDemand, INT32_MAX, budget);
+        EXPECT_LE(got.OnDemand.Pictures, frames);
+    }
+}
+
+// Run in the process of its own, as EveryWayIn: a line "peak <fixture> <bytes>" for each count fixture.
+TEST(ManyPicturesInOwnProcess, StatedCountsAndTinyPages)
+{
+    if (std::getenv(kOwnProcessVariable) == nullptr)
+        GTEST_SKIP() << "run in a process of its own by "
+                        "ManyPictures.AFileNamingTheSameBytesFailsWithinItsBudgetAndAnHonestOneLoadsWhole";
+    // What a first load sets up once is set up by the honest file of the row.
+    for (const auto& [row, name] : CountColumnFixtures()) {
+        SCOPED_TRACE(name);
+        LoadEveryWay(*FindFormatDescriptor(row->FileType), BudgetFixture(row->Honest));
+        const bool measured = ResetPeakResident();
+        const int64_t before = StatusBytes("VmHWM");
+        ExpectCountColumn(*row, name);
+        if (measured)
+            std::printf("peak %s %lld\n", name.c_str(), static_cast<long long>(StatusBytes("VmHWM") - before));
+    }
+}
+
 // Run by the test below in a process of its own; skipped in any other run. For each row the honest file loads
 // first (which also sets up what a first load sets up once: the media framework, fonts, the store's folder), then
 // the fan-out file, and a line "peak <fan-out file> <bytes>" tells how far its loads raised the resident size.
@@ -304,6 +391,17 @@ std::map<std::string, int64_t> MeasuredPeaks(const std::string& Output)
 // libraries' own.
 constexpr int64_t kWorkingBytes = int64_t{64} << 20;
 
+// Each count fixture's loads stay within twice its budget and working memory.
+void ExpectCountColumnPeaks(const std::map<std::string, int64_t>& Peaks, const std::string& Output)
+{
+    for (const auto& [row, name] : CountColumnFixtures()) {
+        SCOPED_TRACE(name);
+        const auto peak = Peaks.find(name);
+        ASSERT_NE(peak, Peaks.end()) << Output;
+        EXPECT_LE(peak->second, 2 * CountColumnBudget(name) + kWorkingBytes);
+    }
+}
+
 TEST(ManyPictures, AFileNamingTheSameBytesFailsWithinItsBudgetAndAnHonestOneLoadsWhole)
 {
     // The loads run in a fresh process, which has only them to account for: its address sanitizer, where it has
@@ -313,10 +411,11 @@ TEST(ManyPictures, AFileNamingTheSameBytesFailsWithinItsBudgetAndAnHonestOneLoad
     const std::string command = "env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS -u GTEST_OUTPUT " +
                                 std::string(kOwnProcessVariable) +
                                 "=1 ASAN_OPTIONS=\"$ASAN_OPTIONS:quarantine_size_mb=0\" '" + self +
-                                "' --gtest_filter=ManyPicturesInOwnProcess.EveryWayIn 2>&1";
+                                "' --gtest_filter='ManyPicturesInOwnProcess.*' 2>&1";
     const std::vector<uint8_t> output = CommandOutput(command, "this test's own executable");
     const std::string text(output.begin(), output.end());
-    EXPECT_NE(text.find("[  PASSED  ] 1 test."), std::string::npos) << text;
+    EXPECT_NE(text.find("[  PASSED  ]"), std::string::npos) << text;
+    EXPECT_EQ(text.find("[  FAILED  ]"), std::string::npos) << text;
     const std::map<std::string, int64_t> peaks = MeasuredPeaks(text);
     if (peaks.empty())
         GTEST_SKIP() << "the kernel cannot reset a process's peak resident size (/proc/self/clear_refs)";
@@ -328,6 +427,7 @@ TEST(ManyPictures, AFileNamingTheSameBytesFailsWithinItsBudgetAndAnHonestOneLoad
         // picture of the file), and working memory.
         EXPECT_LE(peak->second, 2 * BudgetOf(row) + kWorkingBytes);
     }
+    ExpectCountColumnPeaks(peaks, text);
 }
 
 } // namespace
