@@ -135,8 +135,12 @@ TBytes Ico(int32_t Entries)
 // Explicit little endian, 8-bit MONOCHROME2 frames of 8 x 8 after one another in the pixel data.
 TBytes Dicom(int32_t Frames)
 {
-    TBytes out(128, 0);
-    out.insert(out.end(), {'D', 'I', 'C', 'M'});
+    // The preamble and the mark set in place: GCC 12 warns falsely of a copy out of bounds when they are appended.
+    TBytes out(132, 0);
+    out[128] = 'D';
+    out[129] = 'I';
+    out[130] = 'C';
+    out[131] = 'M';
     const auto element = [&](uint16_t Group, uint16_t Number, const char* VR, const std::string& Value) {
         Put16(out, Group);
         Put16(out, Number);

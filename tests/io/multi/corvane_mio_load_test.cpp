@@ -291,6 +291,28 @@ TBytes IconOfEntries(int32_t Entries)
     return out;
 }
 
+// The magic number, the page offsets and a zero, then pages of 2 x 2 8-bit PCX (version 5, one plane, each row
+// one run of 2) with the grey palette after the 0x0C marker.
+TBytes DcxOfPages(int32_t Pages)
+{
+    TBytes page = {10, 5, 1, 8, 0, 0, 0, 0, 1, 0, 1, 0, 72, 0, 72, 0};
+    page.resize(65);
+    page.insert(page.end(), {1, 2, 0, 1, 0});
+    page.resize(128);
+    page.insert(page.end(), {0xC2, 7, 0xC2, 9, 0x0C});
+    for (int32_t i = 0; i < 256; ++i)
+        page.insert(page.end(), 3, static_cast<uint8_t>(i));
+    TBytes out;
+    Put32(out, 987654321);
+    const uint32_t first = 4 + 4 * (static_cast<uint32_t>(Pages) + 1);
+    for (int32_t n = 0; n < Pages; ++n)
+        Put32(out, first + static_cast<uint32_t>(page.size()) * static_cast<uint32_t>(n));
+    Put32(out, 0);
+    for (int32_t n = 0; n < Pages; ++n)
+        out.insert(out.end(), page.begin(), page.end());
+    return out;
+}
+
 // 1 x 1 frames on a 1 x 1 screen, each its control block and one pixel coded clear, index 0, end (3 bits each).
 TBytes GifOfFrames(int32_t Frames)
 {
@@ -309,7 +331,7 @@ TEST(CorvaneMIOLoad, ALoadOfEveryPageReadsTheFileOnce)
     {
         const char* Format;
         TBytes (*Make)(int32_t);
-    } kFiles[] = {{"TIFF", TiffOfPages}, {"ICO", IconOfEntries}, {"GIF", GifOfFrames}};
+    } kFiles[] = {{"TIFF", TiffOfPages}, {"DCX", DcxOfPages}, {"ICO", IconOfEntries}, {"GIF", GifOfFrames}};
     for (const auto& file : kFiles) {
         SCOPED_TRACE(file.Format);
         std::vector<int64_t> read;
