@@ -1,6 +1,7 @@
 // Directory entries, tag values and the directory chain of TIFF files.
 #include "codecs/common/tiff_tags.h"
 
+#include "codecs/common/page_walks.h"
 #include "core/base/streams.h"
 #include "platform/base/streams.h"
 
@@ -256,11 +257,21 @@ void TIFFFreeTags(TTIFFEnv& Env)
     Env.TagsCount = 0;
 }
 
-bool TIFFReadIFD(int32_t Page, int64_t Offset, TTIFFEnv& Env, int32_t& Count)
+namespace {
+
+// The directories of a chain, as a walk from its first one finds them: the position of each directory that holds
+// entries, in order, and how many of them count as pages (a last directory whose table or next field the stream
+// cuts is found, but not counted).
+struct TTIFFChain
 {
-    TIFFFreeTags(Env);
-    Count = 0;
-    bool loaded = false;
+    bool Complete = false;
+    std::vector<int64_t> Directories;
+    int32_t Count = 0;
+};
+
+TTIFFChain WalkChain(int64_t Offset, const TTIFFEnv& Env)
+{
+    TTIFFChain chain;
     std::set<int64_t> visited;
     const int64_t size = Env.Stream->GetSize();
     while (Offset != 0 && visited.insert(Offset).second) {
@@ -270,17 +281,8 @@ bool TIFFReadIFD(int32_t Page, int64_t Offset, TTIFFEnv& Env, int32_t& Count)
         entries = TIFFSwap16(entries, Env.LittleEndian);
         if (entries == 0)
             break;
+        chain.Directories.push_back(Offset);
         const int64_t tableSize = int64_t{entries} * 12;
-        if (Count == Page) {
-            // A table that cannot be in the stream is not allocated.
-            if (BytesAt(Env, Offset + 2) < tableSize)
-                break;
-            Env.Tags.resize(entries);
-            for (TTIFFTAG& t : Env.Tags)
-                Env.Stream->Read(&t, 12);
-            Env.TagsCount = entries;
-            loaded = true;
-        }
         const int64_t next = Env.StreamBase + Offset + 2 + tableSize;
         if (next >= size)
             break;
@@ -291,11 +293,27 @@ bool TIFFReadIFD(int32_t Page, int64_t Offset, TTIFFEnv& Env, int32_t& Count)
         if (following == Offset || Env.StreamBase + following < Env.StreamBase + 8 ||
             Env.StreamBase + following >= size)
             following = 0;
-        ++Count;
+        ++chain.Count;
         Offset = following;
     }
-    if (!loaded)
+    chain.Complete = true;
+    return chain;
+}
+
+// Loads the entries of the directory at Offset, which holds some; false when its table cannot be in the stream.
+bool LoadDirectory(int64_t Offset, TTIFFEnv& Env)
+{
+    uint16_t entries = 0;
+    if (!TIFFReadAt(Env, Offset, &entries, 2))
         return false;
+    entries = TIFFSwap16(entries, Env.LittleEndian);
+    // A table that cannot be in the stream is not allocated.
+    if (entries == 0 || BytesAt(Env, Offset + 2) < int64_t{entries} * 12)
+        return false;
+    Env.Tags.resize(entries);
+    for (TTIFFTAG& t : Env.Tags)
+        Env.Stream->Read(&t, 12);
+    Env.TagsCount = entries;
     if (!Env.LittleEndian)
         for (TTIFFTAG& t : Env.Tags) {
             t.Tag = __builtin_bswap16(t.Tag);
@@ -303,6 +321,30 @@ bool TIFFReadIFD(int32_t Page, int64_t Offset, TTIFFEnv& Env, int32_t& Count)
             t.Count = __builtin_bswap32(t.Count);
             t.Value = __builtin_bswap32(t.Value);
         }
+    return true;
+}
+
+} // namespace
+
+bool TIFFReadIFD(int32_t Page, int64_t Offset, TTIFFEnv& Env, int32_t& Count)
+{
+    TIFFFreeTags(Env);
+    Count = 0;
+    // A load of many pages walks the chain once; every page after the first finds its directory in the walk kept.
+    TTIFFChain* kept = qm::TPageWalkScope::KeptWalk<TTIFFChain>(Env.Stream, Env.StreamBase + Offset);
+    TTIFFChain walked;
+    if (kept == nullptr || !kept->Complete) {
+        walked = WalkChain(Offset, Env);
+        if (kept != nullptr)
+            *kept = walked;
+    }
+    const TTIFFChain& chain = kept != nullptr ? *kept : walked;
+    Count = chain.Count;
+    if (Page < 0 || Page >= static_cast<int32_t>(chain.Directories.size()) ||
+        !LoadDirectory(chain.Directories[static_cast<size_t>(Page)], Env)) {
+        TIFFFreeTags(Env);
+        return false;
+    }
     return true;
 }
 

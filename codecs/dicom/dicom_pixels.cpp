@@ -4,6 +4,7 @@
 
 #include "codecs/common/codec_guard.h"
 #include "codecs/common/codec_io.h"
+#include "codecs/common/page_walks.h"
 #include "codecs/compression/lossless_jpeg.h"
 #include "codecs/compression/packbits.h"
 #include "codecs/jpeg/jpeg.h"
@@ -181,26 +182,49 @@ std::vector<TFragment> ReadFragments(TStream* Stream, TProgressRec& Progress)
     return fragments;
 }
 
-// The bytes of the frame P names, its fragments joined without their item headers; nothing (abort flag set)
-// when the data hold no item for it.
-std::optional<std::vector<uint8_t>> ReadEncapsulatedFrame(TStream* Stream, const TImageAttributes& A,
-                                                          const TPixelData& P, TProgressRec& Progress)
+// The offset table and the fragments of encapsulated pixel data.
+struct TItems
+{
+    bool Complete = false;
+    std::vector<uint8_t> Table;
+    std::vector<TFragment> Fragments;
+};
+
+// Reads the items of the pixel data P names; false (abort flag set) when there is no offset table or no fragment.
+bool ReadItems(TStream* Stream, const TPixelData& P, TItems& Items, TProgressRec& Progress)
 {
     uint32_t tag = 0, length = 0;
     if (!SeekWithin(Stream, P.Start, Progress) || !ReadLe32(Stream, tag, Progress) ||
         ((tag << 16) | (tag >> 16)) != kItemTag || !ReadLe32(Stream, length, Progress) ||
         length > StreamBytesLeft(Stream)) {
         SetAborted(Progress);
-        return std::nullopt;
+        return false;
     }
     std::vector<uint8_t> table(length);
     if (!ReadExact(Stream, table.data(), length, Progress))
-        return std::nullopt;
-    const std::vector<TFragment> fragments = ReadFragments(Stream, Progress);
+        return false;
+    std::vector<TFragment> fragments = ReadFragments(Stream, Progress);
     if (fragments.empty()) {
         SetAborted(Progress);
-        return std::nullopt;
+        return false;
     }
+    Items = TItems{true, std::move(table), std::move(fragments)};
+    return true;
+}
+
+// The bytes of the frame P names, its fragments joined without their item headers; nothing (abort flag set)
+// when the data hold no item for it.
+std::optional<std::vector<uint8_t>> ReadEncapsulatedFrame(TStream* Stream, const TImageAttributes& A,
+                                                          const TPixelData& P, TProgressRec& Progress)
+{
+    // A load of many frames reads the offset table and the items once, for its first frame.
+    TItems own;
+    TItems* kept = qm::TPageWalkScope::KeptWalk<TItems>(Stream, P.Start);
+    TItems& items = kept != nullptr ? *kept : own;
+    if (!items.Complete && !ReadItems(Stream, P, items, Progress))
+        return std::nullopt;
+    const std::vector<uint8_t>& table = items.Table;
+    const std::vector<TFragment>& fragments = items.Fragments;
     int64_t from = 0, to = INT64_MAX;
     const size_t entries = table.size() / 4;
     if (entries > 0) {

@@ -8,19 +8,40 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TCVBitmap;
 class TCVMask;
 class TStream;
 
+namespace qm::gif {
+
+// What a walk of every block of a GIF file found, from the stream position the file starts at.
+struct TGIFWalk
+{
+    bool Complete = false;            // a walk reached the end of the blocks
+    std::vector<int64_t> FrameStarts; // where the blocks of each frame begin (its control block), one per frame
+    bool EndedAtTrailer = false;      // the trailer ended the blocks, not the end or damage of the data
+    std::vector<std::string> Comments;
+};
+
+} // namespace qm::gif
+
 // Reads frame GIF_ImageIndex from the stream's position into Bitmap (cv1g for a black-and-white two-entry
 // table, else cv8p with IsNativePixelFormat, else cv24RGB) and counts every frame of the file into FrameCount
 // (and the parameters' ImageCount). With Preview only the parameters are read. Unless NoTransparency is set,
 // a transparent frame fills AlphaMask (created when nil) with 0 at its transparent pixels and 255 elsewhere; a
-// mask without a transparent pixel is freed. Failure sets the progress record's abort flag; the parameters
+// mask without a transparent pixel is freed. GIF_Comments receives the comments of the whole file, whichever
+// frame is read (the list is replaced, not added to). Failure sets the progress record's abort flag; the parameters
 // keep what was read.
+//
+// Every read walks the whole file, for the count and the comments. A load that reads many frames of one stream
+// hands every read the same Walk: the first read that walks the file whole fills it (where each frame's blocks
+// begin, the count, the comments), and the reads after it start at the wanted frame's own blocks and stop after
+// it, with the same results, so that the load reads the file once.
 void ReadGIFStream(TStream* Stream, TCVBitmap& Bitmap, int32_t& FrameCount, TIOParamsVals& Params,
-                   TProgressRec& Progress, bool Preview, std::unique_ptr<TCVMask>& AlphaMask, bool NoTransparency);
+                   TProgressRec& Progress, bool Preview, std::unique_ptr<TCVMask>& AlphaMask, bool NoTransparency,
+                   qm::gif::TGIFWalk* Walk = nullptr);
 
 // Writes Bitmap as a one-frame GIF with 2 to the BitsPerSample colours (1 to 8). At 1 bit a picture of exactly
 // two colours keeps them, the darker as entry 0; a cv1g picture, and any other, is written black and white. A

@@ -136,12 +136,14 @@ int32_t ComposeFrames(TStream* Stream, TIOParamsVals& Params, TProgressRec& Prog
     quiet.AbortFlag = Progress.AbortFlag;
     TProgressRec readerProgress = ReaderReports ? Progress : quiet;
     int32_t count = 0;
+    // The first frame's read walks the file; the walk it keeps lets every later frame start at its own blocks.
+    qm::gif::TGIFWalk walk;
     for (int32_t i = 0;; ++i) {
         TCVBitmap frame;
         Stream->SetPosition(start);
         Params.SetImageIndex(i);
         std::unique_ptr<TCVMask> mask;
-        ReadGIFStream(Stream, frame, count, Params, readerProgress, false, mask, false);
+        ReadGIFStream(Stream, frame, count, Params, readerProgress, false, mask, false, &walk);
         const TCVPixelFormat frameFormat = frame.GetPixelFormat();
         if (CheckDPI)
             CheckDPI();

@@ -13,7 +13,7 @@ class TStream;
 
 // Reads frame GIF_ImageIndex (N) of the GIF at the stream's position into Bitmap and returns the file's frame
 // count. A single-frame file gives its frame as read (its own pixel format, its transparency in the alpha
-// channel). For an animation every frame 0 .. N is read again from the start and drawn at GIF_XPos, GIF_YPos
+// channel). For an animation every frame 0 .. N is read (the file walked once) and drawn at GIF_XPos, GIF_YPos
 // over a cv24RGB work picture of the logical screen (at least the frame's size) whose pixels start as
 // GIF_Background with alpha 0; a frame that asked for its area to be restored to the background has it so
 // before the next one is drawn, and a frame that asked for the previous screen is taken away again. Bitmap then

@@ -85,27 +85,77 @@ class TGIFReader
 {
 public:
     TGIFReader(TStream& Stream, TCVBitmap& Bitmap, int32_t& FrameCount, TIOParamsVals& Params, TProgressRec& Progress,
-               bool Preview, std::unique_ptr<TCVMask>& AlphaMask, bool NoTransparency)
+               bool Preview, std::unique_ptr<TCVMask>& AlphaMask, bool NoTransparency, TGIFWalk* Walk)
         : FStream(Stream), FBitmap(Bitmap), FFrameCount(FrameCount), FParams(Params), FProgress(Progress),
-          FPreview(Preview), FAlphaMask(AlphaMask), FNoTransparency(NoTransparency)
+          FPreview(Preview), FAlphaMask(AlphaMask), FNoTransparency(NoTransparency), FWalk(Walk),
+          FStart(Stream.GetPosition())
     {
     }
 
     void Run()
     {
         FFrameCount = 0;
+        // Every read walks the whole file and takes every comment on the way: the list holds the file's comments,
+        // so that frames read one after another with the same parameters do not pile them up.
+        FParams.GIF_Comments.Clear();
         FProgress.PercentFactor = 1.0;
         if (qm::ReportProgress(FProgress, 0))
             return;
         if (!ReadHeader())
             return;
-        WalkBlocks();
+        if (FWalk != nullptr && FWalk->Complete)
+            ReadFromWalk();
+        else
+            WalkWhole();
         FParams.SetImageCount(FFrameCount);
         if (!qm::IsAborted(FProgress))
             qm::ReportProgress(FProgress, 100);
     }
 
 private:
+    // Every block, recording where each frame's blocks begin when a walk is to be kept.
+    void WalkWhole()
+    {
+        TGIFWalk found;
+        FFound = FWalk != nullptr ? &found : nullptr;
+        RecordFrameStart();
+        const TWalkEnd end = WalkBlocks();
+        if (FFound == nullptr || end == TWalkEnd::Stopped)
+            return;
+        // The last start recorded is that of no frame: the blocks after the last one.
+        found.FrameStarts.resize(static_cast<size_t>(FFrameCount));
+        found.EndedAtTrailer = end == TWalkEnd::Trailer;
+        for (int32_t i = 0; i < FParams.GIF_Comments.GetCount(); ++i)
+            found.Comments.push_back(FParams.GIF_Comments.GetStrings(i));
+        found.Complete = true;
+        *FWalk = std::move(found);
+    }
+
+    // The wanted frame's blocks alone, and what the walk found of the rest.
+    void ReadFromWalk()
+    {
+        const int32_t frames = static_cast<int32_t>(FWalk->FrameStarts.size());
+        const int32_t wanted = FParams.GIF_ImageIndex;
+        if (wanted >= 0 && wanted < frames) {
+            FStream.SetPosition(FStart + FWalk->FrameStarts[static_cast<size_t>(wanted)]);
+            FFrameCount = wanted;
+            FStopAfterWanted = true;
+            WalkBlocks();
+        } else if (!FWalk->EndedAtTrailer) {
+            qm::SetAborted(FProgress); // as the walk that ended without its trailer, before the wanted frame
+        }
+        FFrameCount = frames;
+        FParams.GIF_Comments.Clear();
+        for (const std::string& line : FWalk->Comments)
+            FParams.GIF_Comments.Add(line);
+    }
+
+    void RecordFrameStart()
+    {
+        if (FFound != nullptr)
+            FFound->FrameStarts.push_back(FStream.GetPosition() - FStart);
+    }
+
     bool ReadHeader()
     {
         std::array<uint8_t, kHeaderSize> header{};
@@ -142,28 +192,42 @@ private:
         return true;
     }
 
+    enum class TWalkEnd : uint8_t
+    {
+        Trailer,
+        EndOfData, // the stream's end or damage
+        Stopped,   // the abort flag, the wanted frame's failure, or its read from a walk kept
+    };
+
     // Blocks up to the trailer, the end of the stream or the abort flag. A stream that ends before the wanted
     // frame (nothing after the header and its table, or a file cut on the way) is a failure; asking for a frame
     // past the trailer is not.
-    void WalkBlocks()
+    TWalkEnd WalkBlocks()
     {
         while (!qm::IsAborted(FProgress)) {
             uint8_t introducer = 0;
             if (FStream.Read(&introducer, 1) != 1) {
                 if (!FWantedReached)
                     qm::SetAborted(FProgress);
-                return;
+                return TWalkEnd::EndOfData;
             }
             if (introducer == kTrailer)
-                return;
+                return TWalkEnd::Trailer;
             if (introducer == kExtension) {
                 ReadExtension();
-            } else if (introducer == kImage && !ReadImage()) {
-                if (!FWantedReached)
-                    qm::SetAborted(FProgress);
-                return;
+            } else if (introducer == kImage) {
+                const bool wanted = FFrameCount == FParams.GIF_ImageIndex;
+                if (!ReadImage()) {
+                    if (!FWantedReached)
+                        qm::SetAborted(FProgress);
+                    return wanted ? TWalkEnd::Stopped : TWalkEnd::EndOfData;
+                }
+                if (wanted && FStopAfterWanted)
+                    return TWalkEnd::Stopped;
+                RecordFrameStart();
             }
         }
+        return TWalkEnd::Stopped;
     }
 
     void ReadExtension()
@@ -389,18 +453,24 @@ private:
     bool FWantedReached = false; // the wanted frame's descriptor was read
     std::vector<TRGB> FGlobalTable;
     TControl FControl;
+    TGIFWalk* FWalk;
+    int64_t FStart;
+    TGIFWalk* FFound = nullptr;    // the walk being recorded
+    bool FStopAfterWanted = false; // the rest of the file is known from a walk kept
 };
 
 } // namespace
 } // namespace qm::gif_reader
 
 void ReadGIFStream(TStream* Stream, TCVBitmap& Bitmap, int32_t& FrameCount, TIOParamsVals& Params,
-                   TProgressRec& Progress, bool Preview, std::unique_ptr<TCVMask>& AlphaMask, bool NoTransparency)
+                   TProgressRec& Progress, bool Preview, std::unique_ptr<TCVMask>& AlphaMask, bool NoTransparency,
+                   qm::gif::TGIFWalk* Walk)
 {
     FrameCount = 0;
     if (Stream == nullptr) {
         qm::SetAborted(Progress);
         return;
     }
-    qm::gif_reader::TGIFReader(*Stream, Bitmap, FrameCount, Params, Progress, Preview, AlphaMask, NoTransparency).Run();
+    qm::gif_reader::TGIFReader(*Stream, Bitmap, FrameCount, Params, Progress, Preview, AlphaMask, NoTransparency, Walk)
+        .Run();
 }

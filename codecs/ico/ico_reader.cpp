@@ -11,6 +11,7 @@
 #include "codecs/bmp/bmp_format.h"
 #include "codecs/common/codec_guard.h"
 #include "codecs/common/codec_io.h"
+#include "codecs/common/page_walks.h"
 #include "codecs/common/row_padding.h"
 #include "codecs/common/two_colour_table.h"
 #include "codecs/ico/ico_format.h"
@@ -407,6 +408,10 @@ bool ReadHeaderAndDirectory(TStream* Stream, int32_t Index, int32_t MinEntries, 
     H = ParseHeader(head.data());
     if (Index < 0 || Index >= H.Count)
         return false;
+    // Entries a read of an earlier page kept are not read again.
+    if (!Directory.empty() &&
+        !qm::SeekWithin(Stream, Stream->GetPosition() + static_cast<int64_t>(Directory.size()) * kEntrySize, Progress))
+        return false;
     return ReadDirectory(Stream, std::min<int32_t>(H.Count, std::max(Index + 1, MinEntries)), Directory, Progress);
 }
 
@@ -477,7 +482,10 @@ void ICOReadStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, bo
     }
     Stream->SetPosition(start);
     qm::ico_reader::THeader h;
-    std::vector<qm::ico::TDirEntry> directory;
+    // A load of many entries reads the directory once: each entry's read takes what the ones before it read.
+    std::vector<qm::ico::TDirEntry> own;
+    auto* kept = qm::TPageWalkScope::KeptWalk<std::vector<qm::ico::TDirEntry>>(Stream, start);
+    std::vector<qm::ico::TDirEntry>& directory = kept != nullptr ? *kept : own;
     if (!qm::ico_reader::ReadHeaderAndDirectory(Stream, Params.ICO_ImageIndex, IOMaxICOImages, h, directory, Progress))
         return;
     qm::ico_reader::ListSizes(directory, Params);

@@ -6,6 +6,7 @@
 
 #include "codecs/common/codec_io.h"
 #include "codecs/common/little_endian.h"
+#include "codecs/common/page_walks.h"
 #include "codecs/params/io_params.h"
 #include "codecs/pcx/pcx.h"
 #include "core/base/progress.h"
@@ -122,7 +123,18 @@ int32_t CVDCXCountStream(TStream* Stream)
 
 void CVDCXReadStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, TProgressRec& Progress, bool Preview)
 {
-    const TDcxTable table = ReadTable(Stream);
+    // A load of many pages reads the table once, for its first page.
+    struct TKeptTable
+    {
+        bool Read = false;
+        TDcxTable Table;
+    };
+    TKeptTable own;
+    TKeptTable* kept = qm::TPageWalkScope::KeptWalk<TKeptTable>(Stream, 0);
+    TKeptTable& known = kept != nullptr ? *kept : own;
+    if (!known.Read)
+        known = {true, ReadTable(Stream)};
+    const TDcxTable& table = known.Table;
     if (!table.Magic || table.Offsets.empty()) {
         qm::SetAborted(Progress);
         return;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -124,9 +125,10 @@ private:
         std::vector<std::vector<uint8_t>> Blocks;
         // The directories the entry pointed at when it was read: one for an Exif, GPS, Interoperability or Kodak
         // pointer, one a value for SubIFDs and extra camera profiles. They are written with the page and the entry
-        // points at them.
+        // points at them. No call changes a directory once read, so one that several entries name (the Exif
+        // directory every page of a file points at) is held once, and written once.
         bool OwnsSubDirectory = false;
-        std::vector<std::vector<TEntry>> SubDirectories;
+        std::vector<std::shared_ptr<const std::vector<TEntry>>> SubDirectories;
 
         int64_t ValueBytes() const { return int64_t{Count} * TIFFTagTypeSize(Type); }
         uint8_t* ValueData() { return ValueBytes() > 4 ? Values.data() : Field.data(); }

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -41,8 +43,9 @@ bool ReadFromFile(const std::string& FileName, TRead&& Read)
 // against it before it is allocated, so a small file whose entries all name the same large region (or the same
 // directory, over and over) cannot claim unbounded memory or work. It also holds the positions of the pages read
 // so far, where a chain coming back ends, and of the directories on the way from the page being read to the one
-// being read, where an entry pointing back would loop. A directory that two entries share off that way (two
-// pages' Exif directory) is loaded for each, so that every page keeps its own copy.
+// being read, where an entry pointing back would loop. A directory that several entries name (the Exif
+// directory every page of a file points at) is loaded and charged once and held by all of them; one whose load
+// dropped a pointer back along its path is not reused, as reached another way it would keep that pointer.
 struct TCVTIFFHandler::TReadBudget
 {
     int64_t StreamSize = 0;
@@ -50,6 +53,9 @@ struct TCVTIFFHandler::TReadBudget
     bool Spent = false;
     std::set<int64_t> Pages;
     std::vector<int64_t> Path;
+    // The directories loaded so far, by position and depth (a directory at the deepest level is cut short).
+    std::map<std::pair<int64_t, int32_t>, std::shared_ptr<const TPage>> Directories;
+    int64_t LoopsDropped = 0;
 
     bool Take(int64_t Bytes)
     {
@@ -235,8 +241,7 @@ bool TCVTIFFHandler::LoadEntryValues(TStream* Stream, TReadBudget& Budget, TEntr
 // pointer that is not of LONG or IFD values, or one of whose directories cannot be read, lies deeper than any
 // file nests them, or is on the way to this entry (its own page or a directory that leads here, a loop), is
 // dropped (Keep false) with its directories: there is nothing it could be made to point at that is not written
-// already. A directory loaded already elsewhere in this read is loaded again, a copy of its own. False when the
-// read's budget is spent.
+// already. A directory loaded already elsewhere in this read is shared. False when the read's budget is spent.
 bool TCVTIFFHandler::LoadSubDirectory(TStream* Stream, TReadBudget& Budget, TEntry& E, int32_t Depth, bool& Keep) const
 {
     constexpr int32_t kDeepest = 4;
@@ -259,17 +264,30 @@ bool TCVTIFFHandler::LoadSubDirectory(TStream* Stream, TReadBudget& Budget, TEnt
     }
     for (uint32_t offset : offsets) {
         offset = xdword(offset);
-        TPage directory;
-        int64_t next = 0;
         const bool loop = std::find(Budget.Path.begin(), Budget.Path.end(), offset) != Budget.Path.end();
+        if (loop) {
+            ++Budget.LoopsDropped;
+            E.SubDirectories.clear();
+            return true;
+        }
+        const std::pair<int64_t, int32_t> key{offset, Depth + 1};
+        if (const auto known = Budget.Directories.find(key); known != Budget.Directories.end()) {
+            E.SubDirectories.push_back(known->second);
+            continue;
+        }
+        auto directory = std::make_shared<TPage>();
+        int64_t next = 0;
+        const int64_t loopsBefore = Budget.LoopsDropped;
         Budget.Path.push_back(offset);
-        const bool loaded = !loop && LoadPage(Stream, offset, Budget, directory, next, Depth + 1);
+        const bool loaded = LoadPage(Stream, offset, Budget, *directory, next, Depth + 1);
         Budget.Path.pop_back();
         if (!loaded) {
             E.SubDirectories.clear();
             // A directory the stream does not hold is dropped; a spent budget ends the read.
             return !Budget.Spent;
         }
+        if (Budget.LoopsDropped == loopsBefore)
+            Budget.Directories.emplace(key, directory);
         E.SubDirectories.push_back(std::move(directory));
     }
     // Several positions are written as a block of LONGs, which the write fills.

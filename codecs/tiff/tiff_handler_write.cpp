@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <map>
 
 namespace {
 
@@ -58,6 +59,9 @@ public:
     // Every offset a TIFF file holds is 32 bits wide.
     bool Failed() { return FFailed || Position() > kLargestOffset; }
 
+    // The sub-directories written so far and where: one that several entries hold is written once.
+    std::map<const TPage*, int64_t> SubDirectories;
+
 private:
     TStream* FStream;
     bool FFailed = false;
@@ -76,7 +80,7 @@ bool TCVTIFFHandler::Movable(const TPage& P) const
     return std::all_of(P.begin(), P.end(), [&](const TEntry& e) {
         return !TIFFIsUnfollowedPointer(e.Tag, e.Type) && noteMovable(e) &&
                std::all_of(e.SubDirectories.begin(), e.SubDirectories.end(),
-                           [this](const TPage& sub) { return Movable(sub); });
+                           [this](const auto& sub) { return Movable(*sub); });
     });
 }
 
@@ -141,11 +145,16 @@ bool TCVTIFFHandler::WriteDirectory(TWriteCursor& Out, const TPage& P, bool Last
         if (e.OwnsSubDirectory) {
             uint8_t* positions = e.SubDirectories.size() > 1 ? values.data() : field.data();
             for (size_t i = 0; i < e.SubDirectories.size(); ++i) {
-                Out.Align();
-                int64_t at = 0;
-                if (!WriteDirectory(Out, e.SubDirectories[i], true, at))
-                    return false;
-                PutLong(positions + i * 4, static_cast<uint32_t>(at));
+                const TPage* sub = e.SubDirectories[i].get();
+                auto written = Out.SubDirectories.find(sub);
+                if (written == Out.SubDirectories.end()) {
+                    Out.Align();
+                    int64_t at = 0;
+                    if (!WriteDirectory(Out, *sub, true, at))
+                        return false;
+                    written = Out.SubDirectories.emplace(sub, at).first;
+                }
+                PutLong(positions + i * 4, static_cast<uint32_t>(written->second));
             }
         }
         if (e.ValueBytes() > 4) {

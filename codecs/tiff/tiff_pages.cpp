@@ -16,8 +16,10 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -203,6 +205,12 @@ public:
         return held;
     }
     bool Little() const { return FLittle; }
+    // The sub-directories copied so far, by their source, position and depth, and where their copies lie: one that
+    // several pages point at (their one Exif directory) is copied and charged once. Drops counts the pointers back
+    // along a path that were left out: a copy that left one out is not reused, as reached another way it would
+    // keep that pointer.
+    std::map<std::tuple<const TSource*, uint32_t, int32_t>, uint32_t> CopiedDirectories;
+    int64_t Drops = 0;
     // True once the budget is spent, or when the file has grown past what its 32-bit offsets and the one
     // write that hands it over can hold.
     bool Exceeded() const { return FExceeded || Position() > std::numeric_limits<int32_t>::max(); }
@@ -468,16 +476,26 @@ private:
         const std::vector<uint32_t> targets = Values({Entry}, Entry.Tag);
         std::vector<uint32_t> moved;
         for (uint32_t target : targets) {
-            if (!FVisited.insert(target).second)
+            if (!FVisited.insert(target).second) {
+                ++FOut.Drops;
                 return std::nullopt; // a directory that points back at one being copied
+            }
+            const std::tuple<const TSource*, uint32_t, int32_t> key{&FSource, target, Depth + 1};
+            if (const auto copied = FOut.CopiedDirectories.find(key); copied != FOut.CopiedDirectories.end()) {
+                moved.push_back(copied->second);
+                continue;
+            }
             uint32_t at = 0;
             int64_t next = 0;
             TPageCopier inner(FSource, FOut, false);
             inner.FVisited = FVisited;
+            const int64_t dropsBefore = FOut.Drops;
             if (!inner.Copy(target, Depth + 1, at, next)) {
                 FRefused = inner.FRefused;
                 return std::nullopt;
             }
+            if (FOut.Drops == dropsBefore)
+                FOut.CopiedDirectories.emplace(key, at);
             moved.push_back(at);
         }
         if (moved.empty())

@@ -3,6 +3,7 @@
 #include "io/multi/corvane_mio.h"
 
 #include "codecs/common/codec_guard.h"
+#include "codecs/common/page_walks.h"
 #include "codecs/dicom/dicom.h"
 #include "codecs/gif/gif_compose.h"
 #include "codecs/ico/ico.h"
@@ -377,6 +378,8 @@ void TCorvaneMIO::LoadFrames(TStream* Stream, const TFrameLoad& Format)
 {
     RunLoad([&](TCorvaneMView& View) {
         TProgressRec quiet = MakeQuietProgressRec();
+        // Each page's read finds its page in what the reads before it found: the file is walked once.
+        const qm::TPageWalkScope walks(Stream);
         const int64_t start = Stream->GetPosition();
         qm::TLoadBudget budget(Stream->GetSize() - start);
         const int32_t first = InsertionIndex();

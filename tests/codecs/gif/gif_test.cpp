@@ -110,22 +110,57 @@ TEST_F(GifRead, FrameParametersComeFromItsDescriptorAndControlBlock)
     EXPECT_TRUE(ReadGif(ReadFileBytes(GifPath("interlaced.gif")), 0)->Params->GIF_Interlaced);
 }
 
-TEST_F(GifRead, CommentsOfEveryFrameAreAppended)
+TEST_F(GifRead, TheFileCommentsComeBackOnceWhicheverFrameIsRead)
 {
     const TBytes bytes = ReadFileBytes(GifPath("gifsicle_anim.gif"));
     auto r = ReadGif(bytes, 0);
     ASSERT_EQ(r->Params->GIF_Comments.GetCount(), 2);
     EXPECT_EQ(r->Params->GIF_Comments.GetStrings(0), "frame one");
     EXPECT_EQ(r->Params->GIF_Comments.GetStrings(1), "a second comment");
-    // The reader does not clear the list.
-    TMemoryStream stream;
-    FillStream(stream, bytes);
-    std::atomic<bool> aborting{false};
-    TProgressRec progress;
-    progress.AbortFlag = &aborting;
-    int32_t frames = 0;
-    ReadGIFStream(&stream, r->Bitmap, frames, *r->Params, progress, true, r->Mask, false);
-    EXPECT_EQ(r->Params->GIF_Comments.GetCount(), 4);
+    // The frames read one after another with the same parameters, as a load of every frame reads them.
+    for (int32_t frame = 1; frame < 4; ++frame) {
+        TMemoryStream stream;
+        FillStream(stream, bytes);
+        std::atomic<bool> aborting{false};
+        TProgressRec progress;
+        progress.AbortFlag = &aborting;
+        int32_t frames = 0;
+        r->Params->SetImageIndex(frame);
+        ReadGIFStream(&stream, r->Bitmap, frames, *r->Params, progress, false, r->Mask, false);
+        ASSERT_FALSE(aborting.load());
+        EXPECT_EQ(r->Params->GIF_Comments.GetCount(), 2) << "frame " << frame;
+    }
+}
+
+// A load of many frames keeps one walk of the file: each frame read from it, which starts at the frame's own
+// blocks, comes back as a read of the whole file gives it, from whole files and damaged ones alike, for every
+// index (past the last too).
+TEST_F(GifRead, AFrameReadFromAKeptWalkIsTheFrameReadAlone)
+{
+    for (const char* file : {"disposal.gif", "gifsicle_anim.gif", "transparent.gif", "no_table.gif", "cut_data.gif",
+                             "cut_descriptor.gif", "ends_after_table.gif"}) {
+        SCOPED_TRACE(file);
+        const TBytes bytes = ReadFileBytes(GifPath(file));
+        qm::gif::TGIFWalk walk;
+        const auto counted = ReadGif(bytes, -1, false, false, false, &walk);
+        ASSERT_TRUE(walk.Complete);
+        EXPECT_EQ(static_cast<int32_t>(walk.FrameStarts.size()), counted->FrameCount);
+        for (int32_t index = -1; index <= counted->FrameCount; ++index) {
+            SCOPED_TRACE(index);
+            const auto alone = ReadGif(bytes, index);
+            const auto kept = ReadGif(bytes, index, false, false, false, &walk);
+            EXPECT_EQ(kept->Aborted, alone->Aborted);
+            EXPECT_EQ(kept->FrameCount, alone->FrameCount);
+            EXPECT_EQ(kept->Params->GetImageCount(), alone->Params->GetImageCount());
+            EXPECT_EQ(kept->Bitmap.GetPixelFormat(), alone->Bitmap.GetPixelFormat());
+            EXPECT_TRUE(SameRgba(RgbaOf(kept->Bitmap, kept->Mask.get()), RgbaOf(alone->Bitmap, alone->Mask.get())));
+            EXPECT_EQ(kept->Params->GIF_XPos, alone->Params->GIF_XPos);
+            EXPECT_EQ(kept->Params->GIF_DelayTime, alone->Params->GIF_DelayTime);
+            EXPECT_EQ(kept->Params->GIF_Disposal, alone->Params->GIF_Disposal);
+            EXPECT_EQ(kept->Params->GIF_Transparent, alone->Params->GIF_Transparent);
+            EXPECT_EQ(kept->Params->GIF_Comments.GetText(), alone->Params->GIF_Comments.GetText());
+        }
+    }
 }
 
 TEST_F(GifRead, APreviewReadsTheParametersAndNoPixels)

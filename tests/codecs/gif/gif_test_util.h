@@ -155,7 +155,8 @@ struct TGifRead
 };
 
 inline std::unique_ptr<TGifRead> ReadGif(const TBytes& bytes, int32_t index, bool preview = false,
-                                         bool noTransparency = false, bool native = false)
+                                         bool noTransparency = false, bool native = false,
+                                         qm::gif::TGIFWalk* walk = nullptr)
 {
     auto r = std::make_unique<TGifRead>();
     r->Params->SetImageIndex(index);
@@ -165,7 +166,7 @@ inline std::unique_ptr<TGifRead> ReadGif(const TBytes& bytes, int32_t index, boo
     std::atomic<bool> aborting{false};
     TProgressRec progress;
     progress.AbortFlag = &aborting;
-    ReadGIFStream(&stream, r->Bitmap, r->FrameCount, *r->Params, progress, preview, r->Mask, noTransparency);
+    ReadGIFStream(&stream, r->Bitmap, r->FrameCount, *r->Params, progress, preview, r->Mask, noTransparency, walk);
     r->Aborted = aborting.load();
     r->Position = stream.GetPosition();
     return r;

@@ -812,7 +812,7 @@ TEST(TiffHandler, APagePointingAtBytesTheEditorDoesNotFollowIsNotWritten)
 
 // The file of one directory holding N Exif pointers to itself: each would load it again, N times over at each
 // of four levels. An entry naming a directory on its own way (its page, or one that leads to it) is a loop and
-// is dropped; one naming a directory another entry named too is kept, with a copy of its own.
+// is dropped; one naming a directory another entry named too is kept.
 TEST(TiffHandler, EntriesPointingBackAlongTheirWayAreDroppedAndSharedDirectoriesKept)
 {
     for (const uint16_t n : {2, 32}) {
@@ -854,9 +854,9 @@ TEST(TiffHandler, EntriesPointingBackAlongTheirWayAreDroppedAndSharedDirectories
     }
 }
 
-// Two pages whose Exif entries name one directory (as tiffset leaves them when told to): each page is written
-// with the camera fields, in both byte orders, and an edit of one page's copy leaves the other's as it was.
-TEST(TiffHandler, PagesSharingOneExifDirectoryEachKeepIt)
+// Pages whose Exif entries name one directory (as tiffset leaves them when told to) hold it once: it is read and
+// charged once, and written once with every page pointing at it, in both byte orders.
+TEST(TiffHandler, PagesSharingOneExifDirectoryHoldItOnce)
 {
     for (bool big : {false, true}) {
         SCOPED_TRACE(big ? "MM" : "II");
@@ -872,13 +872,35 @@ TEST(TiffHandler, PagesSharingOneExifDirectoryEachKeepIt)
         ASSERT_TRUE(ReadBytes(handler, b.Bytes));
         ASSERT_EQ(handler.GetPagesCount(), 2);
         const TBytes written = WriteBytes(handler);
+        EXPECT_EQ(written.size(), b.Bytes.size());
+        std::vector<int32_t> pointers;
         for (int32_t page : {0, 1}) {
             SCOPED_TRACE(page);
             TCVMemStream stream(written.data(), static_cast<int32_t>(written.size()));
             TCVTIFTagsReader top(&stream, page);
             EXPECT_EQ(top.GetInteger(256), page + 1);
             EXPECT_EQ(TCVTIFTagsReader(top, 34665).GetString(36867), "2024:05:06 07:08:09");
+            pointers.push_back(top.GetInteger(34665));
         }
+        EXPECT_EQ(pointers[0], pointers[1]);
+    }
+    // 64 pages sharing 16 KB: a copy for each page would ask for more than the file's bytes allow a read.
+    const std::string path = TestDataDir() + "/shared_pages/tiff-shared-exif.tif";
+    const TBytes original = ReadFileBytes(path);
+    constexpr int64_t kComment = 16384;
+    constexpr int64_t kExifTable = 2 + 2 * 12 + 4;
+    ASSERT_GT(64 * (kComment + kExifTable),
+              qm::CodecBlockBudget(static_cast<int64_t>(original.size()), qm::kCopiedDataExpansion));
+    TCVTIFFHandler handler;
+    ASSERT_TRUE(handler.ReadFile(path));
+    ASSERT_EQ(handler.GetPagesCount(), 64);
+    const TBytes written = WriteBytes(handler);
+    EXPECT_LE(written.size(), original.size() + 512);
+    for (int32_t page : {0, 63}) {
+        SCOPED_TRACE(page);
+        TCVMemStream stream(written.data(), static_cast<int32_t>(written.size()));
+        TCVTIFTagsReader top(&stream, page);
+        EXPECT_EQ(TCVTIFTagsReader(top, 34665).TagLength(37510), kComment);
     }
 }
 

@@ -175,6 +175,27 @@ TEST(TiffPages, ExifAndGpsDirectoriesFollowTheirPage)
     ExpectSamePixels(*second, ReadTiffNative(file)->Bitmap);
 }
 
+// Pages that point at one Exif directory keep pointing at one copy of it: deleting a page of 64 that share 16 KB
+// makes the file smaller, where a copy for each page would make it 64 times the directory.
+TEST(TiffPages, ADirectoryPagesShareIsCopiedOnce)
+{
+    const TBytes original = ReadFileBytes(TestDataDir() + "/shared_pages/tiff-shared-exif.tif");
+    int32_t kept = 0;
+    const TBytes file = Delete(original, {0}, kept);
+    ASSERT_EQ(kept, 63);
+    EXPECT_LT(file.size(), original.size());
+    const int64_t exif = TPageTags(file, 0).Value(34665);
+    for (int32_t page : {1, 62}) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(TPageTags(file, page).Value(34665), exif);
+    }
+    TPageTags first(file, 0);
+    TTIFFEnv sub = first.Env();
+    int32_t count = 0;
+    ASSERT_TRUE(TIFFReadIFD(0, exif, sub, count));
+    EXPECT_EQ(TIFFGetDataLength(sub, 37510), 16384u);
+}
+
 // A hand-made one-page file: 4 x 2 grey at 8 bits, one strip of 8 bytes at offset 8, the directory at 16.
 // Extra entries (tag, type, count, value) join it in tag order.
 TBytes HandMadePage(bool WithCounts, uint32_t StripCount, uint16_t ExtraType,

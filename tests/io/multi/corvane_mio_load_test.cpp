@@ -216,6 +216,137 @@ TEST(CorvaneMIOLoad, AnUnreadableLaterPageKeepsThePagesBeforeItAndFails)
     }
 }
 
+// A memory stream that counts the bytes read from it.
+class TCountingStream : public TMemoryStream
+{
+public:
+    explicit TCountingStream(const TBytes& Bytes)
+    {
+        TMemoryStream::Write(Bytes.data(), static_cast<int32_t>(Bytes.size()));
+        SetPosition(0);
+    }
+    int32_t Read(void* Buffer, int32_t Count) override
+    {
+        const int32_t got = TMemoryStream::Read(Buffer, Count);
+        BytesRead += got;
+        return got;
+    }
+    int64_t BytesRead = 0;
+};
+
+void Put16(TBytes& Out, uint32_t Value)
+{
+    Out.insert(Out.end(), {static_cast<uint8_t>(Value), static_cast<uint8_t>(Value >> 8)});
+}
+
+void Put32(TBytes& Out, uint32_t Value)
+{
+    Put16(Out, Value & 0xFFFF);
+    Put16(Out, Value >> 16);
+}
+
+// Pages of 2 x 2 8-bit grey, each its own raw strip, the directories chained in file order (little endian).
+TBytes TiffOfPages(int32_t Pages)
+{
+    TBytes out = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    for (int32_t n = 0; n < Pages; ++n) {
+        const auto directory = static_cast<uint32_t>(out.size());
+        const uint32_t strip = directory + 2 + 7 * 12 + 4;
+        const uint32_t entries[][3] = {{256, 4, 2}, {257, 4, 2},     {258, 3, 8}, {259, 3, 1},
+                                       {262, 3, 1}, {273, 4, strip}, {279, 4, 4}};
+        Put16(out, 7);
+        for (const auto& e : entries) {
+            Put16(out, e[0]);
+            Put16(out, e[1]);
+            Put32(out, 1);
+            Put32(out, e[2]);
+        }
+        Put32(out, n + 1 < Pages ? strip + 4 : 0);
+        out.insert(out.end(), 4, static_cast<uint8_t>(n));
+    }
+    return out;
+}
+
+// Entries of 2 x 2 at 32 bits: the directory, then each entry's information header, pixels and mask rows.
+TBytes IconOfEntries(int32_t Entries)
+{
+    constexpr uint32_t kEntryBytes = 40 + 2 * 2 * 4 + 2 * 4;
+    TBytes out;
+    for (uint32_t v : {0u, 1u, static_cast<uint32_t>(Entries)})
+        Put16(out, v);
+    for (int32_t n = 0; n < Entries; ++n) {
+        out.insert(out.end(), {2, 2, 0, 0, 1, 0, 32, 0});
+        Put32(out, kEntryBytes);
+        Put32(out, 6 + 16 * static_cast<uint32_t>(Entries) + kEntryBytes * static_cast<uint32_t>(n));
+    }
+    for (int32_t n = 0; n < Entries; ++n) {
+        for (uint32_t v : {40u, 2u, 4u})
+            Put32(out, v);
+        out.insert(out.end(), {1, 0, 32, 0});
+        out.resize(out.size() + 24);
+        for (int32_t i = 0; i < 4; ++i)
+            out.insert(out.end(), {static_cast<uint8_t>(n), 0x40, 0x80, 0xFF});
+        out.resize(out.size() + 8);
+    }
+    return out;
+}
+
+// The magic number, the page offsets and a zero, then pages of 2 x 2 8-bit PCX (version 5, one plane, each row
+// one run of 2) with the grey palette after the 0x0C marker.
+TBytes DcxOfPages(int32_t Pages)
+{
+    TBytes page = {10, 5, 1, 8, 0, 0, 0, 0, 1, 0, 1, 0, 72, 0, 72, 0};
+    page.resize(65);
+    page.insert(page.end(), {1, 2, 0, 1, 0});
+    page.resize(128);
+    page.insert(page.end(), {0xC2, 7, 0xC2, 9, 0x0C});
+    for (int32_t i = 0; i < 256; ++i)
+        page.insert(page.end(), 3, static_cast<uint8_t>(i));
+    TBytes out;
+    Put32(out, 987654321);
+    const uint32_t first = 4 + 4 * (static_cast<uint32_t>(Pages) + 1);
+    for (int32_t n = 0; n < Pages; ++n)
+        Put32(out, first + static_cast<uint32_t>(page.size()) * static_cast<uint32_t>(n));
+    Put32(out, 0);
+    for (int32_t n = 0; n < Pages; ++n)
+        out.insert(out.end(), page.begin(), page.end());
+    return out;
+}
+
+// 1 x 1 frames on a 1 x 1 screen, each its control block and one pixel coded clear, index 0, end (3 bits each).
+TBytes GifOfFrames(int32_t Frames)
+{
+    TBytes out = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF};
+    for (int32_t n = 0; n < Frames; ++n)
+        out.insert(out.end(), {0x21, 0xF9, 4, 0, 10, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0});
+    out.push_back(0x3B);
+    return out;
+}
+
+// A load of every page reads the file once: the bytes it reads grow with the pages (twice the pages, about
+// twice the bytes), where reading the file again for every page would make them grow with the pages' square.
+TEST(CorvaneMIOLoad, ALoadOfEveryPageReadsTheFileOnce)
+{
+    const struct
+    {
+        const char* Format;
+        TBytes (*Make)(int32_t);
+    } kFiles[] = {{"TIFF", TiffOfPages}, {"DCX", DcxOfPages}, {"ICO", IconOfEntries}, {"GIF", GifOfFrames}};
+    for (const auto& file : kFiles) {
+        SCOPED_TRACE(file.Format);
+        std::vector<int64_t> read;
+        for (int32_t pages : {200, 800}) {
+            TCountingStream stream(file.Make(pages));
+            TMioView v;
+            v.MIO->LoadFromStream(&stream);
+            EXPECT_FALSE(v.MIO->GetAborting());
+            ASSERT_EQ(v.View->GetImageCount(), pages);
+            read.push_back(stream.BytesRead);
+        }
+        EXPECT_LT(read[1], 5 * read[0]) << read[0] << " bytes read for 200 pages, " << read[1] << " for 800";
+    }
+}
+
 // A file cut inside its last frame keeps the frames before it and fails; the images already there are untouched.
 TEST(CorvaneMIOLoad, ATruncatedFileKeepsTheFramesBeforeTheDamage)
 {

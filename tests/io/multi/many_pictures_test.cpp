@@ -4,6 +4,7 @@
 // its MAKE.txt).
 #include "mio_test_support.h"
 #include "support/command_output.h"
+#include "support/scratch_folder.h"
 
 #include "codecs/common/codec_guard.h"
 #include "core/bitmap/layer.h"
@@ -85,17 +86,24 @@ int64_t StoredPictureBytes(TCVBitmap& Picture)
                               .BitsPerPixel = CVPixelFormatBitCount[Picture.GetPixelFormat()] + alphaBits});
 }
 
-// The single-picture loader: the format's reader, as the registry holds it.
-TPicturesLoaded ReadAlone(const TCVFormatDescriptor& Format, const std::string& Path)
+// The single-picture loader: the format's reader, as the registry holds it. True when it failed.
+bool ReadWithFormat(const TCVFormatDescriptor& Format, const std::string& Path, TCVBitmap& Picture,
+                    TIOParamsVals& Params)
 {
     TFileStream file(Path, fmOpenRead | fmShareDenyWrite);
-    TCVBitmap picture;
-    TIOParamsVals params(nullptr);
     std::atomic<bool> aborting{false};
     TProgressRec progress;
     progress.AbortFlag = &aborting;
-    Format.Read(&file, &picture, params, progress, false);
-    return {aborting.load(), picture.IsEmpty() ? 0 : 1, picture.IsEmpty() ? 0 : StoredPictureBytes(picture)};
+    Format.Read(&file, &Picture, Params, progress, false);
+    return aborting.load();
+}
+
+TPicturesLoaded ReadAlone(const TCVFormatDescriptor& Format, const std::string& Path)
+{
+    TCVBitmap picture;
+    TIOParamsVals params(nullptr);
+    const bool aborting = ReadWithFormat(Format, Path, picture, params);
+    return {aborting, picture.IsEmpty() ? 0 : 1, picture.IsEmpty() ? 0 : StoredPictureBytes(picture)};
 }
 
 // The I/O component of a picture view with one layer of 2 x 2, asked to add a file's layers after it. A file of one
@@ -336,8 +344,7 @@ void ExpectCountColumn(const TManyPicturesRow& Row, const std::string& Name)
 TEST(ManyPicturesInOwnProcess, StatedCountsAndTinyPages)
 {
     if (std::getenv(kOwnProcessVariable) == nullptr)
-        GTEST_SKIP() << "run in a process of its own by "
-                        "ManyPictures.AFileNamingTheSameBytesFailsWithinItsBudgetAndAnHonestOneLoadsWhole";
+        GTEST_SKIP() << "run in a process of its own by ManyPictures.AStatedCountOrTinyPagesStayWithinTheFilesBudget";
     // What a first load sets up once is set up by the honest file of the row.
     for (const auto& [row, name] : CountColumnFixtures()) {
         SCOPED_TRACE(name);
@@ -402,20 +409,26 @@ void ExpectCountColumnPeaks(const std::map<std::string, int64_t>& Peaks, const s
     }
 }
 
-TEST(ManyPictures, AFileNamingTheSameBytesFailsWithinItsBudgetAndAnHonestOneLoadsWhole)
+// Runs one test of ManyPicturesInOwnProcess in a fresh process, which has only its loads to account for: its
+// address sanitizer, where it has one, keeps no freed block back in quarantine, so that its resident size follows
+// what the loads hold. The shards of this run do not apply to it. Gives what the process printed, and expects the
+// test passed.
+std::string RunInOwnProcess(const std::string& Test)
 {
-    // The loads run in a fresh process, which has only them to account for: its address sanitizer, where it has
-    // one, keeps no freed block back in quarantine, so that its resident size follows what the loads hold. The
-    // shards of this run do not apply to it.
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string command = "env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS -u GTEST_OUTPUT " +
                                 std::string(kOwnProcessVariable) +
                                 "=1 ASAN_OPTIONS=\"$ASAN_OPTIONS:quarantine_size_mb=0\" '" + self +
-                                "' --gtest_filter='ManyPicturesInOwnProcess.*' 2>&1";
+                                "' --gtest_filter=ManyPicturesInOwnProcess." + Test + " 2>&1";
     const std::vector<uint8_t> output = CommandOutput(command, "this test's own executable");
     const std::string text(output.begin(), output.end());
-    EXPECT_NE(text.find("[  PASSED  ]"), std::string::npos) << text;
-    EXPECT_EQ(text.find("[  FAILED  ]"), std::string::npos) << text;
+    EXPECT_NE(text.find("[  PASSED  ] 1 test."), std::string::npos) << text;
+    return text;
+}
+
+TEST(ManyPictures, AFileNamingTheSameBytesFailsWithinItsBudgetAndAnHonestOneLoadsWhole)
+{
+    const std::string text = RunInOwnProcess("EveryWayIn");
     const std::map<std::string, int64_t> peaks = MeasuredPeaks(text);
     if (peaks.empty())
         GTEST_SKIP() << "the kernel cannot reset a process's peak resident size (/proc/self/clear_refs)";
@@ -427,7 +440,118 @@ TEST(ManyPictures, AFileNamingTheSameBytesFailsWithinItsBudgetAndAnHonestOneLoad
         // picture of the file), and working memory.
         EXPECT_LE(peak->second, 2 * BudgetOf(row) + kWorkingBytes);
     }
+}
+
+TEST(ManyPictures, AStatedCountOrTinyPagesStayWithinTheFilesBudget)
+{
+    const std::string text = RunInOwnProcess("StatedCountsAndTinyPages");
+    const std::map<std::string, int64_t> peaks = MeasuredPeaks(text);
+    if (peaks.empty())
+        GTEST_SKIP() << "the kernel cannot reset a process's peak resident size (/proc/self/clear_refs)";
     ExpectCountColumnPeaks(peaks, text);
+}
+
+// Files whose pages share what they carry besides their pixels (tests/data/shared_pages/, see its MAKE.txt): a
+// directory every page names, a comment every frame's read takes. Each loads whole every way in, every picture
+// holding the shared block as a read of one page gives it (once), and a picture saved writes it once.
+struct TSharedRow
+{
+    TIOFileTypeCode FileType;
+    const char* File;
+    const char* SavedAs; // the extension a picture of it is saved with
+    int32_t Count;
+    // How much of the shared block a picture's parameters hold.
+    size_t (*Held)(const TIOParamsVals& Params);
+};
+
+const TSharedRow kSharedRows[] = {
+    {ioTIFF, "tiff-shared-exif.tif", ".tif", 64, [](const TIOParamsVals& p) { return p.EXIF_UserComment.size(); }},
+    {ioGIF, "gif-comment.gif", ".gif", 100,
+     [](const TIOParamsVals& p) { return static_cast<size_t>(p.GIF_Comments.GetCount()); }},
+};
+
+std::string SharedFixture(const std::string& Name)
+{
+    return TestDataDir() + "/shared_pages/" + Name;
+}
+
+// What the single-picture loader's parameters hold of the shared block.
+size_t HeldAlone(const TCVFormatDescriptor& Format, const std::string& Path, const TSharedRow& Row)
+{
+    TCVBitmap picture;
+    TIOParamsVals params(nullptr);
+    EXPECT_FALSE(ReadWithFormat(Format, Path, picture, params));
+    return Row.Held(params);
+}
+
+void ExpectSharedOnceEveryWay(const TSharedRow& Row)
+{
+    const TCVFormatDescriptor& format = *FindFormatDescriptor(Row.FileType);
+    const std::string path = SharedFixture(Row.File);
+    const size_t once = HeldAlone(format, path, Row);
+    EXPECT_GT(once, 0u);
+    {
+        SCOPED_TRACE("the I/O component, the last page, and that picture saved");
+        auto view = MakeComponent<TCorvaneView>(nullptr);
+        TCorvaneIO& io = *view->GetCorvaneIO();
+        io.Params().SetImageIndex(Row.Count - 1);
+        io.LoadFromFile(path);
+        EXPECT_FALSE(io.GetAborting());
+        EXPECT_EQ(Row.Held(io.Params()), once);
+        const TScratchFolder folder;
+        const std::string saved = folder.Prefix() + "saved" + Row.SavedAs;
+        io.SaveToFile(saved);
+        ASSERT_FALSE(io.GetAborting());
+        EXPECT_EQ(HeldAlone(format, saved, Row), once);
+    }
+    {
+        SCOPED_TRACE("the thumbnail view");
+        TMioView v;
+        v.MIO->LoadFromFile(path);
+        EXPECT_FALSE(v.MIO->GetAborting());
+        ASSERT_EQ(v.View->GetImageCount(), Row.Count);
+        for (int32_t i = 0; i < Row.Count; ++i)
+            ASSERT_EQ(Row.Held(*v.MIO->GetParams(i)), once) << "picture " << i;
+    }
+    {
+        SCOPED_TRACE("the thumbnail view on demand");
+        const TPicturesLoaded onDemand = LoadOnDemand(path);
+        EXPECT_FALSE(onDemand.Aborting);
+        EXPECT_EQ(onDemand.Pictures, Row.Count);
+    }
+}
+
+// Run by the test below in a process of its own; skipped in any other run. A line "peak <file> <bytes>" tells how
+// far each file's loads raised the resident size.
+TEST(ManyPicturesInOwnProcess, SharedBlocksEveryWayIn)
+{
+    if (std::getenv(kOwnProcessVariable) == nullptr)
+        GTEST_SKIP() << "run in a process of its own by ManyPictures.WhatPagesShareIsHeldOnceEveryWayIn";
+    // What a first load sets up once (the store's folder, fonts) is not the shared blocks' to account for.
+    int64_t store = 0;
+    LoadIntoThumbnails(BudgetFixture("tiff-honest.tif"), store);
+    for (const TSharedRow& row : kSharedRows) {
+        SCOPED_TRACE(row.File);
+        const bool measured = ResetPeakResident();
+        const int64_t before = StatusBytes("VmHWM");
+        ExpectSharedOnceEveryWay(row);
+        if (measured)
+            std::printf("peak %s %lld\n", row.File, static_cast<long long>(StatusBytes("VmHWM") - before));
+    }
+}
+
+TEST(ManyPictures, WhatPagesShareIsHeldOnceEveryWayIn)
+{
+    const std::map<std::string, int64_t> peaks = MeasuredPeaks(RunInOwnProcess("SharedBlocksEveryWayIn"));
+    if (peaks.empty())
+        GTEST_SKIP() << "the kernel cannot reset a process's peak resident size (/proc/self/clear_refs)";
+    for (const TSharedRow& row : kSharedRows) {
+        SCOPED_TRACE(row.File);
+        const auto peak = peaks.find(row.File);
+        ASSERT_NE(peak, peaks.end());
+        EXPECT_LE(peak->second,
+                  2 * CodecBlockBudget(FileSizeOf(SharedFixture(row.File)), kPackedDataExpansion) + kWorkingBytes);
+    }
 }
 
 } // namespace
