@@ -88,7 +88,9 @@ public:
 
     void Run(int32_t X, int32_t Y)
     {
-        FStack = {{Y, X, X, 1}, {Y + 1, X, X, -1}};
+        FStack.clear();
+        FStack.push_back({Y, X, X, 1});
+        FStack.push_back({Y + 1, X, X, -1});
         while (!FStack.empty()) {
             const TFillSegment segment = FStack.back();
             FStack.pop_back();

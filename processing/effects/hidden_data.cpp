@@ -24,12 +24,13 @@ std::vector<uint8_t> HiddenStream(const uint8_t* Data, int32_t Size)
 {
     if (Size == kHiddenEraseSize)
         return std::vector<uint8_t>(kHiddenHeaderSize - 1, 255);
-    std::vector<uint8_t> stream(kHiddenHeaderSize, 0);
+    // Sized once and filled in place: one allocation, and no growth of the header for GCC 12 at -O2 to take for a
+    // memmove out of bounds.
+    std::vector<uint8_t> stream(static_cast<size_t>(kHiddenHeaderSize + std::max(Size, 0)), 0);
     const auto length = static_cast<uint32_t>(Size);
     for (int i = 0; i < 4; ++i)
         stream[static_cast<size_t>(4 + i)] = static_cast<uint8_t>(length >> (8 * i));
-    if (Size > 0)
-        stream.insert(stream.end(), Data, Data + Size);
+    std::copy_n(Data, std::max(Size, 0), stream.begin() + kHiddenHeaderSize);
     return stream;
 }
 

@@ -2,6 +2,8 @@
 // that carries on from row to row) and the encoder's choice of runs and literals, round-tripped.
 #include "codecs/compression/packbits.h"
 
+#include "support/byte_fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -79,9 +81,7 @@ TEST(PackBits, PacksRunsOfFourOrMoreAndLiteralsOfAtMost128)
     TBytes ramp130(130);
     for (size_t i = 0; i < ramp130.size(); ++i)
         ramp130[i] = static_cast<uint8_t>(i);
-    TBytes rampPacked{127};
-    rampPacked.insert(rampPacked.end(), ramp130.begin(), ramp130.begin() + 128);
-    rampPacked.insert(rampPacked.end(), {1, 128, 129});
+    const TBytes rampPacked = qm::test::Concat({{127}, TBytes(ramp130.begin(), ramp130.begin() + 128), {1, 128, 129}});
     struct TCase
     {
         const char* What;

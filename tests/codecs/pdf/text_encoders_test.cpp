@@ -3,6 +3,7 @@
 // and literals.
 #include "codecs/pdf/text_encoders.h"
 
+#include "support/byte_fixtures.h"
 #include "support/command_output.h"
 #include "support/scratch_folder.h"
 
@@ -107,8 +108,7 @@ TEST(ASCII85, LinesBreakOnceTheyReach75Characters)
         line += group;
     EXPECT_EQ(text, line + "\r\n" + line + "\r\n" + line + "\r\n" + line + "\r\n~>\r\n");
     // "z" groups count one character: 74 characters, then a five-digit group, make a line of 79.
-    TBytes mixed(74 * 4, 0);
-    mixed.insert(mixed.end(), {1, 1, 1, 1, 1, 1, 1, 1});
+    const TBytes mixed = qm::test::Concat({TBytes(74 * 4, 0), TBytes(8, 1)});
     const std::string withZeros = Encoded(mixed);
     EXPECT_EQ(withZeros.find("\r\n"), 79u);
     EXPECT_EQ(withZeros.substr(74, 5), "!<E3%");
@@ -193,9 +193,8 @@ TEST(RunLength, RunsAndLiteralsFollowTheFilterRules)
     TBytes literal128(130);
     for (size_t i = 0; i < literal128.size(); ++i)
         literal128[i] = static_cast<uint8_t>(i);
-    TBytes literalCoded = {127};
-    literalCoded.insert(literalCoded.end(), literal128.begin(), literal128.begin() + 128);
-    literalCoded.insert(literalCoded.end(), {1, 128, 129, 128});
+    const TBytes literalCoded =
+        qm::test::Concat({{127}, TBytes(literal128.begin(), literal128.begin() + 128), {1, 128, 129, 128}});
     struct TCase
     {
         const char* What;
