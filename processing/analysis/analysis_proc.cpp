@@ -38,19 +38,21 @@ double TCorvaneProc::SkewDetectionFine(double BaseAngle, double Step, int32_t Ra
 
 int32_t TCorvaneProc::CalcOrientation()
 {
-    if (!MakeConsistentBitmap({}))
-        return 0;
-    TCVBitmap& picture = *GetCVBitmap();
-    const int32_t w = picture.GetWidth();
-    const int32_t h = picture.GetHeight();
-    std::vector<int32_t> rows(static_cast<size_t>(std::max(h, 0)));
-    std::vector<int32_t> columns(static_cast<size_t>(std::max(w, 0)));
-    // Formats without profiles (other than cv1g and cv24RGB) get cleared profiles, and so orientation 0.
-    _CalcDensityHistogram(picture, 0, 0, w, h, OnProgress, this, rows.data(), columns.data(), 1000, 1000);
-    const int64_t columnSteps = qm::SquaredSteps(columns.data(), w);
-    const int64_t rowSteps = qm::SquaredSteps(rows.data(), h);
-    DoFinishWork();
-    return columnSteps > rowSteps ? 90 : 0;
+    return AsOneCall<int32_t>(0, [&]() -> int32_t {
+        if (!MakeConsistentBitmap({}))
+            return 0;
+        TCVBitmap& picture = *GetCVBitmap();
+        const int32_t w = picture.GetWidth();
+        const int32_t h = picture.GetHeight();
+        std::vector<int32_t> rows(static_cast<size_t>(std::max(h, 0)));
+        std::vector<int32_t> columns(static_cast<size_t>(std::max(w, 0)));
+        // Formats without profiles (other than cv1g and cv24RGB) get cleared profiles, and so orientation 0.
+        _CalcDensityHistogram(picture, 0, 0, w, h, OnProgress, this, rows.data(), columns.data(), 1000, 1000);
+        const int64_t columnSteps = qm::SquaredSteps(columns.data(), w);
+        const int64_t rowSteps = qm::SquaredSteps(rows.data(), h);
+        DoFinishWork();
+        return columnSteps > rowSteps ? 90 : 0;
+    });
 }
 
 namespace {
@@ -74,11 +76,15 @@ std::optional<std::vector<TRect>> SeparateInFrame(TCorvaneProc& Proc, int32_t Ma
 
 std::optional<std::vector<TRect>> TCorvaneProc::SeparateObjects(int32_t Magnification, bool MergeIntersecting)
 {
-    return SeparateInFrame(*this, Magnification, MergeIntersecting, false, TRGB{}, TRGB{});
+    return AsOneCall<std::optional<std::vector<TRect>>>(std::nullopt, [&]() -> std::optional<std::vector<TRect>> {
+        return SeparateInFrame(*this, Magnification, MergeIntersecting, false, TRGB{}, TRGB{});
+    });
 }
 
 std::optional<std::vector<TRect>> TCorvaneProc::SeparateObjects(int32_t Magnification, bool MergeIntersecting,
                                                                 TRGB Lower, TRGB Upper)
 {
-    return SeparateInFrame(*this, Magnification, MergeIntersecting, true, Lower, Upper);
+    return AsOneCall<std::optional<std::vector<TRect>>>(std::nullopt, [&]() -> std::optional<std::vector<TRect>> {
+        return SeparateInFrame(*this, Magnification, MergeIntersecting, true, Lower, Upper);
+    });
 }

@@ -220,7 +220,7 @@ void _ConvertToBWThreshold(TCVBitmap& Bitmap, int32_t Threshold, TProgressRec& P
     if (!bw.Allocate(Bitmap.GetWidth(), Bitmap.GetHeight(), cv1g))
         return;
     _ConvertToBWThresholdEx(Bitmap, bw, Threshold, Progress);
-    Bitmap.AssignImage(bw);
+    Bitmap.MoveImageFrom(bw);
 }
 
 void _ConvertToBWOrdered(TCVBitmap& Bitmap, TProgressRec& Progress)
@@ -244,7 +244,7 @@ void _ConvertToBWOrdered(TCVBitmap& Bitmap, TProgressRec& Progress)
         }
         ReportRow(Progress, factor, y);
     }
-    Bitmap.AssignImage(bw);
+    Bitmap.MoveImageFrom(bw);
 }
 
 // Floyd-Steinberg -------------------------------------------------------------------------------------------------

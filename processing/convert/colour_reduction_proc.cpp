@@ -46,8 +46,10 @@ void TCorvaneProc::ConvertToPalette(int32_t NColors, std::span<TRGB> Palette, TC
 
 void TCorvaneProc::CalcImagePalette(std::span<TRGB> Palette, int32_t MaxColors)
 {
-    if (MakeConsistentBitmap(kConvertToFormats) && GetCVBitmap()->GetPixelFormat() == cv24RGB)
-        TCVQuantizer quantizer(*GetCVBitmap(), Palette, MaxColors); // its construction fills the palette
+    AsOneCall([&] {
+        if (MakeConsistentBitmap(kConvertToFormats) && GetCVBitmap()->GetPixelFormat() == cv24RGB)
+            TCVQuantizer quantizer(*GetCVBitmap(), Palette, MaxColors); // its construction fills the palette
+    });
 }
 
 void TCorvaneProc::ConvertTo24Bit()

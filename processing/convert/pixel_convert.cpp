@@ -481,7 +481,8 @@ bool TCVBitmap::ConvertWrappedPixelFormat(TCVPixelFormat PixelFormat)
     } catch (const std::exception&) {
         // The wrapped bitmap keeps its format; the next resynchronisation reports it.
     }
-    SetGeometry(bitmap.GetWidth(), bitmap.GetHeight(), PixelFormat);
+    // A picture assigned in replaces an owned class-library bitmap with its own.
+    SetGeometry(FImage.VclBitmap->GetWidth(), FImage.VclBitmap->GetHeight(), PixelFormat);
     BuildBitmapScanlines();
     return GetPixelFormat() == PixelFormat;
 }

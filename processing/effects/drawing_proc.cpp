@@ -17,11 +17,13 @@ bool TCorvaneProc::MergeCVBitmap(TCVBitmap* Bitmap, int32_t Percent)
 
 bool TCorvaneProc::Merge(TBitmap* Bitmap, int32_t Percent)
 {
-    if (Bitmap == nullptr)
-        return false;
-    TCVBitmap wrapper;
-    wrapper.EncapsulateTBitmap(Bitmap, false);
-    return MergeCVBitmap(&wrapper, Percent);
+    return AsOneCall<bool>(false, [&]() -> bool {
+        if (Bitmap == nullptr)
+            return false;
+        TCVBitmap wrapper;
+        wrapper.EncapsulateTBitmap(Bitmap, false);
+        return MergeCVBitmap(&wrapper, Percent);
+    });
 }
 
 bool TCorvaneProc::Fill(TRGB Color)
@@ -33,7 +35,7 @@ bool TCorvaneProc::Fill(TRGB Color)
 
 bool TCorvaneProc::Fill(TColor Color)
 {
-    return Fill(TColor2TRGB(Color));
+    return AsOneCall<bool>(false, [&]() -> bool { return Fill(TColor2TRGB(Color)); });
 }
 
 bool TCorvaneProc::PaintMark(int32_t Step, TRGB Color)
@@ -47,33 +49,37 @@ bool TCorvaneProc::PaintMark(int32_t Step, TRGB Color)
 void TCorvaneProc::PaintPenMarker(int32_t x, int32_t y, int32_t Size, TColor Color, TColor ReplaceColor,
                                   int32_t Tolerance)
 {
-    if (!ParametersFit("PaintPenMarker", x, y, Size, Tolerance))
-        return;
-    if (!MakeConsistentBitmap(kPenMarkerFormats))
-        return;
-    TCVBitmap& picture = *GetCVBitmap();
-    if (x < 0 || y < 0 || x >= picture.GetWidth() || y >= picture.GetHeight())
-        return;
-    qm::PlotPenMarker(picture, x, y, Size, TColor2TRGB(Color), TColor2TRGB(ReplaceColor), Tolerance);
-    TCVPictureViewServices* const view = PictureView();
-    if (view == nullptr)
-        return;
-    const int32_t sx = view->XBmp2Scr(x);
-    const int32_t sy = view->YBmp2Scr(y);
-    const int32_t e = qm::RoundToInt32((Size / 2 + 1) * view->GetZoom() / 100);
-    view->UpdateRect(TRect{sx - e, sy - e, sx + e + 1, sy + e + 1});
+    AsOneCall([&] {
+        if (!ParametersFit("PaintPenMarker", x, y, Size, Tolerance))
+            return;
+        if (!MakeConsistentBitmap(kPenMarkerFormats))
+            return;
+        TCVBitmap& picture = *GetCVBitmap();
+        if (x < 0 || y < 0 || x >= picture.GetWidth() || y >= picture.GetHeight())
+            return;
+        qm::PlotPenMarker(picture, x, y, Size, TColor2TRGB(Color), TColor2TRGB(ReplaceColor), Tolerance);
+        TCVPictureViewServices* const view = PictureView();
+        if (view == nullptr)
+            return;
+        const int32_t sx = view->XBmp2Scr(x);
+        const int32_t sy = view->YBmp2Scr(y);
+        const int32_t e = qm::RoundToInt32((Size / 2 + 1) * view->GetZoom() / 100);
+        view->UpdateRect(TRect{sx - e, sy - e, sx + e + 1, sy + e + 1});
+    });
 }
 
 bool TCorvaneProc::RunOnWholePicture(const std::string& Caption, const std::function<void(TCVBitmap&)>& Routine)
 {
-    if (!MakeConsistentBitmap(kShadowFormats))
-        return false;
-    if (GetAutoUndo())
-        SaveUndoCaptioned(Caption, cvuImage);
-    qm::FlagFailure(FAborting, [&] { Routine(*GetCVBitmap()); });
-    Update();
-    DoFinishWork();
-    return true;
+    return AsOneCall(false, [&] {
+        if (!MakeConsistentBitmap(kShadowFormats))
+            return false;
+        if (GetAutoUndo())
+            SaveUndoCaptioned(Caption, cvuImage);
+        Routine(*GetCVBitmap());
+        Update();
+        DoFinishWork();
+        return true;
+    });
 }
 
 bool TCorvaneProc::AddSoftShadow(double Radius, int32_t OffsetX, int32_t OffsetY, bool AdaptSize, TColor Color,

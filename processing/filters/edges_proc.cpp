@@ -62,27 +62,32 @@ bool TCorvaneProc::EdgeDetect_ShenCastan(double Ratio, double Smoothing, int32_t
 
 bool TCorvaneProc::EdgeDetect_Sobel()
 {
-    if (!MakeConsistentBitmap(TCVPixelFormatSet{}))
-        return false;
-    if (FAutoUndo)
-        SaveUndoCaptioned("Sobel", cvuImage);
-    CVSobel(*Target(), OnProgress, this);
-    Update();
-    return true;
+    return AsOneCall<bool>(false, [&]() -> bool {
+        if (!MakeConsistentBitmap(TCVPixelFormatSet{}))
+            return false;
+        if (FAutoUndo)
+            SaveUndoCaptioned("Sobel", cvuImage);
+        if (!CVSobel(*Target(), OnProgress, this))
+            FAborting = true;
+        Update();
+        return true;
+    });
 }
 
 bool TCorvaneProc::Deinterlace(TCVDeinterlaceMode Mode)
 {
-    if (!MakeConsistentBitmap(kDeinterlaceFormats))
-        return false;
-    if (FAutoUndo)
-        SaveUndoCaptioned("Deinterlace", cvuImage);
-    if (Mode == cvdDiscard)
-        DiscardField(*Target());
-    else if (FieldDifference(*Target()) > kInterlacedDifference)
-        Deinterlace(cvdDiscard);
-    else
-        MessageBeep(0);
-    Update();
-    return true;
+    return AsOneCall<bool>(false, [&]() -> bool {
+        if (!MakeConsistentBitmap(kDeinterlaceFormats))
+            return false;
+        if (FAutoUndo)
+            SaveUndoCaptioned("Deinterlace", cvuImage);
+        if (Mode == cvdDiscard)
+            DiscardField(*Target());
+        else if (FieldDifference(*Target()) > kInterlacedDifference)
+            Deinterlace(cvdDiscard);
+        else
+            MessageBeep(0);
+        Update();
+        return true;
+    });
 }

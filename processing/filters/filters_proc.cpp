@@ -19,7 +19,7 @@ bool TCorvaneProc::ApplyFilter(const TGraphFilter& Filter)
 
 bool TCorvaneProc::ApplyFilterPreset(int32_t Index)
 {
-    return ApplyFilter(*CVGetFilter(Index));
+    return AsOneCall<bool>(false, [&]() -> bool { return ApplyFilter(*CVGetFilter(Index)); });
 }
 
 bool TCorvaneProc::Blur(double Radius)

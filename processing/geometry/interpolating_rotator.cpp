@@ -304,9 +304,7 @@ bool Rotate(TCVBitmap& picture, double angle, const std::array<uint8_t, 3>& back
         [&](int32_t y) { report(y + kBorder); });
     for (int32_t j = rh - kBorder; j < rh; ++j)
         report(j);
-    if (!inPlace)
-        picture.AssignImage(result);
-    return true;
+    return inPlace || picture.MoveImageFrom(result);
 }
 
 } // namespace
@@ -329,11 +327,13 @@ bool _CVQRotate(TCVBitmap& Bitmap, double Angle, TColor Background, TCVAntialias
 {
     if (Bitmap.IsEmpty() || Bitmap.GetPixelFormat() != cv24RGB || !TurnsPicture(Angle))
         return true;
+    // The channel is turned first: without memory for it, the picture is not touched.
     std::unique_ptr<TCVBitmap> alpha;
     if (Bitmap.GetHasAlphaChannel()) {
         alpha = std::make_unique<TCVBitmap>();
         alpha->Assign(Bitmap.GetAlphaChannel());
-        _CVQRotate8(*alpha, Angle, 0, Mode);
+        if (alpha->IsEmpty() || !_CVQRotate8(*alpha, Angle, 0, Mode))
+            return false;
     }
     const TRGB bg = TColor2TRGB(Background);
     if (!Rotate(Bitmap, Angle, {bg.b, bg.g, bg.r}, Mode, OnProgress, Sender))

@@ -364,6 +364,7 @@ const std::set<std::string> kNotOperations{"TCorvaneProc",
                                            "GetUndoLimit",
                                            "GetAborting",
                                            "SetAborting",
+                                           "AsOneCall",
                                            "BeginImageProcessing",
                                            "EndImageProcessing",
                                            "BeginImageAnalysis",
@@ -490,8 +491,8 @@ protected:
     OperationParametersTest() { qm::SetOperationWorkBudget(double{1 << 26}); }
     ~OperationParametersTest() override { qm::SetOperationWorkBudget(qm::kOperationWorkBudget); }
 
-    // Runs the call on a fresh picture of Kind and checks the outcome.
-    void Probe(const TProbeRow& Row, const TArgs& Args, const TPictureKind& Kind)
+    // A fresh picture of Kind, the kit and, for the rows that need it, a history.
+    void Prepare(const TProbeRow& Row, const TPictureKind& Kind)
     {
         MakePicture(Picture, Kind.Format, Kind.Width, Kind.Height);
         Proc->SetAttachedCVBitmap(&Picture);
@@ -505,6 +506,12 @@ protected:
             Proc->SaveUndoCaptioned("second", cvuImage);
             Proc->SaveRedoCaptioned("again", cvuImage);
         }
+    }
+
+    // Runs the call on a fresh picture of Kind and checks the outcome.
+    void Probe(const TProbeRow& Row, const TArgs& Args, const TPictureKind& Kind)
+    {
+        Prepare(Row, Kind);
         const TPictureState before = StateOf(*Proc);
         const std::clock_t start = std::clock();
         bool threw = false;
