@@ -473,7 +473,7 @@ bool TCVBitmap::ConvertWrappedPixelFormat(TCVPixelFormat PixelFormat)
                 grey.SetLocation(cvMemory);
                 grey.AssignImage(*this);
                 if (grey.ConvertToPixelFormat(cv8g))
-                    AssignImage(grey);
+                    MoveImageFrom(grey);
             }
         } else if (PixelFormat == cv1g || PixelFormat == cv24RGB) {
             bitmap.SetPixelFormat(PixelFormat == cv1g ? pf1bit : pf24bit);
