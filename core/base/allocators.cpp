@@ -2,11 +2,11 @@
 // the kernel on huge pages, and the physical memory query.
 #include "core/base/allocators.h"
 
+#include "core/base/allocation_account.h"
 #include "platform/base/system_info.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -30,15 +30,24 @@ constexpr size_t kTagUnit = alignof(std::max_align_t);
 // Readable bytes past the end of an automatic block (the block has always held n + 4 bytes with its tag).
 constexpr size_t kTailSlack = 3;
 
-// The heap and the system allocator must stay distinct: a block goes back to the one its tag names.
-void* HeapAlloc(size_t size)
+// The heap and the system allocator must stay distinct: a block goes back to the one its tag names. Nil when the
+// heap has no block or the thread's account refuses it; Refused tells the second, where the system allocator
+// must not be asked instead.
+void* HeapAlloc(size_t size, bool& refused)
 {
-    return ::operator new(size, std::nothrow);
+    void* block = std::malloc(size);
+    refused = !qm::ChargeHeapBlock(block);
+    if (refused) {
+        std::free(block);
+        return nullptr;
+    }
+    return block;
 }
 
 void HeapFree(void* block)
 {
-    ::operator delete(block);
+    qm::ReleaseHeapBlock(block);
+    std::free(block);
 }
 
 // A system block carries a header unit in front of it: the length of its mapping, or 0 for a heap block. A whole
@@ -137,6 +146,41 @@ void* HeapSystemAlloc(size_t size)
     return base == nullptr ? nullptr : base + kHeaderUnit;
 }
 
+// What a system block costs its account: its whole mapping, or the heap block that holds it.
+int64_t SystemBlockBytes(uint8_t* base)
+{
+    size_t length = 0;
+    std::memcpy(&length, base, sizeof length);
+    return length != 0 ? static_cast<int64_t>(length) : -1;
+}
+
+bool ChargeSystemBlock(uint8_t* base)
+{
+    const int64_t mapped = SystemBlockBytes(base);
+    return mapped < 0 ? qm::ChargeHeapBlock(base) : qm::ChargeAllocation(mapped);
+}
+
+void ReleaseSystemBlock(uint8_t* base)
+{
+    const int64_t mapped = SystemBlockBytes(base);
+    if (mapped < 0)
+        qm::ReleaseHeapBlock(base);
+    else
+        qm::ReleaseAllocation(mapped);
+}
+
+void FreeSystemBlock(uint8_t* base)
+{
+    size_t length = 0;
+    std::memcpy(&length, base, sizeof length);
+    if (length == 0) {
+        std::free(base);
+        return;
+    }
+    UnpoisonMapping(base, length);
+    ::munmap(base, length);
+}
+
 uint8_t* TagBlock(void* block, uint8_t tag)
 {
     if (block == nullptr)
@@ -150,7 +194,14 @@ uint8_t* TagBlock(void* block, uint8_t tag)
 
 void* CVSystemAlloc(size_t size)
 {
-    return size >= qm::kMappedBlockThreshold ? MappedAlloc(size) : HeapSystemAlloc(size);
+    auto* block = static_cast<uint8_t*>(size >= qm::kMappedBlockThreshold ? MappedAlloc(size) : HeapSystemAlloc(size));
+    if (block == nullptr)
+        return nullptr;
+    if (!ChargeSystemBlock(block - kHeaderUnit)) {
+        FreeSystemBlock(block - kHeaderUnit);
+        return nullptr;
+    }
+    return block;
 }
 
 void CVSystemFree(void*& p)
@@ -159,14 +210,8 @@ void CVSystemFree(void*& p)
         return;
     uint8_t* base = static_cast<uint8_t*>(p) - kHeaderUnit;
     p = nullptr;
-    size_t length = 0;
-    std::memcpy(&length, base, sizeof length);
-    if (length == 0) {
-        std::free(base);
-        return;
-    }
-    UnpoisonMapping(base, length);
-    ::munmap(base, length);
+    ReleaseSystemBlock(base);
+    FreeSystemBlock(base);
 }
 
 void* CVAutoAlloc(size_t n)
@@ -175,8 +220,11 @@ void* CVAutoAlloc(size_t n)
         return nullptr;
     const size_t total = kTagUnit + n + kTailSlack;
     if (n < CVAutoAllocSystemThreshold) {
-        if (uint8_t* block = TagBlock(HeapAlloc(total), CVAutoAllocHeapTag))
+        bool refused = false;
+        if (uint8_t* block = TagBlock(HeapAlloc(total, refused), CVAutoAllocHeapTag))
             return block;
+        if (refused)
+            return nullptr;
     }
     return TagBlock(CVSystemAlloc(total), CVAutoAllocSystemTag);
 }
@@ -200,6 +248,14 @@ void CVSilentGetMem(void*& p, size_t size)
 {
     // As the class library's GetMem: a request of 0 bytes gives nil.
     p = size == 0 ? nullptr : std::malloc(size);
+    // Its blocks go back through std::free, which no account sees: the account weighs such a block when it is made
+    // (and may refuse it) but does not hold it.
+    if (!qm::ChargeHeapBlock(p)) {
+        std::free(p);
+        p = nullptr;
+        return;
+    }
+    qm::ReleaseHeapBlock(p);
 }
 
 uint64_t CVGetMemory(bool Available)
