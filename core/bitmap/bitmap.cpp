@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <new>
 
 TCVBitmap::TCVBitmap() : FMinFileSize(CVDefMinFileSize != -1 ? CVDefMinFileSize : kMinFileSizePending) {}
 
@@ -285,54 +286,59 @@ bool TCVBitmap::MoveImageFrom(TCVBitmap& Result)
 // swapped in whole, so that a failure at any allocation leaves this bitmap as it was.
 bool TCVBitmap::CopyImageFrom(TCVBitmap& Source, bool WholeBitmap)
 {
-    if (WrapsCallersBitmap())
-        return CopyImageIntoWrapped(Source, WholeBitmap);
-    const bool sourceEmpty = Source.IsEmpty();
-    const std::unique_ptr<TCVBitmap> staged = StagingBitmap();
-    if (WholeBitmap)
-        staged->FBitAlignment = Source.FBitAlignment;
-    staged->SetGeometry(Source.FImage.Width, Source.FImage.Height, Source.FImage.PixelFormat);
-    if (staged->FLocation == cvTBitmap ? !staged->PlaceInTBitmap(false) : !staged->AllocateImage()) {
-        if (!sourceEmpty)
-            return false;
-        // An empty source leaves an empty picture of its format.
-        staged->FreeImage(true);
-        staged->FImage.PixelFormat = Source.FImage.PixelFormat;
-    } else {
-        qm::TAccessScope reading(Source, {cvdRead});
-        qm::TAccessScope writing(*staged, {cvdWrite});
-        staged->CopyRowsFrom(Source);
+    // Every allocation comes before the swap: running out of memory on the way changes nothing.
+    try {
+        if (WrapsCallersBitmap())
+            return CopyImageIntoWrapped(Source, WholeBitmap);
+        const bool sourceEmpty = Source.IsEmpty();
+        const std::unique_ptr<TCVBitmap> staged = StagingBitmap();
+        if (WholeBitmap)
+            staged->FBitAlignment = Source.FBitAlignment;
+        staged->SetGeometry(Source.FImage.Width, Source.FImage.Height, Source.FImage.PixelFormat);
+        if (staged->FLocation == cvTBitmap ? !staged->PlaceInTBitmap(false) : !staged->AllocateImage()) {
+            if (!sourceEmpty)
+                return false;
+            // An empty source leaves an empty picture of its format.
+            staged->FreeImage(true);
+            staged->FImage.PixelFormat = Source.FImage.PixelFormat;
+        } else {
+            qm::TAccessScope reading(Source, {cvdRead});
+            qm::TAccessScope writing(*staged, {cvdWrite});
+            staged->CopyRowsFrom(Source);
+        }
+        staged->FImage.Full = WholeBitmap && Source.FImage.Full;
+        staged->FPaletteColors = 256;
+        if (Source.FImage.Palette) {
+            if (!staged->FImage.Palette)
+                staged->FImage.Palette.reset(new (std::nothrow) TRGB[256]);
+            if (!staged->FImage.Palette)
+                return false;
+            std::copy(Source.FImage.Palette.get(), Source.FImage.Palette.get() + 256, staged->FImage.Palette.get());
+            staged->FImage.PaletteLen = Source.FImage.PaletteLen;
+            staged->FPaletteColors = Source.FPaletteColors;
+            staged->UpdateTBitmapPalette();
+        } else {
+            staged->FImage.Palette.reset();
+            staged->FImage.PaletteLen = 0;
+        }
+        const bool keepAlpha = !WholeBitmap || FServesAsAlpha;
+        if (!keepAlpha && Source.FImage.AlphaChannel) {
+            TCVBitmap& sourceAlpha = *Source.FImage.AlphaChannel;
+            std::unique_ptr<TCVBitmap> alpha =
+                FImage.AlphaChannel ? FImage.AlphaChannel->StagingBitmap() : std::make_unique<TCVBitmap>();
+            alpha->FServesAsAlpha = true;
+            if (!alpha->CopyImageFrom(sourceAlpha, true) || alpha->IsEmpty() != sourceAlpha.IsEmpty())
+                return false;
+            staged->FImage.AlphaChannel = std::move(alpha);
+        }
+        AdoptImage(*staged, keepAlpha);
+        FReallocPending = true;
+        if (WholeBitmap)
+            FDitherMethod = Source.FDitherMethod;
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    staged->FImage.Full = WholeBitmap && Source.FImage.Full;
-    staged->FPaletteColors = 256;
-    if (Source.FImage.Palette) {
-        if (!staged->FImage.Palette)
-            staged->FImage.Palette.reset(new (std::nothrow) TRGB[256]);
-        if (!staged->FImage.Palette)
-            return false;
-        std::copy(Source.FImage.Palette.get(), Source.FImage.Palette.get() + 256, staged->FImage.Palette.get());
-        staged->FImage.PaletteLen = Source.FImage.PaletteLen;
-        staged->FPaletteColors = Source.FPaletteColors;
-        staged->UpdateTBitmapPalette();
-    } else {
-        staged->FImage.Palette.reset();
-        staged->FImage.PaletteLen = 0;
-    }
-    const bool keepAlpha = !WholeBitmap || FServesAsAlpha;
-    if (!keepAlpha && Source.FImage.AlphaChannel) {
-        TCVBitmap& sourceAlpha = *Source.FImage.AlphaChannel;
-        std::unique_ptr<TCVBitmap> alpha =
-            FImage.AlphaChannel ? FImage.AlphaChannel->StagingBitmap() : std::make_unique<TCVBitmap>();
-        alpha->FServesAsAlpha = true;
-        if (!alpha->CopyImageFrom(sourceAlpha, true) || alpha->IsEmpty() != sourceAlpha.IsEmpty())
-            return false;
-        staged->FImage.AlphaChannel = std::move(alpha);
-    }
-    AdoptImage(*staged, keepAlpha);
-    FReallocPending = true;
-    if (WholeBitmap)
-        FDitherMethod = Source.FDitherMethod;
-    return true;
 }
 
 // The caller's bitmap is reshaped as it stands; a reshape the class library refuses leaves this bitmap empty.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -398,27 +399,32 @@ void PlacePicture(TCVBitmap& Source, TCVBitmap& Dest, int32_t X, int32_t Y, std:
 std::unique_ptr<TCVBitmap> TCVBitmap::InNewSize(int32_t Width, int32_t Height, int32_t X, int32_t Y,
                                                 std::optional<double> Fill, std::optional<double> AlphaFill)
 {
-    std::unique_ptr<TCVBitmap> staged = StagingBitmap();
-    if (!staged->Allocate(Width, Height, FImage.PixelFormat))
+    try {
+        std::unique_ptr<TCVBitmap> staged = StagingBitmap();
+        if (!staged->Allocate(Width, Height, FImage.PixelFormat))
+            return nullptr;
+        if (FImage.Palette) {
+            if (!staged->FImage.Palette)
+                staged->FImage.Palette.reset(new (std::nothrow) TRGB[256]);
+            if (!staged->FImage.Palette)
+                return nullptr;
+            std::copy(FImage.Palette.get(), FImage.Palette.get() + 256, staged->FImage.Palette.get());
+            staged->FImage.PaletteLen = FImage.PaletteLen;
+        }
+        if (FImage.AlphaChannel) {
+            TCVBitmap& alpha = *FImage.AlphaChannel;
+            std::unique_ptr<TCVBitmap> stagedAlpha = alpha.StagingBitmap();
+            if (!stagedAlpha->Allocate(Width, Height,
+                                       alpha.FImage.PixelFormat != cvnull ? alpha.FImage.PixelFormat : cv8g))
+                return nullptr;
+            PlacePicture(alpha, *stagedAlpha, X, Y, AlphaFill);
+            staged->FImage.AlphaChannel = std::move(stagedAlpha);
+        }
+        PlacePicture(*this, *staged, X, Y, Fill);
+        return staged;
+    } catch (const std::bad_alloc&) {
         return nullptr;
-    if (FImage.Palette) {
-        if (!staged->FImage.Palette)
-            staged->FImage.Palette.reset(new (std::nothrow) TRGB[256]);
-        if (!staged->FImage.Palette)
-            return nullptr;
-        std::copy(FImage.Palette.get(), FImage.Palette.get() + 256, staged->FImage.Palette.get());
-        staged->FImage.PaletteLen = FImage.PaletteLen;
     }
-    if (FImage.AlphaChannel) {
-        TCVBitmap& alpha = *FImage.AlphaChannel;
-        std::unique_ptr<TCVBitmap> stagedAlpha = alpha.StagingBitmap();
-        if (!stagedAlpha->Allocate(Width, Height, alpha.FImage.PixelFormat != cvnull ? alpha.FImage.PixelFormat : cv8g))
-            return nullptr;
-        PlacePicture(alpha, *stagedAlpha, X, Y, AlphaFill);
-        staged->FImage.AlphaChannel = std::move(stagedAlpha);
-    }
-    PlacePicture(*this, *staged, X, Y, Fill);
-    return staged;
 }
 
 bool TCVBitmap::PlaceInNewSize(int32_t Width, int32_t Height, int32_t X, int32_t Y, std::optional<double> Fill,

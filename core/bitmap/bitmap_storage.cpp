@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <utility>
 
 constinit int64_t CVDefMinFileSize = -1;
@@ -420,20 +421,25 @@ void TCVBitmap::Restage(TCVLocation Location, int32_t Alignment)
         FBitAlignment = Alignment;
         return;
     }
-    const std::unique_ptr<TCVBitmap> staged = StagingBitmap();
-    staged->FLocation = Location;
-    staged->FBitAlignment = Alignment;
-    if (!staged->Allocate(FImage.Width, FImage.Height, FImage.PixelFormat))
-        return; // no room for the new storage: the picture stays where it is
-    staged->CopyRowsFrom(*this);
-    if (FImage.Palette && staged->FImage.Palette) {
-        std::copy(FImage.Palette.get(), FImage.Palette.get() + std::min(FImage.PaletteLen, staged->FImage.PaletteLen),
-                  staged->FImage.Palette.get());
-        staged->UpdateTBitmapPalette();
+    try {
+        const std::unique_ptr<TCVBitmap> staged = StagingBitmap();
+        staged->FLocation = Location;
+        staged->FBitAlignment = Alignment;
+        if (!staged->Allocate(FImage.Width, FImage.Height, FImage.PixelFormat))
+            return; // no room for the new storage: the picture stays where it is
+        staged->CopyRowsFrom(*this);
+        if (FImage.Palette && staged->FImage.Palette) {
+            std::copy(FImage.Palette.get(),
+                      FImage.Palette.get() + std::min(FImage.PaletteLen, staged->FImage.PaletteLen),
+                      staged->FImage.Palette.get());
+            staged->UpdateTBitmapPalette();
+        }
+        staged->FImage.Full = FImage.Full;
+        AdoptImage(*staged, true);
+        FReallocPending = false;
+    } catch (const std::bad_alloc&) {
+        // No room for the new storage: the picture stays where it is.
     }
-    staged->FImage.Full = FImage.Full;
-    AdoptImage(*staged, true);
-    FReallocPending = false;
 }
 
 void TCVBitmap::SetLocation(TCVLocation Value)

@@ -9,31 +9,35 @@
 
 double TCorvaneProc::SkewDetection(int32_t ResampleWidth, int32_t AngleRange, double Precision, bool EdgeDetect)
 {
-    if (!ParametersFit("SkewDetection", ResampleWidth, AngleRange, Precision))
-        return 0;
-    double angle = 0;
-    const bool measured = RunAnalysis(kSkewFormats, [&](TCVFrameArea& Area) {
-        angle = _CVSkewDetection(Area.Bitmap, ResampleWidth, AngleRange, Precision, EdgeDetect,
-                                 Area.Progress.OnProgress, Area.Progress.Sender);
+    return AsOneCall<double>(0.0, [&]() -> double {
+        if (!ParametersFit("SkewDetection", ResampleWidth, AngleRange, Precision))
+            return 0;
+        double angle = 0;
+        const bool measured = RunAnalysis(kSkewFormats, [&](TCVFrameArea& Area) {
+            angle = _CVSkewDetection(Area.Bitmap, ResampleWidth, AngleRange, Precision, EdgeDetect,
+                                     Area.Progress.OnProgress, Area.Progress.Sender);
+        });
+        if (!measured)
+            return 0;
+        DoFinishWork();
+        return angle;
     });
-    if (!measured)
-        return 0;
-    DoFinishWork();
-    return angle;
 }
 
 double TCorvaneProc::SkewDetectionFine(double BaseAngle, double Step, int32_t Range, bool KeepSize)
 {
-    if (!ParametersFit("SkewDetectionFine", BaseAngle, Step, Range, KeepSize))
-        return BaseAngle;
-    double angle = BaseAngle;
-    const bool measured = RunAnalysis(kSkewFormats, [&](TCVFrameArea& Area) {
-        angle = _CVSkewDetectionFine(Area.Bitmap, BaseAngle, Step, Range, KeepSize);
+    return AsOneCall<double>(BaseAngle, [&]() -> double {
+        if (!ParametersFit("SkewDetectionFine", BaseAngle, Step, Range, KeepSize))
+            return BaseAngle;
+        double angle = BaseAngle;
+        const bool measured = RunAnalysis(kSkewFormats, [&](TCVFrameArea& Area) {
+            angle = _CVSkewDetectionFine(Area.Bitmap, BaseAngle, Step, Range, KeepSize);
+        });
+        if (!measured)
+            return BaseAngle;
+        DoFinishWork();
+        return angle;
     });
-    if (!measured)
-        return BaseAngle;
-    DoFinishWork();
-    return angle;
 }
 
 int32_t TCorvaneProc::CalcOrientation()

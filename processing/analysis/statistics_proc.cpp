@@ -72,12 +72,14 @@ double TCorvaneProc::GetDominantColor(TRGB& Color)
 void TCorvaneProc::CalcDensityHistogram(int32_t* RowProfile, int32_t* ColumnProfile, int32_t RowScale,
                                         int32_t ColumnScale)
 {
-    const bool measured = RunAnalysis({}, [&](TCVFrameArea& Area) {
-        _CalcDensityHistogram(Area.Bitmap, Area.X1, Area.Y1, Area.X2, Area.Y2, Area.Progress.OnProgress,
-                              Area.Progress.Sender, RowProfile, ColumnProfile, RowScale, ColumnScale);
+    AsOneCall([&] {
+        const bool measured = RunAnalysis({}, [&](TCVFrameArea& Area) {
+            _CalcDensityHistogram(Area.Bitmap, Area.X1, Area.Y1, Area.X2, Area.Y2, Area.Progress.OnProgress,
+                                  Area.Progress.Sender, RowProfile, ColumnProfile, RowScale, ColumnScale);
+        });
+        if (measured)
+            DoFinishWork();
     });
-    if (measured)
-        DoFinishWork();
 }
 
 double TCorvaneProc::CompareHistogramWith(TCVBitmap* Other, TCVCmpMode Mode, bool GrayOnly)

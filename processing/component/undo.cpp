@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 
 namespace qm {
 
@@ -99,10 +100,15 @@ bool TCorvaneProc::BuildEntry(TCVUndoSource Source, qm::TUndoHistory::TEntry& En
     case cvuImage: {
         if (Target() == nullptr || Target()->GetWidth() < 2 || Target()->GetHeight() < 2)
             return false;
-        auto snapshot = std::make_unique<TCVBitmap>();
-        snapshot->SetMinFileSize(0);
-        snapshot->SetLocation(FUndoLocation);
-        snapshot->Assign(Target());
+        std::unique_ptr<TCVBitmap> snapshot(new (std::nothrow) TCVBitmap);
+        if (snapshot) {
+            snapshot->SetMinFileSize(0);
+            snapshot->SetLocation(FUndoLocation);
+            snapshot->Assign(Target());
+        }
+        // A call that cannot keep the picture for its undo entry does not change it: it fails as a whole.
+        if ((!snapshot || snapshot->IsEmpty()) && FCall != nullptr)
+            throw std::bad_alloc();
         return PictureEntry(std::move(snapshot), Entry);
     }
     case cvuSelection:

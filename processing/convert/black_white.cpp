@@ -301,7 +301,8 @@ void _CVfsdither(TCVBitmap& Bitmap, const TCVProgressEvent& OnProgress, TObject*
             OnProgress(Sender, qm::ProgressPercent(y, 100.0 / height));
         std::swap(errors.Current, errors.Next);
     }
-    Bitmap.Assign(&bw);
+    Bitmap.MoveImageFrom(bw);
+    Bitmap.RemoveAlphaChannel(false, 0); // as a whole copy of the dithered picture, which has none
 }
 
 // Local threshold -------------------------------------------------------------------------------------------------

@@ -413,7 +413,12 @@ bool TCVBitmap::ConvertToPixelFormat(TCVPixelFormat PixelFormat)
     // The same format has nothing to convert; a fresh allocation would only lose the pixels.
     if (PixelFormat == FImage.PixelFormat && !IsEmpty())
         return true;
-    const std::unique_ptr<TCVBitmap> old = TakeStorage();
+    std::unique_ptr<TCVBitmap> old;
+    try {
+        old = TakeStorage();
+    } catch (const std::bad_alloc&) {
+        return false; // not even the holder of the old storage: nothing has changed
+    }
     const bool hadPixels = old->FImage.PixelFormat != cvnull && !old->IsEmpty();
     if (!Allocate(old->FImage.Width, old->FImage.Height, PixelFormat)) {
         if (hadPixels) {

@@ -7,11 +7,13 @@
 
 bool TCorvaneProc::MergeCVBitmap(TCVBitmap* Bitmap, int32_t Percent)
 {
-    if (Bitmap == nullptr)
-        return false;
-    return RunInFrame(kMergeFormats, "Merge " + IntToStr(Percent), [Bitmap, Percent](TCVFrameArea& Area) {
-        _Merge(Area.Bitmap, *Bitmap, Percent, Area.X1, Area.Y1, Area.X2, Area.Y2, Area.Progress.OnProgress,
-               Area.Progress.Sender);
+    return AsOneCall<bool>(false, [&]() -> bool {
+        if (Bitmap == nullptr)
+            return false;
+        return RunInFrame(kMergeFormats, "Merge " + IntToStr(Percent), [Bitmap, Percent](TCVFrameArea& Area) {
+            _Merge(Area.Bitmap, *Bitmap, Percent, Area.X1, Area.Y1, Area.X2, Area.Y2, Area.Progress.OnProgress,
+                   Area.Progress.Sender);
+        });
     });
 }
 
@@ -28,8 +30,11 @@ bool TCorvaneProc::Merge(TBitmap* Bitmap, int32_t Percent)
 
 bool TCorvaneProc::Fill(TRGB Color)
 {
-    return RunInFrame(kFillFormats, "Fill", [Color](TCVFrameArea& Area) {
-        _Fill(Area.Bitmap, Area.X1, Area.Y1, Area.X2, Area.Y2, Color, Area.Progress.OnProgress, Area.Progress.Sender);
+    return AsOneCall<bool>(false, [&]() -> bool {
+        return RunInFrame(kFillFormats, "Fill", [Color](TCVFrameArea& Area) {
+            _Fill(Area.Bitmap, Area.X1, Area.Y1, Area.X2, Area.Y2, Color, Area.Progress.OnProgress,
+                  Area.Progress.Sender);
+        });
     });
 }
 
@@ -40,9 +45,11 @@ bool TCorvaneProc::Fill(TColor Color)
 
 bool TCorvaneProc::PaintMark(int32_t Step, TRGB Color)
 {
-    return RunInFrame(kPaintMarkFormats, "PaintMark", [Step, Color](TCVFrameArea& Area) {
-        _PaintMark(Area.Bitmap, Area.X1, Area.Y1, Area.X2, Area.Y2, Step, Color, Area.Progress.OnProgress,
-                   Area.Progress.Sender);
+    return AsOneCall<bool>(false, [&]() -> bool {
+        return RunInFrame(kPaintMarkFormats, "PaintMark", [Step, Color](TCVFrameArea& Area) {
+            _PaintMark(Area.Bitmap, Area.X1, Area.Y1, Area.X2, Area.Y2, Step, Color, Area.Progress.OnProgress,
+                       Area.Progress.Sender);
+        });
     });
 }
 
@@ -85,18 +92,23 @@ bool TCorvaneProc::RunOnWholePicture(const std::string& Caption, const std::func
 bool TCorvaneProc::AddSoftShadow(double Radius, int32_t OffsetX, int32_t OffsetY, bool AdaptSize, TColor Color,
                                  int32_t Intensity)
 {
-    if (!ParametersFit("AddSoftShadow", Radius, OffsetX, OffsetY, Intensity))
-        return false;
-    return RunOnWholePicture("AddSoftShadow", [&](TCVBitmap& Picture) {
-        _CVAddSoftShadow(Picture, Radius, OffsetX, OffsetY, Intensity, AdaptSize, TColor2TRGB(Color), OnProgress, this);
+    return AsOneCall<bool>(false, [&]() -> bool {
+        if (!ParametersFit("AddSoftShadow", Radius, OffsetX, OffsetY, Intensity))
+            return false;
+        return RunOnWholePicture("AddSoftShadow", [&](TCVBitmap& Picture) {
+            _CVAddSoftShadow(Picture, Radius, OffsetX, OffsetY, Intensity, AdaptSize, TColor2TRGB(Color), OnProgress,
+                             this);
+        });
     });
 }
 
 bool TCorvaneProc::AddInnerShadow(double Radius, int32_t OffsetX, int32_t OffsetY, TColor Color)
 {
-    if (!ParametersFit("AddInnerShadow", Radius, OffsetX, OffsetY))
-        return false;
-    return RunOnWholePicture("AddInnerShadow", [&](TCVBitmap& Picture) {
-        _CVAddInnerShadow(Picture, Radius, OffsetX, OffsetY, TColor2TRGB(Color), OnProgress, this);
+    return AsOneCall<bool>(false, [&]() -> bool {
+        if (!ParametersFit("AddInnerShadow", Radius, OffsetX, OffsetY))
+            return false;
+        return RunOnWholePicture("AddInnerShadow", [&](TCVBitmap& Picture) {
+            _CVAddInnerShadow(Picture, Radius, OffsetX, OffsetY, TColor2TRGB(Color), OnProgress, this);
+        });
     });
 }

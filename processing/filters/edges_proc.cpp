@@ -53,10 +53,12 @@ constexpr double kInterlacedDifference = 5.0;
 bool TCorvaneProc::EdgeDetect_ShenCastan(double Ratio, double Smoothing, int32_t WinSize, int32_t Thinning,
                                          bool Hysteresis)
 {
-    if (!ParametersFit("EdgeDetect_ShenCastan", Ratio, Smoothing, WinSize, Thinning))
-        return false;
-    return RunOnWholePicture(kShenCastanFormats, "EdgeDetect", [=](TCVBitmap& Picture, TProgressRec& Progress) {
-        _CVEdgeDetect_ShenCastan(Picture, Picture, Ratio, Smoothing, WinSize, Thinning, Hysteresis, Progress);
+    return AsOneCall<bool>(false, [&]() -> bool {
+        if (!ParametersFit("EdgeDetect_ShenCastan", Ratio, Smoothing, WinSize, Thinning))
+            return false;
+        return RunOnWholePicture(kShenCastanFormats, "EdgeDetect", [=](TCVBitmap& Picture, TProgressRec& Progress) {
+            _CVEdgeDetect_ShenCastan(Picture, Picture, Ratio, Smoothing, WinSize, Thinning, Hysteresis, Progress);
+        });
     });
 }
 

@@ -60,18 +60,22 @@ bool TCorvaneProc::Closing(int32_t WinSize)
 
 bool TCorvaneProc::RemoveIsolatedPixels(int32_t Color, int32_t MaxCount)
 {
-    if (MaxCount == 0)
-        return false;
-    return RunInFrame(kMorph1BitFormats, "RemoveIsolatedPixels", [=](TCVFrameArea& Area) {
-        _CVRemoveIsolatedPixels1Bit(Area.Bitmap, Area.X1, Area.Y1, Area.X2, Area.Y2, Color, MaxCount);
+    return AsOneCall<bool>(false, [&]() -> bool {
+        if (MaxCount == 0)
+            return false;
+        return RunInFrame(kMorph1BitFormats, "RemoveIsolatedPixels", [=](TCVFrameArea& Area) {
+            _CVRemoveIsolatedPixels1Bit(Area.Bitmap, Area.X1, Area.Y1, Area.X2, Area.Y2, Color, MaxCount);
+        });
     });
 }
 
 bool TCorvaneProc::RemoveNoise(int32_t Iterations, bool Invert)
 {
-    // The format comes first and the undo entry after it, so undoing keeps the 1-bit picture.
-    if (!MakeConsistentBitmap(kRemoveNoiseFormats) || Iterations == 0)
-        return false;
-    return RunInFrame(kRemoveNoiseFormats, "RemoveNoise",
-                      [=](TCVFrameArea& Area) { _kf_kfill(Area.Bitmap, true, true, Iterations, 3, Invert); });
+    return AsOneCall<bool>(false, [&]() -> bool {
+        // The format comes first and the undo entry after it, so undoing keeps the 1-bit picture.
+        if (!MakeConsistentBitmap(kRemoveNoiseFormats) || Iterations == 0)
+            return false;
+        return RunInFrame(kRemoveNoiseFormats, "RemoveNoise",
+                          [=](TCVFrameArea& Area) { _kf_kfill(Area.Bitmap, true, true, Iterations, 3, Invert); });
+    });
 }

@@ -208,13 +208,25 @@ void TCorvaneProc::MakeTile(int32_t Columns, int32_t Rows)
         TCVBitmap& picture = *Target();
         const int32_t w = picture.GetWidth();
         const int32_t h = picture.GetHeight();
-        if (!picture.Resize(Columns * w, Rows * h, 0, 255, cvhLeft, cvvTop)) {
+        // The tiles are laid apart and move in whole; a class-library bitmap is grown as it stands.
+        TCVBitmap tiled;
+        TCVBitmap* const target = picture.GetLocation() == cvTBitmap ? &picture : &tiled;
+        if (target == &picture ? !picture.Resize(Columns * w, Rows * h, 0, 255, cvhLeft, cvvTop)
+                               : !picture.ResizeTo(tiled, Columns * w, Rows * h, 0, 255, cvhLeft, cvvTop)) {
             FAborting = true;
             return;
         }
-        RepeatTopLeftBlock(picture, w, h, Columns, Rows);
-        if (picture.GetHasAlphaChannel())
-            RepeatTopLeftBlock(*picture.GetAlphaChannel(), w, h, Columns, Rows);
+        RepeatTopLeftBlock(*target, w, h, Columns, Rows);
+        if (target->GetHasAlphaChannel())
+            RepeatTopLeftBlock(*target->GetAlphaChannel(), w, h, Columns, Rows);
+        if (target == &tiled) {
+            std::unique_ptr<TCVBitmap> alpha = tiled.SetAlphaChannel(nullptr);
+            if (!picture.MoveImageFrom(tiled)) {
+                FAborting = true;
+                return;
+            }
+            picture.SetAlphaChannel(std::move(alpha));
+        }
         Update();
         DoFinishWork();
     });

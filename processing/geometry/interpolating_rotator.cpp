@@ -262,9 +262,24 @@ bool Rotate(TCVBitmap& picture, double angle, const std::array<uint8_t, 3>& back
     TCVBitmap result;
     std::vector<const uint8_t*> sourceRows;
     std::vector<uint8_t*> destRows;
+    // Should the turn stop by an exception once the picture has its new storage, the old storage goes back.
+    struct TOldBack
+    {
+        TCVBitmap& Picture;
+        TCVBitmap& Old;
+        bool Armed = false;
+        ~TOldBack()
+        {
+            if (!Armed)
+                return;
+            Old.SetAlphaChannel(Picture.SetAlphaChannel(nullptr));
+            Old.SwitchTo(Picture);
+        }
+    } oldBack{picture, old};
     if (inPlace) {
         if (!Reshape(picture, old, resultWidth, resultHeight))
             return false;
+        oldBack.Armed = true;
         if (copy) {
             sourceRows = copy->Rows();
         } else {
@@ -304,6 +319,7 @@ bool Rotate(TCVBitmap& picture, double angle, const std::array<uint8_t, 3>& back
         [&](int32_t y) { report(y + kBorder); });
     for (int32_t j = rh - kBorder; j < rh; ++j)
         report(j);
+    oldBack.Armed = false;
     return inPlace || picture.MoveImageFrom(result);
 }
 
