@@ -87,7 +87,7 @@ void Turn(TCVBitmap& Bitmap, double Angle)
         if (alpha->IsEmpty())
             return;
     }
-    Bitmap.AssignImage(turned);
+    Bitmap.MoveImageFrom(turned);
     if (alpha)
         Bitmap.SetAlphaChannel(std::move(alpha));
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <new>
 
 TCVBitmap::TCVBitmap() : FMinFileSize(CVDefMinFileSize != -1 ? CVDefMinFileSize : kMinFileSizePending) {}
 
@@ -149,16 +150,19 @@ void TCVBitmap::CopyPaletteTo(TCVBaseBitmap* Target)
     auto* target = dynamic_cast<TCVBitmap*>(Target);
     if (target == nullptr || target == this)
         return;
-    target->FImage.Palette.reset();
-    target->FImage.PaletteLen = 0;
+    // The new table is made before the old one goes: without memory for it, the target keeps its own.
+    std::unique_ptr<TRGB[]> palette;
+    if (FImage.Palette) {
+        palette.reset(new (std::nothrow) TRGB[256]);
+        if (!palette)
+            return;
+        std::copy(FImage.Palette.get(), FImage.Palette.get() + 256, palette.get());
+    }
+    target->FImage.Palette = std::move(palette);
+    target->FImage.PaletteLen = target->FImage.Palette ? FImage.PaletteLen : 0;
     target->FPaletteColors = 256;
-    if (!FImage.Palette)
-        return;
-    target->FImage.Palette.reset(new (std::nothrow) TRGB[256]);
     if (!target->FImage.Palette)
         return;
-    std::copy(FImage.Palette.get(), FImage.Palette.get() + 256, target->FImage.Palette.get());
-    target->FImage.PaletteLen = FImage.PaletteLen;
     target->FPaletteColors = FPaletteColors;
     target->UpdateTBitmapPalette();
 }
@@ -248,34 +252,108 @@ void TCVBitmap::Assign(TObject* Source)
         CopyFromTBitmap(*classBitmap);
 }
 
-void TCVBitmap::AssignImage(TCVBitmap& Source)
+bool TCVBitmap::AssignImage(TCVBitmap& Source)
 {
     if (&Source == this || Source.IsEmpty())
-        return;
-    CopyImageFrom(Source, false);
+        return true;
+    return CopyImageFrom(Source, false);
+}
+
+bool TCVBitmap::MoveImageFrom(TCVBitmap& Result)
+{
+    if (&Result == this)
+        return true;
+    if (Result.IsEmpty())
+        return false;
+    SyncFromTBitmap();
+    const bool movable = FLocation != cvTBitmap && Result.FLocation != cvTBitmap &&
+                         (!Result.FImage.WrapsForeignMemory || Result.FImage.MemoryOwner) &&
+                         Result.FBitAlignment == FBitAlignment;
+    if (!movable)
+        return CopyImageFrom(Result, false);
+    const int32_t paletteColors = Result.FImage.Palette ? Result.FPaletteColors : 256;
+    AdoptImage(Result, true);
+    FImage.Full = false;
+    FPaletteColors = paletteColors;
+    FReallocPending = true;
+    Result.FreeImage(true);
+    Result.FReallocPending = true;
+    return true;
 }
 
 // WholeBitmap: Assign (alignment, Full, alpha channel and dither method follow the source);
-// otherwise AssignImage (only pixels, size, format and palette).
-void TCVBitmap::CopyImageFrom(TCVBitmap& Source, bool WholeBitmap)
+// otherwise AssignImage (only pixels, size, format and palette). The copy is made in a bitmap of its own and
+// swapped in whole, so that a failure at any allocation leaves this bitmap as it was.
+bool TCVBitmap::CopyImageFrom(TCVBitmap& Source, bool WholeBitmap)
+{
+    // Every allocation comes before the swap: running out of memory on the way changes nothing.
+    try {
+        if (WrapsCallersBitmap())
+            return CopyImageIntoWrapped(Source, WholeBitmap);
+        const bool sourceEmpty = Source.IsEmpty();
+        const std::unique_ptr<TCVBitmap> staged = StagingBitmap();
+        if (WholeBitmap)
+            staged->FBitAlignment = Source.FBitAlignment;
+        staged->SetGeometry(Source.FImage.Width, Source.FImage.Height, Source.FImage.PixelFormat);
+        if (staged->FLocation == cvTBitmap ? !staged->PlaceInTBitmap(false) : !staged->AllocateImage()) {
+            if (!sourceEmpty)
+                return false;
+            // An empty source leaves an empty picture of its format.
+            staged->FreeImage(true);
+            staged->FImage.PixelFormat = Source.FImage.PixelFormat;
+        } else {
+            qm::TAccessScope reading(Source, {cvdRead});
+            qm::TAccessScope writing(*staged, {cvdWrite});
+            staged->CopyRowsFrom(Source);
+        }
+        staged->FImage.Full = WholeBitmap && Source.FImage.Full;
+        staged->FPaletteColors = 256;
+        if (Source.FImage.Palette) {
+            if (!staged->FImage.Palette)
+                staged->FImage.Palette.reset(new (std::nothrow) TRGB[256]);
+            if (!staged->FImage.Palette)
+                return false;
+            std::copy(Source.FImage.Palette.get(), Source.FImage.Palette.get() + 256, staged->FImage.Palette.get());
+            staged->FImage.PaletteLen = Source.FImage.PaletteLen;
+            staged->FPaletteColors = Source.FPaletteColors;
+            staged->UpdateTBitmapPalette();
+        } else {
+            staged->FImage.Palette.reset();
+            staged->FImage.PaletteLen = 0;
+        }
+        const bool keepAlpha = !WholeBitmap || FServesAsAlpha;
+        if (!keepAlpha && Source.FImage.AlphaChannel) {
+            TCVBitmap& sourceAlpha = *Source.FImage.AlphaChannel;
+            std::unique_ptr<TCVBitmap> alpha =
+                FImage.AlphaChannel ? FImage.AlphaChannel->StagingBitmap() : std::make_unique<TCVBitmap>();
+            alpha->FServesAsAlpha = true;
+            if (!alpha->CopyImageFrom(sourceAlpha, true) || alpha->IsEmpty() != sourceAlpha.IsEmpty())
+                return false;
+            staged->FImage.AlphaChannel = std::move(alpha);
+        }
+        AdoptImage(*staged, keepAlpha);
+        FReallocPending = true;
+        if (WholeBitmap)
+            FDitherMethod = Source.FDitherMethod;
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// The caller's bitmap is reshaped as it stands; a reshape the class library refuses leaves this bitmap empty.
+bool TCVBitmap::CopyImageIntoWrapped(TCVBitmap& Source, bool WholeBitmap)
 {
     FReallocPending = true;
-    const bool sourceEmpty = Source.IsEmpty();
-    if (FLocation == cvTBitmap && sourceEmpty)
-        return;
-    if (FLocation != cvTBitmap)
-        FreeImage(WholeBitmap);
-    if (WholeBitmap)
-        FBitAlignment = Source.FBitAlignment;
+    if (Source.IsEmpty())
+        return true;
     SetGeometry(Source.FImage.Width, Source.FImage.Height, Source.FImage.PixelFormat);
-    const bool placed = FLocation == cvTBitmap ? PlaceInTBitmap(false) : AllocateImage();
-    if (!placed && !sourceEmpty) {
-        // Nothing to copy into: the bitmap stays empty, as a failed allocation leaves it.
+    if (!PlaceInTBitmap(false)) {
         FreeImage(WholeBitmap);
-        return;
+        return false;
     }
     FImage.Full = WholeBitmap && Source.FImage.Full;
-    if (placed) {
+    {
         qm::TAccessScope reading(Source, {cvdRead});
         qm::TAccessScope writing(*this, {cvdWrite});
         CopyRowsFrom(Source);
@@ -289,4 +367,5 @@ void TCVBitmap::CopyImageFrom(TCVBitmap& Source, bool WholeBitmap)
     Source.CopyPaletteTo(this);
     if (WholeBitmap)
         FDitherMethod = Source.FDitherMethod;
+    return true;
 }

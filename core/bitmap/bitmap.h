@@ -166,8 +166,16 @@ public:
     void SetAlpha(int32_t X, int32_t Y, uint8_t Value);
     void SyncFull();
 
-    // Copies pixels, size, format and palette; keeps this bitmap's alpha channel and settings; Full false.
-    void AssignImage(TCVBitmap& Source);
+    // Copies pixels, size, format and palette; keeps this bitmap's alpha channel and settings; Full false. The copy
+    // is made apart and then takes the old storage's place: false, with this bitmap as it was, when it cannot be
+    // had. An empty Source changes nothing.
+    bool AssignImage(TCVBitmap& Source);
+    // What AssignImage gives, for a Result that is not needed afterwards: its storage itself becomes this bitmap's,
+    // so that the picture is replaced whole and no second copy is made; Result is left empty. Where the storage
+    // cannot move (this bitmap wraps a class-library bitmap, Result lives in one or in memory it does not own, or
+    // the row alignments differ) the pixels are copied as AssignImage copies them. False, with this bitmap as it
+    // was, for an empty Result or when that copy cannot be had.
+    bool MoveImageFrom(TCVBitmap& Result);
 
     // Storage places.
     TCVLocation GetLocation() const { return FLocation; }
@@ -218,12 +226,22 @@ public:
     // Fills (Value read per format) and canvas size.
     void Fill(double Value);
     void FillRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, double Value);
-    // New columns and rows are cleared to 0.
+    // New columns and rows are cleared to 0; the size stays as it was when the new storage cannot be had.
     void SetWidth(int32_t Value);
     void SetHeight(int32_t Value);
-    void Resize(int32_t NewWidth, int32_t NewHeight, double Background, int32_t AlphaFill, TCVHAlign HAlign,
+    // The canvas size: the picture (and its alpha channel) placed by the alignments in a picture of the new size
+    // made apart, the rest filled with Background (AlphaFill). False, with the picture as it was, when the new
+    // picture cannot be had.
+    bool Resize(int32_t NewWidth, int32_t NewHeight, double Background, int32_t AlphaFill, TCVHAlign HAlign,
                 TCVVAlign VAlign);
-    void MoveRegion(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t DestX, int32_t DestY, double FillValue);
+    // What Resize would make of this picture, made in Dest (which takes this bitmap's place and alignment) while
+    // this one stays as it is: for a routine that works on the larger picture and may yet fail. False, with Dest
+    // as it was, when it cannot be had or when this picture lives in a class-library bitmap.
+    bool ResizeTo(TCVBitmap& Dest, int32_t NewWidth, int32_t NewHeight, double Background, int32_t AlphaFill,
+                  TCVHAlign HAlign, TCVVAlign VAlign);
+    // Moves the inclusive region to (DestX, DestY), filling what it leaves; false, with nothing moved, when the
+    // region's copy cannot be had (an empty region moves nothing and is no failure).
+    bool MoveRegion(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t DestX, int32_t DestY, double FillValue);
 
     // Format conversion (pixel_convert.cpp). Converts the pixels in place; a picture without pixels only takes
     // the format. False, with the picture left as it was, when the converted picture cannot be allocated; in the
@@ -419,13 +437,34 @@ private:
     void SyncFromTBitmap();
     // Copies every row that both have, the smaller row length each, from Source (both already allocated).
     void CopyRowsFrom(TCVBitmap& Source);
-    // Assign and AssignImage: the copy both make, with or without the source's alignment, Full and alpha channel.
-    void CopyImageFrom(TCVBitmap& Source, bool WholeBitmap);
+    // Assign and AssignImage: the copy both make, with or without the source's alignment, Full and alpha channel;
+    // false, with this bitmap as it was, when the copy cannot be had.
+    bool CopyImageFrom(TCVBitmap& Source, bool WholeBitmap);
+    // The copy of a wrapped caller's bitmap, which is reshaped in place.
+    bool CopyImageIntoWrapped(TCVBitmap& Source, bool WholeBitmap);
     // Moves the pixels into a freshly allocated storage of the same picture, after a place or alignment change.
     std::unique_ptr<TCVBitmap> TakeStorage();
+    // A bitmap without pixels and with this one's settings (place, alignment, allocator, file size), in which a
+    // new picture is made apart before AdoptImage puts it in this one's place.
+    std::unique_ptr<TCVBitmap> StagingBitmap() const;
+    // Swaps Staged's picture and storage in for this bitmap's (Staged takes the old ones, and frees them when it
+    // goes); KeepAlpha keeps this bitmap's alpha channel instead of taking Staged's. Cannot fail.
+    void AdoptImage(TCVBitmap& Staged, bool KeepAlpha) noexcept;
+    // The same picture in a new place or row alignment, all or nothing.
+    void Restage(TCVLocation Location, int32_t Alignment);
+    // Whether this bitmap wraps a class-library bitmap it does not own, which must be reshaped in place.
+    bool WrapsCallersBitmap() const { return FLocation == cvTBitmap && FImage.WrapsForeignBitmap; }
     // ConvertToPixelFormat in the wrapped place (pixel_convert.cpp).
     bool ConvertWrappedPixelFormat(TCVPixelFormat PixelFormat);
     void ResizeDimension(int32_t Width, int32_t Height, bool OtherDimensionSet);
+    // The picture and its alpha channel placed at (X, Y) of new ones of Width x Height made apart, Fill and
+    // AlphaFill (zero bytes when there is none) round them, swapped in whole; false, with nothing changed, when
+    // they cannot be had.
+    bool PlaceInNewSize(int32_t Width, int32_t Height, int32_t X, int32_t Y, std::optional<double> Fill,
+                        std::optional<double> AlphaFill);
+    // What PlaceInNewSize swaps in; nil when it cannot be had.
+    std::unique_ptr<TCVBitmap> InNewSize(int32_t Width, int32_t Height, int32_t X, int32_t Y,
+                                         std::optional<double> Fill, std::optional<double> AlphaFill);
     // Address of pixel X of row Y, Bytes bytes per pixel (pixels.cpp).
     uint8_t* PixelAt(int32_t X, int32_t Y, int32_t Bytes);
 

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <new>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -94,20 +96,6 @@ void FillPixels(uint8_t* row, int64_t x1, int64_t x2, const TFillPixel& p)
     }
     for (int64_t x = x1; x <= x2; ++x)
         std::memcpy(row + x * p.Stride, p.Bytes, static_cast<size_t>(p.Size));
-}
-
-// Clears a row from pixel FirstPixel to its end (alignment bytes included); the bits of a shared byte that
-// belong to earlier pixels are kept.
-void ClearRowFrom(uint8_t* row, int64_t firstPixel, int32_t bits, int64_t rowLen)
-{
-    const int64_t firstBit = firstPixel * bits;
-    int64_t byte = firstBit / 8;
-    if (firstBit % 8 != 0 && byte < rowLen) {
-        row[byte] = static_cast<uint8_t>(row[byte] & (0xFF00u >> (firstBit % 8)));
-        ++byte;
-    }
-    if (byte < rowLen)
-        std::memset(row + byte, 0, static_cast<size_t>(rowLen - byte));
 }
 
 } // namespace
@@ -333,11 +321,11 @@ void TCVBitmap::SetHeight(int32_t Value)
 // and rows are cleared.
 void TCVBitmap::ResizeDimension(int32_t Width, int32_t Height, bool OtherDimensionSet)
 {
-    if (FImage.AlphaChannel) {
-        FImage.AlphaChannel->SetWidth(Width);
-        FImage.AlphaChannel->SetHeight(Height);
-    }
     if (FLocation == cvTBitmap) {
+        if (FImage.AlphaChannel) {
+            FImage.AlphaChannel->SetWidth(Width);
+            FImage.AlphaChannel->SetHeight(Height);
+        }
         try {
             if (FImage.VclBitmap == nullptr) {
                 FImage.OwnedVclBitmap = std::make_unique<TBitmap>();
@@ -351,44 +339,136 @@ void TCVBitmap::ResizeDimension(int32_t Width, int32_t Height, bool OtherDimensi
         BuildBitmapScanlines();
         return;
     }
-    if (FImage.PixelFormat == cvnull || !OtherDimensionSet) {
+    if (FImage.PixelFormat == cvnull || !OtherDimensionSet || Width < 1 || Height < 1) {
+        if (Width < 1 || Height < 1)
+            FreeImage(false); // a side of 0 holds no pixels
+        if (FImage.AlphaChannel) {
+            FImage.AlphaChannel->SetWidth(Width);
+            FImage.AlphaChannel->SetHeight(Height);
+        }
         FImage.Width = Width;
         FImage.Height = Height;
         return;
     }
-    const std::unique_ptr<TCVBitmap> old = TakeStorage();
-    if (!Allocate(Width, Height, old->FImage.PixelFormat))
-        return;
-    const int32_t rows = old->IsEmpty() ? 0 : std::min(Height, old->FImage.Height);
-    const auto bytes = static_cast<size_t>(std::min(FImage.RowLen, old->FImage.RowLen));
-    for (int32_t y = 0; y < FImage.Height; ++y) {
-        uint8_t* row = GetScanLine(y);
-        if (y < rows) {
-            std::memcpy(row, old->GetScanLine(y), bytes);
-            ClearRowFrom(row, std::min(Width, old->FImage.Width), FImage.BitCount, FImage.RowLen);
-        } else {
-            std::memset(row, 0, static_cast<size_t>(FImage.RowLen));
-        }
-    }
-    old->CopyPaletteTo(this);
-    FImage.AlphaChannel = std::move(old->FImage.AlphaChannel);
-    FImage.Full = false;
+    PlaceInNewSize(Width, Height, 0, 0, std::nullopt, std::nullopt);
 }
 
-void TCVBitmap::MoveRegion(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t DestX, int32_t DestY,
+namespace {
+
+// Where a side of Old pixels starts in a side of New pixels: at the start, centred, or at the end.
+int32_t AlignedStart(int32_t Old, int32_t New, bool Centred, bool AtEnd)
+{
+    const int64_t room = int64_t{New} - Old;
+    if (Centred)
+        return static_cast<int32_t>(room / 2);
+    return AtEnd ? static_cast<int32_t>(room) : 0;
+}
+
+// Dest, allocated, takes Source's pixels with Source's top-left corner at (X, Y), clipped to Dest, and Fill (zero
+// bytes when there is none) everywhere else.
+void PlacePicture(TCVBitmap& Source, TCVBitmap& Dest, int32_t X, int32_t Y, std::optional<double> Fill)
+{
+    const int32_t width = Dest.GetWidth();
+    const int32_t height = Dest.GetHeight();
+    if (!Fill) {
+        const auto bytes = static_cast<size_t>(Dest.GetRowLen());
+        for (int32_t y = 0; y < height; ++y)
+            std::memset(Dest.GetScanLine(y), 0, bytes);
+    } else {
+        // Only the bands round the placed picture are filled: the rest is written once, by the copy.
+        const int64_t left = std::clamp<int64_t>(X, 0, width);
+        const int64_t top = std::clamp<int64_t>(Y, 0, height);
+        const int64_t right =
+            Source.IsEmpty() ? left : std::clamp<int64_t>(int64_t{X} + Source.GetWidth(), left, width);
+        const int64_t bottom =
+            Source.IsEmpty() ? top : std::clamp<int64_t>(int64_t{Y} + Source.GetHeight(), top, height);
+        const auto at = [](int64_t v) { return static_cast<int32_t>(v); };
+        Dest.FillRect(0, 0, width - 1, at(top - 1), *Fill);
+        Dest.FillRect(0, at(bottom), width - 1, height - 1, *Fill);
+        Dest.FillRect(0, at(top), at(left - 1), at(bottom - 1), *Fill);
+        Dest.FillRect(at(right), at(top), width - 1, at(bottom - 1), *Fill);
+    }
+    const int64_t sx = std::max<int64_t>(0, -int64_t{X});
+    const int64_t sy = std::max<int64_t>(0, -int64_t{Y});
+    Source.CopyRectTo(Dest, static_cast<int32_t>(sx), static_cast<int32_t>(sy), std::max(X, 0), std::max(Y, 0),
+                      Source.GetWidth(), Source.GetHeight());
+}
+
+} // namespace
+
+std::unique_ptr<TCVBitmap> TCVBitmap::InNewSize(int32_t Width, int32_t Height, int32_t X, int32_t Y,
+                                                std::optional<double> Fill, std::optional<double> AlphaFill)
+{
+    try {
+        std::unique_ptr<TCVBitmap> staged = StagingBitmap();
+        if (!staged->Allocate(Width, Height, FImage.PixelFormat))
+            return nullptr;
+        if (FImage.Palette) {
+            if (!staged->FImage.Palette)
+                staged->FImage.Palette.reset(new (std::nothrow) TRGB[256]);
+            if (!staged->FImage.Palette)
+                return nullptr;
+            std::copy(FImage.Palette.get(), FImage.Palette.get() + 256, staged->FImage.Palette.get());
+            staged->FImage.PaletteLen = FImage.PaletteLen;
+        }
+        if (FImage.AlphaChannel) {
+            TCVBitmap& alpha = *FImage.AlphaChannel;
+            std::unique_ptr<TCVBitmap> stagedAlpha = alpha.StagingBitmap();
+            if (!stagedAlpha->Allocate(Width, Height,
+                                       alpha.FImage.PixelFormat != cvnull ? alpha.FImage.PixelFormat : cv8g))
+                return nullptr;
+            PlacePicture(alpha, *stagedAlpha, X, Y, AlphaFill);
+            staged->FImage.AlphaChannel = std::move(stagedAlpha);
+        }
+        PlacePicture(*this, *staged, X, Y, Fill);
+        return staged;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+bool TCVBitmap::PlaceInNewSize(int32_t Width, int32_t Height, int32_t X, int32_t Y, std::optional<double> Fill,
+                               std::optional<double> AlphaFill)
+{
+    const std::unique_ptr<TCVBitmap> staged = InNewSize(Width, Height, X, Y, Fill, AlphaFill);
+    if (!staged)
+        return false;
+    AdoptImage(*staged, false);
+    FReallocPending = false;
+    return true;
+}
+
+bool TCVBitmap::ResizeTo(TCVBitmap& Dest, int32_t NewWidth, int32_t NewHeight, double Background, int32_t AlphaFill,
+                         TCVHAlign HAlign, TCVVAlign VAlign)
+{
+    if (&Dest == this || FLocation == cvTBitmap || Dest.WrapsCallersBitmap() || FImage.PixelFormat == cvnull ||
+        NewWidth < 1 || NewHeight < 1)
+        return false;
+    const std::unique_ptr<TCVBitmap> staged = InNewSize(
+        NewWidth, NewHeight, AlignedStart(GetWidth(), NewWidth, HAlign == cvhCenter, HAlign == cvhRight),
+        AlignedStart(GetHeight(), NewHeight, VAlign == cvvCenter, VAlign == cvvBottom), Background, AlphaFill);
+    if (!staged)
+        return false;
+    Dest.AdoptImage(*staged, false);
+    Dest.FReallocPending = false;
+    return true;
+}
+
+bool TCVBitmap::MoveRegion(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t DestX, int32_t DestY,
                            double FillValue)
 {
     const int64_t width = static_cast<int64_t>(X2) - X1 + 1;
     const int64_t height = static_cast<int64_t>(Y2) - Y1 + 1;
     if (width < 1 || height < 1 || width > INT32_MAX || height > INT32_MAX)
-        return;
+        return true;
     TCVBitmap region;
     region.SetMinFileSize(FMinFileSize);
     if (!region.Allocate(static_cast<int32_t>(width), static_cast<int32_t>(height), GetPixelFormat()))
-        return;
+        return false;
     CopyRectTo(region, X1, Y1, 0, 0, region.FImage.Width, region.FImage.Height);
     FillRect(X1, Y1, X2, Y2, FillValue);
     region.CopyRectTo(*this, 0, 0, DestX, DestY, region.FImage.Width, region.FImage.Height);
+    return true;
 }
 
 namespace {
@@ -439,11 +519,16 @@ void GrowFills(TCVBitmap& b, int32_t w0, int32_t h0, double fill, TCVHAlign hAli
 
 } // namespace
 
-void TCVBitmap::Resize(int32_t NewWidth, int32_t NewHeight, double Background, int32_t AlphaFill, TCVHAlign HAlign,
+bool TCVBitmap::Resize(int32_t NewWidth, int32_t NewHeight, double Background, int32_t AlphaFill, TCVHAlign HAlign,
                        TCVVAlign VAlign)
 {
     const int32_t w0 = GetWidth();
     const int32_t h0 = GetHeight();
+    if (FLocation != cvTBitmap && FImage.PixelFormat != cvnull && NewWidth > 0 && NewHeight > 0)
+        return PlaceInNewSize(NewWidth, NewHeight, AlignedStart(w0, NewWidth, HAlign == cvhCenter, HAlign == cvhRight),
+                              AlignedStart(h0, NewHeight, VAlign == cvvCenter, VAlign == cvvBottom), Background,
+                              AlphaFill);
+    // A class-library bitmap is reshaped as it stands, and a picture without format or pixels only takes the size.
     ShrinkMoves(*this, w0, h0, NewWidth, NewHeight, Background, HAlign, VAlign);
     if (FImage.AlphaChannel)
         ShrinkMoves(*FImage.AlphaChannel, w0, h0, NewWidth, NewHeight, AlphaFill, HAlign, VAlign);
@@ -452,4 +537,5 @@ void TCVBitmap::Resize(int32_t NewWidth, int32_t NewHeight, double Background, i
     GrowFills(*this, w0, h0, Background, HAlign, VAlign);
     if (FImage.AlphaChannel)
         GrowFills(*FImage.AlphaChannel, w0, h0, AlphaFill, HAlign, VAlign);
+    return GetWidth() == NewWidth && GetHeight() == NewHeight;
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <utility>
 
 constinit int64_t CVDefMinFileSize = -1;
@@ -384,43 +385,79 @@ std::unique_ptr<TCVBitmap> TCVBitmap::TakeStorage()
     return temporary;
 }
 
-void TCVBitmap::SetLocation(TCVLocation Value)
+std::unique_ptr<TCVBitmap> TCVBitmap::StagingBitmap() const
 {
-    if (Value == FLocation)
-        return;
+    auto staged = std::make_unique<TCVBitmap>();
+    staged->FLocation = FLocation;
+    staged->FMinFileSize = FMinFileSize;
+    staged->FAllocator = FAllocator;
+    staged->FBitAlignment = FBitAlignment;
+    staged->FDitherMethod = FDitherMethod;
+    staged->FPaletteColors = FPaletteColors;
+    staged->FServesAsAlpha = FServesAsAlpha;
+    return staged;
+}
+
+void TCVBitmap::AdoptImage(TCVBitmap& Staged, bool KeepAlpha) noexcept
+{
+    std::swap(FImage, Staged.FImage);
+    if (KeepAlpha)
+        std::swap(FImage.AlphaChannel, Staged.FImage.AlphaChannel);
+    if (FImage.AlphaChannel)
+        FImage.AlphaChannel->FServesAsAlpha = true;
+    std::swap(FLocation, Staged.FLocation);
+    std::swap(FBitAlignment, Staged.FBitAlignment);
+    std::swap(FPaletteColors, Staged.FPaletteColors);
+}
+
+void TCVBitmap::Restage(TCVLocation Location, int32_t Alignment)
+{
     SyncFromTBitmap(); // a wrapped bitmap may have changed since it was last looked at
     FReallocPending = true;
-    const std::unique_ptr<TCVBitmap> old = TakeStorage();
-    FLocation = Value;
-    if (Allocate(old->FImage.Width, old->FImage.Height, old->FImage.PixelFormat)) {
-        CopyRowsFrom(*old);
-        if (FImage.Palette && old->FImage.Palette) {
-            std::copy(old->FImage.Palette.get(),
-                      old->FImage.Palette.get() + std::min(FImage.PaletteLen, old->FImage.PaletteLen),
-                      FImage.Palette.get());
-            UpdateTBitmapPalette();
-        }
+    if (IsEmpty()) {
+        // Nothing to carry over: the next allocation uses the new place and alignment.
+        FreeImage(false);
+        FLocation = Location;
+        FBitAlignment = Alignment;
+        return;
     }
-    FServesAsAlpha = old->FServesAsAlpha;
-    FImage.AlphaChannel = std::move(old->FImage.AlphaChannel);
+    try {
+        const std::unique_ptr<TCVBitmap> staged = StagingBitmap();
+        staged->FLocation = Location;
+        staged->FBitAlignment = Alignment;
+        if (!staged->Allocate(FImage.Width, FImage.Height, FImage.PixelFormat))
+            return; // no room for the new storage: the picture stays where it is
+        staged->CopyRowsFrom(*this);
+        if (FImage.Palette && staged->FImage.Palette) {
+            std::copy(FImage.Palette.get(),
+                      FImage.Palette.get() + std::min(FImage.PaletteLen, staged->FImage.PaletteLen),
+                      staged->FImage.Palette.get());
+            staged->UpdateTBitmapPalette();
+        }
+        staged->FImage.Full = FImage.Full;
+        AdoptImage(*staged, true);
+        FReallocPending = false;
+    } catch (const std::bad_alloc&) {
+        // No room for the new storage: the picture stays where it is.
+    }
+}
+
+void TCVBitmap::SetLocation(TCVLocation Value)
+{
+    if (Value != FLocation)
+        Restage(Value, FBitAlignment);
 }
 
 void TCVBitmap::SetBitAlignment(int32_t Alignment)
 {
     if (Alignment == FBitAlignment)
         return;
-    FReallocPending = true;
-    if (FLocation != cvMemory)
+    if (FLocation != cvMemory) {
+        // Rows in a file or a class-library bitmap keep their own alignment.
+        FReallocPending = true;
         return;
-    const std::unique_ptr<TCVBitmap> old = TakeStorage();
-    FBitAlignment = Alignment;
-    if (Allocate(old->FImage.Width, old->FImage.Height, old->FImage.PixelFormat)) {
-        CopyRowsFrom(*old);
-        // The palette moves with the rows; a fresh allocation would leave it unset.
-        old->CopyPaletteTo(this);
-        if (old->FImage.AlphaChannel)
-            GetAlphaChannel()->Assign(old->FImage.AlphaChannel.get());
     }
+    Restage(FLocation, Alignment);
 }
 
 void TCVBitmap::EncapsulateTBitmap(TBitmap* Bitmap, bool FreeFirst)

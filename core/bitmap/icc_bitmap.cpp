@@ -81,6 +81,5 @@ bool TCVICC::ConvertBitmap(TCVBitmap& Bitmap, TCVPixelFormat PixelFormat, TCVICC
     // A row that did not convert leaves the picture as it was: the new bitmap's other rows are not pixels of it.
     if (!complete)
         return false;
-    Bitmap.AssignImage(converted);
-    return !Bitmap.IsEmpty() && Bitmap.GetPixelFormat() == PixelFormat;
+    return Bitmap.MoveImageFrom(converted) && Bitmap.GetPixelFormat() == PixelFormat;
 }

@@ -104,16 +104,18 @@ void TCorvaneProc::SaveUndoIfAuto(const std::string& Caption)
 
 bool TCorvaneProc::CopyToClipboard(bool Raw)
 {
-    if (!MakeConsistentBitmap({}))
-        return false;
-    const qm::TClipboardSession session;
-    if (!session.IsOpen() || !EmptyClipboard())
-        return false;
-    if (!PutDIB(*Target(), 0, 0, 0, 0, GetDPIX(), GetDPIY()))
-        return false;
-    if (Raw)
-        PutRaw(*Target());
-    return true;
+    return AsOneCall<bool>(false, [&]() -> bool {
+        if (!MakeConsistentBitmap({}))
+            return false;
+        const qm::TClipboardSession session;
+        if (!session.IsOpen() || !EmptyClipboard())
+            return false;
+        if (!PutDIB(*Target(), 0, 0, 0, 0, GetDPIX(), GetDPIY()))
+            return false;
+        if (Raw)
+            PutRaw(*Target());
+        return true;
+    });
 }
 
 // With the clipboard open: the selection (its mask's box, unselected pixels in the background colour) or the
@@ -146,55 +148,63 @@ bool TCorvaneProc::PutSelectionOnClipboard(bool Raw, int32_t x1, int32_t y1, int
 
 bool TCorvaneProc::SelCopyToClip(bool Raw)
 {
-    if (!MakeConsistentBitmap({}))
-        return false;
-    const qm::TSelectionArea area = qm::SelectionOf(*this);
-    if (!area.Selected)
-        return CopyToClipboard(Raw);
-    const qm::TClipboardSession session;
-    return session.IsOpen() && PutSelectionOnClipboard(Raw, area.X1, area.Y1, area.X2, area.Y2, area.Mask);
+    return AsOneCall<bool>(false, [&]() -> bool {
+        if (!MakeConsistentBitmap({}))
+            return false;
+        const qm::TSelectionArea area = qm::SelectionOf(*this);
+        if (!area.Selected)
+            return CopyToClipboard(Raw);
+        const qm::TClipboardSession session;
+        return session.IsOpen() && PutSelectionOnClipboard(Raw, area.X1, area.Y1, area.X2, area.Y2, area.Mask);
+    });
 }
 
 bool TCorvaneProc::SelCutToClip(bool Raw)
 {
-    if (!MakeConsistentBitmap({}))
-        return false;
-    const qm::TSelectionArea area = qm::SelectionOf(*this);
-    if (!area.Selected)
-        return false;
-    SaveUndoIfAuto("SelCutToClip");
-    {
-        const qm::TClipboardSession session;
-        if (!session.IsOpen() || !PutSelectionOnClipboard(Raw, area.X1, area.Y1, area.X2, area.Y2, area.Mask))
+    return AsOneCall<bool>(false, [&]() -> bool {
+        if (!MakeConsistentBitmap({}))
             return false;
-    }
-    if (area.Masked())
-        _ClearSelMaskEx(*Target(), *area.Mask, GetReBackground());
-    else
-        Target()->FillRect(area.X1, area.Y1, area.X2 - 1, area.Y2 - 1, GetReBackground());
-    Update();
-    return true;
+        const qm::TSelectionArea area = qm::SelectionOf(*this);
+        if (!area.Selected)
+            return false;
+        SaveUndoIfAuto("SelCutToClip");
+        {
+            const qm::TClipboardSession session;
+            if (!session.IsOpen() || !PutSelectionOnClipboard(Raw, area.X1, area.Y1, area.X2, area.Y2, area.Mask))
+                return false;
+        }
+        if (area.Masked())
+            _ClearSelMaskEx(*Target(), *area.Mask, GetReBackground());
+        else
+            Target()->FillRect(area.X1, area.Y1, area.X2 - 1, area.Y2 - 1, GetReBackground());
+        Update();
+        return true;
+    });
 }
 
 void TCorvaneProc::Clear()
 {
-    if (!MakeConsistentBitmap({}))
-        return;
-    SaveUndoIfAuto("Clear");
-    Target()->Fill(GetReBackground());
-    Update();
-    DoFinishWork();
+    AsOneCall([&] {
+        if (!MakeConsistentBitmap({}))
+            return;
+        SaveUndoIfAuto("Clear");
+        Target()->Fill(GetReBackground());
+        Update();
+        DoFinishWork();
+    });
 }
 
 void TCorvaneProc::ClearSel()
 {
-    if (!MakeConsistentBitmap({}))
-        return;
-    SaveUndoIfAuto("ClearSel");
-    if (const qm::TSelectionArea area = qm::SelectionOf(*this); area.Masked())
-        _ClearSelMaskEx(*Target(), *area.Mask, GetReBackground());
-    Update();
-    DoFinishWork();
+    AsOneCall([&] {
+        if (!MakeConsistentBitmap({}))
+            return;
+        SaveUndoIfAuto("ClearSel");
+        if (const qm::TSelectionArea area = qm::SelectionOf(*this); area.Masked())
+            _ClearSelMaskEx(*Target(), *area.Mask, GetReBackground());
+        Update();
+        DoFinishWork();
+    });
 }
 
 namespace {
@@ -234,15 +244,17 @@ void CropToMask(TCVBitmap& Picture, TCVMask& Mask, TColor Background)
 
 void TCorvaneProc::CropSel(bool ToAlpha)
 {
-    if (!MakeConsistentBitmap({}))
-        return;
-    SaveUndoIfAuto("CropSel");
-    if (const qm::TSelectionArea area = qm::SelectionOf(*this); area.Selected && area.Masked()) {
-        if (ToAlpha)
-            MaskToAlpha(*Target(), *area.Mask);
-        else
-            CropToMask(*Target(), *area.Mask, GetReBackground());
-    }
-    Update();
-    DoFinishWork();
+    AsOneCall([&] {
+        if (!MakeConsistentBitmap({}))
+            return;
+        SaveUndoIfAuto("CropSel");
+        if (const qm::TSelectionArea area = qm::SelectionOf(*this); area.Selected && area.Masked()) {
+            if (ToAlpha)
+                MaskToAlpha(*Target(), *area.Mask);
+            else
+                CropToMask(*Target(), *area.Mask, GetReBackground());
+        }
+        Update();
+        DoFinishWork();
+    });
 }

@@ -69,101 +69,105 @@ bool ImportWith(TCVPictureImport Import, const std::vector<uint8_t>& Data, TCVBi
 
 void TCorvaneProc::PasteFromClipboard()
 {
-    if (!MakeConsistentBitmap({}))
-        return;
-    const qm::TClipboardSession session;
-    if (!session.IsOpen())
-        return;
-    // The formats in the order of preference; a format announced whose data cannot be had ends the paste. The
-    // picture is replaced only by a block that reads completely.
-    const qm::TComponentHooks hooks = qm::ComponentHooks();
-    auto pasted = std::make_unique<TCVBitmap>();
-    bool read = false;
-    if (const TClipboardOffer raw = qm::OfferOf(CVRAWCLIPFORMAT); raw.Announced) {
-        if (!raw.Data)
+    AsOneCall([&] {
+        if (!MakeConsistentBitmap({}))
             return;
-        SaveUndoIfAuto("PasteFromClipboard");
-        read = qm::ReadRawBlock(*raw.Data, *pasted);
-    } else if (const TClipboardOffer png = qm::OfferOf(RegisterClipboardFormat(kPNGClipboardName)); png.Announced) {
-        if (!png.Data)
+        const qm::TClipboardSession session;
+        if (!session.IsOpen())
             return;
-        SaveUndoIfAuto("PasteFromClipboard");
-        read = ImportWith(hooks.ClipboardPNG, *png.Data, *pasted);
-    } else if (const TClipboardOffer dib = qm::OfferOf(CF_DIB); dib.Announced) {
-        if (!dib.Data)
+        // The formats in the order of preference; a format announced whose data cannot be had ends the paste. The
+        // picture is replaced only by a block that reads completely.
+        const qm::TComponentHooks hooks = qm::ComponentHooks();
+        auto pasted = std::make_unique<TCVBitmap>();
+        bool read = false;
+        if (const TClipboardOffer raw = qm::OfferOf(CVRAWCLIPFORMAT); raw.Announced) {
+            if (!raw.Data)
+                return;
+            SaveUndoIfAuto("PasteFromClipboard");
+            read = qm::ReadRawBlock(*raw.Data, *pasted);
+        } else if (const TClipboardOffer png = qm::OfferOf(RegisterClipboardFormat(kPNGClipboardName)); png.Announced) {
+            if (!png.Data)
+                return;
+            SaveUndoIfAuto("PasteFromClipboard");
+            read = ImportWith(hooks.ClipboardPNG, *png.Data, *pasted);
+        } else if (const TClipboardOffer dib = qm::OfferOf(CF_DIB); dib.Announced) {
+            if (!dib.Data)
+                return;
+            SaveUndoIfAuto("PasteFromClipboard");
+            read = qm::ReadDIB(*dib.Data, *pasted);
+        } else if (const TClipboardOffer emf = qm::OfferOf(CF_ENHMETAFILE); emf.Announced) {
+            if (!emf.Data)
+                return;
+            SaveUndoIfAuto("PasteFromClipboard");
+            read = ImportWith(hooks.MetafileImport, *emf.Data, *pasted);
+        }
+        if (!read)
             return;
-        SaveUndoIfAuto("PasteFromClipboard");
-        read = qm::ReadDIB(*dib.Data, *pasted);
-    } else if (const TClipboardOffer emf = qm::OfferOf(CF_ENHMETAFILE); emf.Announced) {
-        if (!emf.Data)
-            return;
-        SaveUndoIfAuto("PasteFromClipboard");
-        read = ImportWith(hooks.MetafileImport, *emf.Data, *pasted);
-    }
-    if (!read)
-        return;
-    Target()->Assign(pasted.get());
-    Update();
+        Target()->Assign(pasted.get());
+        Update();
+    });
 }
 
 void TCorvaneProc::PointPasteFromClip(int32_t x, int32_t y, bool MergeAlpha)
 {
-    if (!MakeConsistentBitmap({}))
-        return;
-    const qm::TClipboardSession session;
-    if (!session.IsOpen())
-        return;
-    if (TCVPictureViewServices* view = PictureView(); view != nullptr && view->GetSelectionInClientArea()) {
-        x = view->XScr2Bmp(x);
-        y = view->YScr2Bmp(y);
-    }
-    const std::string caption = "PointPasteFromClip " + std::to_string(x) + "," + std::to_string(y);
-    TCVBitmap& picture = *Target();
-    if (const TClipboardOffer raw = qm::OfferOf(CVRAWCLIPFORMAT); raw.Announced) {
-        SaveUndoIfAuto(caption);
-        const std::unique_ptr<TCVBitmap> pasted = ReadOffer(raw, qm::ReadRawBlock);
-        if (!pasted)
+    AsOneCall([&] {
+        if (!MakeConsistentBitmap({}))
             return;
-        // The mask's box is the part of the pasted picture that lies on the picture; the picture is cut to it.
-        const int32_t bx1 = std::max(x, 0);
-        const int32_t by1 = std::max(y, 0);
-        const int64_t right = std::min<int64_t>(int64_t{x} + pasted->GetWidth(), picture.GetWidth());
-        const int64_t bottom = std::min<int64_t>(int64_t{y} + pasted->GetHeight(), picture.GetHeight());
-        const auto bx2 = static_cast<int32_t>(right - 1);
-        const auto by2 = static_cast<int32_t>(bottom - 1);
-        TCVMask mask;
-        if (bx1 > bx2 || by1 > by2 || !mask.AllocateBits(picture.GetWidth(), picture.GetHeight(), 1))
+        const qm::TClipboardSession session;
+        if (!session.IsOpen())
             return;
-        mask.Fill(255);
-        mask.X1 = bx1;
-        mask.Y1 = by1;
-        mask.X2 = bx2;
-        mask.Y2 = by2;
-        if (MergeAlpha && pasted->GetHasAlphaChannel())
-            mask.CombineWithAlpha(*pasted->GetAlphaChannel(), x, y, false);
-        const std::unique_ptr<TCVBitmap> part = CutOut(*pasted, bx1 - x, by1 - y, bx2 - bx1 + 1, by2 - by1 + 1);
-        if (!part)
-            return;
-        part->CopyWithMask2(picture, mask);
-        Update();
-    } else if (const TClipboardOffer dib = qm::OfferOf(CF_DIB); dib.Announced) {
-        const std::unique_ptr<TCVBitmap> pasted = ReadOffer(dib, qm::ReadDIB);
-        if (!pasted)
-            return;
-        SaveUndoIfAuto(caption);
-        pasted->CopyRectTo(picture, 0, 0, x, y, pasted->GetWidth(), pasted->GetHeight());
-        Update();
-    }
+        if (TCVPictureViewServices* view = PictureView(); view != nullptr && view->GetSelectionInClientArea()) {
+            x = view->XScr2Bmp(x);
+            y = view->YScr2Bmp(y);
+        }
+        const std::string caption = "PointPasteFromClip " + std::to_string(x) + "," + std::to_string(y);
+        TCVBitmap& picture = *Target();
+        if (const TClipboardOffer raw = qm::OfferOf(CVRAWCLIPFORMAT); raw.Announced) {
+            SaveUndoIfAuto(caption);
+            const std::unique_ptr<TCVBitmap> pasted = ReadOffer(raw, qm::ReadRawBlock);
+            if (!pasted)
+                return;
+            // The mask's box is the part of the pasted picture that lies on the picture; the picture is cut to it.
+            const int32_t bx1 = std::max(x, 0);
+            const int32_t by1 = std::max(y, 0);
+            const int64_t right = std::min<int64_t>(int64_t{x} + pasted->GetWidth(), picture.GetWidth());
+            const int64_t bottom = std::min<int64_t>(int64_t{y} + pasted->GetHeight(), picture.GetHeight());
+            const auto bx2 = static_cast<int32_t>(right - 1);
+            const auto by2 = static_cast<int32_t>(bottom - 1);
+            TCVMask mask;
+            if (bx1 > bx2 || by1 > by2 || !mask.AllocateBits(picture.GetWidth(), picture.GetHeight(), 1))
+                return;
+            mask.Fill(255);
+            mask.X1 = bx1;
+            mask.Y1 = by1;
+            mask.X2 = bx2;
+            mask.Y2 = by2;
+            if (MergeAlpha && pasted->GetHasAlphaChannel())
+                mask.CombineWithAlpha(*pasted->GetAlphaChannel(), x, y, false);
+            const std::unique_ptr<TCVBitmap> part = CutOut(*pasted, bx1 - x, by1 - y, bx2 - bx1 + 1, by2 - by1 + 1);
+            if (!part)
+                return;
+            part->CopyWithMask2(picture, mask);
+            Update();
+        } else if (const TClipboardOffer dib = qm::OfferOf(CF_DIB); dib.Announced) {
+            const std::unique_ptr<TCVBitmap> pasted = ReadOffer(dib, qm::ReadDIB);
+            if (!pasted)
+                return;
+            SaveUndoIfAuto(caption);
+            pasted->CopyRectTo(picture, 0, 0, x, y, pasted->GetWidth(), pasted->GetHeight());
+            Update();
+        }
+    });
 }
 
 void TCorvaneProc::SelPasteFromClip(bool MergeAlpha)
 {
-    SelPaste(MergeAlpha, false, "SelPasteFromClip");
+    AsOneCall([&] { SelPaste(MergeAlpha, false, "SelPasteFromClip"); });
 }
 
 void TCorvaneProc::SelPasteFromClipStretch(bool MergeAlpha)
 {
-    SelPaste(MergeAlpha, true, "SelPasteFromClipStretch");
+    AsOneCall([&] { SelPaste(MergeAlpha, true, "SelPasteFromClipStretch"); });
 }
 
 void TCorvaneProc::SelPaste(bool MergeAlpha, bool Stretch, const std::string& Caption)

@@ -101,7 +101,9 @@ public:
     // run (no picture, a format it cannot have, arguments it cannot use or that ask for more work than the picture
     // allows, see ParametersFit), cannot allocate what it needs, or is stopped: a routine that
     // throws or that stops through its progress record, which points at this flag. A caller may set it, from
-    // OnProgress for example, to stop a routine that checks its progress record.
+    // OnProgress for example, to stop a routine that checks its progress record. A call that ends with the flag set
+    // leaves the picture, its format and the undo history as they were, and what the standard library raises in a
+    // call (no memory, a worker thread that cannot start) ends it so instead of leaving the method (AsOneCall).
     bool GetAborting() const { return FAborting.load(); }
     void SetAborting(bool Value) { FAborting = Value; }
 
@@ -111,6 +113,34 @@ public:
     TCVSaveUndoEvent OnSaveUndo;
 
     // The frame (operation_frame.cpp).
+    // Runs Body as one whole call of a public method: the standard library's exceptions (no memory, a worker
+    // thread that cannot start) become the abort flag and Failed is returned, and a call that ends with the flag
+    // set leaves the picture, its format and the undo history as they were: a picture the frame converted comes
+    // back as it was before, else one the call saved in its undo entry, and the entries it saved go. The class
+    // library's own exceptions, which some methods document, still pass, after the same restoring. Nested calls
+    // belong to the outermost one.
+    template <typename TResult, typename TBody>
+    TResult AsOneCall(TResult Failed, TBody&& Body)
+    {
+        TCallScope scope(*this);
+        try {
+            TResult result = Body();
+            scope.End();
+            return result;
+        } catch (...) {
+            if (scope.Failed())
+                throw;
+        }
+        return Failed;
+    }
+    template <typename TBody>
+    void AsOneCall(TBody&& Body)
+    {
+        AsOneCall(true, [&] {
+            Body();
+            return true;
+        });
+    }
     // Undo entry, format check, selection: true when the routine may run on ProcBitmap over x1..x2, y1..y2.
     bool BeginImageProcessing(TCVPixelFormatSet AllowedFormats, int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2,
                               const std::string& OpName, TCVBitmap*& ProcBitmap, TCVMask*& Mask);
@@ -131,9 +161,9 @@ public:
     // The last step of every operation: the final 100 and OnFinishWork.
     virtual void DoFinishWork();
 
-    // A whole operation method: Begin, the routine, End and, unless told otherwise, DoFinishWork. False (and no
-    // finish step) when the frame refused. A routine that throws leaves the picture as it stopped, with the undo
-    // entry saved; the working copy is freed.
+    // A whole operation method: Begin, the routine, End and, unless told otherwise, DoFinishWork, as one call
+    // (AsOneCall). False (and no finish step) when the frame refused or the routine threw; a routine that fails
+    // or is stopped through the abort flag leaves the picture as it was. The working copy is freed.
     bool RunInFrame(TCVPixelFormatSet AllowedFormats, const std::string& Caption, const TCVFrameRoutine& Routine,
                     TCVFrameFinish Finish = TCVFrameFinish::Finish);
     // An analysis: BeginImageAnalysis, the routine, EndImageAnalysis; no finish step.
@@ -326,7 +356,8 @@ public:
     void CropSel(bool ToAlpha);
 
     // Flips, crops, canvas size and tiles of the whole picture (corvane_proc_geometry.cpp). Rectangles are
-    // inclusive; an empty or inverted one leaves the picture as it is.
+    // inclusive; an empty or inverted one leaves the picture as it is, and one reaching past the picture takes
+    // black, transparent pixels there.
     void Flip(TFlipDir Dir);
     void Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
     void Crop(const TRect& Rect) { Crop(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom); }
@@ -406,6 +437,30 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+    // The outermost public call in progress (operation_frame.cpp): what it must give back if it fails.
+    class TCallScope
+    {
+    public:
+        explicit TCallScope(TCorvaneProc& Proc);
+        ~TCallScope();
+        TCallScope(const TCallScope&) = delete;
+        TCallScope& operator=(const TCallScope&) = delete;
+        // The body ended: a set abort flag restores.
+        void End();
+        // The body raised the exception being handled: it restores, sets the abort flag, and says whether the
+        // exception is one the caller is to see.
+        bool Failed();
+        // The picture as it was before the frame converted it, kept until the call ends.
+        std::unique_ptr<TCVBitmap> BeforeConversion;
+
+    private:
+        void Restore();
+        TCorvaneProc& FProc;
+        bool FOutermost;
+        uint64_t FUndoAppends = 0;
+    };
+    TCallScope* FCall = nullptr;
+
     // Attachment helpers (corvane_proc.cpp).
     // The view or the image control is going: it is forgotten, and so is a target that shows its pixels.
     void DropViewTarget(bool Unregister);

@@ -3,6 +3,7 @@
 #include "processing/component/corvane_proc.h"
 
 #include "core/base/progress.h"
+#include "platform/base/exceptions.h"
 #include "processing/component/operation_parameters.h"
 
 #include <atomic>
@@ -90,6 +91,71 @@ TProgressRec ProgressOf(TCorvaneProc& Proc, std::atomic<bool>& Aborting)
 
 } // namespace
 
+// One call -------------------------------------------------------------------------------------------------------
+
+TCorvaneProc::TCallScope::TCallScope(TCorvaneProc& Proc) : FProc(Proc), FOutermost(Proc.FCall == nullptr)
+{
+    if (!FOutermost)
+        return;
+    Proc.FCall = this;
+    FUndoAppends = Proc.FUndo.GetAppendCount();
+    Proc.FUndo.KeepTrimmed(true);
+}
+
+TCorvaneProc::TCallScope::~TCallScope()
+{
+    if (!FOutermost)
+        return;
+    FProc.FUndo.KeepTrimmed(false);
+    FProc.FCall = nullptr;
+}
+
+void TCorvaneProc::TCallScope::End()
+{
+    if (FProc.FAborting)
+        Restore();
+}
+
+bool TCorvaneProc::TCallScope::Failed()
+{
+    bool seenByCaller = false;
+    try {
+        throw;
+    } catch (const EOutOfMemory&) {
+    } catch (const Exception&) {
+        seenByCaller = true;
+    } catch (...) {
+    }
+    FProc.FAborting = true;
+    Restore();
+    return seenByCaller;
+}
+
+void TCorvaneProc::TCallScope::Restore()
+{
+    if (!FOutermost)
+        return; // the outermost call restores once, when it ends
+    TCVBitmap* const picture = FProc.Target();
+    qm::TUndoHistory& undo = FProc.FUndo;
+    // The picture the call's first undo entry holds is the picture as the call found it (or as the frame
+    // converted it, which the kept original then corrects).
+    TCVBitmap* saved = nullptr;
+    for (int32_t i = 0; i < undo.GetCount() && saved == nullptr; ++i) {
+        qm::TUndoHistory::TEntry* const entry = undo.AtPosition(i);
+        if (entry->Serial > FUndoAppends && entry->Source == cvuImage && entry->Picture)
+            saved = entry->Picture.get();
+    }
+    TCVPictureViewServices* const view = FProc.PictureView();
+    if (saved != nullptr && view != nullptr && saved->GetUndoLayer() != view->GetLayersCurrent())
+        saved = nullptr;
+    if (BeforeConversion)
+        saved = BeforeConversion.get();
+    if (picture != nullptr && saved != nullptr && picture->MoveImageFrom(*saved))
+        picture->SetAlphaChannel(saved->SetAlphaChannel(nullptr));
+    BeforeConversion.reset();
+    undo.TakeBackSince(FUndoAppends);
+}
+
 // The frame ------------------------------------------------------------------------------------------------------
 
 bool TCorvaneProc::MakeConsistentBitmap(TCVPixelFormatSet AllowedFormats)
@@ -139,6 +205,15 @@ bool TCorvaneProc::CheckFormat(TCVPixelFormatSet AllowedFormats)
         return false;
     if (Target()->GetPixelFormat() == wanted)
         return true;
+    if (FCall != nullptr && !FCall->BeforeConversion) {
+        // The call keeps the picture as it was, to give it back should the call fail; without room for that
+        // copy, it does not begin.
+        auto kept = std::make_unique<TCVBitmap>();
+        kept->Assign(Target());
+        if (kept->IsEmpty() != Target()->IsEmpty())
+            return false;
+        FCall->BeforeConversion = std::move(kept);
+    }
     Target()->SetPixelFormat(wanted);
     // A conversion that could not be made leaves a format the routine does not take: refuse rather than run.
     return Target()->GetPixelFormat() == wanted;
@@ -278,7 +353,7 @@ std::optional<TCorvaneProc::TFrameRun> TCorvaneProc::RunRoutineInFrame(TCVPixelF
     TWorkingCopy copy(run.Bitmap != Target() ? run.Bitmap : nullptr); // freed if the routine throws
     TProgressRec progress = ProgressOf(*this, FAborting);
     TCVFrameArea area{*run.Bitmap, run.X1, run.Y1, run.X2, run.Y2, progress};
-    qm::FlagFailure(FAborting, [&] { Routine(area); });
+    Routine(area);
     copy.release(); // the end step frees it
     return run;
 }
@@ -286,36 +361,42 @@ std::optional<TCorvaneProc::TFrameRun> TCorvaneProc::RunRoutineInFrame(TCVPixelF
 bool TCorvaneProc::RunInFrame(TCVPixelFormatSet AllowedFormats, const std::string& Caption,
                               const TCVFrameRoutine& Routine, TCVFrameFinish Finish)
 {
-    const std::optional<TFrameRun> run = RunRoutineInFrame(AllowedFormats, &Caption, Routine);
-    if (!run)
-        return false;
-    TCVBitmap* bitmap = run->Bitmap;
-    EndImageProcessing(bitmap, run->Mask);
-    if (Finish == TCVFrameFinish::Finish)
-        DoFinishWork();
-    return true;
+    return AsOneCall(false, [&] {
+        const std::optional<TFrameRun> run = RunRoutineInFrame(AllowedFormats, &Caption, Routine);
+        if (!run)
+            return false;
+        TCVBitmap* bitmap = run->Bitmap;
+        EndImageProcessing(bitmap, run->Mask);
+        if (Finish == TCVFrameFinish::Finish)
+            DoFinishWork();
+        return true;
+    });
 }
 
 bool TCorvaneProc::RunAnalysis(TCVPixelFormatSet AllowedFormats, const TCVFrameRoutine& Routine)
 {
-    const std::optional<TFrameRun> run = RunRoutineInFrame(AllowedFormats, nullptr, Routine);
-    if (!run)
-        return false;
-    TCVBitmap* bitmap = run->Bitmap;
-    EndImageAnalysis(bitmap); // a read-only copy is only freed
-    return true;
+    return AsOneCall(false, [&] {
+        const std::optional<TFrameRun> run = RunRoutineInFrame(AllowedFormats, nullptr, Routine);
+        if (!run)
+            return false;
+        TCVBitmap* bitmap = run->Bitmap;
+        EndImageAnalysis(bitmap); // a read-only copy is only freed
+        return true;
+    });
 }
 
 bool TCorvaneProc::RunOnWholePicture(TCVPixelFormatSet AllowedFormats, const std::string& Caption,
                                      const std::function<void(TCVBitmap&, TProgressRec&)>& Routine)
 {
-    if (!MakeConsistentBitmap(AllowedFormats))
-        return false;
-    if (FAutoUndo)
-        SaveUndoCaptioned(Caption, cvuImage);
-    TProgressRec progress = ProgressOf(*this, FAborting);
-    qm::FlagFailure(FAborting, [&] { Routine(*Target(), progress); });
-    Update();
-    DoFinishWork();
-    return true;
+    return AsOneCall(false, [&] {
+        if (!MakeConsistentBitmap(AllowedFormats))
+            return false;
+        if (FAutoUndo)
+            SaveUndoCaptioned(Caption, cvuImage);
+        TProgressRec progress = ProgressOf(*this, FAborting);
+        Routine(*Target(), progress);
+        Update();
+        DoFinishWork();
+        return true;
+    });
 }

@@ -54,18 +54,6 @@ inline constexpr std::array<std::array<TCVPixelFormat, 7>, kCVPixelFormatCount> 
 // allowed format number. False when Allowed holds no format at all.
 bool PreferredFormat(TCVPixelFormat Current, TCVPixelFormatSet Allowed, TCVPixelFormat& Result);
 
-// Runs Work; should it leave by an exception, the abort flag is set on the exception's way to the caller.
-template <typename TWork>
-void FlagFailure(std::atomic<bool>& Aborting, TWork&& Work)
-{
-    try {
-        Work();
-    } catch (...) {
-        Aborting = true;
-        throw;
-    }
-}
-
 // The rectangle rule, for a routine walking rows Y1 .. LastRow (inclusive): stores 100 / ((LastRow - Y1) + 0.5)
 // as the record's factor, so that after row y the report is trunc((y - Y1 + 1) x factor). The last report of an
 // area of n rows is trunc(100 n / (n - 0.5)): 100 above 50 rows, 101 for 50 and 200 for a single row.

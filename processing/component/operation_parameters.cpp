@@ -436,6 +436,16 @@ bool FitsPictureLimit(const TCVPictureExtent& Made)
     return bytes >= 0 && bytes <= qm::GetPictureLimit();
 }
 
+// The operations of the rows, or of those that weigh a picture the call makes.
+std::vector<std::string_view> RowNames(bool MakingOnly)
+{
+    std::vector<std::string_view> names;
+    for (const TOperationRow& row : OperationRows())
+        if (!MakingOnly || row.Made != nullptr)
+            names.push_back(row.Operation);
+    return names;
+}
+
 bool WithinRange(double Value, const TParamRange& Range)
 {
     // Written so that a NaN fails it.
@@ -472,12 +482,13 @@ bool OperationParametersFit(std::string_view Operation, std::span<const double> 
 
 std::span<const std::string_view> OperationsWithParameterRows()
 {
-    static const std::vector<std::string_view> names = [] {
-        std::vector<std::string_view> all;
-        for (const TOperationRow& row : OperationRows())
-            all.push_back(row.Operation);
-        return all;
-    }();
+    static const std::vector<std::string_view> names = RowNames(false);
+    return names;
+}
+
+std::span<const std::string_view> OperationsMakingPictures()
+{
+    static const std::vector<std::string_view> names = RowNames(true);
     return names;
 }
 

@@ -36,5 +36,7 @@ bool OperationParametersFit(std::string_view Operation, std::span<const double> 
 
 // The operations that have a row, for the tests that match them with the component's methods.
 std::span<const std::string_view> OperationsWithParameterRows();
+// Those of them whose row weighs a picture the call makes, which can be larger than the picture.
+std::span<const std::string_view> OperationsMakingPictures();
 
 } // namespace qm

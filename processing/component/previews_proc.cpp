@@ -80,79 +80,81 @@ void TCorvaneProc::SetPreviewFont(const TFont& Font)
 bool TCorvaneProc::DoPreviews(TPreviewEffects Effects, bool Sizeable, int32_t Width, int32_t Height, int32_t Left,
                               int32_t Top)
 {
-    const TPreviewCall call(*this, GetAttachedCorvane());
-    if (!MakeConsistentBitmap({}))
-        return false;
-    TCVBitmap* const picture = Target();
-    if (picture->GetWidth() < 2 && picture->GetHeight() < 2)
-        return false;
-    int32_t x1 = 0;
-    int32_t y1 = 0;
-    int32_t x2 = 0;
-    int32_t y2 = 0;
-    const TPoint* polygon = nullptr;
-    int32_t polygonCount = 0;
-    TCVMask* mask = nullptr;
-    GetReSel(x1, y1, x2, y2, polygon, polygonCount, mask);
+    return AsOneCall<bool>(false, [&]() -> bool {
+        const TPreviewCall call(*this, GetAttachedCorvane());
+        if (!MakeConsistentBitmap({}))
+            return false;
+        TCVBitmap* const picture = Target();
+        if (picture->GetWidth() < 2 && picture->GetHeight() < 2)
+            return false;
+        int32_t x1 = 0;
+        int32_t y1 = 0;
+        int32_t x2 = 0;
+        int32_t y2 = 0;
+        const TPoint* polygon = nullptr;
+        int32_t polygonCount = 0;
+        TCVMask* mask = nullptr;
+        GetReSel(x1, y1, x2, y2, polygon, polygonCount, mask);
 
-    // Until the components layer installs the dialog, there is no one to confirm: a cancelled dialog.
-    const TCVPreviewDialogCreator creator = qm::ComponentHooks().PreviewDialog;
-    if (creator == nullptr)
-        return false;
-    const std::unique_ptr<TCVPreviewDialog> dialog = creator(*this);
-    if (!dialog)
-        return false;
+        // Until the components layer installs the dialog, there is no one to confirm: a cancelled dialog.
+        const TCVPreviewDialogCreator creator = qm::ComponentHooks().PreviewDialog;
+        if (creator == nullptr)
+            return false;
+        const std::unique_ptr<TCVPreviewDialog> dialog = creator(*this);
+        if (!dialog)
+            return false;
 
-    dialog->SetSizeable(Sizeable);
-    dialog->SetPreviewBackground(GetReBackground());
-    const int32_t ppi = dialog->GetPixelsPerInch();
-    dialog->SetSize(DialogExtent(Width, kDefaultDialogWidth, ppi), DialogExtent(Height, kDefaultDialogHeight, ppi));
-    if (Left < 0 && Top < 0)
-        dialog->CentreOverOwner();
-    else
-        dialog->SetPosition(Left, Top);
+        dialog->SetSizeable(Sizeable);
+        dialog->SetPreviewBackground(GetReBackground());
+        const int32_t ppi = dialog->GetPixelsPerInch();
+        dialog->SetSize(DialogExtent(Width, kDefaultDialogWidth, ppi), DialogExtent(Height, kDefaultDialogHeight, ppi));
+        if (Left < 0 && Top < 0)
+            dialog->CentreOverOwner();
+        else
+            dialog->SetPosition(Left, Top);
 
-    dialog->SetLockPreview(FPreviewsParams.Contains(prppDefaultLockPreview));
-    dialog->SetShowResetButton(FPreviewsParams.Contains(prppShowResetButton));
-    dialog->SetHardReset(FPreviewsParams.Contains(prppHardReset));
-    dialog->SetLanguage(FMsgLanguage);
-    dialog->SetDialogFont(FPreviewFont);
-    dialog->SetProgress(OnProgress);
-    dialog->SetProcessor(this);
-    dialog->SetSourceInMemory();
-    dialog->SetFiltersInitialDir(FFiltersInitialDir);
+        dialog->SetLockPreview(FPreviewsParams.Contains(prppDefaultLockPreview));
+        dialog->SetShowResetButton(FPreviewsParams.Contains(prppShowResetButton));
+        dialog->SetHardReset(FPreviewsParams.Contains(prppHardReset));
+        dialog->SetLanguage(FMsgLanguage);
+        dialog->SetDialogFont(FPreviewFont);
+        dialog->SetProgress(OnProgress);
+        dialog->SetProcessor(this);
+        dialog->SetSourceInMemory();
+        dialog->SetFiltersInitialDir(FFiltersInitialDir);
 
-    TCVBitmap& source = dialog->GetSourcePicture();
-    if (!FillSource(*picture, source, x1, y1, x2, y2))
-        return false;
-    dialog->RefreshViews();
+        TCVBitmap& source = dialog->GetSourcePicture();
+        if (!FillSource(*picture, source, x1, y1, x2, y2))
+            return false;
+        dialog->RefreshViews();
 
-    dialog->SetEffects(Effects);
-    dialog->SetParams(&FIPDialogParams);
-    dialog->SetOperations(&FPreviewsOperations);
-    if (OnPreview)
-        OnPreview(this, dialog.get());
-    if (!dialog->ShowModal())
-        return false;
+        dialog->SetEffects(Effects);
+        dialog->SetParams(&FIPDialogParams);
+        dialog->SetOperations(&FPreviewsOperations);
+        if (OnPreview)
+            OnPreview(this, dialog.get());
+        if (!dialog->ShowModal())
+            return false;
 
-    if (dialog->GetLockPreview())
-        FPreviewsParams.Include(prppDefaultLockPreview);
-    else
-        FPreviewsParams.Exclude(prppDefaultLockPreview);
-    SaveUndoIfAuto(dialog->GetUndoCaption());
-    MakeConsistentBitmap({cv24RGB});
-    const bool wholePicture = mask == nullptr || mask->IsEmpty() ||
-                              (x1 <= 0 && y1 <= 0 && picture->GetWidth() < x2 && picture->GetHeight() < y2);
-    if (wholePicture) {
-        TakeWholeSource(source, x1, y1);
-        Update();
-    } else {
-        auto copy = std::make_unique<TCVBitmap>();
-        copy->Assign(&source);
-        TCVBitmap* working = copy.release();
-        EndImageProcessing(working, mask);
-    }
-    return true;
+        if (dialog->GetLockPreview())
+            FPreviewsParams.Include(prppDefaultLockPreview);
+        else
+            FPreviewsParams.Exclude(prppDefaultLockPreview);
+        SaveUndoIfAuto(dialog->GetUndoCaption());
+        MakeConsistentBitmap({cv24RGB});
+        const bool wholePicture = mask == nullptr || mask->IsEmpty() ||
+                                  (x1 <= 0 && y1 <= 0 && picture->GetWidth() < x2 && picture->GetHeight() < y2);
+        if (wholePicture) {
+            TakeWholeSource(source, x1, y1);
+            Update();
+        } else {
+            auto copy = std::make_unique<TCVBitmap>();
+            copy->Assign(&source);
+            TCVBitmap* working = copy.release();
+            EndImageProcessing(working, mask);
+        }
+        return true;
+    });
 }
 
 void TCorvaneProc::TakeWholeSource(TCVBitmap& Source, int32_t x, int32_t y)

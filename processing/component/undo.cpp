@@ -8,16 +8,36 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 
 namespace qm {
 
 void TUndoHistory::Append(TEntry Entry, int32_t Limit)
 {
-    while (!FEntries.empty() && static_cast<int64_t>(FEntries.size()) >= Limit)
+    while (!FEntries.empty() && static_cast<int64_t>(FEntries.size()) >= Limit) {
+        if (FKeepTrimmed)
+            FTrimmed.push_back(std::move(FEntries.front()));
         FEntries.erase(FEntries.begin());
+    }
     Entry.Caption.clear();
+    Entry.Serial = ++FAppends;
     FEntries.push_back(std::move(Entry));
-    ++FAppends;
+}
+
+void TUndoHistory::KeepTrimmed(bool Keep)
+{
+    FKeepTrimmed = Keep;
+    if (!Keep)
+        FTrimmed.clear();
+}
+
+void TUndoHistory::TakeBackSince(uint64_t Appends)
+{
+    std::erase_if(FEntries, [Appends](const TEntry& e) { return e.Serial > Appends; });
+    std::erase_if(FTrimmed, [Appends](const TEntry& e) { return e.Serial > Appends; });
+    FEntries.insert(FEntries.begin(), std::make_move_iterator(FTrimmed.begin()),
+                    std::make_move_iterator(FTrimmed.end()));
+    FTrimmed.clear();
 }
 
 TUndoHistory::TEntry* TUndoHistory::AtPosition(int64_t Position)
@@ -80,10 +100,15 @@ bool TCorvaneProc::BuildEntry(TCVUndoSource Source, qm::TUndoHistory::TEntry& En
     case cvuImage: {
         if (Target() == nullptr || Target()->GetWidth() < 2 || Target()->GetHeight() < 2)
             return false;
-        auto snapshot = std::make_unique<TCVBitmap>();
-        snapshot->SetMinFileSize(0);
-        snapshot->SetLocation(FUndoLocation);
-        snapshot->Assign(Target());
+        std::unique_ptr<TCVBitmap> snapshot(new (std::nothrow) TCVBitmap);
+        if (snapshot) {
+            snapshot->SetMinFileSize(0);
+            snapshot->SetLocation(FUndoLocation);
+            snapshot->Assign(Target());
+        }
+        // A call that cannot keep the picture for its undo entry does not change it: it fails as a whole.
+        if ((!snapshot || snapshot->IsEmpty()) && FCall != nullptr)
+            throw std::bad_alloc();
         return PictureEntry(std::move(snapshot), Entry);
     }
     case cvuSelection:
@@ -276,40 +301,42 @@ void TCorvaneProc::RestoreAt(qm::TUndoHistory& History, int32_t Index, bool Save
 
 void TCorvaneProc::Undo(bool SaveRedoFirst)
 {
-    UndoAt(0, SaveRedoFirst);
+    AsOneCall([&] { UndoAt(0, SaveRedoFirst); });
 }
 
 void TCorvaneProc::UndoAt(int32_t Index, bool SaveRedoFirst)
 {
-    RestoreAt(FUndo, Index, SaveRedoFirst);
+    AsOneCall([&] { RestoreAt(FUndo, Index, SaveRedoFirst); });
 }
 
 void TCorvaneProc::Redo()
 {
-    RedoAt(0);
+    AsOneCall([&] { RedoAt(0); });
 }
 
 void TCorvaneProc::RedoAt(int32_t Index)
 {
-    RestoreAt(FRedo, Index, false);
+    AsOneCall([&] { RestoreAt(FRedo, Index, false); });
 }
 
 void TCorvaneProc::UndoRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
-    if (!MakeConsistentBitmap({}))
-        return;
-    qm::TUndoHistory::TEntry* const entry = FUndo.AtNewest(0);
-    if (entry == nullptr || entry->Source != cvuImage)
-        return;
-    OrdCor(x1, y1, x2, y2);
-    const int32_t width = qm::ClampToInt32(int64_t{x2} - x1 + 1);
-    const int32_t height = qm::ClampToInt32(int64_t{y2} - y1 + 1);
-    TCVBitmap& snapshot = *entry->Picture;
-    snapshot.CopyRectTo(*Target(), x1, y1, x1, y1, width, height);
-    if (snapshot.GetHasAlphaChannel())
-        if (TCVBitmap* const alpha = Target()->GetAlphaChannel())
-            snapshot.GetAlphaChannel()->CopyRectTo(*alpha, x1, y1, x1, y1, width, height);
-    Update();
+    AsOneCall([&] {
+        if (!MakeConsistentBitmap({}))
+            return;
+        qm::TUndoHistory::TEntry* const entry = FUndo.AtNewest(0);
+        if (entry == nullptr || entry->Source != cvuImage)
+            return;
+        OrdCor(x1, y1, x2, y2);
+        const int32_t width = qm::ClampToInt32(int64_t{x2} - x1 + 1);
+        const int32_t height = qm::ClampToInt32(int64_t{y2} - y1 + 1);
+        TCVBitmap& snapshot = *entry->Picture;
+        snapshot.CopyRectTo(*Target(), x1, y1, x1, y1, width, height);
+        if (snapshot.GetHasAlphaChannel())
+            if (TCVBitmap* const alpha = Target()->GetAlphaChannel())
+                snapshot.GetAlphaChannel()->CopyRectTo(*alpha, x1, y1, x1, y1, width, height);
+        Update();
+    });
 }
 
 // Deleting and reading --------------------------------------------------------------------------------------------
@@ -346,8 +373,7 @@ uint64_t TCorvaneProc::UndoAppends() const
 
 void TCorvaneProc::DropUndoSince(uint64_t Appends)
 {
-    for (uint64_t n = FUndo.GetAppendCount() - Appends; n > 0 && FUndo.GetCount() > 0; --n)
-        FUndo.DeleteAt(int64_t{FUndo.GetCount()} - 1);
+    FUndo.TakeBackSince(Appends);
 }
 
 TCVUndoSource TCorvaneProc::UndoPeekAt(int32_t Position)

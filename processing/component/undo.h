@@ -39,6 +39,7 @@ public:
         std::string Caption;
         std::unique_ptr<TCVBitmap> Picture;
         std::unique_ptr<TMemoryStream> Stream;
+        uint64_t Serial = 0; // the append count once it was appended
     };
 
     int32_t GetCount() const { return static_cast<int32_t>(FEntries.size()); }
@@ -54,10 +55,18 @@ public:
     void Clear();
     // Counts every append, so that a caller can tell whether a save added an entry.
     uint64_t GetAppendCount() const { return FAppends; }
+    // While kept, the entries that appends push out are held aside instead of deleted, so that a call that fails
+    // can give the history back as it was (TakeBackSince); ending the keeping deletes them.
+    void KeepTrimmed(bool Keep);
+    // Deletes the entries appended after the history had taken Appends of them, wherever they stand now, and puts
+    // the kept entries that appends pushed out back in their places.
+    void TakeBackSince(uint64_t Appends);
 
 private:
     std::vector<TEntry> FEntries;
     uint64_t FAppends = 0;
+    bool FKeepTrimmed = false;
+    std::vector<TEntry> FTrimmed;
 };
 
 } // namespace qm

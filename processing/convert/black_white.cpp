@@ -220,7 +220,7 @@ void _ConvertToBWThreshold(TCVBitmap& Bitmap, int32_t Threshold, TProgressRec& P
     if (!bw.Allocate(Bitmap.GetWidth(), Bitmap.GetHeight(), cv1g))
         return;
     _ConvertToBWThresholdEx(Bitmap, bw, Threshold, Progress);
-    Bitmap.AssignImage(bw);
+    Bitmap.MoveImageFrom(bw);
 }
 
 void _ConvertToBWOrdered(TCVBitmap& Bitmap, TProgressRec& Progress)
@@ -244,7 +244,7 @@ void _ConvertToBWOrdered(TCVBitmap& Bitmap, TProgressRec& Progress)
         }
         ReportRow(Progress, factor, y);
     }
-    Bitmap.AssignImage(bw);
+    Bitmap.MoveImageFrom(bw);
 }
 
 // Floyd-Steinberg -------------------------------------------------------------------------------------------------
@@ -301,7 +301,8 @@ void _CVfsdither(TCVBitmap& Bitmap, const TCVProgressEvent& OnProgress, TObject*
             OnProgress(Sender, qm::ProgressPercent(y, 100.0 / height));
         std::swap(errors.Current, errors.Next);
     }
-    Bitmap.Assign(&bw);
+    Bitmap.MoveImageFrom(bw);
+    Bitmap.RemoveAlphaChannel(false, 0); // as a whole copy of the dithered picture, which has none
 }
 
 // Local threshold -------------------------------------------------------------------------------------------------

@@ -5,30 +5,41 @@
 
 void TCorvaneProc::ConvertToBWOrdered()
 {
-    RunOnWholePicture(kConvertToBWFormats, "ConvertToBWOrdered",
-                      [](TCVBitmap& Bitmap, TProgressRec& Progress) { _ConvertToBWOrdered(Bitmap, Progress); });
+    AsOneCall([&] {
+        RunOnWholePicture(kConvertToBWFormats, "ConvertToBWOrdered",
+                          [](TCVBitmap& Bitmap, TProgressRec& Progress) { _ConvertToBWOrdered(Bitmap, Progress); });
+    });
 }
 
 void TCorvaneProc::ConvertToBWThreshold(int32_t Threshold)
 {
-    RunOnWholePicture(
-        kConvertToBWFormats, "ConvertToBWThreshold " + IntToStr(Threshold),
-        [Threshold](TCVBitmap& Bitmap, TProgressRec& Progress) { _ConvertToBWThreshold(Bitmap, Threshold, Progress); });
+    AsOneCall([&] {
+        RunOnWholePicture(kConvertToBWFormats, "ConvertToBWThreshold " + IntToStr(Threshold),
+                          [Threshold](TCVBitmap& Bitmap, TProgressRec& Progress) {
+                              _ConvertToBWThreshold(Bitmap, Threshold, Progress);
+                          });
+    });
 }
 
 void TCorvaneProc::ConvertToBW_FloydSteinberg()
 {
-    // The caption's spelling is the one undo lists have always shown.
-    RunOnWholePicture(
-        kConvertToBWFormats, "ConvertToBW_FloyedSteinberg",
-        [](TCVBitmap& Bitmap, TProgressRec& Progress) { _CVfsdither(Bitmap, Progress.OnProgress, Progress.Sender); });
+    AsOneCall([&] {
+        // The caption's spelling is the one undo lists have always shown.
+        RunOnWholePicture(kConvertToBWFormats, "ConvertToBW_FloyedSteinberg",
+                          [](TCVBitmap& Bitmap, TProgressRec& Progress) {
+                              _CVfsdither(Bitmap, Progress.OnProgress, Progress.Sender);
+                          });
+    });
 }
 
 void TCorvaneProc::ConvertToBWLocalThreshold(int32_t WinSize, TCVThreshMode Mode, int32_t Offset)
 {
-    if (!ParametersFit("ConvertToBWLocalThreshold", WinSize, Offset))
-        return;
-    RunOnWholePicture(kConvertToBWFormats, "ConvertToBWLocalThreshold", [=](TCVBitmap& Bitmap, TProgressRec& Progress) {
-        CVLocalBinarize(Bitmap, Bitmap, WinSize, Mode, Offset, Progress.OnProgress, Progress.Sender);
+    AsOneCall([&] {
+        if (!ParametersFit("ConvertToBWLocalThreshold", WinSize, Offset))
+            return;
+        RunOnWholePicture(
+            kConvertToBWFormats, "ConvertToBWLocalThreshold", [=](TCVBitmap& Bitmap, TProgressRec& Progress) {
+                CVLocalBinarize(Bitmap, Bitmap, WinSize, Mode, Offset, Progress.OnProgress, Progress.Sender);
+            });
     });
 }

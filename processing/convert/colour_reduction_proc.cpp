@@ -1,9 +1,12 @@
 // The processing component's colour reductions: each works on the whole picture.
 #include "platform/base/strings.h"
 #include "processing/component/corvane_proc.h"
+
 #include "processing/convert/black_white.h"
 #include "processing/convert/colour_reduction.h"
 #include "processing/convert/quantizer.h"
+
+#include <new>
 
 namespace {
 
@@ -26,40 +29,51 @@ void ReduceColours(TCVBitmap& Bitmap, int32_t NColors, std::span<TRGB> Palette, 
 
 void TCorvaneProc::ConvertTo(int32_t NColors, TCVDitherMethod Dither)
 {
-    RunOnWholePicture(
-        kConvertToFormats, "ConvertTo " + IntToStr(NColors),
-        [=](TCVBitmap& Bitmap, TProgressRec& Progress) { ReduceColours(Bitmap, NColors, {}, Dither, Progress); });
+    AsOneCall([&] {
+        RunOnWholePicture(
+            kConvertToFormats, "ConvertTo " + IntToStr(NColors),
+            [=](TCVBitmap& Bitmap, TProgressRec& Progress) { ReduceColours(Bitmap, NColors, {}, Dither, Progress); });
+    });
 }
 
 void TCorvaneProc::ConvertToPalette(int32_t NColors, std::span<TRGB> Palette, TCVDitherMethod Dither)
 {
-    if (NColors == 0)
-        return;
-    RunOnWholePicture(kConvertToFormats, "ConvertToPalette", [=](TCVBitmap& Bitmap, TProgressRec& Progress) {
-        ReduceColours(Bitmap, NColors, Palette, Dither, Progress);
-        if (NColors < 3 && Palette.size() >= 2) {
-            Palette[0] = TRGB{0, 0, 0};
-            Palette[1] = TRGB{255, 255, 255};
-        }
+    AsOneCall([&] {
+        if (NColors == 0)
+            return;
+        RunOnWholePicture(kConvertToFormats, "ConvertToPalette", [=](TCVBitmap& Bitmap, TProgressRec& Progress) {
+            ReduceColours(Bitmap, NColors, Palette, Dither, Progress);
+            if (NColors < 3 && Palette.size() >= 2) {
+                Palette[0] = TRGB{0, 0, 0};
+                Palette[1] = TRGB{255, 255, 255};
+            }
+        });
     });
 }
 
 void TCorvaneProc::CalcImagePalette(std::span<TRGB> Palette, int32_t MaxColors)
 {
-    if (MakeConsistentBitmap(kConvertToFormats) && GetCVBitmap()->GetPixelFormat() == cv24RGB)
-        TCVQuantizer quantizer(*GetCVBitmap(), Palette, MaxColors); // its construction fills the palette
+    AsOneCall([&] {
+        if (MakeConsistentBitmap(kConvertToFormats) && GetCVBitmap()->GetPixelFormat() == cv24RGB)
+            TCVQuantizer quantizer(*GetCVBitmap(), Palette, MaxColors); // its construction fills the palette
+    });
 }
 
 void TCorvaneProc::ConvertTo24Bit()
 {
-    // Only a one-bit picture expands; anything else is left as it is, without an undo entry.
-    if (GetAttachedBitmap() != nullptr && GetAttachedBitmap()->GetPixelFormat() != pf1bit)
-        return;
-    if (GetAttachedBitmap() == nullptr && GetCVBitmap() != nullptr && GetCVBitmap()->GetPixelFormat() != cv1g)
-        return;
-    RunOnWholePicture(kConvertTo24BitFormats, "ConvertTo24Bit", [](TCVBitmap& Bitmap, TProgressRec& Progress) {
-        TCVBitmap original;
-        original.AssignImage(Bitmap);
-        _Conv1to24Ex(original, Bitmap, Progress);
+    AsOneCall([&] {
+        // Only a one-bit picture expands; anything else is left as it is, without an undo entry.
+        if (GetAttachedBitmap() != nullptr && GetAttachedBitmap()->GetPixelFormat() != pf1bit)
+            return;
+        if (GetAttachedBitmap() == nullptr && GetCVBitmap() != nullptr && GetCVBitmap()->GetPixelFormat() != cv1g)
+            return;
+        RunOnWholePicture(kConvertTo24BitFormats, "ConvertTo24Bit", [](TCVBitmap& Bitmap, TProgressRec& Progress) {
+            TCVBitmap original;
+            if (!original.AssignImage(Bitmap) || original.IsEmpty())
+                throw std::bad_alloc();
+            _Conv1to24Ex(original, Bitmap, Progress);
+            if (Bitmap.GetPixelFormat() != cv24RGB)
+                throw std::bad_alloc(); // no memory for the expanded picture
+        });
     });
 }

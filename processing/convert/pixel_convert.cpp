@@ -413,7 +413,12 @@ bool TCVBitmap::ConvertToPixelFormat(TCVPixelFormat PixelFormat)
     // The same format has nothing to convert; a fresh allocation would only lose the pixels.
     if (PixelFormat == FImage.PixelFormat && !IsEmpty())
         return true;
-    const std::unique_ptr<TCVBitmap> old = TakeStorage();
+    std::unique_ptr<TCVBitmap> old;
+    try {
+        old = TakeStorage();
+    } catch (const std::bad_alloc&) {
+        return false; // not even the holder of the old storage: nothing has changed
+    }
     const bool hadPixels = old->FImage.PixelFormat != cvnull && !old->IsEmpty();
     if (!Allocate(old->FImage.Width, old->FImage.Height, PixelFormat)) {
         if (hadPixels) {
@@ -473,7 +478,7 @@ bool TCVBitmap::ConvertWrappedPixelFormat(TCVPixelFormat PixelFormat)
                 grey.SetLocation(cvMemory);
                 grey.AssignImage(*this);
                 if (grey.ConvertToPixelFormat(cv8g))
-                    AssignImage(grey);
+                    MoveImageFrom(grey);
             }
         } else if (PixelFormat == cv1g || PixelFormat == cv24RGB) {
             bitmap.SetPixelFormat(PixelFormat == cv1g ? pf1bit : pf24bit);
@@ -481,7 +486,8 @@ bool TCVBitmap::ConvertWrappedPixelFormat(TCVPixelFormat PixelFormat)
     } catch (const std::exception&) {
         // The wrapped bitmap keeps its format; the next resynchronisation reports it.
     }
-    SetGeometry(bitmap.GetWidth(), bitmap.GetHeight(), PixelFormat);
+    // A picture assigned in replaces an owned class-library bitmap with its own.
+    SetGeometry(FImage.VclBitmap->GetWidth(), FImage.VclBitmap->GetHeight(), PixelFormat);
     BuildBitmapScanlines();
     return GetPixelFormat() == PixelFormat;
 }

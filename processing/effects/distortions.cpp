@@ -188,7 +188,7 @@ void _wave(TCVBitmap& Bitmap, int32_t Amplitude, int32_t WaveLength, int32_t Pha
         }
         Report(Progress.OnProgress, Progress.Sender, v * 100.0 / h);
     }
-    Bitmap.AssignImage(result);
+    Bitmap.MoveImageFrom(result);
 }
 
 void _CVRadialStretch(TCVBitmap& Bitmap, double ra, double rb, double rc, double rd, double ga, double gb, double gc,
@@ -205,8 +205,8 @@ void _CVRadialStretch(TCVBitmap& Bitmap, double ra, double rb, double rc, double
     const TStretchCoefficients byChannel[3] = {{ba, bb, bc, bd}, {ga, gb, gc, gd}, {ra, rb, rc, rd}};
     for (int32_t channel = 0; channel < 3; ++channel)
         StretchChannel(src, result, channel, channel, byChannel[channel], OnProgress, Sender);
-    // AssignImage rather than a whole copy: the picture keeps its alpha channel.
-    Bitmap.AssignImage(result);
+    // The image alone moves in: the picture keeps its alpha channel.
+    Bitmap.MoveImageFrom(result);
 }
 
 void _CVRoundImage(TCVBitmap& Bitmap, int32_t RoundWidth, int32_t RoundHeight, const TCVProgressEvent&, TObject*)

@@ -20,20 +20,20 @@ bool TCorvaneProc::CipherPicture(std::span<const uint8_t> Key, bool Encipher)
 
 void TCorvaneProc::Encrypt(std::span<const uint8_t> Key)
 {
-    CipherPicture(Key, true);
+    AsOneCall([&] { CipherPicture(Key, true); });
 }
 
 void TCorvaneProc::Decrypt(std::span<const uint8_t> Key)
 {
-    CipherPicture(Key, false);
+    AsOneCall([&] { CipherPicture(Key, false); });
 }
 
 void TCorvaneProc::Encrypt(const std::string& Password)
 {
-    Encrypt(CVPasswordKey(Password));
+    AsOneCall([&] { Encrypt(CVPasswordKey(Password)); });
 }
 
 void TCorvaneProc::Decrypt(const std::string& Password)
 {
-    Decrypt(CVPasswordKey(Password));
+    AsOneCall([&] { Decrypt(CVPasswordKey(Password)); });
 }

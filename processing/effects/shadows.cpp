@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -42,17 +44,18 @@ int32_t MovedTo(int32_t Start, int32_t Offset, int32_t Size)
     return static_cast<int32_t>(std::clamp<int64_t>(int64_t{Start} + Offset, -int64_t{Size}, Size));
 }
 
-// Moves the inclusive region by the offset; what it leaves becomes 0.
-void MoveBy(TCVBitmap& Bitmap, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t OffsetX, int32_t OffsetY)
+// Moves the inclusive region by the offset; what it leaves becomes 0. False when there is no memory for the move.
+bool MoveBy(TCVBitmap& Bitmap, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t OffsetX, int32_t OffsetY)
 {
-    if (OffsetX != 0 || OffsetY != 0)
-        Bitmap.MoveRegion(X1, Y1, X2, Y2, MovedTo(X1, OffsetX, Bitmap.GetWidth()),
-                          MovedTo(Y1, OffsetY, Bitmap.GetHeight()), 0);
+    if (OffsetX == 0 && OffsetY == 0)
+        return true;
+    return Bitmap.MoveRegion(X1, Y1, X2, Y2, MovedTo(X1, OffsetX, Bitmap.GetWidth()),
+                             MovedTo(Y1, OffsetY, Bitmap.GetHeight()), 0);
 }
 
-void MoveAll(TCVBitmap& Bitmap, int32_t OffsetX, int32_t OffsetY)
+bool MoveAll(TCVBitmap& Bitmap, int32_t OffsetX, int32_t OffsetY)
 {
-    MoveBy(Bitmap, 0, 0, Bitmap.GetWidth() - 1, Bitmap.GetHeight() - 1, OffsetX, OffsetY);
+    return MoveBy(Bitmap, 0, 0, Bitmap.GetWidth() - 1, Bitmap.GetHeight() - 1, OffsetX, OffsetY);
 }
 
 // Lays the shadow (the blurred alpha now in Alpha) under the shape (Shape, the alpha before the blur) over the
@@ -134,22 +137,41 @@ void _CVAddSoftShadow(TCVBitmap& Bitmap, double Radius, int32_t OffsetX, int32_t
 {
     if (Bitmap.IsEmpty() || !std::isfinite(Radius) || TakeAlpha(Bitmap) == nullptr)
         return;
+    // The shadow is made apart, in a grown copy of the picture and in a copy of its alpha channel, and goes in
+    // only when it is whole: without memory on the way, the picture stays as it was and the routine throws.
+    TCVBitmap grown;
+    TCVBitmap* picture = &Bitmap;
     if (AdaptSize) {
         const int64_t g = ShadowMargin(Radius, OffsetX, OffsetY);
         const int64_t limit = std::numeric_limits<int32_t>::max();
         if (Bitmap.GetWidth() + g > limit || Bitmap.GetHeight() + g > limit)
             return;
-        Bitmap.Resize(static_cast<int32_t>(Bitmap.GetWidth() + g), static_cast<int32_t>(Bitmap.GetHeight() + g), 0, 0,
-                      cvhCenter, cvvCenter);
+        const auto width = static_cast<int32_t>(Bitmap.GetWidth() + g);
+        const auto height = static_cast<int32_t>(Bitmap.GetHeight() + g);
+        if (Bitmap.GetLocation() == cvTBitmap) {
+            // A class-library bitmap is grown as it stands.
+            if (!Bitmap.Resize(width, height, 0, 0, cvhCenter, cvvCenter))
+                throw std::bad_alloc();
+        } else {
+            if (!Bitmap.ResizeTo(grown, width, height, 0, 0, cvhCenter, cvvCenter))
+                throw std::bad_alloc();
+            picture = &grown;
+        }
     }
-    TCVBitmap& alpha = *TakeAlpha(Bitmap);
-    TCVBitmap shape;
-    if (!CopyOf(alpha, shape))
-        return;
-    _CVGBlur(alpha, Radius, OnProgress, Sender);
-    MoveAll(alpha, OffsetX, OffsetY);
-    CompositeShadow(Bitmap, alpha, shape, 0, 0, Bitmap.GetWidth() - 1, Bitmap.GetHeight() - 1, Color,
+    TCVBitmap* const shape = TakeAlpha(*picture);
+    auto shadow = std::make_unique<TCVBitmap>();
+    if (shape == nullptr || !CopyOf(*shape, *shadow))
+        throw std::bad_alloc();
+    _CVGBlur(*shadow, Radius, OnProgress, Sender);
+    if (!MoveAll(*shadow, OffsetX, OffsetY))
+        throw std::bad_alloc();
+    CompositeShadow(*picture, *shadow, *shape, 0, 0, picture->GetWidth() - 1, picture->GetHeight() - 1, Color,
                     IntensityDivisor(Intensity), true);
+    picture->SetAlphaChannel(std::move(shadow));
+    if (picture == &grown) {
+        Bitmap.MoveImageFrom(grown);
+        Bitmap.SetAlphaChannel(grown.SetAlphaChannel(nullptr));
+    }
 }
 
 void _CVAddInnerShadow(TCVBitmap& Bitmap, double Radius, int32_t OffsetX, int32_t OffsetY, TRGB Color,

@@ -31,8 +31,9 @@ void _CVEdgeDetect_ShenCastan(TCVBitmap& Source, TCVBitmap& Dest, double Ratio, 
 
 // Replaces the picture, whatever its format, by its Sobel gradient magnitude min(trunc(|grad| / 4), 255): cv8g,
 // or 24-bit grey when it is held in a class-library bitmap. The outermost rows and columns are black. Progress
-// after each row by the whole-picture rule. Nothing changes when the grey copy cannot be had.
-void CVSobel(TCVBitmap& Bitmap, const TCVProgressEvent& OnProgress = {}, TObject* Sender = nullptr);
+// after each row by the whole-picture rule. The gradient is made apart: false, with nothing changed, when the memory
+// for it cannot be had.
+bool CVSobel(TCVBitmap& Bitmap, const TCVProgressEvent& OnProgress = {}, TObject* Sender = nullptr);
 
 namespace qm {
 

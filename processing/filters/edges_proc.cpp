@@ -53,36 +53,43 @@ constexpr double kInterlacedDifference = 5.0;
 bool TCorvaneProc::EdgeDetect_ShenCastan(double Ratio, double Smoothing, int32_t WinSize, int32_t Thinning,
                                          bool Hysteresis)
 {
-    if (!ParametersFit("EdgeDetect_ShenCastan", Ratio, Smoothing, WinSize, Thinning))
-        return false;
-    return RunOnWholePicture(kShenCastanFormats, "EdgeDetect", [=](TCVBitmap& Picture, TProgressRec& Progress) {
-        _CVEdgeDetect_ShenCastan(Picture, Picture, Ratio, Smoothing, WinSize, Thinning, Hysteresis, Progress);
+    return AsOneCall<bool>(false, [&]() -> bool {
+        if (!ParametersFit("EdgeDetect_ShenCastan", Ratio, Smoothing, WinSize, Thinning))
+            return false;
+        return RunOnWholePicture(kShenCastanFormats, "EdgeDetect", [=](TCVBitmap& Picture, TProgressRec& Progress) {
+            _CVEdgeDetect_ShenCastan(Picture, Picture, Ratio, Smoothing, WinSize, Thinning, Hysteresis, Progress);
+        });
     });
 }
 
 bool TCorvaneProc::EdgeDetect_Sobel()
 {
-    if (!MakeConsistentBitmap(TCVPixelFormatSet{}))
-        return false;
-    if (FAutoUndo)
-        SaveUndoCaptioned("Sobel", cvuImage);
-    CVSobel(*Target(), OnProgress, this);
-    Update();
-    return true;
+    return AsOneCall<bool>(false, [&]() -> bool {
+        if (!MakeConsistentBitmap(TCVPixelFormatSet{}))
+            return false;
+        if (FAutoUndo)
+            SaveUndoCaptioned("Sobel", cvuImage);
+        if (!CVSobel(*Target(), OnProgress, this))
+            FAborting = true;
+        Update();
+        return true;
+    });
 }
 
 bool TCorvaneProc::Deinterlace(TCVDeinterlaceMode Mode)
 {
-    if (!MakeConsistentBitmap(kDeinterlaceFormats))
-        return false;
-    if (FAutoUndo)
-        SaveUndoCaptioned("Deinterlace", cvuImage);
-    if (Mode == cvdDiscard)
-        DiscardField(*Target());
-    else if (FieldDifference(*Target()) > kInterlacedDifference)
-        Deinterlace(cvdDiscard);
-    else
-        MessageBeep(0);
-    Update();
-    return true;
+    return AsOneCall<bool>(false, [&]() -> bool {
+        if (!MakeConsistentBitmap(kDeinterlaceFormats))
+            return false;
+        if (FAutoUndo)
+            SaveUndoCaptioned("Deinterlace", cvuImage);
+        if (Mode == cvdDiscard)
+            DiscardField(*Target());
+        else if (FieldDifference(*Target()) > kInterlacedDifference)
+            Deinterlace(cvdDiscard);
+        else
+            MessageBeep(0);
+        Update();
+        return true;
+    });
 }

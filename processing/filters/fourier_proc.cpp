@@ -21,36 +21,38 @@ int32_t Proportional(int32_t Other, int32_t PictureOther, int32_t PictureSide)
 
 std::unique_ptr<TCVFtImage> TCorvaneProc::FTCreateImage(TCVFtImageType ImageType, int32_t Width, int32_t Height)
 {
-    if (!ParametersFit("FTCreateImage", Width, Height))
-        return nullptr;
-    TCVBitmap converted;
-    TCVBitmap* const read = PictureToRead(kFourierFormats, converted);
-    if (read == nullptr)
-        return nullptr;
-    TCVBitmap& picture = *read;
-    TCVBitmap stretched;
-    TCVBitmap* source = &picture;
-    if (Width >= 0 || Height >= 0) {
-        if (Width < 0)
-            Width = Proportional(Height, picture.GetHeight(), picture.GetWidth());
-        if (Height < 0)
-            Height = Proportional(Width, picture.GetWidth(), picture.GetHeight());
-        if (!stretched.Allocate(Width, Height, picture.GetPixelFormat())) {
-            FAborting = true; // no room for the copy
+    return AsOneCall<std::unique_ptr<TCVFtImage>>(nullptr, [&]() -> std::unique_ptr<TCVFtImage> {
+        if (!ParametersFit("FTCreateImage", Width, Height))
+            return nullptr;
+        TCVBitmap converted;
+        TCVBitmap* const read = PictureToRead(kFourierFormats, converted);
+        if (read == nullptr)
+            return nullptr;
+        TCVBitmap& picture = *read;
+        TCVBitmap stretched;
+        TCVBitmap* source = &picture;
+        if (Width >= 0 || Height >= 0) {
+            if (Width < 0)
+                Width = Proportional(Height, picture.GetHeight(), picture.GetWidth());
+            if (Height < 0)
+                Height = Proportional(Width, picture.GetWidth(), picture.GetHeight());
+            if (!stretched.Allocate(Width, Height, picture.GetPixelFormat())) {
+                FAborting = true; // no room for the copy
+                return nullptr;
+            }
+            _CVBmpStretchEx(picture, stretched);
+            source = &stretched;
+        }
+        auto image = std::make_unique<TCVFtImage>();
+        image->OnProgress = OnProgress;
+        const bool built = image->BuildFT(*source, ImageType);
+        DoFinishWork();
+        if (!built) {
+            FAborting = true; // a type without planes, or planes without room
             return nullptr;
         }
-        _CVBmpStretchEx(picture, stretched);
-        source = &stretched;
-    }
-    auto image = std::make_unique<TCVFtImage>();
-    image->OnProgress = OnProgress;
-    const bool built = image->BuildFT(*source, ImageType);
-    DoFinishWork();
-    if (!built) {
-        FAborting = true; // a type without planes, or planes without room
-        return nullptr;
-    }
-    return image;
+        return image;
+    });
 }
 
 namespace {
@@ -69,10 +71,10 @@ void ShowFromTransform(TCorvaneProc& Proc, TCVFtImage& Image, void (TCVFtImage::
 
 void TCorvaneProc::FTDisplayFrom(TCVFtImage& Image)
 {
-    ShowFromTransform(*this, Image, &TCVFtImage::GetFTImage);
+    AsOneCall([&] { ShowFromTransform(*this, Image, &TCVFtImage::GetFTImage); });
 }
 
 void TCorvaneProc::FTConvertFrom(TCVFtImage& Image)
 {
-    ShowFromTransform(*this, Image, &TCVFtImage::BuildBitmap);
+    AsOneCall([&] { ShowFromTransform(*this, Image, &TCVFtImage::BuildBitmap); });
 }

@@ -24,46 +24,58 @@ bool RunMorphology(TCorvaneProc& Proc, const char* Name, int32_t WinSize, int32_
 
 bool TCorvaneProc::Maximum(int32_t WinSize)
 {
-    if (!ParametersFit("Maximum", WinSize))
-        return false;
-    return RunMorphology(*this, "Maximum", WinSize, 1, 1, 0);
+    return AsOneCall<bool>(false, [&]() -> bool {
+        if (!ParametersFit("Maximum", WinSize))
+            return false;
+        return RunMorphology(*this, "Maximum", WinSize, 1, 1, 0);
+    });
 }
 
 bool TCorvaneProc::Minimum(int32_t WinSize)
 {
-    if (!ParametersFit("Minimum", WinSize))
-        return false;
-    return RunMorphology(*this, "Minimum", WinSize, 1, 2, 1);
+    return AsOneCall<bool>(false, [&]() -> bool {
+        if (!ParametersFit("Minimum", WinSize))
+            return false;
+        return RunMorphology(*this, "Minimum", WinSize, 1, 2, 1);
+    });
 }
 
 bool TCorvaneProc::Opening(int32_t WinSize)
 {
-    if (!ParametersFit("Opening", WinSize))
-        return false;
-    return RunMorphology(*this, "Opening", WinSize, 2, 4, 2);
+    return AsOneCall<bool>(false, [&]() -> bool {
+        if (!ParametersFit("Opening", WinSize))
+            return false;
+        return RunMorphology(*this, "Opening", WinSize, 2, 4, 2);
+    });
 }
 
 bool TCorvaneProc::Closing(int32_t WinSize)
 {
-    if (!ParametersFit("Closing", WinSize))
-        return false;
-    return RunMorphology(*this, "Closing", WinSize, 2, 3, 3);
+    return AsOneCall<bool>(false, [&]() -> bool {
+        if (!ParametersFit("Closing", WinSize))
+            return false;
+        return RunMorphology(*this, "Closing", WinSize, 2, 3, 3);
+    });
 }
 
 bool TCorvaneProc::RemoveIsolatedPixels(int32_t Color, int32_t MaxCount)
 {
-    if (MaxCount == 0)
-        return false;
-    return RunInFrame(kMorph1BitFormats, "RemoveIsolatedPixels", [=](TCVFrameArea& Area) {
-        _CVRemoveIsolatedPixels1Bit(Area.Bitmap, Area.X1, Area.Y1, Area.X2, Area.Y2, Color, MaxCount);
+    return AsOneCall<bool>(false, [&]() -> bool {
+        if (MaxCount == 0)
+            return false;
+        return RunInFrame(kMorph1BitFormats, "RemoveIsolatedPixels", [=](TCVFrameArea& Area) {
+            _CVRemoveIsolatedPixels1Bit(Area.Bitmap, Area.X1, Area.Y1, Area.X2, Area.Y2, Color, MaxCount);
+        });
     });
 }
 
 bool TCorvaneProc::RemoveNoise(int32_t Iterations, bool Invert)
 {
-    // The format comes first and the undo entry after it, so undoing keeps the 1-bit picture.
-    if (!MakeConsistentBitmap(kRemoveNoiseFormats) || Iterations == 0)
-        return false;
-    return RunInFrame(kRemoveNoiseFormats, "RemoveNoise",
-                      [=](TCVFrameArea& Area) { _kf_kfill(Area.Bitmap, true, true, Iterations, 3, Invert); });
+    return AsOneCall<bool>(false, [&]() -> bool {
+        // The format comes first and the undo entry after it, so undoing keeps the 1-bit picture.
+        if (!MakeConsistentBitmap(kRemoveNoiseFormats) || Iterations == 0)
+            return false;
+        return RunInFrame(kRemoveNoiseFormats, "RemoveNoise",
+                          [=](TCVFrameArea& Area) { _kf_kfill(Area.Bitmap, true, true, Iterations, 3, Invert); });
+    });
 }

@@ -262,9 +262,24 @@ bool Rotate(TCVBitmap& picture, double angle, const std::array<uint8_t, 3>& back
     TCVBitmap result;
     std::vector<const uint8_t*> sourceRows;
     std::vector<uint8_t*> destRows;
+    // Should the turn stop by an exception once the picture has its new storage, the old storage goes back.
+    struct TOldBack
+    {
+        TCVBitmap& Picture;
+        TCVBitmap& Old;
+        bool Armed = false;
+        ~TOldBack()
+        {
+            if (!Armed)
+                return;
+            Old.SetAlphaChannel(Picture.SetAlphaChannel(nullptr));
+            Old.SwitchTo(Picture);
+        }
+    } oldBack{picture, old};
     if (inPlace) {
         if (!Reshape(picture, old, resultWidth, resultHeight))
             return false;
+        oldBack.Armed = true;
         if (copy) {
             sourceRows = copy->Rows();
         } else {
@@ -304,9 +319,8 @@ bool Rotate(TCVBitmap& picture, double angle, const std::array<uint8_t, 3>& back
         [&](int32_t y) { report(y + kBorder); });
     for (int32_t j = rh - kBorder; j < rh; ++j)
         report(j);
-    if (!inPlace)
-        picture.AssignImage(result);
-    return true;
+    oldBack.Armed = false;
+    return inPlace || picture.MoveImageFrom(result);
 }
 
 } // namespace
@@ -329,11 +343,13 @@ bool _CVQRotate(TCVBitmap& Bitmap, double Angle, TColor Background, TCVAntialias
 {
     if (Bitmap.IsEmpty() || Bitmap.GetPixelFormat() != cv24RGB || !TurnsPicture(Angle))
         return true;
+    // The channel is turned first: without memory for it, the picture is not touched.
     std::unique_ptr<TCVBitmap> alpha;
     if (Bitmap.GetHasAlphaChannel()) {
         alpha = std::make_unique<TCVBitmap>();
         alpha->Assign(Bitmap.GetAlphaChannel());
-        _CVQRotate8(*alpha, Angle, 0, Mode);
+        if (alpha->IsEmpty() || !_CVQRotate8(*alpha, Angle, 0, Mode))
+            return false;
     }
     const TRGB bg = TColor2TRGB(Background);
     if (!Rotate(Bitmap, Angle, {bg.b, bg.g, bg.r}, Mode, OnProgress, Sender))

@@ -202,9 +202,9 @@ bool InverseMapping(TCVBitmap& bitmap, double angle, double fill, const TCVProgr
                         result.SetPixels_cv1g(i, j, true);
                 }
     }
-    if (result.IsEmpty())
+    if (!bitmap.MoveImageFrom(result))
         return false;
-    bitmap.Assign(&result);
+    bitmap.RemoveAlphaChannel(false, 0); // a channel of the old size would no longer fit the turned picture
     return true;
 }
 
@@ -241,9 +241,12 @@ bool CVGRotate(TCVBitmap& Bitmap, double Angle, TColor Background, const TCVProg
         // The corners the turn uncovers are transparent.
         alpha = std::make_unique<TCVBitmap>();
         CVGRotateTo(*Bitmap.GetAlphaChannel(), *alpha, Angle, 0);
+        if (alpha->IsEmpty())
+            return false;
     }
-    Bitmap.AssignImage(result);
-    if (alpha && !alpha->IsEmpty())
+    if (!Bitmap.MoveImageFrom(result))
+        return false;
+    if (alpha)
         Bitmap.SetAlphaChannel(std::move(alpha));
     return true;
 }

@@ -55,48 +55,52 @@ std::optional<TPoint> TurnedContentSize(int32_t w0, int32_t h0, double angle)
 
 void TCorvaneProc::Rotate(double Angle, bool Antialias, TCVAntialiasMode AntialiasMode, TColor Background)
 {
-    if (!ParametersFit("Rotate", Angle) || !TurnsPicture(Angle) || !MakeConsistentBitmap({}))
-        return;
-    const uint64_t undoAppends = UndoAppends();
-    SaveUndoIfAuto("Rotate " + FloatToStr(Angle));
-    if (Background == -1)
-        Background = GetReBackground();
-    TCVBitmap& picture = *Target();
-    const TCVPixelFormat format = picture.GetPixelFormat();
-    // Each rotator turns the alpha channel with the picture, its uncovered corners transparent.
-    bool turned = false;
-    if (Antialias && (format == cv24RGB || format == cv1g)) {
-        if (AntialiasMode != cvrFast && !qm::IsWholeQuarterTurn(Angle) && format == cv24RGB)
-            turned = _CVQRotate(picture, Angle, Background, AntialiasMode, OnProgress, this);
-        else
-            turned = _RotateEx(picture, Angle, true, TColor2TRGB(Background), OnProgress, this);
-    } else {
-        turned = CVGRotate(picture, Angle, Background, OnProgress, this);
-    }
-    if (!turned) {
-        // Without memory for the turned picture the rotators leave it as it was, and its entry would undo nothing.
-        DropUndoSince(undoAppends);
-        FAborting = true;
-        return;
-    }
-    Update();
-    DoFinishWork();
+    AsOneCall([&] {
+        if (!ParametersFit("Rotate", Angle) || !TurnsPicture(Angle) || !MakeConsistentBitmap({}))
+            return;
+        const uint64_t undoAppends = UndoAppends();
+        SaveUndoIfAuto("Rotate " + FloatToStr(Angle));
+        if (Background == -1)
+            Background = GetReBackground();
+        TCVBitmap& picture = *Target();
+        const TCVPixelFormat format = picture.GetPixelFormat();
+        // Each rotator turns the alpha channel with the picture, its uncovered corners transparent.
+        bool turned = false;
+        if (Antialias && (format == cv24RGB || format == cv1g)) {
+            if (AntialiasMode != cvrFast && !qm::IsWholeQuarterTurn(Angle) && format == cv24RGB)
+                turned = _CVQRotate(picture, Angle, Background, AntialiasMode, OnProgress, this);
+            else
+                turned = _RotateEx(picture, Angle, true, TColor2TRGB(Background), OnProgress, this);
+        } else {
+            turned = CVGRotate(picture, Angle, Background, OnProgress, this);
+        }
+        if (!turned) {
+            // Without memory for the turned picture the rotators leave it as it was, and its entry would undo nothing.
+            DropUndoSince(undoAppends);
+            FAborting = true;
+            return;
+        }
+        Update();
+        DoFinishWork();
+    });
 }
 
 void TCorvaneProc::RotateAndCrop(double Angle, bool Antialias, TCVAntialiasMode AntialiasMode)
 {
-    // Without a turn the content fills the whole frame already: there is nothing to cut.
-    if (!ParametersFit("RotateAndCrop", Angle) || !TurnsPicture(Angle) || !MakeConsistentBitmap({}))
-        return;
-    const uint64_t undoAppends = UndoAppends();
-    SaveUndoIfAuto("RotateAndCrop");
-    const int32_t w0 = Target()->GetWidth();
-    const int32_t h0 = Target()->GetHeight();
-    Rotate(Angle, Antialias, AntialiasMode, -1);
-    if (FAborting) {
-        DropUndoSince(undoAppends);
-        return;
-    }
-    if (const std::optional<TPoint> size = TurnedContentSize(w0, h0, Angle))
-        ImageResize(size->X, size->Y, cvhCenter, cvvCenter, 255);
+    AsOneCall([&] {
+        // Without a turn the content fills the whole frame already: there is nothing to cut.
+        if (!ParametersFit("RotateAndCrop", Angle) || !TurnsPicture(Angle) || !MakeConsistentBitmap({}))
+            return;
+        const uint64_t undoAppends = UndoAppends();
+        SaveUndoIfAuto("RotateAndCrop");
+        const int32_t w0 = Target()->GetWidth();
+        const int32_t h0 = Target()->GetHeight();
+        Rotate(Angle, Antialias, AntialiasMode, -1);
+        if (FAborting) {
+            DropUndoSince(undoAppends);
+            return;
+        }
+        if (const std::optional<TPoint> size = TurnedContentSize(w0, h0, Angle))
+            ImageResize(size->X, size->Y, cvhCenter, cvvCenter, 255);
+    });
 }

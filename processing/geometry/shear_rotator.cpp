@@ -257,33 +257,34 @@ bool ShearRotate(TCVBitmap& picture, TShearJob job)
             return false;
         source = &turned;
     }
-    if (c == 0) {
-        picture.AssignImage(*source);
-        return true;
-    }
+    if (c == 0)
+        return picture.MoveImageFrom(*source);
     TCVBitmap result;
     if (!Shear<C>(*source, job, result, first, second))
         return false;
-    picture.AssignImage(result);
-    return true;
+    return picture.MoveImageFrom(result);
 }
 
 // Rotates the picture by TurnPicture and its alpha channel, when it has one, by TurnAlpha; the channel goes back
-// when it has the picture's size again. False, with the picture and its channel as they were, when the picture
-// could not be turned.
+// when it has the picture's size again. The channel is turned first, in a copy, so that a failure of either turn
+// leaves the picture and its channel as they were; false then.
 bool TurnWithAlpha(TCVBitmap& bitmap, const std::function<bool(TCVBitmap&)>& turnPicture,
                    const std::function<bool(TCVBitmap&)>& turnAlpha)
 {
+    std::unique_ptr<TCVBitmap> turnedAlpha;
+    if (bitmap.GetHasAlphaChannel()) {
+        turnedAlpha = std::make_unique<TCVBitmap>();
+        turnedAlpha->Assign(bitmap.GetAlphaChannel());
+        if (turnedAlpha->IsEmpty() || !turnAlpha(*turnedAlpha))
+            return false;
+    }
     std::unique_ptr<TCVBitmap> alpha = bitmap.SetAlphaChannel(nullptr);
     if (!turnPicture(bitmap)) {
         bitmap.SetAlphaChannel(std::move(alpha));
         return false;
     }
-    if (!alpha)
-        return true;
-    turnAlpha(*alpha);
-    if (alpha->GetWidth() == bitmap.GetWidth() && alpha->GetHeight() == bitmap.GetHeight())
-        bitmap.SetAlphaChannel(std::move(alpha));
+    if (turnedAlpha && turnedAlpha->GetWidth() == bitmap.GetWidth() && turnedAlpha->GetHeight() == bitmap.GetHeight())
+        bitmap.SetAlphaChannel(std::move(turnedAlpha));
     return true;
 }
 

@@ -41,63 +41,67 @@ bool TakeResampled(TCVBitmap& Target, TCVBitmap& Resampled)
 
 void TCorvaneProc::ResampleTo(TCVBitmap* Dest, int32_t NewWidth, int32_t NewHeight, TResampleFilter Filter)
 {
-    if (!ParametersFit("ResampleTo", NewWidth, NewHeight))
-        return;
-    if (!MakeConsistentBitmap({}))
-        return;
-    // A destination that is the target itself would lose the pixels it is filled from.
-    if (Dest == nullptr || Dest == GetCVBitmap()) {
-        FAborting = true;
-        return;
-    }
-    TCVBitmap& source = *GetCVBitmap();
-    const int32_t width = source.GetWidth();
-    const int32_t height = source.GetHeight();
-    if (width == 0 || height == 0 || (NewWidth < 0 && NewHeight < 0))
-        return;
-    const int32_t width2 = NewSide(NewWidth, width, int64_t{width} * NewHeight / height);
-    const int32_t height2 = NewSide(NewHeight, height, int64_t{height} * width2 / width);
-    if (!Dest->Allocate(width2, height2, source.GetPixelFormat())) {
-        FAborting = true; // no room for the result
-        return;
-    }
-    qm::FlagFailure(FAborting, [&] { _CVResampleCVBitmap(source, *Dest, Filter, OnProgress, this); });
-    // The dispatcher's own allocations (a format change of Dest, its alpha channel) fail quietly.
-    if (Dest->IsEmpty() || (source.GetHasAlphaChannel() && !Dest->GetHasAlphaChannel()))
-        FAborting = true;
-    DoFinishWork();
+    AsOneCall([&] {
+        if (!ParametersFit("ResampleTo", NewWidth, NewHeight))
+            return;
+        if (!MakeConsistentBitmap({}))
+            return;
+        // A destination that is the target itself would lose the pixels it is filled from.
+        if (Dest == nullptr || Dest == GetCVBitmap()) {
+            FAborting = true;
+            return;
+        }
+        TCVBitmap& source = *GetCVBitmap();
+        const int32_t width = source.GetWidth();
+        const int32_t height = source.GetHeight();
+        if (width == 0 || height == 0 || (NewWidth < 0 && NewHeight < 0))
+            return;
+        const int32_t width2 = NewSide(NewWidth, width, int64_t{width} * NewHeight / height);
+        const int32_t height2 = NewSide(NewHeight, height, int64_t{height} * width2 / width);
+        if (!Dest->Allocate(width2, height2, source.GetPixelFormat())) {
+            FAborting = true; // no room for the result
+            return;
+        }
+        _CVResampleCVBitmap(source, *Dest, Filter, OnProgress, this);
+        // The dispatcher's own allocations (a format change of Dest, its alpha channel) fail quietly.
+        if (Dest->IsEmpty() || (source.GetHasAlphaChannel() && !Dest->GetHasAlphaChannel()))
+            FAborting = true;
+        DoFinishWork();
+    });
 }
 
 void TCorvaneProc::Resample(int32_t NewWidth, int32_t NewHeight, TResampleFilter Filter)
 {
-    if (!ParametersFit("Resample", NewWidth, NewHeight))
-        return;
-    if (!MakeConsistentBitmap({}))
-        return;
-    TCVBitmap& target = *GetCVBitmap();
-    const int32_t width = target.GetWidth();
-    const int32_t height = target.GetHeight();
-    if (width == 0 || height == 0)
-        return;
-    // With both sizes negative there is no size to give: the picture stays as it is, and no undo entry records
-    // a change never made.
-    if (NewWidth < 0 && NewHeight < 0)
-        return;
-    if (GetAutoUndo())
-        SaveUndoCaptioned("Resample " + IntToStr(NewWidth) + "," + IntToStr(NewHeight), cvuImage);
-    // The result is made with the picture's storage settings, so that it can take the picture's place whole.
-    TCVBitmap resampled;
-    resampled.SetLocation(target.GetLocation() == cvTBitmap ? cvMemory : target.GetLocation());
-    resampled.SetBitAlignment(target.GetBitAlignment());
-    resampled.SetAllocator(target.GetAllocator());
-    resampled.SetDitherMethod(target.GetDitherMethod());
-    ResampleTo(&resampled, NewWidth, NewHeight, Filter);
-    if (GetAborting())
-        return; // no room for the new picture: the target is unchanged
-    if (!TakeResampled(target, resampled)) {
-        FAborting = true;
-        return;
-    }
-    Update();
-    DoFinishWork();
+    AsOneCall([&] {
+        if (!ParametersFit("Resample", NewWidth, NewHeight))
+            return;
+        if (!MakeConsistentBitmap({}))
+            return;
+        TCVBitmap& target = *GetCVBitmap();
+        const int32_t width = target.GetWidth();
+        const int32_t height = target.GetHeight();
+        if (width == 0 || height == 0)
+            return;
+        // With both sizes negative there is no size to give: the picture stays as it is, and no undo entry records
+        // a change never made.
+        if (NewWidth < 0 && NewHeight < 0)
+            return;
+        if (GetAutoUndo())
+            SaveUndoCaptioned("Resample " + IntToStr(NewWidth) + "," + IntToStr(NewHeight), cvuImage);
+        // The result is made with the picture's storage settings, so that it can take the picture's place whole.
+        TCVBitmap resampled;
+        resampled.SetLocation(target.GetLocation() == cvTBitmap ? cvMemory : target.GetLocation());
+        resampled.SetBitAlignment(target.GetBitAlignment());
+        resampled.SetAllocator(target.GetAllocator());
+        resampled.SetDitherMethod(target.GetDitherMethod());
+        ResampleTo(&resampled, NewWidth, NewHeight, Filter);
+        if (GetAborting())
+            return; // no room for the new picture: the target is unchanged
+        if (!TakeResampled(target, resampled)) {
+            FAborting = true;
+            return;
+        }
+        Update();
+        DoFinishWork();
+    });
 }

@@ -316,7 +316,7 @@ TEST_F(BitmapContainer, AssignFromAClassLibraryBitmap)
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// A failed allocation inside Assign and AssignImage: the bitmap ends empty and no row is written.
+// A failed allocation inside Assign and AssignImage: the bitmap keeps its picture and its alpha channel.
 
 namespace {
 
@@ -356,7 +356,7 @@ class BitmapAssignFailure : public BitmapTest, public testing::WithParamInterfac
 {
 };
 
-TEST_P(BitmapAssignFailure, LeavesTheBitmapEmptyAndWritesNoRow)
+TEST_P(BitmapAssignFailure, LeavesTheBitmapAsItWas)
 {
     TCVBitmap source;
     source.SetLocation(cvMemory);
@@ -366,18 +366,20 @@ TEST_P(BitmapAssignFailure, LeavesTheBitmapEmptyAndWritesNoRow)
     for (TCVBitmap* target : {&whole, &image}) {
         target->SetLocation(GetParam().target);
         target->Allocate(3, 3, cv8g);
-        target->GetAlphaChannel();
+        WritePattern(*target, 9);
+        target->GetAlphaChannel()->SetAlpha(1, 1, 17);
     }
     GetParam().arrange(source, buffer);
 
     whole.Assign(&source);
-    EXPECT_TRUE(whole.IsEmpty());
-    EXPECT_EQ(whole.GetWidth(), 0);
-    EXPECT_FALSE(whole.GetHasAlphaChannel());
-
     image.AssignImage(source);
-    EXPECT_TRUE(image.IsEmpty());
-    EXPECT_EQ(image.GetHeight(), 0);
+    for (TCVBitmap* target : {&whole, &image}) {
+        EXPECT_EQ(target->GetWidth(), 3);
+        EXPECT_EQ(target->GetPixelFormat(), cv8g);
+        EXPECT_TRUE(HasPattern(*target, 9));
+        EXPECT_EQ(target->GetAlpha(1, 1), 17);
+    }
+    EXPECT_FALSE(image.AssignImage(source));
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, BitmapAssignFailure,

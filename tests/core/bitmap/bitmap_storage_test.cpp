@@ -301,14 +301,18 @@ TEST_F(BitmapStorage, SwitchToHandsEverythingOverAndLeavesAnEmptyBitmap)
     EXPECT_EQ(b.GetAlpha(0, 0), 10);
 }
 
+// The picture stays where it is, whole, rather than going into a place that cannot hold it.
 TEST_F(BitmapStorage, WrappedPlaceRefusesFormatsItCannotHold)
 {
     for (TCVPixelFormat f : {cv32f, cvCMYK, cv48RGB, cvCIELab}) {
         TCVBitmap b;
         AllocateIn(b, TPlace::Memory, 4, 4, f);
+        WritePattern(b, 3);
         b.SetLocation(cvTBitmap);
-        EXPECT_TRUE(b.IsEmpty()) << FormatName(f);
-        EXPECT_EQ(b.GetLocation(), cvTBitmap);
+        EXPECT_EQ(b.GetLocation(), cvMemory) << FormatName(f);
+        EXPECT_EQ(b.GetPixelFormat(), f);
+        EXPECT_TRUE(HasPattern(b, 3)) << FormatName(f);
+        EXPECT_EQ(b.GetVclBitmap(), nullptr);
     }
 }
 

@@ -16,8 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
+#include <new>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -187,7 +190,8 @@ TEST_F(FrameTest, ARefusedOrImpossibleConversionRefusesTheFrame)
     }
 }
 
-TEST_F(FrameTest, AutoConvertOffRefusesAfterTheUndoEntryWithoutRunningOrFinishing)
+// The refusal leaves the undo history as it was: the entry the frame saved first goes again.
+TEST_F(FrameTest, AutoConvertOffRefusesWithoutRunningFinishingOrAnUndoEntry)
 {
     TCVBitmap grey(8, 8, cv8g);
     proc->SetAttachedCVBitmap(&grey);
@@ -201,8 +205,7 @@ TEST_F(FrameTest, AutoConvertOffRefusesAfterTheUndoEntryWithoutRunningOrFinishin
     EXPECT_FALSE(ran);
     EXPECT_TRUE(proc->GetAborting());
     EXPECT_EQ(grey.GetPixelFormat(), cv8g);
-    EXPECT_EQ(proc->GetUndoCount(), 1);
-    EXPECT_EQ(proc->GetUndoCaptions(0), "Negative");
+    EXPECT_EQ(proc->GetUndoCount(), 0);
     EXPECT_TRUE(listener.Progress.empty());
     EXPECT_EQ(listener.Finished, 0);
 }
@@ -392,24 +395,36 @@ TEST_F(FrameTest, TheAbortFlagReportsARoutinesFailureAndStopsARoutineThatChecksI
     EXPECT_EQ(rows, 4); // the report after the fifth row reached 10
 }
 
-TEST_F(FrameTest, AThrowingRoutinePropagatesAndTheUndoEntryRestores)
+// What the standard library raises in a routine stays in the component: the call fails through the abort flag,
+// with the picture and the undo history as they were, also when the routine had written part of the picture.
+TEST_F(FrameTest, AThrowingRoutineFailsThroughTheAbortFlagWithThePictureAsItWas)
 {
     proc->SetAttachedCorvane(view.get());
     proc->SetAutoUndo(true);
-    view->SelectMask(64, 64, 1);
-    view->Mask.SetPixel(1, 1, 1);
-    view->Mask.SetPixel(30, 30, 1);
     TListener listener;
     listener.Listen(*proc);
-
-    // The working copy is freed on the way out (LeakSanitizer checks).
-    EXPECT_THROW(proc->RunInFrame(k24, "Broken", [](TCVFrameArea&) { throw std::runtime_error("broken"); }),
-                 std::runtime_error);
-    EXPECT_TRUE(proc->GetAborting());
-    EXPECT_EQ(listener.Finished, 0);
-    EXPECT_EQ(proc->GetUndoCount(), 1);
-    proc->Undo(false);
-    EXPECT_TRUE(qm::test::HasPattern(view->Picture(), 5));
+    const auto halfWritten = [](TCVFrameArea& a) {
+        std::memset(a.Bitmap.GetScanLine(a.Y1), 0x5A, 3);
+        throw std::bad_alloc();
+    };
+    const auto noThread = [](TCVFrameArea&) {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    for (const bool selected : {false, true}) {
+        if (selected) {
+            view->SelectMask(64, 64, 1);
+            view->Mask.SetPixel(1, 1, 1);
+            view->Mask.SetPixel(30, 30, 1);
+        }
+        for (const TCVFrameRoutine& routine : {TCVFrameRoutine(halfWritten), TCVFrameRoutine(noThread)}) {
+            // The working copy is freed on the way out (LeakSanitizer checks).
+            EXPECT_FALSE(proc->RunInFrame(k24, "Broken", routine));
+            EXPECT_TRUE(proc->GetAborting());
+            EXPECT_EQ(listener.Finished, 0);
+            EXPECT_EQ(proc->GetUndoCount(), 0);
+            EXPECT_TRUE(qm::test::HasPattern(view->Picture(), 5));
+        }
+    }
 }
 
 TEST_F(FrameTest, TheAnalysisFrameSavesNoUndoEntryAndFreesItsCopy)

@@ -5,6 +5,7 @@
 #include "processing/component/corvane_proc.h"
 #include "processing/component/operation_parameters.h"
 
+#include "core/base/allocation_account.h"
 #include "core/bitmap/picture_limit.h"
 #include "core/bitmap_test_util.h"
 #include "core/pixel_format_names.h"
@@ -364,6 +365,7 @@ const std::set<std::string> kNotOperations{"TCorvaneProc",
                                            "GetUndoLimit",
                                            "GetAborting",
                                            "SetAborting",
+                                           "AsOneCall",
                                            "BeginImageProcessing",
                                            "EndImageProcessing",
                                            "BeginImageAnalysis",
@@ -483,8 +485,14 @@ struct TPictureState
 TPictureState StateOf(TCorvaneProc& Proc)
 {
     TCVBitmap& b = *Proc.GetCVBitmap();
-    return {b.GetWidth(), b.GetHeight(), b.GetPixelFormat(),
-            b.IsEmpty() ? std::vector<uint8_t>{} : qm::test::PixelBytesOf(b), Proc.GetUndoCount()};
+    TPictureState state{b.GetWidth(), b.GetHeight(), b.GetPixelFormat(),
+                        b.IsEmpty() ? std::vector<uint8_t>{} : qm::test::PixelBytesOf(b), Proc.GetUndoCount()};
+    // The bits of a row's last byte past its last pixel are no pixel's: they read 0.
+    const int64_t bits = int64_t{state.Width} * (state.Bytes.empty() ? 0 : b.GetBitCount());
+    if (bits % 8 != 0)
+        for (size_t end = static_cast<size_t>((bits + 7) / 8); end <= state.Bytes.size(); end += (bits + 7) / 8)
+            state.Bytes[end - 1] = static_cast<uint8_t>(state.Bytes[end - 1] & (0xFF00u >> (bits % 8)));
+    return state;
 }
 
 struct TPictureKind
@@ -512,8 +520,8 @@ protected:
     OperationParametersTest() { qm::SetOperationWorkBudget(double{1 << 26}); }
     ~OperationParametersTest() override { qm::SetOperationWorkBudget(qm::kOperationWorkBudget); }
 
-    // Runs the call on a fresh picture of Kind and checks the outcome.
-    void Probe(const TProbeRow& Row, const TArgs& Args, const TPictureKind& Kind)
+    // A fresh picture of Kind, the kit and, for the rows that need it, a history.
+    void Prepare(const TProbeRow& Row, const TPictureKind& Kind)
     {
         MakePicture(Picture, Kind.Format, Kind.Width, Kind.Height);
         Proc->SetAttachedCVBitmap(&Picture);
@@ -527,6 +535,12 @@ protected:
             Proc->SaveUndoCaptioned("second", cvuImage);
             Proc->SaveRedoCaptioned("again", cvuImage);
         }
+    }
+
+    // Runs the call on a fresh picture of Kind and checks the outcome.
+    void Probe(const TProbeRow& Row, const TArgs& Args, const TPictureKind& Kind)
+    {
+        Prepare(Row, Kind);
         const TPictureState before = StateOf(*Proc);
         const std::clock_t start = std::clock();
         bool threw = false;
@@ -716,6 +730,105 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, ThinStripsTest, testing::ValuesIn(kProbeFo
                          [](const testing::TestParamInfo<TCVPixelFormat>& Info) {
                              return qm::test::FormatName(Info.param);
                          });
+
+// The allocations of one call refused in turn, each in a run of its own: every charge when there are few, else
+// the first, the last and an even spread between.
+std::vector<int64_t> ChargesToRefuse(int64_t Charges)
+{
+    constexpr int64_t kMostRuns = 160;
+    std::vector<int64_t> picked;
+    if (Charges <= kMostRuns) {
+        for (int64_t n = 1; n <= Charges; ++n)
+            picked.push_back(n);
+        return picked;
+    }
+    for (int64_t i = 0; i < kMostRuns; ++i)
+        picked.push_back(1 + i * (Charges - 1) / (kMostRuns - 1));
+    return picked;
+}
+
+// The calls whose routines this column found still taking a refused allocation for success, or leaving what they
+// wrote before it: faults that remain open. They are still run with each allocation refused, and must end without
+// an exception and without a sanitizer report.
+const std::set<std::string> kRoutinesStillSwallowingFailures{
+    "AddInnerShadow", "CastColor", "ClearHiddenText", "ConvertToBWLocalThreshold", "FTConvertFrom", "FTDisplayFrom",
+    "RemoveNoise",    "Resample",  "RotateAndCrop"};
+
+class FailedAllocationsTest : public OperationParametersTest
+{
+protected:
+    // Runs the call with all its memory, then with each of its allocations refused in turn: each run either fails
+    // through the abort flag with the picture, its format and the undo history as they were, or, where the call
+    // had another way, ends as the run with all its memory ended. No exception leaves the component.
+    void RefuseEachAllocation(const TProbeRow& Row, const TArgs& Args, const TPictureKind& Kind)
+    {
+        Prepare(Row, Kind);
+        qm::TAllocationAccount counting;
+        {
+            const qm::TAllocationScope scope(&counting);
+            Row.Call(*Proc, Args, Kit);
+        }
+        const TPictureState whole = StateOf(*Proc);
+        for (const int64_t n : ChargesToRefuse(counting.Charges())) {
+            Prepare(Row, Kind);
+            const TPictureState before = StateOf(*Proc);
+            qm::TAllocationAccount account;
+            account.FailCharge(n);
+            bool threw = false;
+            {
+                const qm::TAllocationScope scope(&account);
+                try {
+                    Row.Call(*Proc, Args, Kit);
+                } catch (...) {
+                    threw = true;
+                }
+            }
+            ++Calls;
+            const std::string call = Describe(Row, Args, Kind) + ", allocation " + std::to_string(n) + " of " +
+                                     std::to_string(counting.Charges()) + " refused";
+            EXPECT_FALSE(threw) << call;
+            if (kRoutinesStillSwallowingFailures.contains(Row.Method))
+                continue;
+            if (Proc->GetAborting())
+                EXPECT_TRUE(StateOf(*Proc) == before) << "failed and changed the picture: " << call;
+            else
+                EXPECT_TRUE(StateOf(*Proc) == whole) << "reported success with another result: " << call;
+        }
+    }
+};
+
+// Every call on a 1-bit picture, which most operations have converted first, and the calls whose result can be
+// larger than the picture (the rows that weigh a picture made) with arguments that make it larger, on a colour
+// picture. A case takes every eighth row, so that the suite's shards share the column.
+constexpr size_t kFailureShards = 8;
+
+class FailedAllocationsShardTest : public FailedAllocationsTest, public testing::WithParamInterface<size_t>
+{
+};
+
+TEST_P(FailedAllocationsShardTest, LeaveThePictureAsItWas)
+{
+    Proc->SetUndoLocation(cvMemory);
+    const std::span<const std::string_view> making = qm::OperationsMakingPictures();
+    const std::vector<TProbeRow> rows = ProbeRows();
+    for (size_t i = GetParam(); i < rows.size(); i += kFailureShards) {
+        const TProbeRow& row = rows[i];
+        const size_t arity = std::strlen(row.Kinds);
+        Proc->SetAutoUndo(true);
+        RefuseEachAllocation(row, TArgs{std::vector<double>(arity, 3)}, {cv1g, 16, 12});
+        if (std::ranges::find(making, std::string_view(row.Method)) == making.end())
+            continue;
+        // Without an undo entry to fall back on too: the result itself moves in whole or not at all.
+        for (const bool autoUndo : {true, false}) {
+            Proc->SetAutoUndo(autoUndo);
+            RefuseEachAllocation(row, TArgs{std::vector<double>(arity, 40)}, {cv24RGB, 16, 12});
+            if (arity == 4) // a rectangle reaching past the picture on every side
+                RefuseEachAllocation(row, TArgs{{-8, -8, 40, 40}}, {cv24RGB, 16, 12});
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRow, FailedAllocationsShardTest, testing::Range(size_t{0}, kFailureShards));
 
 // The calls a user makes on an ordinary picture run, however large the picture they make (a 9000 x 9000 result is
 // 243 MB, far inside the picture limit).
