@@ -44,18 +44,37 @@ int32_t LayoutDepth(const TIOParamsVals& Params)
 // The colours of a 1-bit picture that does not hold exactly two: clear bits black, set bits white.
 constexpr TRGB kOneBitColours[] = {kBlack, kWhite};
 
+// How much of the picture its alpha channel hides: nothing (no value below 255), all or nothing of each pixel
+// (every value 0 or 255, which a mask keeps), or more.
+enum class TTransparency
+{
+    None,
+    AllOrNothing,
+    Partial,
+};
+
+TTransparency TransparencyOf(TCVBitmap& Bitmap)
+{
+    if (!Bitmap.GetHasAlphaChannel())
+        return TTransparency::None;
+    TCVBitmap& alpha = *Bitmap.GetAlphaChannel();
+    TTransparency found = TTransparency::None;
+    for (int32_t y = 0; y < Bitmap.GetHeight(); ++y) {
+        const uint8_t* row = alpha.GetScanLine(y);
+        for (int32_t x = 0; x < Bitmap.GetWidth(); ++x) {
+            if (row[x] != 0 && row[x] != 255)
+                return TTransparency::Partial;
+            if (row[x] == 0)
+                found = TTransparency::AllOrNothing;
+        }
+    }
+    return found;
+}
+
 // True when the picture has an alpha channel with a value below 255: those pixels take index 0.
 bool HasTransparency(TCVBitmap& Bitmap)
 {
-    if (!Bitmap.GetHasAlphaChannel())
-        return false;
-    TCVBitmap& alpha = *Bitmap.GetAlphaChannel();
-    for (int32_t y = 0; y < Bitmap.GetHeight(); ++y) {
-        const uint8_t* row = alpha.GetScanLine(y);
-        if (std::any_of(row, row + Bitmap.GetWidth(), [](uint8_t a) { return a < 255; }))
-            return true;
-    }
-    return false;
+    return TransparencyOf(Bitmap) != TTransparency::None;
 }
 
 // True when an icon of Depth shows every colour of the picture. At 1 bit the writer keeps the colours of a
@@ -86,8 +105,9 @@ bool HoldsColours(TCVBitmap& Bitmap, int32_t Depth)
 // The depth a picture keeps when none is asked: its own where an icon has it (cv1g 1 bit, grey 8, cv32RGB 32 with
 // its alpha), the depth a palette or RGB picture was read at where the parameters give one an icon has and it
 // holds the picture's colours (a picture coloured after it was read keeps them), and 24 otherwise. 32 is kept only
-// where the picture has an alpha channel: four 8-bit samples may as well have been CMYK. A colour picture is never
-// made black and white unasked.
+// where the picture has an alpha channel: four 8-bit samples may as well have been CMYK. A picture read at 24 bits
+// whose transparency is more than all or nothing (alpha added after it was read) takes 32, which keeps it: a 24-bit
+// entry keeps only a mask. A colour picture is never made black and white unasked.
 int32_t OwnDepth(TCVBitmap& Bitmap, const TIOParamsVals& Params)
 {
     const int32_t withAlpha = Bitmap.GetHasAlphaChannel() ? 32 : 24;
@@ -103,6 +123,8 @@ int32_t OwnDepth(TCVBitmap& Bitmap, const TIOParamsVals& Params)
     case cv8p:
         return layout >= 1 && layout <= 8 ? layout : 8;
     case cv24RGB:
+        if (layout == 24 && TransparencyOf(Bitmap) == TTransparency::Partial)
+            return 32;
         return layout == 32 || layout == 0 ? withAlpha : layout;
     case cv32RGB:
         return 32;
@@ -125,6 +147,14 @@ int32_t ResolveDepth(int32_t Asked, TCVBitmap& Bitmap, const TIOParamsVals& Para
     default:
         return 24;
     }
+}
+
+// Whether an entry of Depth, Asked for, carries the mask of the picture's transparent pixels: at every depth but 24
+// bits asked, which keep the picture opaque. At its own depth a 24-bit picture keeps its transparency in the mask,
+// where it is all or nothing (OwnDepth takes 32 bits for more).
+bool KeepsMask(int32_t Asked, int32_t Depth)
+{
+    return Depth != 24 || Asked == 0;
 }
 
 // The picture in the pixel format its depth is written from: cv1g for 1 bit, cv24RGB for the others. A copy is
@@ -207,7 +237,7 @@ public:
 
     // Writes one picture of Depth from Bitmap (cv1g for depth 1, with the colours of its clear and set bits in
     // TwoColours; else cv24RGB) and lists it.
-    void WritePicture(TCVBitmap& Bitmap, int32_t Depth, const std::vector<TRGB>& TwoColours,
+    void WritePicture(TCVBitmap& Bitmap, int32_t Depth, bool Masked, const std::vector<TRGB>& TwoColours,
                       std::vector<TRGB>& Palette);
 
     // The directory of the pictures written, unless a write was short; the stream is left at the end.
@@ -239,7 +269,7 @@ private:
     bool PutInfoHeader(int32_t Width, int32_t Height, int32_t Depth);
     bool PutPalette(const std::vector<TRGB>& Palette);
     bool PutColourRows(TCVBitmap& Bitmap, int32_t Depth, const TCVQuantizer* Quantizer, int32_t FirstColour);
-    bool PutAndMask(TCVBitmap& Bitmap, int32_t Depth);
+    bool PutAndMask(TCVBitmap& Bitmap, bool Masked);
 
     TStream* FStream;
     TProgressRec& FProgress;
@@ -317,12 +347,13 @@ bool TIconFileWriter::PutColourRows(TCVBitmap& Bitmap, int32_t Depth, const TCVQ
     return true;
 }
 
-// A set bit for every pixel whose alpha is below 255, except at 24 bits, which keep the picture opaque.
-bool TIconFileWriter::PutAndMask(TCVBitmap& Bitmap, int32_t Depth)
+// A set bit for every pixel whose alpha is below 255, except where Masked is false (24 bits asked), which keeps the
+// picture opaque.
+bool TIconFileWriter::PutAndMask(TCVBitmap& Bitmap, bool Masked)
 {
     const int32_t width = Bitmap.GetWidth();
     const int64_t rowBytes = PaddedRowBytes(width, 1);
-    TCVBitmap* alpha = Bitmap.GetHasAlphaChannel() && Depth != 24 ? Bitmap.GetAlphaChannel() : nullptr;
+    TCVBitmap* alpha = Bitmap.GetHasAlphaChannel() && Masked ? Bitmap.GetAlphaChannel() : nullptr;
     std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
     for (int32_t y = Bitmap.GetHeight() - 1; y >= 0; --y) {
         std::fill(row.begin(), row.end(), 0);
@@ -338,7 +369,7 @@ bool TIconFileWriter::PutAndMask(TCVBitmap& Bitmap, int32_t Depth)
     return true;
 }
 
-void TIconFileWriter::WritePicture(TCVBitmap& Bitmap, int32_t Depth, const std::vector<TRGB>& TwoColours,
+void TIconFileWriter::WritePicture(TCVBitmap& Bitmap, int32_t Depth, bool Masked, const std::vector<TRGB>& TwoColours,
                                    std::vector<TRGB>& Palette)
 {
     const int64_t offset = FStream->GetPosition();
@@ -359,7 +390,7 @@ void TIconFileWriter::WritePicture(TCVBitmap& Bitmap, int32_t Depth, const std::
         written.insert(written.end(), Palette.begin(), Palette.end() - first);
     }
     if (!PutInfoHeader(Bitmap.GetWidth(), Bitmap.GetHeight(), Depth) || !PutPalette(written) ||
-        !PutColourRows(Bitmap, Depth, quantizer.get(), first) || !PutAndMask(Bitmap, Depth))
+        !PutColourRows(Bitmap, Depth, quantizer.get(), first) || !PutAndMask(Bitmap, Masked))
         return;
     FDirectory.push_back(
         EntryFor(Bitmap.GetWidth(), Bitmap.GetHeight(), Depth, FStream->GetPosition() - offset, offset - FStart));
@@ -399,7 +430,7 @@ void ICOWriteStream(TStream* Stream, TCVBitmap& Bitmap, TIOParamsVals& Params, T
             qm::SetAborted(Progress);
             break;
         }
-        writer.WritePicture(*source, depth, twoColours, Params.ColorMap);
+        writer.WritePicture(*source, depth, qm::ico_writer::KeepsMask(asked, depth), twoColours, Params.ColorMap);
     }
     writer.Finish();
 }
@@ -430,7 +461,7 @@ void ICOWriteStream2(TStream* Stream, std::span<const TICOPicture> Pictures, TPr
             qm::SetAborted(Progress);
             break;
         }
-        writer.WritePicture(*source, depth, twoColours, params.ColorMap);
+        writer.WritePicture(*source, depth, qm::ico_writer::KeepsMask(0, depth), twoColours, params.ColorMap);
     }
     writer.Finish();
 }

@@ -24,10 +24,11 @@ bool ReadFileAttributes(const std::string& FileName, TFileAttributes& Attributes
 
 // Gives the open file Handle the attributes, as far as this process may set them: the group where the process is
 // a member of it (or privileged), the owner only where it is privileged (the file otherwise stays the writer's),
-// the permission bits, then every extended attribute. The ACL comes after the bits, since its mask is what the
-// bits show of the group. False, with errno set, when the ACL or a user attribute cannot be set (a file that
-// would lose who may read it, or what its user noted on it); an attribute of another namespace that needs a
-// privilege this process lacks is passed over.
+// the permission bits, then every extended attribute. Where the owner or the group cannot be kept, the ACL keeps
+// their rights: the former owner and group get named entries with the rights they had, the file's new group none. The
+// ACL comes after the bits, since its mask is what the bits show of the group. False, with errno set, when the ACL or a
+// user attribute cannot be set (a file that would lose who may read it, or what its user noted on it); an attribute of
+// another namespace that needs a privilege this process lacks is passed over.
 bool WriteFileAttributes(int Handle, const TFileAttributes& Attributes);
 
 } // namespace qm

@@ -37,9 +37,31 @@ constexpr int kMaxLinkHops = 40;
 
 constexpr std::string_view kHiddenPrefix = ".qm-save-";
 
+std::string FolderOf(const std::string& Target);
+
+// A link in a folder every user may write to and only owners may delete from (sticky and world-writable, as /tmp
+// is) is followed only when this process or the folder's owner made it, as the kernel follows such links: another
+// user's link there may name any file of this user's, or one to be made, and a save through it would replace or
+// make that file.
+void RaiseIfPlantedLink(const std::string& FileName, const fs::path& Link, const struct stat& Info)
+{
+    struct stat folder = {};
+    if (::stat(FolderOf(Link.string()).c_str(), &folder) != 0 ||
+        (folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH))
+        return;
+    if (Info.st_uid == ::geteuid() || Info.st_uid == folder.st_uid)
+        return;
+    std::string text = "Cannot replace \"";
+    text.append(FileName)
+        .append("\": \"")
+        .append(Link.string())
+        .append("\" is a link another user made in a shared folder (sticky), which a save does not follow");
+    throw EFCreateError(text);
+}
+
 // Where a save to FileName writes: through symbolic links, to the file the last one names, which a save makes when
 // it does not exist yet (a dangling link keeps its place and names the new file). A loop of links raises as the
-// system does for one.
+// system does for one, and another user's link in a shared folder as RaiseIfPlantedLink says.
 std::string ResolvedTarget(const std::string& FileName)
 {
     fs::path path(FileName);
@@ -49,6 +71,7 @@ std::string ResolvedTarget(const std::string& FileName)
             return path.string();
         if (hops == kMaxLinkHops)
             RaiseFileError(FileName, fmCreate, ELOOP);
+        RaiseIfPlantedLink(FileName, path, link);
         std::error_code error;
         const fs::path next = fs::read_symlink(path, error);
         if (error)
@@ -106,6 +129,15 @@ void RemoveLeftHiddenFiles(const std::string& Folder)
             ::unlinkat(::dirfd(folder.get()), entry->d_name, 0);
         CloseHandle(handle);
     }
+}
+
+// A pipe or a device takes the bytes and keeps none of them: a save there would report success for nothing kept,
+// and an edit that read one first would wait for a writer, or read without end.
+[[noreturn]] void RaiseNotRegular(const std::string& FileName)
+{
+    std::string text = "Cannot create file \"";
+    text.append(ExpandFileName(FileName)).append("\". It is not a regular file (a pipe or a device)");
+    throw EFCreateError(text);
 }
 
 // Set by tests, which run as root, where no folder's mode refuses a new file.
@@ -189,11 +221,7 @@ THiddenFile CreateHiddenFile(const std::string& FileName, const std::string& Tar
     if (exists && !S_ISREG(existing.st_mode)) {
         if (NonRegular == TNonRegularTarget::WrittenDirectly)
             return hidden;
-        // A pipe or a device takes the bytes and keeps none of them: a save there would report success for
-        // nothing kept.
-        std::string text = "Cannot create file \"";
-        text.append(ExpandFileName(FileName)).append("\". It is not a regular file (a pipe or a device)");
-        throw EFCreateError(text);
+        RaiseNotRegular(FileName);
     }
     // Replacing by renaming needs only the folder to be writable; the file itself must be so as well, as when it
     // is overwritten in place.
@@ -320,15 +348,19 @@ int32_t TReplacingFileStream::Write(const void* Buffer, int32_t Count)
 
 bool TReplacingFileStream::Commit()
 {
-    FFailure = "Stream write error";
+    FFailure = WriteFailure();
     if (FHandle < 0)
         return false;
     if (FWriteFailed) {
         Discard();
         return false;
     }
-    if (FDirect)
-        return ::close(std::exchange(FHandle, -1)) == 0;
+    if (FDirect) {
+        if (::close(std::exchange(FHandle, -1)) == 0)
+            return true;
+        FFailure = "Cannot write \"" + FTarget + "\": " + std::strerror(errno);
+        return false;
+    }
     return PutInPlace(std::exchange(FHandle, -1), FTemporary, FTarget, FFailure);
 }
 
@@ -408,10 +440,30 @@ TFileStamp StampOfFile(const std::string& FileName)
     return ::stat(FileName.c_str(), &info) == 0 ? StampOf(info) : TFileStamp{};
 }
 
+namespace {
+
+// The file an edit reads, open for reading: asked what it is before it is opened, since a device may act on being
+// opened, and again once open, for one put at the name in between (a file opened for reading is opened without
+// waiting, so that a pipe cannot hold the edit). A pipe or a device is refused as the replacement that follows
+// would refuse it: reading one whole may not end.
+int OpenForEdit(const std::string& FileName)
+{
+    struct stat info = {};
+    if (::stat(FileName.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+        RaiseNotRegular(FileName);
+    const int handle = OpenFileHandle(FileName, fmOpenRead);
+    if (::fstat(handle, &info) == 0 && S_ISREG(info.st_mode))
+        return handle;
+    CloseHandle(handle);
+    RaiseNotRegular(FileName);
+}
+
+} // namespace
+
 TFileEdit::TFileEdit(const std::string& FileName) : FFileName(FileName)
 {
     for (;;) {
-        const int handle = OpenFileHandle(FileName, fmOpenRead);
+        const int handle = OpenForEdit(FileName);
         int locked = 0;
         while ((locked = ::flock(handle, LOCK_EX)) != 0 && errno == EINTR) {
         }

@@ -74,7 +74,8 @@ TFileStamp StampOfFile(const std::string& FileName);
 // another. A program that edits the file without the lock is not held off: such a change made since the read
 // makes the edit fail (RaiseIfChanged) rather than be lost.
 //
-// Raises EFOpenError as a file stream opened for reading would.
+// Raises EFOpenError as a file stream opened for reading would, and for a pipe or a device EFCreateError as the
+// replacement would, without opening it.
 class TFileEdit
 {
 public:

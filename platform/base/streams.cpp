@@ -38,7 +38,12 @@ void TStream::ReadBuffer(void* Buffer, int32_t Count)
 void TStream::WriteBuffer(const void* Buffer, int32_t Count)
 {
     if (Count != 0 && Write(Buffer, Count) != Count)
-        throw EWriteError("Stream write error");
+        throw EWriteError(WriteFailure());
+}
+
+std::string TStream::WriteFailure() const
+{
+    return "Stream write error";
 }
 
 int64_t TStream::CopyFrom(TStream* Source, int64_t Count)
@@ -86,10 +91,15 @@ int qm::OpenFileHandle(const std::string& FileName, uint16_t Mode)
     int fd = kFailed;
     int err = EINVAL;
     if (flags != kFailed) {
+        // Opening a pipe for reading waits for a writer, which may never come: a file opened for reading is opened
+        // without waiting, and reads as a file does once open (a pipe without a writer ends at once).
+        const bool reading = (flags & O_ACCMODE) == O_RDONLY;
         do
-            fd = ::open(FileName.c_str(), flags | O_CLOEXEC, 0666);
+            fd = ::open(FileName.c_str(), flags | O_CLOEXEC | (reading ? O_NONBLOCK : 0), 0666);
         while (fd == kFailed && errno == EINTR);
         err = errno;
+        if (fd != kFailed && reading)
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         struct stat st = {};
         // A folder opens for reading on POSIX; as a file stream it is as unusable as a missing file.
         if (fd != kFailed && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -137,11 +147,30 @@ int32_t THandleStream::Write(const void* Buffer, int32_t Count)
         const ssize_t n = ::write(FHandle, p + done, static_cast<size_t>(Count - done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            // A write that takes nothing without an error is a device that is full.
+            FWriteError = n < 0 ? errno : ENOSPC;
             break;
+        }
         done += static_cast<int32_t>(n);
     }
     return done;
+}
+
+std::string THandleStream::WriteFailure() const
+{
+    if (FWriteError == 0)
+        return TStream::WriteFailure();
+    std::string text = "Cannot write";
+    if (!WrittenFileName().empty())
+        text.append(" \"").append(WrittenFileName()).append("\"");
+    return text.append(": ").append(std::strerror(FWriteError));
+}
+
+const std::string& THandleStream::WrittenFileName() const
+{
+    static const std::string none;
+    return none;
 }
 
 int64_t THandleStream::Seek(int64_t Offset, TSeekOrigin Origin)

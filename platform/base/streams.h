@@ -46,9 +46,11 @@ public:
     int64_t GetPosition() { return Seek(0, soCurrent); }
     void SetPosition(int64_t Pos) { Seek(Pos, soBeginning); }
 
-    // Move exactly Count bytes or raise EReadError "Stream read error" / EWriteError "Stream write error".
+    // Move exactly Count bytes or raise EReadError "Stream read error" / EWriteError with WriteFailure's text.
     void ReadBuffer(void* Buffer, int32_t Count);
     void WriteBuffer(const void* Buffer, int32_t Count);
+    // Why the last write fell short: "Stream write error", or for a file the system's reason.
+    virtual std::string WriteFailure() const;
     // Copies Count bytes from the source's position; a Count of 0 copies the whole source from its start.
     // Returns the number of bytes copied; a short source raises EReadError.
     int64_t CopyFrom(TStream* Source, int64_t Count);
@@ -67,9 +69,16 @@ public:
     // Truncates or extends the file and leaves the position at NewSize; raises EStreamError on failure.
     void SetSize(int64_t NewSize) override;
     int64_t GetSize() override;
+    // "Cannot write "<file>": <the system's reason>" (without the name where the stream has none), once a write
+    // fell short.
+    std::string WriteFailure() const override;
 
 protected:
+    // The file written, for the failure's text.
+    virtual const std::string& WrittenFileName() const;
+
     int FHandle;
+    int FWriteError = 0; // errno of the last write that fell short
 };
 
 // A stream over a named file (UTF-8 name) that it opens and closes.
@@ -83,6 +92,9 @@ public:
     TFileStream& operator=(const TFileStream&) = delete;
 
     const std::string& GetFileName() const { return FFileName; }
+
+protected:
+    const std::string& WrittenFileName() const override { return FFileName; }
 
 private:
     std::string FFileName;
@@ -141,7 +153,8 @@ private:
 namespace qm {
 
 // Opens a file by the class library's mode word and returns its descriptor, raising EFCreateError or
-// EFOpenError with the full path and the system's reason. Directories are refused like missing files.
+// EFOpenError with the full path and the system's reason. Directories are refused like missing files. Opening for
+// reading never waits (a pipe without a writer reads as empty).
 // Handle streams of other kinds (wide-named, temporary) open through this so the rules and texts are one.
 int OpenFileHandle(const std::string& FileName, uint16_t Mode);
 

@@ -103,7 +103,8 @@ enum class TNonRegularTarget
 // only: the other names keep the old content, whole, and never see a part of the new one. The new file keeps what
 // the file it replaces carries besides its bytes: its permission bits, POSIX ACL and extended attributes, its group
 // wherever this process may set it (as a member of the group), and its owner only for a privileged process: a
-// replacement is otherwise owned by the user who writes it. A new file gets what a new file gets. An existing file
+// replacement is otherwise owned by the user who writes it, and its ACL gives the former owner and group the rights
+// they had (file_attributes.h). A new file gets what a new file gets. An existing file
 // is never written in place: where no new file can be made beside it (a read-only or full folder), or its folder
 // is shared (sticky) and the file is another user's, nothing is written and the file stays as it was. A commit
 // writes the file and then its folder to disk, so that a crash after it reported success cannot bring the old
@@ -130,8 +131,11 @@ public:
     // short, the target then being as it was (only a folder that could not be written to disk leaves the new
     // content in place, not known to be on disk). The stream is closed either way.
     bool Commit();
-    // Why the last Commit failed, for the error its caller raises.
+    // Why the last Commit failed, for the error its caller raises: the system's reason where it gave one.
     const std::string& Failure() const { return FFailure; }
+
+protected:
+    const std::string& WrittenFileName() const override { return FTarget; }
 
 private:
     void Discard();

@@ -12,7 +12,9 @@ namespace qm::test {
 constexpr uid_t kFileOwner = 61001;  // the owner of a team's file
 constexpr uid_t kTeamMember = 61002; // another member of the team, who writes it
 constexpr uid_t kOutsider = 61003;   // a user the file's ACL names
+constexpr uid_t kStranger = 61004;   // a user in the outsider's group, whom no ACL names
 constexpr gid_t kTeam = 61010;
+constexpr gid_t kOutsiders = 61011; // the outsider's own group
 
 struct TOtherUser
 {

@@ -68,6 +68,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 
 namespace qm::test {
@@ -90,6 +91,7 @@ struct TOutcome
     bool False = false;
     bool Aborting = false;
     int Finishes = 0;
+    std::string Message; // of the exception raised
 
     bool Succeeded() const { return !Raised && !False && !Aborting; }
     bool Failed(TReports How) const
@@ -107,7 +109,8 @@ struct TOutcome
     std::string Text() const
     {
         std::ostringstream out;
-        out << "raised " << Raised << ", false " << False << ", Aborting " << Aborting << ", finishes " << Finishes;
+        out << "raised " << Raised << " (" << Message << "), false " << False << ", Aborting " << Aborting
+            << ", finishes " << Finishes;
         return out.str();
     }
 };
@@ -127,8 +130,9 @@ void Watch(TOutcome& Out, TComponent& Component, const std::function<void()>& Ca
 {
     try {
         Call();
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         Out.Raised = true;
+        Out.Message = error.what();
     }
     Out.Aborting = Component.GetAborting();
 }
@@ -137,8 +141,9 @@ void WatchResult(TOutcome& Out, const std::function<bool()>& Call)
 {
     try {
         Out.False = !Call();
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         Out.Raised = true;
+        Out.Message = error.what();
     }
 }
 
@@ -766,6 +771,10 @@ TEST_P(ReplacingWrites, AFailedWriteLeavesTheFileAsItWasAndSaysSo)
             out = Run(target);
         }
         ExpectKept(out, target, folder, {"real" + FRow.Extension});
+        // A write past the limit fails as on a full disk, with the system's reason, which an error raised names.
+        if (out.Raised) {
+            EXPECT_NE(out.Message.find(std::strerror(EFBIG)), std::string::npos) << out.Message;
+        }
     }
     {
         SCOPED_TRACE("a folder that takes no new file");
@@ -835,6 +844,57 @@ TEST_P(ReplacingWrites, ALinkKeepsItsPlaceAndAnotherNameItsContent)
     }
 }
 
+// A pipe or a device at the name takes the bytes and keeps none: every call refuses it at once (one that opened it
+// first would wait for a writer, so a run that hangs here has found that fault) and leaves it as it was. A print
+// job is the one output meant for a device (a printer's), which it writes directly.
+TEST_P(ReplacingWrites, APipeOrADeviceIsRefusedAtOnce)
+{
+    if (FRow.Name == "TPrintDocument::EndDoc")
+        GTEST_SKIP() << "a print job writes a pipe or a device directly";
+    TScratchFolder folder;
+    const std::string pipe = folder.Prefix() + "pipe" + FRow.Extension;
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::vector<std::string> odd = {pipe};
+    // A device that gives bytes without end, where the scratch folder's file system allows devices.
+    const std::string zero = folder.Prefix() + "zero" + FRow.Extension;
+    if (::mknod(zero.c_str(), S_IFCHR | 0600, ::makedev(1, 5)) == 0)
+        odd.push_back(zero);
+    for (const std::string& target : odd) {
+        SCOPED_TRACE(target);
+        const TOutcome out = Run(target);
+        EXPECT_TRUE(out.Failed(FRow.Reports)) << out.Text();
+    }
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_EQ(Listing(folder.Path()).size(), odd.size());
+}
+
+// Another user's link in a shared folder (sticky and world-writable, as /tmp is), to a file of the writer's or to
+// none yet, is not followed: the call fails (an edit, which reads the file first, as for a missing file), the file
+// it names keeps its bytes, and no file is made.
+TEST_P(ReplacingWrites, AnotherUsersLinkInASharedFolderIsNotFollowed)
+{
+    if (!TOtherUser::Possible())
+        GTEST_SKIP() << "making a link another user's needs root";
+    TScratchFolder own;
+    TScratchFolder shared;
+    ASSERT_EQ(::chown(shared.Path().c_str(), kFileOwner, kTeam), 0);
+    ASSERT_EQ(::chmod(shared.Path().c_str(), 01777), 0);
+    const std::string real = Place(own);
+    const std::string missing = own.Prefix() + "missing" + FRow.Extension;
+    for (const std::string& named : {real, missing}) {
+        SCOPED_TRACE(named);
+        const std::string link = shared.Prefix() + fs::path(named).filename().string();
+        fs::create_symlink(named, link);
+        ASSERT_EQ(::lchown(link.c_str(), kOutsider, kTeam), 0);
+        const TOutcome out = Run(link);
+        EXPECT_FALSE(out.Succeeded()) << out.Text();
+        EXPECT_TRUE(fs::is_symlink(link));
+    }
+    EXPECT_EQ(ReadFileBytes(real), FOld);
+    EXPECT_EQ(Listing(own.Path()), std::vector<std::string>{"real" + FRow.Extension});
+    EXPECT_EQ(Listing(shared.Path()).size(), 2u);
+}
+
 // ----------------------------------------------------------------------- what a file carries besides its bytes
 
 // An access ACL as the kernel stores it in its extended attribute: a version, then entries of tag, permissions and
@@ -863,57 +923,128 @@ TBytes Attribute(const std::string& File, const char* Name)
     return value;
 }
 
-// A team's file in a folder the team shares, owned by one member, with an ACL that lets one outsider read it and a
-// note of its user's, written through every row by another member, a process of that member's (one for all rows,
-// as starting one costs as much as many rows): the team, the outsider and the note keep what they had. The file
-// becomes the writer's, as only a privileged process may give a file away.
-TEST(ReplacingWritesAsAnotherMember, EveryRowKeepsTheACLTheAttributesAndTheGroup)
+// A child that tries to read each file its arguments name: "1" for each it may read, "0" for each it may not.
+int ReadFilesInChild(const std::vector<std::string>& Args)
+{
+    for (const std::string& file : Args)
+        std::printf("%d", std::ifstream(file).is_open() ? 1 : 0);
+    return 0;
+}
+
+const TChildEntry kReadFilesChild("replacing-writes reads", ReadFilesInChild);
+
+// Who may read each of Files, as a child running as User says.
+std::string ReadsAs(const TChildUser& User, const std::vector<std::string>& Files)
+{
+    const TChildEnd end = TChildProcess("replacing-writes reads", Files, User).Wait();
+    EXPECT_TRUE(end.ExitedWith(0)) << end.Text();
+    return end.Output;
+}
+
+// Someone other than its owner writes a file shared with them, through every row, in a process of the writer's
+// (one for all rows, as starting one costs as much as many rows). The file has an ACL and a note of its user's,
+// and its folder is the writer's to write in. The file becomes the writer's, as only a privileged process may give
+// a file away, and stays in its group where the writer is a member: the note is kept, and the ACL keeps every
+// right, the former owner's by a named entry, the former group's by one where the file leaves it, the writer's own
+// group gaining none. Who may read it is asked of the system, as each reader.
+struct TSharedFile
+{
+    const char* Name;
+    TChildUser Writer;
+    std::vector<std::array<uint32_t, 3>> Before; // the ACL's entries: tag, rights, id
+    std::vector<std::array<uint32_t, 3>> After;
+    gid_t GroupAfter;
+    std::vector<std::pair<TChildUser, bool>> Readers; // and whether each may read it after the save
+};
+
+constexpr uint32_t kUndefined = 0xFFFFFFFFu;
+
+TEST(ReplacingWritesByAnotherUser, EveryRowKeepsTheACLTheAttributesAndWhoMayReadTheFile)
 {
     if (!TOtherUser::Possible())
         GTEST_SKIP() << "making a file another user's needs root";
-    constexpr uint32_t kUndefined = 0xFFFFFFFFu;
-    const TBytes acl = AccessACL({{0x01, 6, kUndefined},   // the owner: read and write
-                                  {0x02, 4, kOutsider},    // the outsider: read
-                                  {0x04, 6, kUndefined},   // the group: read and write
-                                  {0x10, 6, kUndefined},   // the mask
-                                  {0x20, 0, kUndefined}}); // others: nothing
+    const TChildUser owner{kFileOwner, kFileOwner};
+    const TChildUser member{kTeamMember, kTeam};
+    const TChildUser outsider{kOutsider, kOutsiders};
+    const TChildUser stranger{kStranger, kOutsiders};
+    const std::vector<TSharedFile> cases = {
+        {"another member of the team, which the ACL lets one outsider read",
+         member,
+         {{0x01, 6, kUndefined},
+          {0x02, 4, kOutsider},
+          {0x04, 6, kUndefined},
+          {0x10, 6, kUndefined},
+          {0x20, 0, kUndefined}},
+         {{0x01, 6, kUndefined},
+          {0x02, 6, kFileOwner},
+          {0x02, 4, kOutsider},
+          {0x04, 6, kUndefined},
+          {0x10, 6, kUndefined},
+          {0x20, 0, kUndefined}},
+         kTeam,
+         {{owner, true}, {outsider, true}, {stranger, false}}},
+        {"an outsider the ACL lets write it, in no group of the file's",
+         outsider,
+         {{0x01, 6, kUndefined},
+          {0x02, 6, kOutsider},
+          {0x04, 4, kUndefined},
+          {0x10, 6, kUndefined},
+          {0x20, 0, kUndefined}},
+         {{0x01, 6, kUndefined},
+          {0x02, 6, kFileOwner},
+          {0x02, 6, kOutsider},
+          {0x04, 0, kUndefined},
+          {0x08, 4, kTeam},
+          {0x10, 6, kUndefined},
+          {0x20, 0, kUndefined}},
+         kOutsiders,
+         {{owner, true}, {member, true}, {stranger, false}}},
+    };
     const std::string note = "the team's copy";
     const std::vector<TRow> rows = Rows();
-    TScratchFolder scratch;
-    std::vector<TRowTarget> targets;
-    std::vector<TBytes> old;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const fs::path folder = scratch.Path() / std::to_string(i);
-        fs::create_directory(folder);
-        ASSERT_EQ(::chown(folder.c_str(), 0, kTeam), 0);
-        ASSERT_EQ(::chmod(folder.c_str(), 0770), 0);
-        const std::string target = (folder / ("real" + rows[i].Extension)).string();
-        old.push_back(rows[i].Existing());
-        WriteFileBytes(target, old.back());
-        ASSERT_EQ(::chown(target.c_str(), kFileOwner, kTeam), 0);
-        ASSERT_EQ(::chmod(target.c_str(), 0660), 0);
-        if (::setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
-            GTEST_SKIP() << "the scratch folder's file system keeps no ACL: " << std::strerror(errno);
-        ASSERT_EQ(::setxattr(target.c_str(), "user.note", note.data(), note.size(), 0), 0) << std::strerror(errno);
-        targets.push_back({rows[i].Name, target});
-    }
+    for (const TSharedFile& shared : cases) {
+        SCOPED_TRACE(shared.Name);
+        const TBytes acl = AccessACL(shared.Before);
+        TScratchFolder scratch;
+        std::vector<TRowTarget> targets;
+        std::vector<std::string> files;
+        std::vector<TBytes> old;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const fs::path folder = scratch.Path() / std::to_string(i);
+            fs::create_directory(folder);
+            ASSERT_EQ(::chown(folder.c_str(), 0, shared.Writer.Group), 0);
+            ASSERT_EQ(::chmod(folder.c_str(), 0775), 0);
+            const std::string target = (folder / ("real" + rows[i].Extension)).string();
+            old.push_back(rows[i].Existing());
+            WriteFileBytes(target, old.back());
+            ASSERT_EQ(::chown(target.c_str(), kFileOwner, kTeam), 0);
+            ASSERT_EQ(::chmod(target.c_str(), 0660), 0);
+            if (::setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+                GTEST_SKIP() << "the scratch folder's file system keeps no ACL: " << std::strerror(errno);
+            ASSERT_EQ(::setxattr(target.c_str(), "user.note", note.data(), note.size(), 0), 0) << std::strerror(errno);
+            targets.push_back({rows[i].Name, target});
+            files.push_back(target);
+        }
 
-    const TChildEnd member = RowsInChild(targets, 1, TChildUser{kTeamMember, kTeam})->Wait();
-    const std::vector<int> done = RunsDone(member);
-    ASSERT_EQ(done.size(), rows.size()) << member.Text();
-    for (size_t i = 0; i < rows.size(); ++i) {
-        SCOPED_TRACE(rows[i].Name);
-        const std::string& target = targets[i].Target;
-        EXPECT_EQ(done[i], 1);
-        EXPECT_NE(ReadFileBytes(target), old[i]);
-        struct stat written = {};
-        ASSERT_EQ(::stat(target.c_str(), &written), 0);
-        EXPECT_EQ(written.st_gid, kTeam);
-        EXPECT_EQ(written.st_uid, kTeamMember);
-        EXPECT_EQ(written.st_mode & 07777, 0660u);
-        EXPECT_EQ(Attribute(target, "system.posix_acl_access"), acl);
-        EXPECT_EQ(Attribute(target, "user.note"), TBytes(note.begin(), note.end()));
-        EXPECT_EQ(Listing(fs::path(target).parent_path()), std::vector<std::string>{"real" + rows[i].Extension});
+        const TChildEnd writer = RowsInChild(targets, 1, shared.Writer)->Wait();
+        const std::vector<int> done = RunsDone(writer);
+        ASSERT_EQ(done.size(), rows.size()) << writer.Text();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE(rows[i].Name);
+            const std::string& target = targets[i].Target;
+            EXPECT_EQ(done[i], 1);
+            EXPECT_NE(ReadFileBytes(target), old[i]);
+            struct stat written = {};
+            ASSERT_EQ(::stat(target.c_str(), &written), 0);
+            EXPECT_EQ(written.st_gid, shared.GroupAfter);
+            EXPECT_EQ(written.st_uid, shared.Writer.User);
+            EXPECT_EQ(written.st_mode & 07777, 0660u);
+            EXPECT_EQ(Attribute(target, "system.posix_acl_access"), AccessACL(shared.After));
+            EXPECT_EQ(Attribute(target, "user.note"), TBytes(note.begin(), note.end()));
+            EXPECT_EQ(Listing(fs::path(target).parent_path()), std::vector<std::string>{"real" + rows[i].Extension});
+        }
+        for (const auto& [reader, reads] : shared.Readers)
+            EXPECT_EQ(ReadsAs(reader, files), std::string(rows.size(), reads ? '1' : '0')) << "user " << reader.User;
     }
 }
 

@@ -25,7 +25,15 @@ constexpr int32_t kSide = 16;
 // A picture of kSide square in Format, of seven colours or of black and white only, its sample layout as a load
 // would have left it in the parameters, and the depth its icon entry keeps: Depth, or InAView where it was held by a
 // picture view, which keeps 16-bit grey as 8-bit grey. A layout of fewer colours than the picture holds (a picture
-// coloured after it was read) is not kept.
+// coloured after it was read) is not kept, nor 24 bits for a picture whose transparency is more than all or nothing
+// (an alpha channel added after it was read): 24-bit entries carry a mask, and 32-bit ones an alpha channel.
+enum class TAlpha
+{
+    None,
+    Partial,      // a transparent top row and a half-transparent left column
+    AllOrNothing, // a transparent top row and left column
+};
+
 struct TFormatRow
 {
     const char* Name;
@@ -33,26 +41,28 @@ struct TFormatRow
     bool BlackAndWhite;
     int32_t Bits;
     int32_t Samples;
-    bool Alpha;
+    TAlpha Alpha;
     int32_t Depth;
     int32_t InAView;
 };
 
 const TFormatRow kPictureFormats[] = {
-    {"palette", cv8p, false, 8, 1, false, 8, 8},
-    {"grey", cv8g, true, 8, 1, false, 8, 8},
-    {"grey16", cv16g, true, 16, 1, false, 24, 8},
-    {"rgb48", cv48RGB, false, 16, 3, false, 24, 24},
-    {"cmyk", cvCMYK, false, 8, 4, false, 24, 24},
-    {"rgba32", cv32RGB, false, 8, 4, true, 32, 32},
-    {"mono", cv1g, true, 1, 1, false, 1, 1},
-    {"rgb24", cv24RGB, false, 8, 3, false, 24, 24},
-    {"rgb24 read from a 1-bit file", cv24RGB, true, 1, 1, false, 1, 1},
-    {"rgb24 read from a 1-bit file, coloured", cv24RGB, false, 1, 1, false, 24, 24},
+    {"palette", cv8p, false, 8, 1, TAlpha::None, 8, 8},
+    {"grey", cv8g, true, 8, 1, TAlpha::None, 8, 8},
+    {"grey16", cv16g, true, 16, 1, TAlpha::None, 24, 8},
+    {"rgb48", cv48RGB, false, 16, 3, TAlpha::None, 24, 24},
+    {"cmyk", cvCMYK, false, 8, 4, TAlpha::None, 24, 24},
+    {"rgba32", cv32RGB, false, 8, 4, TAlpha::Partial, 32, 32},
+    {"mono", cv1g, true, 1, 1, TAlpha::None, 1, 1},
+    {"rgb24", cv24RGB, false, 8, 3, TAlpha::None, 24, 24},
+    {"rgb24 with a transparent colour", cv24RGB, false, 8, 3, TAlpha::AllOrNothing, 24, 24},
+    {"rgb24 made half transparent after it was read", cv24RGB, false, 8, 3, TAlpha::Partial, 32, 32},
+    {"rgb24 read from a 1-bit file", cv24RGB, true, 1, 1, TAlpha::None, 1, 1},
+    {"rgb24 read from a 1-bit file, coloured", cv24RGB, false, 1, 1, TAlpha::None, 24, 24},
 };
 
-// Six colours in bands and a diagonal in a seventh (black and white only for BlackAndWhite), and for Alpha a
-// transparent top row and a half-transparent left column.
+// Six colours in bands and a diagonal in a seventh (black and white only for BlackAndWhite), with the row's
+// transparency.
 std::unique_ptr<TCVBitmap> Picture(const TFormatRow& Row)
 {
     static constexpr TRGB kBands[] = {{200, 30, 40},  {20, 180, 60}, {30, 40, 220},
@@ -66,12 +76,12 @@ std::unique_ptr<TCVBitmap> Picture(const TFormatRow& Row)
             b->SetPixels_cv24RGB(x, y, c);
         }
     EXPECT_TRUE(b->ConvertToPixelFormat(Row.Format)) << Row.Name;
-    if (Row.Alpha) {
+    if (Row.Alpha != TAlpha::None) {
         TCVBitmap& alpha = *b->GetAlphaChannel();
         alpha.Fill(255);
         for (int32_t i = 0; i < kSide; ++i) {
             b->SetAlpha(i, 0, 0);
-            b->SetAlpha(0, i, 128);
+            b->SetAlpha(0, i, Row.Alpha == TAlpha::Partial ? 128 : 0);
         }
     }
     return b;
@@ -221,7 +231,8 @@ TEST(IconDepths, EachEntryKeepsItsPicturesDepthAndPixels)
         ASSERT_EQ(where.size(), pictures.size());
         for (size_t i = 0; i < pictures.size(); ++i) {
             SCOPED_TRACE(kPictureFormats[i].Name);
-            EXPECT_EQ(EntryPixels(where[i].first, where[i].second), Expected(*pictures[i], kPictureFormats[i].Alpha));
+            EXPECT_EQ(EntryPixels(where[i].first, where[i].second),
+                      Expected(*pictures[i], kPictureFormats[i].Alpha != TAlpha::None));
         }
     }
 }

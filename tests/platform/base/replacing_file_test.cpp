@@ -209,6 +209,64 @@ TEST(ReplacingFile, AStickyFolderRefusesAnotherUsersFileAndSaysWhy)
     EXPECT_EQ(FilesIn(folder), 1);
 }
 
+// In a shared folder (sticky and world-writable, as /tmp is) a link is followed only where the writer or the
+// folder's owner made it: another user's link there, to a file of the writer's or to none yet, is refused, saying
+// why, and neither that file nor a new one is written.
+TEST(ReplacingFile, AnotherUsersLinkInASharedFolderIsNotFollowed)
+{
+    namespace fs = std::filesystem;
+    using namespace qm::test;
+    if (!TOtherUser::Possible())
+        GTEST_SKIP() << "making a link another user's needs root";
+    struct TCase
+    {
+        const char* Name;
+        uid_t LinkOwner;
+        bool Dangling;
+        bool Followed;
+    };
+    const TCase cases[] = {
+        {"another user's link to the writer's file", kOutsider, false, false},
+        {"another user's link to no file yet", kOutsider, true, false},
+        {"the folder owner's link", kFileOwner, false, true},
+        {"the writer's own link to no file yet", ::geteuid(), true, true},
+    };
+    for (const bool stream : {true, false}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(FormName(stream)) + ": " + c.Name);
+            TScratchFolder own;
+            TScratchFolder shared;
+            ASSERT_EQ(::chown(shared.Path().c_str(), kFileOwner, kTeam), 0);
+            ASSERT_EQ(::chmod(shared.Path().c_str(), 01777), 0);
+            const std::string target = own.Prefix() + "mine";
+            if (!c.Dangling)
+                std::ofstream(target) << "old";
+            const std::string link = shared.Prefix() + "link";
+            fs::create_symlink(target, link);
+            ASSERT_EQ(::lchown(link.c_str(), c.LinkOwner, kTeam), 0);
+            std::string message;
+            try {
+                message = WriteThrough(stream, link);
+            } catch (const EFCreateError& error) {
+                message = error.what();
+            }
+            if (c.Followed) {
+                EXPECT_EQ(message, "");
+                EXPECT_EQ(FileText(target), "new");
+            } else {
+                EXPECT_EQ(message, "Cannot replace \"" + link + "\": \"" + link +
+                                       "\" is a link another user made in a shared folder (sticky), which a save does "
+                                       "not follow");
+                EXPECT_EQ(fs::exists(target), !c.Dangling);
+                EXPECT_EQ(c.Dangling ? "" : FileText(target), c.Dangling ? "" : "old");
+            }
+            EXPECT_TRUE(fs::is_symlink(link));
+            EXPECT_EQ(FilesIn(shared), 1);
+            EXPECT_EQ(FilesIn(own), c.Dangling && !c.Followed ? 0 : 1);
+        }
+    }
+}
+
 // A process killed in the middle of a save leaves nothing beside the file through the stream (its new file has no
 // name until the commit); by name, the hidden file it leaves goes at the next save beside it. A hidden file of a
 // process that still runs is its own, and stays.
