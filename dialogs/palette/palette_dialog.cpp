@@ -28,7 +28,7 @@ public:
     TPaletteArea(TCorvanePaletteDialog& dialog, QDialog& window) : QWidget(&window), FDialog(dialog), FWindow(window)
     {
         setMouseTracking(true);
-        // The keys reach the cells too: the arrows move the outline, Return or Space chooses the colour.
+        // The keys reach the cells too: the arrows move the outline, Space chooses the colour.
         setFocusPolicy(Qt::StrongFocus);
     }
 
@@ -73,8 +73,6 @@ protected:
         case Qt::Key_Down:
             step = columns;
             break;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
         case Qt::Key_Space:
             Choose();
             return;
@@ -198,8 +196,8 @@ TModalResult TCorvanePaletteDialog::RunWindow()
     cancel.move(FCancelButton.Left, FCancelButton.Top);
     // The dialog's Escape key rejects it, as the cancel button does.
     QObject::connect(&cancel, &QPushButton::clicked, &window, &QDialog::reject);
-    // The keys start on the cells: Return there chooses the outlined colour, not the cancel button.
-    cancel.setAutoDefault(false);
+    // The keys start on the cells, where Space chooses the outlined colour; Return stays the cancel button's.
+    cancel.setDefault(true);
     area.setFocus(Qt::OtherFocusReason);
     // The platform's loop, not QDialog::exec(): messages that workers post (progress, finish) are dispatched while
     // the palette is open.

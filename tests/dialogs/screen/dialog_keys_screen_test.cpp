@@ -320,8 +320,8 @@ TEST_F(DialogKeysScreen, APrintFormOpensOnItsFirstValueSelectedAndUpAndDownStepI
 }
 
 // The palette's colours by keys: the first arrow outlines the first colour, the arrows move the outline a cell or
-// a row, and Return chooses the outlined colour.
-TEST_F(DialogKeysScreen, ThePalettesColoursAreChosenWithTheArrowsAndReturn)
+// a row, and Space chooses the outlined colour (Return stays Cancel's).
+TEST_F(DialogKeysScreen, ThePalettesColoursAreChosenWithTheArrowsAndSpace)
 {
     if (const std::string why = qm::test::RunDisplayMissing(); !why.empty())
         GTEST_SKIP() << why;
@@ -346,12 +346,12 @@ TEST_F(DialogKeysScreen, ThePalettesColoursAreChosenWithTheArrowsAndReturn)
             EXPECT_TRUE(PressXKey(key));
         EXPECT_TRUE(XEventsTaken());
         EXPECT_EQ(picker->GetIndexUnderMouse(), 32) << "first, a cell right, a row down, a cell left";
-        EXPECT_TRUE(PressXKey(kXKeyReturn));
+        EXPECT_TRUE(PressXKey(' '));
         if (!QTest::qWaitFor([&] { return !window->isVisible(); }, kScreenStateBoundMs))
             window->reject();
     });
     poll.start();
-    EXPECT_TRUE(picker->Execute()) << "Return chooses the outlined colour";
+    EXPECT_TRUE(picker->Execute()) << "Space chooses the outlined colour";
     EXPECT_TRUE(pressed);
     EXPECT_EQ(picker->GetColor(), TRGB2TColor(palette[32]));
 }
