@@ -178,6 +178,9 @@ void TForm1::ReadDescription()
     CvnProc->SetReBackground(clBtnFace);
     CvnProc->SetPRPreviewParams({prppShowResetButton, prppHardReset});
     EndRead();
+    // The window starts on "Load image", its first step: the editor keeps Tab for indenting, so keys that start in
+    // it would change the script.
+    SetActiveControl(Button1);
     FitToScreen();
 }
 

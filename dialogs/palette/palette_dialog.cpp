@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr int32_t kColumns = 32;
+constexpr int32_t kColumns = TCorvanePaletteDialog::kColumns;
 constexpr int32_t kCell = 16;
 constexpr int32_t kWidth = 520;
 constexpr int32_t kHeight = 199;
@@ -27,6 +28,8 @@ public:
     TPaletteArea(TCorvanePaletteDialog& dialog, QDialog& window) : QWidget(&window), FDialog(dialog), FWindow(window)
     {
         setMouseTracking(true);
+        // The keys reach the cells too: the arrows move the outline, Space chooses the colour.
+        setFocusPolicy(Qt::StrongFocus);
     }
 
 protected:
@@ -51,14 +54,44 @@ protected:
             update();
     }
 
-    void mousePressEvent(QMouseEvent*) override
+    void mousePressEvent(QMouseEvent*) override { Choose(); }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const auto columns = static_cast<int32_t>(TCorvanePaletteDialog::kColumns);
+        int32_t step = 0;
+        switch (event->key()) {
+        case Qt::Key_Left:
+            step = -1;
+            break;
+        case Qt::Key_Right:
+            step = 1;
+            break;
+        case Qt::Key_Up:
+            step = -columns;
+            break;
+        case Qt::Key_Down:
+            step = columns;
+            break;
+        case Qt::Key_Space:
+            Choose();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        if (FDialog.MoveOutline(step))
+            update();
+    }
+
+private:
+    void Choose()
     {
         FDialog.Click();
         if (FDialog.GetModalResult() == mrOk)
             FWindow.accept();
     }
 
-private:
     TCorvanePaletteDialog& FDialog;
     QDialog& FWindow;
 };
@@ -119,6 +152,16 @@ bool TCorvanePaletteDialog::MouseMove(int32_t X, int32_t Y)
     return true;
 }
 
+bool TCorvanePaletteDialog::MoveOutline(int32_t Step)
+{
+    // The first key outlines the first entry; a step past either end leaves the outline where it is.
+    const int64_t to = FIndexUnderMouse < 0 ? 0 : int64_t{FIndexUnderMouse} + Step;
+    if (to < 0 || to >= GetEntryCount() || to == FIndexUnderMouse)
+        return false;
+    FIndexUnderMouse = static_cast<int32_t>(to);
+    return true;
+}
+
 void TCorvanePaletteDialog::Click()
 {
     if (FIndexUnderMouse < 0)
@@ -153,6 +196,9 @@ TModalResult TCorvanePaletteDialog::RunWindow()
     cancel.move(FCancelButton.Left, FCancelButton.Top);
     // The dialog's Escape key rejects it, as the cancel button does.
     QObject::connect(&cancel, &QPushButton::clicked, &window, &QDialog::reject);
+    // The keys start on the cells, where Space chooses the outlined colour; Return stays the cancel button's.
+    cancel.setDefault(true);
+    area.setFocus(Qt::OtherFocusReason);
     // The platform's loop, not QDialog::exec(): messages that workers post (progress, finish) are dispatched while
     // the palette is open.
     return qm::RunModalDialog(window) == QDialog::Accepted ? FModalResult : mrCancel;

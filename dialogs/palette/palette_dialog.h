@@ -25,6 +25,9 @@ public:
         bool Cancel = true; // answers the Escape key
     };
 
+    // Cells a row.
+    static constexpr int32_t kColumns = 32;
+
     explicit TCorvanePaletteDialog(TComponent* AOwner);
 
     // Copies the Count entries of Palette (none for a negative count or nullptr), so that the caller's array may
@@ -53,6 +56,9 @@ public:
     void Paint(TCanvas& Canvas) const;
     // True when the entry under the mouse changed, so that the cells are painted again.
     bool MouseMove(int32_t X, int32_t Y);
+    // The keyboard's way: moves the outline Step entries on (1 a cell right, kColumns a row down), or to the first
+    // entry when none is outlined; true when it moved. Click then chooses the outlined entry.
+    bool MoveOutline(int32_t Step);
     void Click();
 
     // The cell of entry Index: (16 (i mod 32) + 1, 16 (i div 32) + 1) to 15 pixels further, outline included.

@@ -157,13 +157,13 @@ void KeepWholeNumber(TEdit& Edit, int32_t Min, int32_t Max)
     Edit.SetLeaveRule([Min, Max](const std::string& Text) { return WholeNumberIn(Text, Min, Max); });
 }
 
-void KeepDecimal(TEdit& Edit, double Min, double Max)
+void KeepDecimal(TEdit& Edit, double Min, double Max, int32_t StepsPerUnit)
 {
-    Edit.SetLeaveRule([Min, Max](const std::string& Text) -> std::optional<std::string> {
+    Edit.SetLeaveRule([Min, Max, StepsPerUnit](const std::string& Text) -> std::optional<std::string> {
         const double value = CVStrToFloatDefS(Trim(Text), std::numeric_limits<double>::quiet_NaN());
         if (std::isnan(value))
             return std::nullopt;
-        return FloatToStr(std::clamp(value, Min, Max));
+        return FloatToStr(TruncDecimal(std::clamp(value, Min, Max) * StepsPerUnit) / static_cast<double>(StepsPerUnit));
     });
 }
 

@@ -32,8 +32,9 @@ int32_t ParsedOr(const TEdit& Edit, int32_t Default);
 // Once the user leaves Edit, it shows the whole number typed held to Min .. Max, or the number it showed before
 // for a text that is none.
 void KeepWholeNumber(TEdit& Edit, int32_t Min, int32_t Max);
-// The same for a decimal number (a point or a comma before its fraction).
-void KeepDecimal(TEdit& Edit, double Min, double Max);
+// The same for a decimal number (a point or a comma before its fraction), cut to the steps of StepsPerUnit to
+// the unit that the dialog takes of it (its slider's steps), so that the edit shows the value used.
+void KeepDecimal(TEdit& Edit, double Min, double Max, int32_t StepsPerUnit);
 // Towards zero, as the form's arithmetic truncates; held in the 32-bit range (NaN gives 0), since typed text
 // and stored records can carry any double.
 int32_t Trunc(double Value);

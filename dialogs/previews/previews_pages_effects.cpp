@@ -362,7 +362,7 @@ void BuildRotate(TEffectsPages& Pages)
     page.EditRotate->SetName("EditRotate");
     page.EditRotate->SetText("0");
     page.TrackBarRotate = PlaceTrackBar(form, sheet, 140, 8, -18000, 18000, 500);
-    KeepDecimal(*page.EditRotate, -180, 180);
+    KeepDecimal(*page.EditRotate, -180, 180, 100);
     page.TrackBarRotate->SetName("TrackBarRotate");
     page.TrackBarRotate->SetWidth(350);
     page.Label46 = PlaceLabel(form, sheet, 8, 60, "Flip:");
@@ -433,7 +433,7 @@ void BuildGamma(TEffectsPages& Pages)
     page.edtGamma = PlaceOn<TEdit>(form, sheet, 110, 8, 50, 21);
     page.edtGamma->SetName("edtGamma");
     page.trkGamma = PlaceTrackBar(form, sheet, 170, 4, 1, 100, 10);
-    KeepDecimal(*page.edtGamma, 0.1, 10);
+    KeepDecimal(*page.edtGamma, 0.1, 10, 10);
     page.trkGamma->SetName("trkGamma");
     page.trkGamma->SetPosition(1);
     page.ChannelsGroup = PlaceOn<TGroupBox>(form, sheet, 390, 40, 100, 100);

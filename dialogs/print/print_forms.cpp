@@ -112,6 +112,8 @@ void TfcvPrnFormBase::MakeLayoutControls()
         const auto number = static_cast<int32_t>(i + 1);
         upDown->OnClick = [this, number](TObject*, TUDBtnType Button) { UpDownClick(number, Button); };
         UpDowns[i] = upDown;
+        // Up and Down in the edit step it as the arrows beside it do.
+        edit->SetStepper([this, number](bool Up) { UpDownClick(number, Up ? btNext : btPrev); });
     }
     ComboBox1 = TComponent::Create<TComboBox>(this);
     ComboBox1->SetStyle(csDropDownList);
@@ -194,6 +196,9 @@ void TfcvPrnFormBase::FormActivate()
             ComboBox1->SetItemIndex(psFitToPage);
         Activated();
     }
+    // The form opens on its first value, selected, so that what is typed replaces it.
+    SetActiveControl(Edits[0]);
+    Edits[0]->SelectAll();
     PrintPreview(this);
 }
 

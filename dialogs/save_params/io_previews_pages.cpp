@@ -57,6 +57,12 @@ TPanel* PlaceColourPanel(TComponent& Form, TWinControl* Parent, int32_t Left, in
 {
     TPanel* panel = PlaceOn<TPanel>(Form, Parent, Left, Top, 33, 19);
     panel->SetBevelOuter(bvLowered);
+    // The keyboard's way to the colour: Tab stops on the box, and Space opens its picker as a click does.
+    panel->SetTabStop(true);
+    panel->OnKeyDown = [panel](TObject*, uint16_t& Key, TShiftState) {
+        if (Key == VK_SPACE && panel->OnClick)
+            panel->OnClick(panel);
+    };
     return panel;
 }
 

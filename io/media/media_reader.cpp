@@ -1,6 +1,7 @@
 // Media files opened for reading frame by frame, and the media reader over a graph of its own.
 #include "io/media/media_reader.h"
 
+#include "platform/devices/media/container_length.h"
 #include "platform/devices/media/media_frame_count.h"
 
 namespace {
@@ -8,19 +9,6 @@ namespace {
 // Reading a long recording to its end to count its frames takes a while; one that takes longer than this is given
 // up, and the file opens to nothing rather than with a count that is not its own.
 constexpr int32_t kCountTimeoutMs = 60000;
-
-// False when Length, what the paused graph's duration query answered in its position units, is not the file's own.
-// A container that states no length (a recorder's streamed file, without duration and cues) answers with how far
-// its demuxer has read: after a seek to the last frame of that length the demuxer reads on, and the answer grows.
-// A seek that fails tells nothing, and leaves the length as it was answered. The graph is put back at its start.
-bool LengthIsStated(TCVDirectShow& Media, int64_t Length, int64_t LastFrame)
-{
-    if (!Media.SetPosition(LastFrame))
-        return true;
-    const bool stated = Media.GetDuration() == Length;
-    Media.SetPosition(0);
-    return stated;
-}
 
 } // namespace
 
@@ -60,7 +48,9 @@ TCVMediaFileGraph OpenMediaFileGraph(const std::string& FileName)
         opened.Width = opened.Height = 0;
         return opened;
     }
-    if (opened.Frames > 0 && !LengthIsStated(media, length, (opened.Frames - 1) * opened.PositionStep)) {
+    // A container that states no length (a recorder's streamed file, without a duration) is answered for with how
+    // far its demuxer has read so far, which depends on how busy the machine is: its frames are counted instead.
+    if (opened.Frames > 0 && qm::media::StatedLengthOfFile(FileName) == qm::media::TStatedLength::NotStated) {
         opened.Frames = qm::media::CountVideoFrames(FileName, kCountTimeoutMs).value_or(0);
         if (opened.TimePerFrame > 0)
             opened.Duration = opened.Frames * opened.TimePerFrame;

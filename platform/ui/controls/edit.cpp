@@ -134,6 +134,9 @@ void TEdit::FinishTyping()
             shown = FKeptText;
         else if (!shown && *value != FText)
             shown = std::move(value);
+        else if (!shown)
+            // A value typed as the rule shows it stays, and is what a later text that is none gives way to.
+            FKeptText = FText;
     }
     FUserEdited = false;
     if (!shown)

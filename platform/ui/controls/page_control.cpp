@@ -273,20 +273,48 @@ void TPageControl::WndProc(TMessage& Message)
     TWinControl::WndProc(Message);
 }
 
+namespace {
+
+// The innermost page control that holds Control, or nullptr.
+TPageControl* PageControlAround(TControl* Control)
+{
+    for (TControl* c = Control; c != nullptr; c = c->GetParent())
+        if (auto* pages = dynamic_cast<TPageControl*>(c))
+            return pages;
+    return nullptr;
+}
+
+// The innermost page control that holds Widget (a control's widget or one of the toolkit's inside it), or nullptr.
+TPageControl* PageControlAround(const QWidget* Widget)
+{
+    for (const QWidget* w = Widget; w != nullptr; w = w->parentWidget())
+        if (TControl* control = qm::ControlOfWidget(w))
+            return PageControlAround(control);
+    return nullptr;
+}
+
+} // namespace
+
 bool TPageControl::TurnsPage(uint16_t Key)
 {
     const TShiftState shift = qm::KeyboardShiftState();
     QWidget* client = GetClientWidget();
     const QWidget* focus = QApplication::focusWidget();
     if (!shift.Contains(ssCtrl) || (Key != VK_TAB && Key != VK_NEXT && Key != VK_PRIOR) || client == nullptr ||
-        focus == nullptr || !client->isAncestorOf(focus))
+        focus == nullptr || !client->isVisible() || focus->window() != client->window())
+        return false;
+    // The pages around the focus turn; with the focus outside every page control (on a button below the pages,
+    // on a preview), those of the form's outermost page control do.
+    const bool inside = client->isAncestorOf(focus);
+    if (!inside && (PageControlAround(focus) != nullptr || PageControlAround(GetParent()) != nullptr))
         return false;
     const bool forward = Key == VK_NEXT || (Key == VK_TAB && !shift.Contains(ssShift));
     TTabSheet* next = FindNextPage(FActivePage, forward);
     if (next == nullptr)
         return false;
     // The page that held the focus hides: the focus goes to the tab row, from where the keys go on turning pages.
-    client->setFocus(Qt::OtherFocusReason);
+    if (inside)
+        client->setFocus(Qt::OtherFocusReason);
     SelectPage(next);
     return true;
 }

@@ -255,11 +255,32 @@ QWidget* TMemo::MakeClientWidget(QWidget* Frame)
 
 void TMemo::WndProc(TMessage& Message)
 {
-    if (Message.Msg == CM_WANTSPECIALKEY && Message.WParam == VK_RETURN) {
+    // Return starts a new line and Tab indents (the widget does both); Ctrl+Tab is the memo's too: see KeyDown.
+    if (Message.Msg == CM_WANTSPECIALKEY &&
+        (Message.WParam == VK_RETURN || (Message.WParam == VK_TAB && qm::KeyboardShiftState().Contains(ssCtrl)))) {
         Message.Result = 1;
         return;
     }
     TWinControl::WndProc(Message);
+}
+
+void TMemo::KeyDown(uint16_t& Key, TShiftState Shift)
+{
+    TWinControl::KeyDown(Key, Shift);
+    if (Key != VK_TAB || !Shift.Contains(ssCtrl))
+        return;
+    // Tab stays in the text, so Ctrl+Tab leaves it, with Shift backwards, as Tab leaves any other control.
+    QWidget* widget = GetClientWidget();
+    if (widget == nullptr)
+        return;
+    const bool forward = !Shift.Contains(ssShift);
+    for (QWidget* w = forward ? widget->nextInFocusChain() : widget->previousInFocusChain(); w != widget;
+         w = forward ? w->nextInFocusChain() : w->previousInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) != 0 && w->focusProxy() == nullptr && w->isVisible() && w->isEnabled() &&
+            w->window() == widget->window()) {
+            w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
 }
 
 void TMemo::CreateWnd()

@@ -121,8 +121,10 @@ public:
     void SetBorderStyle(TBorderStyle Value);
     void SetColor(TColor Value) override;
     void Repaint() override;
-    // Enter starts a new line: the memo takes it before the form's default button.
+    // Enter starts a new line: the memo takes it before the form's default button. Tab indents, and Ctrl+Tab
+    // (Ctrl+Shift+Tab) moves the focus on (back) as Tab does elsewhere.
     void WndProc(TMessage& Message) override;
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
 
     TNotifyEvent OnChange;
 

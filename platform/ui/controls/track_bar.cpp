@@ -4,6 +4,7 @@
 #include "platform/base/flag_scope.h"
 #include "platform/ui/controls/widget_events.h"
 
+#include <QKeyEvent>
 #include <QSlider>
 
 #include <algorithm>
@@ -95,12 +96,35 @@ void TTrackBar::KeyDown(uint16_t& Key, TShiftState Shift)
     }
 }
 
+namespace {
+
+// The slider shows the position and takes drags; its keys are the control's alone (a key it also took would step
+// twice, or not at all where its direction is the other one: Page Down adds here, takes away there).
+class TShownSlider : public QSlider
+{
+public:
+    using QSlider::QSlider;
+
+protected:
+    void keyPressEvent(QKeyEvent* Event) override { Event->accept(); }
+};
+
+} // namespace
+
+void TTrackBar::WndProc(TMessage& Message)
+{
+    if (Message.Msg == CM_WANTSPECIALKEY && Message.WParam >= VK_LEFT && Message.WParam <= VK_DOWN) {
+        Message.Result = 1;
+        return;
+    }
+    TWinControl::WndProc(Message);
+}
+
 QWidget* TTrackBar::MakeClientWidget(QWidget* Frame)
 {
-    auto* slider = new QSlider(Qt::Horizontal, Frame);
+    auto* slider = new TShownSlider(Qt::Horizontal, Frame);
     slider->setTickPosition(QSlider::TicksBelow);
     // The control takes the keys itself, so that they step as the control's sizes say; drags come back here.
-    slider->setFocusPolicy(Qt::NoFocus);
     qm::ForwardWidgetEvents(slider, this, false);
     QObject::connect(slider, &QSlider::valueChanged, slider, [this](int Value) {
         if (!FSyncing)

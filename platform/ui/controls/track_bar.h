@@ -43,6 +43,8 @@ public:
 protected:
     QWidget* MakeClientWidget(QWidget* Frame) override;
     void CreateWnd() override;
+    // The arrow keys are the track bar's, not the form's.
+    void WndProc(TMessage& Message) override;
 
 private:
     // Moves the position into the range; OnChange (and true) when that changed it.

@@ -179,10 +179,15 @@ protected:
                 return true;
             if (key != 0)
                 Send(down ? WM_KEYDOWN : WM_KEYUP, key, 0);
-            if (down && FControl != nullptr)
+            // A character typed with Alt that no access key took types nothing, in the control or in a widget
+            // that edits by itself (Alt with Ctrl is how some keyboards type their third characters).
+            const Qt::KeyboardModifiers mods = e->modifiers();
+            const bool altCharacter = down && mods.testFlag(Qt::AltModifier) && !mods.testFlag(Qt::ControlModifier) &&
+                                      !e->text().isEmpty() && e->text().front().isPrint();
+            if (down && FControl != nullptr && !altCharacter)
                 for (const char16_t c : e->text().toStdU16String())
                     Send(WM_CHAR, c, 0);
-            return FConsume;
+            return FConsume || altCharacter;
         }
         case QEvent::FocusIn: {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();

@@ -588,6 +588,34 @@ bool TakesKeys(QWidget& Window)
         [&] { return QApplication::focusWidget() != nullptr && QApplication::focusWidget()->window() == &Window; });
 }
 
+// The keyboard starts on "Load image", so that the first Tabs move the focus instead of changing the script. In
+// the editor Tab indents and an Alt-key that is no access key types nothing; Ctrl+Tab leaves it.
+TEST_F(ScreenFlow, TheKeysStartOnLoadImageAndCtrlTabLeavesTheEditor)
+{
+    QWidget& window = *Form->GetClientWidget()->window();
+    ASSERT_TRUE(TakesKeys(window));
+    EXPECT_TRUE(WaitFor([&] { return Form->Button1->Focused(); })) << "the focus starts on \"Load image\"";
+    const std::string script = Form->memoLua->GetText();
+    auto* editor = static_cast<QPlainTextEdit*>(Form->memoLua->GetClientWidget());
+    for (int32_t i = 0; i < 8 && !editor->hasFocus(); ++i) {
+        ASSERT_TRUE(qm::test::PressXKey(qm::test::kXKeyTab));
+        ASSERT_TRUE(qm::test::XEventsTaken());
+    }
+    ASSERT_TRUE(editor->hasFocus()) << "Tab reaches the editor";
+    EXPECT_EQ(Form->memoLua->GetText(), script) << "the Tabs that reached the editor changed the script";
+    ASSERT_TRUE(qm::test::PressXKey(qm::test::kXKeyTab));
+    ASSERT_TRUE(WaitFor([&] { return Form->memoLua->GetText() != script; })) << "Tab in the editor indents";
+    const std::string indented = Form->memoLua->GetText();
+    EXPECT_NE(indented.find('\t'), std::string::npos) << indented;
+    ASSERT_TRUE(qm::test::PressXKey('7', {qm::test::kXKeyAlt}));
+    ASSERT_TRUE(qm::test::XEventsTaken());
+    EXPECT_EQ(Form->memoLua->GetText(), indented) << "Alt+7 typed into the script";
+    ASSERT_TRUE(qm::test::PressXKey(qm::test::kXKeyTab, {qm::test::kXKeyControl}));
+    EXPECT_TRUE(WaitFor([&] { return !editor->hasFocus() && QApplication::focusWidget() != nullptr; }))
+        << "Ctrl+Tab leaves the editor";
+    EXPECT_EQ(Form->memoLua->GetText(), indented) << "Ctrl+Tab changed the script";
+}
+
 // A name typed into "Load image"'s dialog for no file is refused there with a message naming it as typed; once
 // that is answered the dialog takes the keys again, and Escape leaves the picture as it was. No other window (an
 // error box of a load) comes up.

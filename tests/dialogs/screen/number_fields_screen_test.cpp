@@ -57,10 +57,10 @@ struct TTyped
 const std::map<std::string, TTyped>& Exceptions()
 {
     static const std::map<std::string, TTyped> rows{
-        // The angle's slider counts hundredths of a degree.
-        {"EditRotate", {.Slider = 1200, .Scale = 100}},
-        // The gamma's slider counts tenths.
-        {"edtGamma", {.Typed = "2.5", .Shown = "2.5", .Slider = 25, .Scale = 10}},
+        // The angle's slider counts hundredths of a degree: a thousandth typed is cut to what is used.
+        {"EditRotate", {.Typed = "12.345", .Shown = "12.34", .Slider = 1234, .Scale = 100}},
+        // The gamma's slider counts tenths: a hundredth typed is cut to what is used.
+        {"edtGamma", {.Typed = "2.55", .Shown = "2.5", .Slider = 25, .Scale = 10}},
         // The morphology's window: typed beyond its arrows' 1 .. 64 and held to them once left.
         {"Edit35", {.Typed = "99", .Shown = "64"}},
         // Beyond a slider's end: clamped to it, the edit shows the end once left.
@@ -191,9 +191,9 @@ TUpDown* UpDownOf(const TEdit& Edit)
     return nullptr;
 }
 
-// The ways every number field is typed into: Row's number entered in each way, the number between blanks, a text
-// that is no number (the number shown before stays), and a number past the end of the field's range where the
-// field has one (its arrows' or its slider's).
+// The ways every number field is typed into: Row's number entered in each way, a text that is no number (the
+// number typed and shown before stays, not the one the dialog opened with), the number between blanks, and a
+// number past the end of the field's range where the field has one (its arrows' or its slider's).
 std::vector<TRecipe> RecipesFor(const TEdit& Edit, const TTyped& Row, TSelect Pointer, bool TextField)
 {
     std::vector<TRecipe> recipes;
@@ -201,8 +201,8 @@ std::vector<TRecipe> RecipesFor(const TEdit& Edit, const TTyped& Row, TSelect Po
         recipes.push_back({select, Row.Typed, Row.Shown, Row.Slider});
     if (TextField)
         return recipes;
-    recipes.push_back({TSelect::Tab, " " + Row.Typed + " ", Row.Shown, Row.Slider});
     recipes.push_back({TSelect::ShiftTab, "abc", Row.Shown, Row.Slider, false});
+    recipes.push_back({TSelect::Tab, " " + Row.Typed + " ", Row.Shown, Row.Slider});
     if (const TUpDown* upDown = UpDownOf(Edit))
         recipes.push_back({TSelect::Tab, "99999", IntToStr(upDown->GetMax()), std::nullopt});
     else if (const TTrackBar* bar = SliderBeside(Edit))
@@ -361,8 +361,9 @@ TEST_F(NumberFieldsScreen, ThePrintForms)
                                  "the print dialog of many pictures", 7);
 }
 
-// Tab into a field, type, Return: the dialog applies what the field shows. The processing dialog's Brightness is
-// reached with Tab from Contrast; the JPEG quality is typed past its end, with no number and between blanks.
+// Tab into a field, type, Return: the dialog applies what the field shows, and Alt+7 between (no access key)
+// changes nothing. The processing dialog's Brightness is reached with Tab from Contrast; the JPEG quality is typed
+// past its end, with no number and between blanks.
 TEST_F(NumberFieldsScreen, TabTypeAndReturnApplyTheValueTheFieldShows)
 {
     // Types Typed into the edit Tab brings from From, then presses Return; what the edit then shows.
@@ -382,6 +383,10 @@ TEST_F(NumberFieldsScreen, TabTypeAndReturnApplyTheValueTheFieldShows)
         EXPECT_TRUE(TypeXText(Typed));
         EXPECT_TRUE(QTest::qWaitFor([&] { return Edit.GetText() == Typed; }, 2000))
             << "typed " << Typed << ", shows " << Edit.GetText();
+        // An Alt-key that is no access key types nothing.
+        EXPECT_TRUE(PressXKey('7', {kXKeyAlt}));
+        EXPECT_TRUE(XEventsTaken());
+        EXPECT_EQ(Edit.GetText(), Typed) << "Alt+7 typed into the field";
         EXPECT_TRUE(PressXKey(kXKeyReturn));
         EXPECT_TRUE(QTest::qWaitFor([&] { return Form.GetModalResult() == mrOk; }, 2000)) << "Return presses OK";
         const std::string shown = Edit.GetText();

@@ -22,6 +22,8 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCollator>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLabel>
@@ -38,6 +40,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -152,7 +155,9 @@ protected:
     }
 
     // The centre of the file's entry in the window's list (or its detailed view, whichever shows), on the screen,
-    // once the list holds it.
+    // once the list holds the whole folder in its order. The window's model lists a folder's files as its reader
+    // thread finds them, in the order it finds them, and sorts them at its next turn: an entry's place read
+    // before that is another file's place by the time the click comes.
     static QPoint EntryOnScreen(QFileDialog& Window, const std::string& Path)
     {
         QAbstractItemView* list = nullptr;
@@ -163,11 +168,46 @@ protected:
         if (files == nullptr)
             return {};
         QModelIndex item;
-        qm::test::Settled([&] {
-            item = files->index(QString::fromStdString(Path));
-            return item.isValid() && !list->visualRect(item).isEmpty() ? std::string() : "not listed";
-        });
+        EXPECT_EQ(qm::test::Settled([&] {
+                      if (const std::string whole = ListsWholeAndInOrder(*files, *list); !whole.empty())
+                          return whole;
+                      item = files->index(QString::fromStdString(Path));
+                      return item.isValid() && !list->visualRect(item).isEmpty() ? std::string() : "not listed";
+                  }),
+                  "")
+            << Path;
         return GlobalCentre(*list->viewport(), list->visualRect(item));
+    }
+
+    // Whether the list shows every file of its folder that its filter lets through, in the order the window sorts
+    // names in (numbers by value, case aside); else what is missing or out of place.
+    static std::string ListsWholeAndInOrder(QFileSystemModel& Files, QAbstractItemView& List)
+    {
+        const QModelIndex root = List.rootIndex();
+        const QStringList patterns = Files.nameFilters();
+        std::error_code error;
+        const fs::directory_iterator folder(Files.filePath(root).toStdString(), error);
+        if (error)
+            return "the list shows no folder";
+        for (const fs::directory_entry& entry : folder) {
+            const QString name = QString::fromStdString(entry.path().filename().string());
+            if (!entry.is_regular_file() || name.startsWith('.') ||
+                (!Files.nameFilterDisables() && !patterns.isEmpty() && !QDir::match(patterns, name)))
+                continue;
+            if (!Files.index(QString::fromStdString(entry.path().string())).isValid())
+                return name.toStdString() + " is not listed yet";
+        }
+        QCollator order;
+        order.setNumericMode(true);
+        order.setCaseSensitivity(Qt::CaseInsensitive);
+        for (int row = 1; row < Files.rowCount(root); ++row) {
+            const QString before = Files.fileName(Files.index(row - 1, 0, root));
+            const QString after = Files.fileName(Files.index(row, 0, root));
+            if (Files.isDir(Files.index(row - 1, 0, root)) == Files.isDir(Files.index(row, 0, root)) &&
+                order.compare(before, after) > 0)
+                return (before + " is listed before " + after).toStdString() + ", not sorted yet";
+        }
+        return {};
     }
 
     // The preview's picture, size line and format line show Picture of the file Name.

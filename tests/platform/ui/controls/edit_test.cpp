@@ -258,6 +258,18 @@ TEST(Edit, TheLeaveRuleShowsTheValueInUseOnceTheUserIsDone)
     Type(*e, u"1");
     e->Perform(CM_EXIT, 0, 0);
     EXPECT_EQ(e->GetText(), "64");
+
+    // A number typed as the rule shows it is the one a later text that is no number gives way to, not the one the
+    // program set before.
+    auto f = MakeComponent<TEdit>(nullptr);
+    f->SetLeaveRule([](const std::string& Text) { return qm::WholeNumberIn(Text, 0, 100); });
+    f->SetText("10");
+    for (const auto& [typed, shown] : {std::pair{u"25", "25"}, std::pair{u"abc", "25"}}) {
+        f->SelectAll();
+        Type(*f, typed);
+        f->Perform(CM_EXIT, 0, 0);
+        EXPECT_EQ(f->GetText(), shown) << Utf16ToUtf8(typed);
+    }
 }
 
 TEST(FontColourDialogs, TheModalAnswerDecides)
