@@ -276,7 +276,8 @@ bool TCVBitmap::MoveImageFrom(TCVBitmap& Result)
     FImage.Full = false;
     FPaletteColors = paletteColors;
     FReallocPending = true;
-    Result.FreeImage(true);
+    // The result keeps its own alpha channel, as after a copy: a caller that made one takes it from there.
+    Result.FreeImage(false);
     Result.FReallocPending = true;
     return true;
 }

@@ -171,10 +171,11 @@ public:
     // had. An empty Source changes nothing.
     bool AssignImage(TCVBitmap& Source);
     // What AssignImage gives, for a Result that is not needed afterwards: its storage itself becomes this bitmap's,
-    // so that the picture is replaced whole and no second copy is made; Result is left empty. Where the storage
-    // cannot move (this bitmap wraps a class-library bitmap, Result lives in one or in memory it does not own, or
-    // the row alignments differ) the pixels are copied as AssignImage copies them. False, with this bitmap as it
-    // was, for an empty Result or when that copy cannot be had.
+    // so that the picture is replaced whole and no second copy is made; Result is left without pixels, holding its
+    // alpha channel for a caller that made one to take. Where the storage cannot move (this bitmap wraps a
+    // class-library bitmap, Result lives in one or in memory it does not own, or the row alignments differ) the
+    // pixels are copied as AssignImage copies them. False, with this bitmap as it was, for an empty Result or when
+    // that copy cannot be had.
     bool MoveImageFrom(TCVBitmap& Result);
 
     // Storage places.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -200,10 +201,11 @@ bool SetClipboardData(uint32_t Format, const std::vector<uint8_t>& Data)
         earlier->second = std::move(bytes);
     else
         put.emplace_back(mimes.front(), std::move(bytes));
-    auto* data = new QMimeData;
+    // Held until the clipboard takes it: running out of memory while it is filled must not leak it.
+    auto data = std::make_unique<QMimeData>();
     for (const auto& [mime, block] : put)
         data->setData(mime, block);
-    clipboard->setMimeData(data);
+    clipboard->setMimeData(data.release());
     return true;
 }
 

@@ -77,7 +77,8 @@ struct THandOver
 
 const std::vector<THandOver> kHandOvers{
     {"AssignImage", [](TCVBitmap& p, TCVBitmap& o) { return p.AssignImage(o); }},
-    {"Assign", [](TCVBitmap& p, TCVBitmap& o) {
+    {"Assign",
+     [](TCVBitmap& p, TCVBitmap& o) {
          p.Assign(&o);
          return p.GetWidth() == o.GetWidth();
      }},
@@ -90,19 +91,23 @@ const std::vector<THandOver> kHandOvers{
     {"Resize larger", [](TCVBitmap& p, TCVBitmap&) { return p.Resize(40, 30, 3, 0, cvhCenter, cvvBottom); }},
     {"Resize smaller", [](TCVBitmap& p, TCVBitmap&) { return p.Resize(5, 4, 3, 0, cvhRight, cvvCenter); }},
     {"ResizeTo", [](TCVBitmap& p, TCVBitmap& o) { return p.ResizeTo(o, 40, 30, 3, 0, cvhLeft, cvvTop); }},
-    {"SetWidth", [](TCVBitmap& p, TCVBitmap&) {
+    {"SetWidth",
+     [](TCVBitmap& p, TCVBitmap&) {
          p.SetWidth(40);
          return p.GetWidth() == 40;
      }},
-    {"SetHeight", [](TCVBitmap& p, TCVBitmap&) {
+    {"SetHeight",
+     [](TCVBitmap& p, TCVBitmap&) {
          p.SetHeight(30);
          return p.GetHeight() == 30;
      }},
-    {"SetBitAlignment", [](TCVBitmap& p, TCVBitmap&) {
+    {"SetBitAlignment",
+     [](TCVBitmap& p, TCVBitmap&) {
          p.SetBitAlignment(8);
          return p.GetRowLen() == CVBitmapRowLen(p.GetWidth(), p.GetBitCount(), 8);
      }},
-    {"ConvertToPixelFormat", [](TCVBitmap& p, TCVBitmap&) {
+    {"ConvertToPixelFormat",
+     [](TCVBitmap& p, TCVBitmap&) {
          return p.ConvertToPixelFormat(p.GetPixelFormat() == cv48RGB ? cv24RGB : cv48RGB);
      }},
 };
