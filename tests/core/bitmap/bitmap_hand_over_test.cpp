@@ -163,5 +163,24 @@ TEST(BitmapHandOver, NewStorageComesWholeOrNotAtAll)
         }
 }
 
+// The storage moves and the alpha channels stay where they were: the picture keeps its own, and the result's is
+// left for the caller that made one with it to take (a soft shadow's is its shadow).
+TEST(BitmapHandOver, AMoveLeavesEachAlphaChannelWhereItWas)
+{
+    TCVBitmap picture;
+    TCVBitmap result;
+    Fill(picture, 13, 7, cv24RGB, 5);
+    Fill(result, 11, 9, cv24RGB, 77);
+    const std::vector<uint8_t> pictureAlpha = RowBytes(*picture.GetAlphaChannel());
+    const std::vector<uint8_t> resultAlpha = RowBytes(*result.GetAlphaChannel());
+    const std::vector<uint8_t> resultPixels = RowBytes(result);
+    ASSERT_TRUE(picture.MoveImageFrom(result));
+    EXPECT_EQ(RowBytes(picture), resultPixels);
+    EXPECT_TRUE(result.IsEmpty());
+    EXPECT_EQ(RowBytes(*picture.GetAlphaChannel()), pictureAlpha);
+    ASSERT_TRUE(result.GetHasAlphaChannel());
+    EXPECT_EQ(RowBytes(*result.GetAlphaChannel()), resultAlpha);
+}
+
 } // namespace
 } // namespace qm::test
