@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int32_t kColumns = TCorvanePaletteDialog::kColumns;
 constexpr int32_t kCell = 16;
 constexpr int32_t kWidth = 520;
 constexpr int32_t kHeight = 199;

@@ -41,7 +41,7 @@ void* NilOnBadAlloc(F allocate)
 std::vector<TAllocationWay> AllocationWays()
 {
     constexpr auto kWide = std::align_val_t{64};
-    return {
+    std::vector<TAllocationWay> ways{
         {"new", [](size_t n) { return NilOnBadAlloc([n] { return ::operator new(n); }); },
          [](void* p) { ::operator delete(p); }},
         {"new[]", [](size_t n) { return NilOnBadAlloc([n] { return ::operator new[](n); }); },
@@ -58,11 +58,15 @@ std::vector<TAllocationWay> AllocationWays()
          [=](void* p) { ::operator delete(p, kWide, std::nothrow); }},
         {"new[] aligned nothrow", [=](size_t n) { return ::operator new[](n, kWide, std::nothrow); },
          [=](void* p) { ::operator delete[](p, kWide, std::nothrow); }},
-        {"sized delete", [](size_t n) { return NilOnBadAlloc([n] { return ::operator new(n); }); },
-         [](void* p) { ::operator delete (p, size_t{1}); }},
         {"CVSystemAlloc", [](size_t n) { return CVSystemAlloc(n); }, [](void* p) { CVSystemFree(p); }},
         {"CVAutoAlloc", [](size_t n) { return CVAutoAlloc(n); }, [](void* p) { CVAutoFree(p); }},
     };
+#if defined(__cpp_sized_deallocation)
+    // Compilers that pass the size to delete (GCC; clang only when asked) call this form.
+    ways.push_back({"sized delete", [](size_t n) { return NilOnBadAlloc([n] { return ::operator new(n); }); },
+                    [](void* p) { ::operator delete (p, size_t{1}); }});
+#endif
+    return ways;
 }
 
 // Small blocks come from the heap, large ones from the library's own mappings: both kinds for every way.
