@@ -354,21 +354,25 @@ TEST_F(ScriptWorkerTest, ScriptsPastTheRunsBoundsFailAndTheProcessRunsTheNext)
     {
         std::string Script;
         std::string Text;
+        size_t MemoryBudget;
     };
     std::vector<Case> cases;
-    // The two lines WriteReportThen puts before the script.
+    // The two lines WriteReportThen puts before the script. The recursions run under the ordinary budget: each
+    // level of a coroutine's recursion puts its line before the error text again, so the texts grow with the
+    // square of the depth, and the depth the C stack bound allows grows as the compiler's frames shrink; under a
+    // small budget the memory would run out first in some builds and not in others.
     for (const TScriptRecursion& recursion : kScriptRecursions)
-        cases.push_back({recursion.Script, RecursionText(recursion, 2)});
-    cases.push_back({kRunawayPattern, kPatternTooComplex});
-    cases.push_back({kMemoryHog, "not enough memory"});
+        cases.push_back({recursion.Script, RecursionText(recursion, 2), TLuaScripter::kDefaultMemoryBudget});
+    cases.push_back({kRunawayPattern, kPatternTooComplex, TLuaScripter::kDefaultMemoryBudget});
+    cases.push_back({kMemoryHog, "not enough memory", kSmallMemoryBudget});
     cases.push_back({"local t = {}\npcall(function() for i = 1, 1e6 do t[i] = string.rep('x', 2^20) .. i end end)\n"
                      "for i = 1, 100 do t[#t + 1] = string.rep('y', 2^20) .. i end",
-                     "not enough memory"});
+                     "not enough memory", kSmallMemoryBudget});
     const std::unique_ptr<TCVBitmap> picture = MakePicture(10, 5);
-    FScripter.MemoryBudget = kSmallMemoryBudget;
     const pid_t process = FWorker.GetProcessId();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Script);
+        FScripter.MemoryBudget = c.MemoryBudget;
         RunToEnd(*picture, WriteReportThen(c.Script));
         EXPECT_TRUE(FWorker.Failed());
         EXPECT_TRUE(FScripter.ErrorText.ends_with(c.Text)) << FScripter.ErrorText;
