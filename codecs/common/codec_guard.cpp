@@ -39,14 +39,44 @@ bool CheckCodecAllocation(TProgressRec& Progress, const TCodecAllocation& A)
     return ok;
 }
 
-TLoadBudget::TLoadBudget(int64_t FileBytes) : FLeft(CodecBlockBudget(FileBytes, kPackedDataExpansion)) {}
+int64_t LoadBudgetBytes(int64_t FileBytes)
+{
+    return CodecBlockBudget(FileBytes, kPackedDataExpansion);
+}
+
+int64_t LoadHoldingLimit(int64_t FileBytes)
+{
+    return 2 * LoadBudgetBytes(FileBytes); // the budget is at most the picture limit: no overflow
+}
+
+int64_t KeptPictureCost(TCVBitmap& Picture)
+{
+    if (Picture.IsEmpty())
+        return kPictureRecordBytes;
+    const int32_t alphaBits = Picture.GetHasAlphaChannel() ? 8 : 0;
+    const int64_t pixels =
+        CodecPictureBytes({.Width = Picture.GetWidth(),
+                           .Height = Picture.GetHeight(),
+                           .BitsPerPixel = CVPixelFormatBitCount[Picture.GetPixelFormat()] + alphaBits});
+    return pixels < 0 ? -1 : pixels + kPictureRecordBytes;
+}
+
+TLoadBudget::TLoadBudget(int64_t FileBytes)
+    : FBudget(LoadBudgetBytes(FileBytes)), FAccount(LoadHoldingLimit(FileBytes), CurrentAllocationAccount()),
+      FScope(&FAccount)
+{
+}
+
+int64_t TLoadBudget::Left() const
+{
+    return std::clamp<int64_t>(FBudget - FAccount.Held(), 0, FAccount.Left());
+}
 
 bool TLoadBudget::Charge(int64_t Bytes)
 {
-    if (Bytes < 0 || Bytes > FLeft - kPictureRecordBytes)
+    if (Spent() || Bytes < 0 || Bytes > Left() - kPictureRecordBytes)
         return false;
-    FLeft -= Bytes + kPictureRecordBytes;
-    return true;
+    return FAccount.Charge(kPictureRecordBytes);
 }
 
 bool TLoadBudget::Charge(const TCodecAllocation& Picture)
@@ -54,19 +84,33 @@ bool TLoadBudget::Charge(const TCodecAllocation& Picture)
     return Charge(CodecPictureBytes(Picture));
 }
 
-bool TLoadBudget::Charge(TCVBitmap& Picture)
+bool TLoadBudget::Charge(TCVBitmap&)
 {
-    if (Picture.IsEmpty())
-        return Charge(0);
-    const int32_t alphaBits = Picture.GetHasAlphaChannel() ? 8 : 0;
-    return Charge({.Width = Picture.GetWidth(),
-                   .Height = Picture.GetHeight(),
-                   .BitsPerPixel = CVPixelFormatBitCount[Picture.GetPixelFormat()] + alphaBits});
+    return Charge(0);
+}
+
+bool TLoadBudget::Reserve(int64_t Bytes)
+{
+    if (Spent() || Bytes < 0 || Bytes > Left() - kPictureRecordBytes)
+        return false;
+    return FAccount.Charge(Bytes + kPictureRecordBytes);
+}
+
+bool RunWithinBudget(int64_t FileBytes, const std::function<void(TLoadBudget&)>& Load)
+{
+    TLoadBudget budget(FileBytes);
+    try {
+        Load(budget);
+    } catch (...) {
+        if (!budget.Spent())
+            throw;
+    }
+    return budget.Spent();
 }
 
 int32_t AffordablePictureCount(int64_t Count, int64_t FileBytes)
 {
-    const int64_t affordable = CodecBlockBudget(FileBytes, kPackedDataExpansion) / kPictureRecordBytes;
+    const int64_t affordable = LoadBudgetBytes(FileBytes) / kPictureRecordBytes;
     return static_cast<int32_t>(std::clamp<int64_t>(Count, 0, std::min<int64_t>(affordable, INT32_MAX)));
 }
 

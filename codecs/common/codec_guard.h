@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+#include "core/base/allocation_account.h"
 #include "core/base/defs.h"
 #include "core/bitmap/picture_limit.h"
 
@@ -59,32 +61,61 @@ int64_t CodecBlockBudget(int64_t StreamBytes, int64_t Expansion = kRawDataExpans
 // of large ones is. The thumbnail view checks that its own bookkeeping of an image fits in it.
 inline constexpr int64_t kPictureRecordBytes = 4096;
 
-// The pictures of one load weighed together. Every page, frame or layer of one file is backed by the same bytes,
-// and a file's tables may name one page's data again and again: each picture passing the guard alone is not
-// enough. A load holds one budget, what the guard allows a single picture of the whole file (its bytes at the
-// packed ratio, never below kSmallPictureBytes, never above the configured limit), and charges every picture it
-// makes or keeps, each its pixels and kPictureRecordBytes. A file whose pages each carry their own data stays
-// within it however many pages it has.
+// What one load of a file of FileBytes (from where the load starts) may hold at once: what the guard allows a
+// single picture of the whole file (its bytes at the packed ratio, never below kSmallPictureBytes, never above the
+// configured limit). Every page, frame or layer of one file is backed by the same bytes, and a file's tables may
+// name one page's data again and again: each picture passing the guard alone is not enough.
+int64_t LoadBudgetBytes(int64_t FileBytes);
+// What one load may hold at once, its working memory included (a decoder's buffers, the picture a view is taking
+// a copy of): twice its budget. What it keeps stays within the budget; past this everything it asks for is refused.
+int64_t LoadHoldingLimit(int64_t FileBytes);
+
+// What a picture made already costs a load that keeps it: its pixels with its alpha channel (an empty picture has
+// none) and its record.
+int64_t KeptPictureCost(TCVBitmap& Picture);
+
+// One load: an allocation account (core/base/allocation_account.h) open on the calling thread for the budget's
+// life. Everything the load's threads allocate meanwhile is charged to it where it is allocated (pictures,
+// parameters, metadata, tables, strings, the view's store), so a reader that weighs nothing still cannot pass it:
+// past its limit, LoadHoldingLimit, the library's allocators give nil and new throws std::bad_alloc, and
+// RunWithinBudget turns either into a failed load. Before a picture is made or kept, what the load holds is
+// weighed against the file's budget, LoadBudgetBytes: what it keeps stays within that. A load inside another (a
+// page's read inside a load of many pages) is charged to both.
 class TLoadBudget
 {
 public:
-    // FileBytes: the bytes of the file from where the load starts.
     explicit TLoadBudget(int64_t FileBytes);
+    TLoadBudget(const TLoadBudget&) = delete;
+    TLoadBudget& operator=(const TLoadBudget&) = delete;
 
-    // Charges a picture of Bytes of pixels (a CodecPictureBytes figure; -1 is refused) and its record. False, with
-    // nothing charged, when the pictures of the load would pass the budget: the load then fails, through its
-    // abort flag.
+    // The early check before a picture of Bytes of pixels (a CodecPictureBytes figure; -1 is refused) is
+    // allocated: false, with nothing charged, when the pixels and the picture's record would not fit Left().
+    // Otherwise the record is charged (the pixels are charged when they are allocated), so that a file of many
+    // empty or tiny pictures is bounded by its bytes as one of large ones is. False once the budget is spent.
     bool Charge(int64_t Bytes);
     bool Charge(const TCodecAllocation& Picture);
-    // A picture made already, with its alpha channel (an empty one costs its record alone): a page about to be
-    // kept.
+    // A picture read already, its pixels charged when they were allocated, about to be kept: its record.
     bool Charge(TCVBitmap& Picture);
+    // What the load commits to without allocating it here (a picture shown larger than it is stored, disk a store
+    // spends), with a record: false, with nothing charged, when it does not fit Left().
+    bool Reserve(int64_t Bytes);
 
-    int64_t Left() const { return FLeft; }
+    // What the load may still keep: the file's budget less all the load holds (never more than its account, or an
+    // account it is part of, can still take).
+    int64_t Left() const;
+    // True once any allocation or charge of the load was refused: the load has failed.
+    bool Spent() const { return FAccount.Refused(); }
 
 private:
-    int64_t FLeft;
+    const int64_t FBudget;
+    TAllocationAccount FAccount;
+    TAllocationScope FScope;
 };
+
+// Runs Load, the reading of a file of FileBytes, under a budget of its own. True when the budget was spent: the
+// load has failed, and whatever Load raised for it (std::bad_alloc, or a reader's own error made of it) is
+// dropped. Anything Load raises with its budget unspent passes on.
+bool RunWithinBudget(int64_t FileBytes, const std::function<void(TLoadBudget&)>& Load);
 
 // The pictures a file of FileBytes may stand for however small each is: a count stated in a file (frames, pages,
 // entries) that is weighed before an image is made for each, so that no count is larger than the file's budget

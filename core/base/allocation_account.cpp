@@ -3,6 +3,7 @@
 // functions that charge the account, so that no allocation of a thread with an account open goes uncounted.
 #include "core/base/allocation_account.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -28,11 +29,29 @@ int64_t UsableSize(void* block)
 
 // A heap block of Size bytes aligned to Alignment (0: malloc's own), charged to the thread's account. Nil when
 // the heap has none or the account refuses it; Refused tells which.
+// False when the thread's account cannot pay for Size bytes, which it then counts as refused: a runaway request
+// is refused before the heap maps (and a sanitizer shadows) memory for it.
+bool Affordable(std::size_t size)
+{
+    if (tAccount == nullptr ||
+        (size <= static_cast<std::size_t>(INT64_MAX) && static_cast<int64_t>(size) <= tAccount->Left()))
+        return true;
+    const int64_t bytes = size <= static_cast<std::size_t>(INT64_MAX) ? static_cast<int64_t>(size) : INT64_MAX;
+    if (!tAccount->Charge(bytes))
+        return false;
+    tAccount->Release(bytes); // freed meanwhile by another thread: the block is weighed as any other
+    return true;
+}
+
 void* ChargedMalloc(std::size_t size, std::size_t alignment, bool& refused)
 {
     refused = false;
     if (size == 0)
         size = 1; // a new of 0 bytes still gives a distinct block
+    if (!Affordable(size)) {
+        refused = true;
+        return nullptr;
+    }
     void* block = nullptr;
     if (alignment == 0)
         block = std::malloc(size);
@@ -87,9 +106,27 @@ std::size_t AlignmentOf(std::align_val_t alignment)
 
 namespace qm {
 
-TAllocationAccount::TAllocationAccount(int64_t LimitBytes) : FLimit(LimitBytes < 0 ? 0 : LimitBytes) {}
+TAllocationAccount::TAllocationAccount(int64_t LimitBytes, TAllocationAccount* Parent)
+    : FLimit(LimitBytes < 0 ? 0 : LimitBytes), FParent(Parent)
+{
+}
 
 bool TAllocationAccount::Charge(int64_t Bytes)
+{
+    if (!ChargeOwn(Bytes))
+        return false;
+    if (FParent == nullptr || FParent->Charge(Bytes))
+        return true;
+    // The parent's refusal is this account's too: the work inside stops with the work it is part of.
+    int64_t held = FHeld.load(std::memory_order_relaxed);
+    const int64_t bytes = Bytes < 0 ? 0 : Bytes;
+    while (!FHeld.compare_exchange_weak(held, held > bytes ? held - bytes : 0, std::memory_order_relaxed))
+        ;
+    FRefused.store(true, std::memory_order_relaxed);
+    return false;
+}
+
+bool TAllocationAccount::ChargeOwn(int64_t Bytes)
 {
     const int64_t bytes = Bytes < 0 ? 0 : Bytes;
     const int64_t number = FCharges.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -118,6 +155,18 @@ void TAllocationAccount::Release(int64_t Bytes)
     int64_t held = FHeld.load(std::memory_order_relaxed);
     while (!FHeld.compare_exchange_weak(held, held > Bytes ? held - Bytes : 0, std::memory_order_relaxed))
         ;
+    if (FParent != nullptr)
+        FParent->Release(Bytes);
+}
+
+int64_t TAllocationAccount::Left() const
+{
+    const int64_t own = FLimit - Held();
+    const int64_t left = own > 0 ? own : 0;
+    if (FParent == nullptr)
+        return left;
+    const int64_t parent = FParent->Left();
+    return parent < left ? parent : left;
 }
 
 void TAllocationAccount::FailCharge(int64_t N)

@@ -21,16 +21,18 @@ class TAllocationAccount
 public:
     static constexpr int64_t kCountOnly = std::numeric_limits<int64_t>::max();
 
-    // LimitBytes: the most the account may hold at once; kCountOnly counts without a limit.
-    explicit TAllocationAccount(int64_t LimitBytes = kCountOnly);
+    // LimitBytes: the most the account may hold at once; kCountOnly counts without a limit. Parent, when given,
+    // is charged and credited with this account and must outlive it: a piece of work inside another (a page's
+    // read inside a load of many pages) spends both budgets.
+    explicit TAllocationAccount(int64_t LimitBytes = kCountOnly, TAllocationAccount* Parent = nullptr);
     TAllocationAccount(const TAllocationAccount&) = delete;
     TAllocationAccount& operator=(const TAllocationAccount&) = delete;
 
-    // Charges Bytes (negative counts as 0). False, with nothing charged, when the account would pass its limit or
-    // at the injected failure; Refused() is true from then on.
+    // Charges Bytes (negative counts as 0). False, with nothing charged, when the account or its parent would pass
+    // its limit or at the injected failure; Refused() is true from then on.
     bool Charge(int64_t Bytes);
-    // Credits Bytes; the account never holds less than nothing (a block made before it opened may be freed
-    // while it is open).
+    // Credits Bytes, to the parent too; the account never holds less than nothing (a block made before it opened
+    // may be freed while it is open).
     void Release(int64_t Bytes);
 
     bool Refused() const { return FRefused.load(std::memory_order_relaxed); }
@@ -39,12 +41,17 @@ public:
     // Charges asked for so far, refused ones included.
     int64_t Charges() const { return FCharges.load(std::memory_order_relaxed); }
     int64_t Limit() const { return FLimit; }
+    // What the account may still be charged: what is left of its limit, or of its parent's when that is less.
+    int64_t Left() const;
 
     // For tests: the Nth charge from now on (1 = the next) is refused, and only it; 0 turns the failure off.
     void FailCharge(int64_t N);
 
 private:
+    bool ChargeOwn(int64_t Bytes);
+
     const int64_t FLimit;
+    TAllocationAccount* const FParent;
     std::atomic<int64_t> FHeld{0};
     std::atomic<int64_t> FPeak{0};
     std::atomic<int64_t> FCharges{0};

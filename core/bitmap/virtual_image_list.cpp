@@ -1,6 +1,7 @@
 // The virtual image list: space in the store, the mapped images, lending bitmaps, and copying images in and out.
 #include "core/bitmap/virtual_image_list.h"
 
+#include "core/base/allocation_account.h"
 #include "core/base/bit_counts.h"
 #include "core/bitmap/work_bitmap.h"
 
@@ -256,13 +257,8 @@ bool TCVVirtualImageList::AllocImage(TCVVirtualImageInfo* Image, int32_t Width, 
         if (FGrowStep < size)
             FGrowStep = size + FLastImageSize;
         FLastImageSize = size;
-        if (FFreePos + size > FFileSize) {
-            FFileSize += FGrowStep;
-            if (!ReAllocateBits()) {
-                FFileSize -= FGrowStep;
-                return false;
-            }
-        }
+        if (FFreePos + size > FFileSize && !GrowFile(FFileSize + FGrowStep, false))
+            return false;
     }
 
     const TCVVirtualImageInfo old = *Image;
@@ -296,10 +292,26 @@ void TCVVirtualImageList::PrepareSpaceFor(int32_t Width, int32_t Height, int32_t
     if (one <= 0 || ImageCount <= 0 || __builtin_mul_overflow(one, int64_t{ImageCount}, &bytes) ||
         __builtin_add_overflow(FFileSize, bytes, &bytes))
         return;
+    GrowFile(bytes, true);
+}
+
+bool TCVVirtualImageList::GrowFile(int64_t Size, bool Ahead)
+{
+    // The disk the file grows by is spent by the work that adds the images (a load that fills a view): it is
+    // charged to that work's account like its memory, and refused with it. Room made ahead is only an
+    // optimisation, not asked for where the account cannot pay for it.
+    const int64_t growth = Size - FFileSize;
+    qm::TAllocationAccount* account = qm::CurrentAllocationAccount();
+    if (account != nullptr && growth > 0 && ((Ahead && growth > account->Left()) || !account->Charge(growth)))
+        return false;
     const int64_t before = FFileSize;
-    FFileSize = bytes;
-    if (!ReAllocateBits())
-        FFileSize = before;
+    FFileSize = Size;
+    if (ReAllocateBits())
+        return true;
+    FFileSize = before;
+    if (account != nullptr && growth > 0)
+        account->Release(growth);
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------- adding

@@ -159,6 +159,9 @@ private:
     void CreateEx();
     void DestroyEx();
     bool ReAllocateBits();
+    // The file at Size bytes, its growth charged to the calling thread's allocation account; Ahead: room made
+    // before it is needed, skipped where the account cannot pay for it.
+    bool GrowFile(int64_t Size, bool Ahead);
     void FreeBits();
     void RemoveImageInfo(int32_t I);
     void DiscardImage(TCVVirtualImageInfo* Image);

@@ -1,6 +1,7 @@
 // TCorvaneIO: construction, the picture and its attachments, properties, progress, finish, refresh and resolution.
 #include "io/component/corvane_io.h"
 
+#include "core/base/allocation_account.h"
 #include "core/base/view_globals.h"
 #include "io/acquire/wia.h"
 #include "io/avi/avi_file_state.h"
@@ -230,6 +231,8 @@ void TCorvaneIO::DoIntProgress(TObject* Sender, int32_t Percent)
         worker->PausePoint();
     if (!OnProgress)
         return;
+    // The listener is no part of a load that reports to it: what it allocates is not the load's.
+    const qm::TAllocationScope outsideTheLoad(nullptr);
     if (PostsToView())
         FViewLink->PostViewMessage(CVM_PROGRESS, static_cast<uintptr_t>(Percent), 0);
     else

@@ -2,6 +2,7 @@
 // registry path for plug-in formats, and the parameters-only reads.
 #include "io/component/corvane_io.h"
 
+#include "codecs/common/codec_guard.h"
 #include "core/base/streams.h"
 #include "core/base/text_utils.h"
 #include "io/component/component_format_host.h"
@@ -244,9 +245,17 @@ void TCorvaneIO::ReadThroughRegistry(const TCVFileFormatInfo& Entry, TStream* St
     if (FileName != nullptr)
         FParams->FileName = *FileName;
     FParams->FileType = Entry.FileType;
+    // Whatever the reader allocates is the load's, up to what the file can stand for; a spent budget is a failed
+    // read, however the reader ended.
+    const auto read = [&] {
+        if (qm::RunWithinBudget(qm::StreamBytesLeft(*Stream), [&](qm::TLoadBudget&) {
+                Entry.ReadFunction(Stream, FPictures.Picture(), *FParams, progress, false);
+            }))
+            FAborting = true;
+    };
     if (From == TLoadEntry::File) {
         try {
-            Entry.ReadFunction(Stream, FPictures.Picture(), *FParams, progress, false);
+            read();
         } catch (const std::exception&) {
             const qm::TCVFormatDescriptor* format = GetFormatDescriptor(Entry.FileType);
             if (format != nullptr && format->RaisesToCaller) {
@@ -256,7 +265,7 @@ void TCorvaneIO::ReadThroughRegistry(const TCVFileFormatInfo& Entry, TStream* St
             FAborting = true;
         }
     } else {
-        Entry.ReadFunction(Stream, FPictures.Picture(), *FParams, progress, false);
+        read();
     }
     if (From != TLoadEntry::File || !FAborting) {
         if (FAutoAdjustDPI)
@@ -328,14 +337,19 @@ void TCorvaneIO::ReadParams(TStream* Stream, TIOFileTypeCode FileFormat)
     TProgressRec progress;
     progress.AbortFlag = &FAborting;
     const qm::TCVFormatDescriptor* format = GetFormatDescriptor(FileFormat);
+    TCVReadFunction read = nullptr;
     if (format != nullptr && format->Routes.ReadsParams) {
-        if (format->Read == nullptr)
+        read = format->Read;
+        if (read == nullptr) {
             FAborting = true; // the format's reader is not built
-        else
-            format->Read(Stream, FPictures.Picture(), *FParams, progress, true);
-        return;
+            return;
+        }
+    } else if (const TCVFileFormatInfo* entry = CVFileFormatGetInfo(FileFormat)) {
+        read = entry->ReadFunction;
     }
-    const TCVFileFormatInfo* entry = CVFileFormatGetInfo(FileFormat);
-    if (entry != nullptr && entry->ReadFunction != nullptr)
-        entry->ReadFunction(Stream, FPictures.Picture(), *FParams, progress, true);
+    // What a file's parameters may cost is bounded by its bytes as its pictures are.
+    if (read != nullptr && qm::RunWithinBudget(qm::StreamBytesLeft(*Stream), [&](qm::TLoadBudget&) {
+            read(Stream, FPictures.Picture(), *FParams, progress, true);
+        }))
+        FAborting = true;
 }

@@ -130,7 +130,10 @@ TCVIOCall TCVIOCall::ForAcquire(TCVIOMethodType_Acquire Method, TCVAcquireApi Ap
     return call;
 }
 
-TCVIOThread::TCVIOThread(TCorvaneIO& Owner, TCVIOCall Call) : FOwner(Owner), FCall(std::move(Call)) {}
+TCVIOThread::TCVIOThread(TCorvaneIO& Owner, TCVIOCall Call)
+    : FOwner(Owner), FCall(std::move(Call)), FAccount(qm::CurrentAllocationAccount())
+{
+}
 
 TCVIOThread::~TCVIOThread()
 {
@@ -235,11 +238,14 @@ void TCVIOThread::Execute()
 {
     tCurrentWorker = this;
     PausePoint();
-    try {
-        Call();
-    } catch (...) {
-        // The call failed beyond what it reported itself; no finish event is raised for it.
-        FOwner.SetAborting(true);
+    {
+        const qm::TAllocationScope account(FAccount);
+        try {
+            Call();
+        } catch (...) {
+            // The call failed beyond what it reported itself; no finish event is raised for it.
+            FOwner.SetAborting(true);
+        }
     }
     tCurrentWorker = nullptr;
     // From here the worker counts as suspended: it may wait for the list lock that SuspendThreads holds.

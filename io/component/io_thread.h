@@ -2,6 +2,7 @@
 // cooperative pause that suspending the component's threads asks of it.
 #pragma once
 
+#include "core/base/allocation_account.h"
 #include "io/acquire/acquire_api.h"
 #include "io/component/capture_source.h"
 #include "platform/ui/screen/screen.h"
@@ -95,7 +96,8 @@ struct TCVIOCall
 };
 
 // A worker runs its one call on a thread of its own, then leaves its component's list of live threads. The
-// component creates, lists, starts and finally joins it; nothing else holds it.
+// component creates, lists, starts and finally joins it; nothing else holds it. The call is charged to the
+// allocation account of the thread that made the worker (a load that starts it), which must outlive the worker.
 class TCVIOThread
 {
 public:
@@ -136,6 +138,7 @@ private:
 
     TCorvaneIO& FOwner;
     TCVIOCall FCall;
+    qm::TAllocationAccount* const FAccount;
     std::thread FThread;
     std::mutex FPauseLock;
     std::condition_variable FPauseChanged;

@@ -201,9 +201,15 @@ int32_t CVGetFileFramesCount(const std::string& FileName)
 {
     // Callers make an image for every frame counted: a count the file's bytes cannot pay for is cut to what
     // they can. What is no file (a device the media graph opens) has no bytes to weigh.
-    const int32_t stated = StatedFramesCount(FileName);
     const int64_t bytes = FileSizeOf(FileName);
-    return bytes < 0 ? stated : qm::AffordablePictureCount(stated, bytes);
+    if (bytes < 0)
+        return StatedFramesCount(FileName);
+    // The count's walk is bounded by the file's bytes like a load: a file that cannot be counted within them has
+    // no frames.
+    int32_t stated = 0;
+    if (qm::RunWithinBudget(bytes, [&](qm::TLoadBudget&) { stated = StatedFramesCount(FileName); }))
+        return 0;
+    return qm::AffordablePictureCount(stated, bytes);
 }
 
 int32_t CVFindNumberWithKnownFormat(const std::string& Directory)

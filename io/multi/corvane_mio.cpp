@@ -1,6 +1,7 @@
 // The thumbnail view's I/O component: its parameters list and how it follows the view.
 #include "io/multi/corvane_mio.h"
 
+#include "core/base/allocation_account.h"
 #include "core/base/view_globals.h"
 #include "io/acquire/twain_session.h"
 #include "io/acquire/wia.h"
@@ -120,7 +121,8 @@ int32_t TCorvaneMIO::InsertionIndex() const
 TProgressRec TCorvaneMIO::MakeProgressRec()
 {
     TProgressRec progress;
-    progress.OnProgress = OnProgress;
+    if (OnProgress)
+        progress.OnProgress = [this](TObject* Sender, int32_t Percent) { NotifyProgress(Sender, Percent); };
     progress.Sender = this;
     progress.AbortFlag = &FAborting;
     return progress;
@@ -135,8 +137,16 @@ TProgressRec TCorvaneMIO::MakeQuietProgressRec()
 
 void TCorvaneMIO::ReportImage(int32_t Done, int32_t Count)
 {
-    if (OnProgress && Count > 0)
-        OnProgress(this, static_cast<int32_t>(int64_t{Done} * 100 / Count));
+    if (Count > 0)
+        NotifyProgress(this, static_cast<int32_t>(int64_t{Done} * 100 / Count));
+}
+
+void TCorvaneMIO::NotifyProgress(TObject* Sender, int32_t Percent)
+{
+    // The listener is no part of a load that reports to it: what it allocates is not the load's.
+    const qm::TAllocationScope outsideTheLoad(nullptr);
+    if (OnProgress)
+        OnProgress(Sender, Percent);
 }
 
 TIOParamsVals* TCorvaneMIO::GetParams(int32_t Index) const

@@ -31,6 +31,9 @@ class TCVTWainSession;
 class TCorvaneIO;
 class TCorvaneMView;
 class TStream;
+namespace qm {
+class TLoadBudget;
+}
 
 // A scanned page now stands at Index of the view.
 using TCVAfterAcquireBitmapEvent = std::function<void(TObject* Sender, int32_t Index)>;
@@ -71,6 +74,8 @@ public:
     virtual void DoFinishWork();
     // OnProgress with trunc(Done x 100 / Count): Done of Count images loaded, saved or printed.
     void ReportImage(int32_t Done, int32_t Count);
+    // OnProgress, when set, outside any load's allocation account.
+    void NotifyProgress(TObject* Sender, int32_t Percent);
 
     // Loading (corvane_mio_load.cpp) -----------------------------------------------------------------------------
     // Loads go into the attached view at the insertion index: before the selected image, or appended when none
@@ -254,8 +259,9 @@ private:
     // the percentage of images a load or save reports.
     TProgressRec MakeQuietProgressRec();
 
-    // The frame loop the stream loaders share (corvane_mio_load.cpp).
-    void RunLoad(const std::function<void(TCorvaneMView&)>& Load);
+    // The frame loop the stream loaders share (corvane_mio_load.cpp): Load runs under the budget of a file of
+    // FileBytes.
+    void RunLoad(int64_t FileBytes, const std::function<void(TCorvaneMView&, qm::TLoadBudget&)>& Load);
     void LoadFrames(TStream* Stream, const TFrameLoad& Format);
     void LoadGIFFrames(TStream* Stream);
     void KeepFrame(TCorvaneMView& View, int32_t Index, TCVBitmap& Bitmap, TIOParamsVals& Params, int32_t FileType,
@@ -265,8 +271,9 @@ private:
     void LoadIntoOneImage(const std::function<bool(TCorvaneMView&, int32_t)>& Load);
 
     // Video files (corvane_mio_media.cpp).
-    void LoadAVIFrames(TCorvaneMView& View, TCorvaneIO& AVI, int32_t Length, const std::string& FileName);
-    void LoadMediaFrames(TCorvaneMView& View, const std::string& FileName);
+    void LoadAVIFrames(TCorvaneMView& View, qm::TLoadBudget& Budget, TCorvaneIO& AVI, int32_t Length,
+                       const std::string& FileName);
+    void LoadMediaFrames(TCorvaneMView& View, qm::TLoadBudget& Budget, const std::string& FileName);
 
     // Acquisition (corvane_mio_acquire.cpp).
     bool AcquireWIA();

@@ -11,6 +11,7 @@
 #include "codecs/tiff/tiff.h"
 #include "core/base/pixel_routines.h"
 #include "core/base/progress.h"
+#include "core/base/streams.h"
 #include "core/base/temp_files.h"
 #include "core/base/text_utils.h"
 #include "core/bitmap/mask.h"
@@ -19,6 +20,7 @@
 #include "io/formats/format_detection.h"
 #include "io/formats/format_registry.h"
 #include "io/multi/paint_lock.h"
+#include "io/multi/pending_image.h"
 #include "io/url/url_loader.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/files.h"
@@ -352,9 +354,10 @@ void TCorvaneMIO::KeepFrame(TCorvaneMView& View, int32_t Index, TCVBitmap& Bitma
     View.SetImageDelayTime(Index, Delay);
 }
 
-// Runs a stream load in its frame: nothing without a view; painting locked; the view refreshed and the finish
+// Runs a stream load in its frame: nothing without a view; painting locked; whatever the load allocates charged to
+// the file's budget, which once spent stops it with the images made before kept; the view refreshed and the finish
 // step run at the end, also when the load raises.
-void TCorvaneMIO::RunLoad(const std::function<void(TCorvaneMView&)>& Load)
+void TCorvaneMIO::RunLoad(int64_t FileBytes, const std::function<void(TCorvaneMView&, qm::TLoadBudget&)>& Load)
 {
     FAborting = false;
     TCorvaneMView* view = MView();
@@ -363,7 +366,8 @@ void TCorvaneMIO::RunLoad(const std::function<void(TCorvaneMView&)>& Load)
     {
         const TPaintLock paintLock(view);
         try {
-            Load(*view);
+            if (qm::RunWithinBudget(FileBytes, [&](qm::TLoadBudget& Budget) { Load(*view, Budget); }))
+                FAborting = true;
             Update();
         } catch (...) {
             FAborting = true;
@@ -376,17 +380,16 @@ void TCorvaneMIO::RunLoad(const std::function<void(TCorvaneMView&)>& Load)
 
 void TCorvaneMIO::LoadFrames(TStream* Stream, const TFrameLoad& Format)
 {
-    RunLoad([&](TCorvaneMView& View) {
+    RunLoad(qm::StreamBytesLeft(*Stream), [&](TCorvaneMView& View, qm::TLoadBudget& Budget) {
         TProgressRec quiet = MakeQuietProgressRec();
         // Each page's read finds its page in what the reads before it found: the file is walked once.
         const qm::TPageWalkScope walks(Stream);
         const int64_t start = Stream->GetPosition();
-        qm::TLoadBudget budget(Stream->GetSize() - start);
         const int32_t first = InsertionIndex();
         int32_t count = 1;
         for (int32_t n = 0; n < count; ++n) {
             const int32_t index = first + n;
-            View.InsertImageEx(index);
+            TPendingImage image(View, index);
             TIOParamsVals* params = GetParams(index);
             TCVBitmap bitmap;
             Stream->SetPosition(start);
@@ -405,13 +408,16 @@ void TCorvaneMIO::LoadFrames(TStream* Stream, const TFrameLoad& Format)
                 FAborting = false;
             // A file whose pages cannot be counted has failed too, even where its first page read; so has one
             // whose pages together ask for more than its bytes can stand for.
-            if (FAborting || count < 1 || !budget.Charge(bitmap)) {
+            if (FAborting || count < 1 || !Budget.Charge(bitmap)) {
                 FAborting = true;
-                View.DeleteImage(index);
                 break;
             }
             if (!damageIgnored || !bitmap.IsEmpty())
                 KeepFrame(View, index, bitmap, *params, Format.FileType, Format.CheckDPI, kDefaultDelay);
+            // A view that could not take the page within the budget (its store refused to grow) has failed it.
+            if (Budget.Spent())
+                break;
+            image.Keep();
             ReportImage(n, count);
             if (FAborting)
                 break;
@@ -423,7 +429,7 @@ void TCorvaneMIO::LoadFrames(TStream* Stream, const TFrameLoad& Format)
 // it again.
 void TCorvaneMIO::LoadGIFFrames(TStream* Stream)
 {
-    RunLoad([&](TCorvaneMView& View) {
+    RunLoad(qm::StreamBytesLeft(*Stream), [&](TCorvaneMView& View, qm::TLoadBudget& Budget) {
         // The frame reader walks the file's blocks from its start for every frame, to count them: in memory
         // that walk is cheap, on a file it costs system calls for every block of every frame before.
         TMemoryStream inMemory;
@@ -436,7 +442,6 @@ void TCorvaneMIO::LoadGIFFrames(TStream* Stream)
             source = &inMemory;
         }
         TProgressRec progress = MakeProgressRec();
-        qm::TLoadBudget budget(source->GetSize() - source->GetPosition());
         const int32_t first = InsertionIndex();
         TIOParamsVals read(nullptr);
         if (const TIOParamsVals* neighbour = GetParams(std::min(first, GetParamsCount() - 1)))
@@ -444,18 +449,21 @@ void TCorvaneMIO::LoadGIFFrames(TStream* Stream)
         int32_t delay = kDefaultDelay;
         CVComposeEachGIFFrame(source, read, progress, [&](int32_t Frame, TCVBitmap& Picture) {
             // A frame cut short is not kept: the images before it stay, and the flag tells the load failed.
-            if (FAborting || !budget.Charge(Picture)) {
+            if (FAborting || !Budget.Charge(Picture)) {
                 FAborting = true;
                 return false;
             }
             const int32_t index = first + Frame;
-            View.InsertImageEx(index);
+            TPendingImage image(View, index);
             TIOParamsVals* params = GetParams(index);
             params->Assign(&read);
             if (read.GIF_DelayTime * 10 >= 1)
                 delay = read.GIF_DelayTime * 10;
             View.SetImageBackground(index, TRGB2TColor(read.GIF_Background));
             KeepFrame(View, index, Picture, *params, ioGIF, false, delay);
+            if (Budget.Spent())
+                return false;
+            image.Keep();
             return true;
         });
     });

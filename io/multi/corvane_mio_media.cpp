@@ -8,6 +8,7 @@
 #include "io/component/corvane_io.h"
 #include "io/formats/format_registry.h"
 #include "io/media/media_reader.h"
+#include "io/multi/pending_image.h"
 #include "platform/base/files.h"
 #include "platform/base/replacing_file.h"
 #include "platform/devices/media/avi_layout.h"
@@ -61,24 +62,25 @@ void TCorvaneMIO::LoadFromFileAVI(const std::string& FileName)
         LoadFromMediaFile(FileName);
         return;
     }
-    RunLoad([&](TCorvaneMView& View) { LoadAVIFrames(View, *avi, length, FileName); });
+    // The file's index may name one frame's data many times: its frames are weighed together against its bytes.
+    RunLoad(FileSizeOf(FileName),
+            [&](TCorvaneMView& View, qm::TLoadBudget& Budget) { LoadAVIFrames(View, Budget, *avi, length, FileName); });
 }
 
-void TCorvaneMIO::LoadAVIFrames(TCorvaneMView& View, TCorvaneIO& AVI, int32_t Length, const std::string& FileName)
+void TCorvaneMIO::LoadAVIFrames(TCorvaneMView& View, qm::TLoadBudget& Budget, TCorvaneIO& AVI, int32_t Length,
+                                const std::string& FileName)
 {
     const int32_t first = InsertionIndex();
     TCVBitmap& frame = *AVI.GetCVBitmap();
     const TIOParamsVals& read = AVI.Params();
-    // The file's index may name one frame's data many times: its frames are weighed together against its bytes.
-    qm::TLoadBudget budget(FileSizeOf(FileName));
     for (int32_t i = 0; i < Length; ++i) {
         AVI.LoadFromAVI(i);
-        if (AVI.GetAborting() || !budget.Charge(frame)) {
+        if (AVI.GetAborting() || !Budget.Charge(frame)) {
             FAborting = true;
             break;
         }
         const int32_t index = first + i;
-        View.InsertImageEx(index);
+        TPendingImage image(View, index);
         View.SetCVBitmapEx(index, &frame);
         if (const int32_t more = FramesToReserveAfter(i, Length); more > 0)
             View.PrepareSpaceFor(frame.GetWidth(), frame.GetHeight(), BitCountOf(read), more);
@@ -97,6 +99,9 @@ void TCorvaneMIO::LoadAVIFrames(TCorvaneMView& View, TCorvaneIO& AVI, int32_t Le
             params->FileType = ioAVI;
             params->ColorMap.clear();
         }
+        if (Budget.Spent())
+            break;
+        image.Keep();
         ReportImage(i, Length);
         if (FAborting)
             break;
@@ -165,10 +170,12 @@ void TCorvaneMIO::SaveToFileAVI(const std::string& FileName, const std::string& 
 
 void TCorvaneMIO::LoadFromMediaFile(const std::string& FileName)
 {
-    RunLoad([&](TCorvaneMView& View) { LoadMediaFrames(View, FileName); });
+    // A duration is only a claim: the frames it makes are weighed together against the file's bytes.
+    RunLoad(FileSizeOf(FileName),
+            [&](TCorvaneMView& View, qm::TLoadBudget& Budget) { LoadMediaFrames(View, Budget, FileName); });
 }
 
-void TCorvaneMIO::LoadMediaFrames(TCorvaneMView& View, const std::string& FileName)
+void TCorvaneMIO::LoadMediaFrames(TCorvaneMView& View, qm::TLoadBudget& Budget, const std::string& FileName)
 {
     // A file without duration, or whose frames have no time to place them by, has no frames to read.
     const TCVMediaFileGraph opened = OpenMediaFileGraph(FileName);
@@ -182,8 +189,6 @@ void TCorvaneMIO::LoadMediaFrames(TCorvaneMView& View, const std::string& FileNa
         qm::TruncToInt32(static_cast<double>(opened.Duration) / TCVMediaFileGraph::UnitsPerSecond / count * 1000);
     const int32_t first = InsertionIndex();
     TCVBitmap frame;
-    // A duration is only a claim: the frames it makes are weighed together against the file's bytes.
-    qm::TLoadBudget budget(FileSizeOf(FileName));
     for (int32_t i = 0; i < count; ++i) {
         // A seek that did not finish would hand over the frame before.
         if (!graph.SetPosition(int64_t{i} * opened.PositionStep)) {
@@ -191,16 +196,15 @@ void TCorvaneMIO::LoadMediaFrames(TCorvaneMView& View, const std::string& FileNa
             break;
         }
         const int32_t index = first + i;
-        View.InsertImageEx(index);
+        TPendingImage image(View, index);
         if (TIOParamsVals* params = GetParams(index)) {
             params->SetImageIndex(index);
             params->FileType = 0;
             params->FileName = FileName;
         }
         graph.BufferToTCVBitmap(nullptr, 0, frame);
-        if (!budget.Charge(frame)) {
+        if (!Budget.Charge(frame)) {
             FAborting = true;
-            View.DeleteImage(index);
             break;
         }
         View.SetCVBitmapEx(index, &frame);
@@ -210,6 +214,9 @@ void TCorvaneMIO::LoadMediaFrames(TCorvaneMView& View, const std::string& FileNa
             View.PrepareSpaceFor(thumbnails ? View.GetThumbWidth() : frame.GetWidth(),
                                  thumbnails ? View.GetThumbHeight() : frame.GetHeight(), 24, more);
         }
+        if (Budget.Spent())
+            break;
+        image.Keep();
         ReportImage(i, count);
         if (FAborting)
             break;

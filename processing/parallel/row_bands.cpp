@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/base/allocation_account.h"
 #include "core/base/numeric.h"
 #include "core/bitmap/bitmap.h"
 
@@ -106,8 +107,13 @@ void RunRowBands(int32_t Count, int64_t Cost, const std::function<TRowBandWork()
     {
         std::vector<std::jthread> helpers;
         helpers.reserve(static_cast<size_t>(threads - 1));
+        // What the helpers allocate is the caller's work: charged where the caller's is (a load's budget).
+        TAllocationAccount* const account = CurrentAllocationAccount();
         for (int32_t t = 1; t < threads; ++t)
-            helpers.emplace_back([&] { runBands(false); });
+            helpers.emplace_back([&, account] {
+                const TAllocationScope scope(account);
+                runBands(false);
+            });
         runBands(true);
     } // the helpers are joined here
     if (failure)

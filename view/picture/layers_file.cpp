@@ -9,6 +9,7 @@
 #include "platform/base/replacing_file.h"
 #include "view/picture/corvane_view.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -93,12 +94,18 @@ bool PlaceReachable(const qm::TLayerFileRecord& Record)
 
 // What a layer will take once its size is fixed: its picture at the size it is shown at (the picture's own where
 // the record gives none), with the alpha channel.
-qm::TCodecAllocation ShownPicture(const qm::TLayerFileRecord& Record, TCVBitmap& Picture)
+// What a layer shown at its record's size costs beyond the picture read for it (whose pixels were charged as they
+// were allocated); -1 when the shown size is no picture.
+int64_t ShownBeyondStored(const qm::TLayerFileRecord& Record, TCVBitmap& Picture)
 {
     const int32_t alphaBits = Picture.GetHasAlphaChannel() ? 8 : 0;
-    return {.Width = Record.Width != 0 ? Record.Width : Picture.GetWidth(),
-            .Height = Record.Height != 0 ? Record.Height : Picture.GetHeight(),
-            .BitsPerPixel = CVPixelFormatBitCount[Picture.GetPixelFormat()] + alphaBits};
+    const int64_t shown =
+        qm::CodecPictureBytes({.Width = Record.Width != 0 ? Record.Width : Picture.GetWidth(),
+                               .Height = Record.Height != 0 ? Record.Height : Picture.GetHeight(),
+                               .BitsPerPixel = CVPixelFormatBitCount[Picture.GetPixelFormat()] + alphaBits});
+    if (shown < 0)
+        return -1;
+    return std::max<int64_t>(0, shown - (qm::KeptPictureCost(Picture) - qm::kPictureRecordBytes));
 }
 
 } // namespace
@@ -205,15 +212,18 @@ bool TCorvaneView::LayersLoadFromStream(TStream* Stream)
     const bool native = GetCorvaneIO()->GetNativePixelFormat();
     // Records may name one picture many times, and a small picture may be shown at a huge size: the layers, at the
     // sizes they are shown at, are weighed together against the file's bytes as they are read.
-    qm::TLoadBudget budget(fileBytes);
-    for (size_t i = 0; i < records.size(); ++i) {
-        pictures[i] =
-            header.Compression == qm::kLayersRawDeflated
-                ? ReadDeflatedImage(*Stream, records[i].ImageOffset)
-                : ReadCodecImage(*Stream, records[i].ImageOffset, header.Compression, native || records[i].IsMask);
-        if (!pictures[i] || !budget.Charge(ShownPicture(records[i], *pictures[i])))
-            return false;
-    }
+    bool read = true;
+    const bool spent = qm::RunWithinBudget(fileBytes, [&](qm::TLoadBudget& Budget) {
+        for (size_t i = 0; i < records.size() && read; ++i) {
+            pictures[i] =
+                header.Compression == qm::kLayersRawDeflated
+                    ? ReadDeflatedImage(*Stream, records[i].ImageOffset)
+                    : ReadCodecImage(*Stream, records[i].ImageOffset, header.Compression, native || records[i].IsMask);
+            read = pictures[i] && Budget.Reserve(ShownBeyondStored(records[i], *pictures[i]));
+        }
+    });
+    if (spent || !read)
+        return false;
 
     while (GetLayersCount() > 1)
         LayersRemove(GetLayersCount() - 1);

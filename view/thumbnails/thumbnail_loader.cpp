@@ -2,10 +2,12 @@
 // freeing finished loads and cancelling those no longer needed.
 #include "view/thumbnails/thumbnail_loader.h"
 
+#include "codecs/common/codec_guard.h"
 #include "core/base/text_utils.h"
 #include "io/component/corvane_io.h"
 #include "io/component/io_view_link.h"
 #include "io/component/multi_io_link.h"
+#include "platform/base/files.h"
 #include "view/thumbnails/thumbnail_view.h"
 
 #include <algorithm>
@@ -20,7 +22,10 @@ bool IsMetafileName(const std::string& Name)
 
 // Jobs ---------------------------------------------------------------------------------------------------------------
 
-TCVLoaderJob::TCVLoaderJob() : Bitmap(std::make_unique<TCVBitmap>()), IO(MakeComponent<TCorvaneIO>(nullptr)) {}
+TCVLoaderJob::TCVLoaderJob(int64_t LimitBytes)
+    : Account(LimitBytes), Bitmap(std::make_unique<TCVBitmap>()), IO(MakeComponent<TCorvaneIO>(nullptr))
+{
+}
 
 // Freeing the component waits for its worker; only then may the bitmap it reads into go.
 TCVLoaderJob::~TCVLoaderJob()
@@ -120,7 +125,8 @@ void TCorvaneMView::StartWaitingLoads()
         const TCVImageInfo* info = RecordOrNil(idx);
         if (info == nullptr || !info->FileName)
             continue;
-        FRunningIOs.push_back(std::make_unique<TCVLoaderJob>());
+        const std::string name = *info->FileName;
+        FRunningIOs.push_back(std::make_unique<TCVLoaderJob>(qm::LoadHoldingLimit(FileSizeOf(name))));
         TCorvaneIO& io = *FRunningIOs.back()->IO;
         io.SetTag(idx);
         io.SetAttachedCVBitmap(FRunningIOs.back()->Bitmap.get());
@@ -128,8 +134,9 @@ void TCorvaneMView::StartWaitingLoads()
         ApplyThumbnailLoadSettings(io.Params());
         io.OnFinishWork = [this](TObject* Sender) { ThreadFinish(Sender); };
         io.SetAsyncMode(true);
-        const std::string name = *info->FileName;
         try {
+            // The worker the load starts takes the job's account.
+            const qm::TAllocationScope account(&FRunningIOs.back()->Account);
             if (IsMetafileName(name))
                 io.ImportMetafile(name, FThumbWidth, -1, true);
             else

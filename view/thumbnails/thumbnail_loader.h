@@ -2,6 +2,7 @@
 // record of one such load.
 #pragma once
 
+#include "core/base/allocation_account.h"
 #include "platform/base/component.h"
 
 #include <condition_variable>
@@ -22,14 +23,19 @@ inline constexpr int32_t kLoadCancelled = -2;
 // Whether the file is a metafile, rendered at the thumbnail width rather than read (by its lower-case extension).
 bool IsMetafileName(const std::string& Name);
 
-// One asynchronous load: an I/O component without owner and the bitmap it reads into, freed together.
+// One asynchronous load: an I/O component without owner and the bitmap it reads into, freed together, and the
+// allocation account of the load, whose limit is what a load of the file may hold at once
+// (qm::LoadHoldingLimit): the worker's read and its finish (the picture reduced and put in the view's store) are
+// charged to it.
 struct TCVLoaderJob
 {
-    TCVLoaderJob();
+    explicit TCVLoaderJob(int64_t LimitBytes);
     ~TCVLoaderJob();
     TCVLoaderJob(const TCVLoaderJob&) = delete;
     TCVLoaderJob& operator=(const TCVLoaderJob&) = delete;
 
+    // First, so that it outlives the worker that charges it.
+    qm::TAllocationAccount Account;
     std::unique_ptr<TCVBitmap> Bitmap;
     TComponentPtr<TCorvaneIO> IO;
     // Set once the loader finishes a load that ended without its finish step, so that it does so only once.

@@ -143,7 +143,8 @@ bool TCorvaneMView::ObtainImageNow(int32_t idx)
             LoadMultiOnDemand(&IO, frame, delay);
             if (IO.GetAborting() || charged)
                 return;
-            if (file.Budget.Charge(*IO.GetCVBitmap()))
+            const int64_t cost = qm::KeptPictureCost(*IO.GetCVBitmap());
+            if (cost >= 0 && file.Kept.Charge(cost))
                 file.Charged.insert(frame);
             else
                 file.Spent = true;
@@ -175,10 +176,14 @@ TCorvaneMView::TOnDemandFile& TCorvaneMView::GetOnDemandFile(const std::string& 
     for (const auto& kept : FOnDemandFiles)
         if (kept->IO->Params().FileName == file)
             return *kept;
-    FOnDemandFiles.push_back(std::make_unique<TOnDemandFile>(
-        TOnDemandFile{MakeComponent<TCorvaneIO>(nullptr), qm::TLoadBudget(FileSizeOf(file)), {}, false}));
-    FOnDemandFiles.back()->IO->Params().FileName = file;
+    FOnDemandFiles.push_back(std::make_unique<TOnDemandFile>(file));
     return *FOnDemandFiles.back();
+}
+
+TCorvaneMView::TOnDemandFile::TOnDemandFile(const std::string& FileName)
+    : IO(MakeComponent<TCorvaneIO>(nullptr)), Kept(qm::LoadBudgetBytes(FileSizeOf(FileName)))
+{
+    IO->Params().FileName = FileName;
 }
 
 void TCorvaneMView::LoadMultiOnDemand(TCorvaneIO* IO, int32_t Frame, int32_t& Delay)

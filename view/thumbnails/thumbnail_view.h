@@ -373,12 +373,15 @@ public:
     // Whether the image's picture is read when it is shown: it has a file name, or an ID an event supplies.
     bool IsOnDemand(int32_t idx) const;
     // A file of many frames whose frames are read as they are shown: its I/O component, kept for the next frame,
-    // and the budget its frames share, so that a table naming the same data for every frame fills no store. A
-    // frame read again is charged once; once a frame was refused, the frames not read yet fail unread.
+    // and the budget its frames share, so that a table naming the same data for every frame fills no store. Each
+    // frame's read is a load of the file with its own budget; the frames the view keeps are charged to the file's
+    // explicitly, each its pixels and record (qm::KeptPictureCost). A frame read again is charged once; once a
+    // frame was refused, the frames not read yet fail unread.
     struct TOnDemandFile
     {
+        explicit TOnDemandFile(const std::string& FileName);
         TComponentPtr<TCorvaneIO> IO;
-        qm::TLoadBudget Budget;
+        qm::TAllocationAccount Kept;
         std::set<int32_t> Charged;
         bool Spent = false;
     };

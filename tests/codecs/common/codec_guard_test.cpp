@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -90,37 +92,111 @@ TEST(CodecGuard, BlockBudgetsFollowTheStreamAndTheExpansion)
         EXPECT_EQ(qm::CodecBlockBudget(c.StreamBytes, c.Expansion), c.Budget) << c.StreamBytes << " x " << c.Expansion;
 }
 
-// The pictures of one load share what one picture of the whole file may ask for, each its pixels and its record:
-// pictures that fill it exactly pass, one byte past it is refused without being charged, a small file may still
-// hold a picture's worth, and pictures of nothing still cost their records.
-TEST(CodecGuard, ALoadBudgetWeighsThePicturesOfOneFileTogether)
+// A load's budget is what one picture of the whole file may ask for, and everything the load allocates spends it:
+// the early check before a picture weighs its pixels against what is left and charges only its record (its pixels
+// are charged when allocated), a small file may still hold a picture's worth, pictures of nothing still cost their
+// records, and working memory may reach twice the budget but keeps nothing more.
+TEST(CodecGuard, ALoadBudgetWeighsWhatTheLoadHoldsAgainstTheFile)
 {
     constexpr int64_t kFile = 1000;
     const int64_t whole = kFile * qm::kPackedDataExpansion;
-    qm::TLoadBudget budget(kFile);
-    EXPECT_EQ(budget.Left(), whole);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(budget.Charge(whole / 4 - qm::kPictureRecordBytes)) << "honest page " << i;
-    EXPECT_EQ(budget.Left(), 0);
-    EXPECT_FALSE(budget.Charge(0)) << "a record past the file's worth";
-    EXPECT_EQ(budget.Left(), 0);
+    {
+        qm::TLoadBudget budget(kFile);
+        EXPECT_EQ(budget.Left(), whole);
+        EXPECT_FALSE(budget.Charge(whole - qm::kPictureRecordBytes + 1)) << "a picture past the file's worth";
+        EXPECT_EQ(budget.Left(), whole) << "a refused picture costs nothing";
+        EXPECT_TRUE(budget.Charge(whole - qm::kPictureRecordBytes));
+        EXPECT_EQ(budget.Left(), whole - qm::kPictureRecordBytes) << "the early check charges the record";
+        const std::vector<uint8_t> pixels(static_cast<size_t>(whole / 2));
+        EXPECT_LE(budget.Left(), whole / 2 - qm::kPictureRecordBytes) << "what the load allocates is charged";
+        EXPECT_FALSE(budget.Charge(whole / 2)) << "a second picture of half the file no longer fits";
+        EXPECT_FALSE(budget.Spent()) << "an early check that fails spends nothing";
+    }
+    {
+        // Working memory may take what the load holds past the budget, up to twice it: nothing more is kept then.
+        qm::TLoadBudget budget(kFile);
+        const std::vector<uint8_t> work(static_cast<size_t>(whole * 3 / 2));
+        EXPECT_EQ(budget.Left(), 0);
+        EXPECT_FALSE(budget.Charge(0));
+        EXPECT_THROW(std::vector<uint8_t>(static_cast<size_t>(whole / 2 + 1)), std::bad_alloc) << "twice the budget";
+    }
 
-    qm::TLoadBudget small(10);
-    EXPECT_TRUE(small.Charge({.Width = 512, .Height = 510, .BitsPerPixel = 32})) << "a mebibyte always";
-    EXPECT_FALSE(small.Charge({.Width = 1, .Height = 1, .BitsPerPixel = 32}));
-    EXPECT_FALSE(qm::TLoadBudget(kFile).Charge({.Width = 0, .Height = 5, .BitsPerPixel = 8})) << "no picture";
     EXPECT_EQ(qm::TLoadBudget(int64_t{1} << 40).Left(), qm::GetPictureLimit());
-
+    {
+        qm::TLoadBudget small(10);
+        EXPECT_FALSE(small.Charge({.Width = 512, .Height = 511, .BitsPerPixel = 32}));
+        EXPECT_TRUE(small.Charge({.Width = 512, .Height = 510, .BitsPerPixel = 32})) << "a mebibyte always";
+        EXPECT_FALSE(small.Charge({.Width = 0, .Height = 5, .BitsPerPixel = 8})) << "no picture";
+    }
     TCVBitmap empty;
     qm::TLoadBudget records(0);
     int64_t pages = 0;
     while (records.Charge(empty))
         ++pages;
     EXPECT_EQ(pages, qm::kSmallPictureBytes / qm::kPictureRecordBytes) << "empty pages are bounded too";
+}
+
+// What a load commits to without allocating it (a layer shown larger than it is stored) is charged whole, with its
+// record, and refused without a charge where it does not fit.
+TEST(CodecGuard, AReservationIsChargedWholeOrNotAtAll)
+{
+    qm::TLoadBudget budget(0);
+    const int64_t whole = qm::kSmallPictureBytes;
+    EXPECT_FALSE(budget.Reserve(whole));
+    EXPECT_FALSE(budget.Reserve(-1)) << "no picture";
+    EXPECT_EQ(budget.Left(), whole);
+    EXPECT_TRUE(budget.Reserve(whole - qm::kPictureRecordBytes));
+    EXPECT_EQ(budget.Left(), 0);
+}
+
+// A picture kept costs its pixels, its alpha channel and its record; an empty one its record.
+TEST(CodecGuard, AKeptPictureCostsItsPixelsAlphaAndRecord)
+{
+    TCVBitmap empty;
+    EXPECT_EQ(qm::KeptPictureCost(empty), qm::kPictureRecordBytes);
     TCVBitmap page(1024, 300, cv24RGB);
-    EXPECT_TRUE(qm::TLoadBudget(0).Charge(page));
+    EXPECT_EQ(qm::KeptPictureCost(page), 1024 * 3 * 300 + qm::kPictureRecordBytes);
     page.GetAlphaChannel();
-    EXPECT_FALSE(qm::TLoadBudget(0).Charge(page)) << "its alpha channel counts too";
+    EXPECT_EQ(qm::KeptPictureCost(page), 1024 * 4 * 300 + qm::kPictureRecordBytes);
+}
+
+// A load inside another spends both budgets: what the inner one allocates leaves less to the outer, and the
+// outer's limit stops the inner even where the inner's own would not.
+TEST(CodecGuard, ALoadInsideAnotherSpendsBothBudgets)
+{
+    qm::TLoadBudget outer(0);
+    {
+        qm::TLoadBudget inner(int64_t{1} << 20);
+        EXPECT_EQ(inner.Left(), 2 * qm::kSmallPictureBytes) << "what the outer load may still hold";
+        EXPECT_TRUE(inner.Charge(0));
+        EXPECT_EQ(outer.Left(), qm::kSmallPictureBytes - qm::kPictureRecordBytes);
+        EXPECT_THROW(std::vector<uint8_t>(static_cast<size_t>(2 * qm::kSmallPictureBytes)), std::bad_alloc);
+        EXPECT_TRUE(inner.Spent());
+    }
+    EXPECT_TRUE(outer.Spent()) << "the refusal is the outer load's too";
+}
+
+// A load run within its budget: one that allocates past it fails, whatever it raised, and the caller learns it;
+// one within it passes, and so does its own failure.
+TEST(CodecGuard, RunWithinBudgetTurnsASpentBudgetIntoAFailedLoad)
+{
+    bool reached = false;
+    EXPECT_TRUE(qm::RunWithinBudget(100, [&](qm::TLoadBudget&) {
+        const std::vector<uint8_t> picture(size_t{1} << 30);
+        reached = true;
+    }));
+    EXPECT_FALSE(reached);
+    EXPECT_TRUE(qm::RunWithinBudget(100, [](qm::TLoadBudget&) {
+        try {
+            const std::vector<uint8_t> picture(size_t{1} << 30);
+        } catch (const std::bad_alloc&) {
+            throw std::runtime_error("a reader's own error made of the refusal");
+        }
+    }));
+    EXPECT_FALSE(qm::RunWithinBudget(100, [](qm::TLoadBudget&) { const std::vector<uint8_t> picture(1000); }));
+    EXPECT_THROW(qm::RunWithinBudget(100, [](qm::TLoadBudget&) { throw std::runtime_error("not the budget's"); }),
+                 std::runtime_error);
+    EXPECT_EQ(qm::CurrentAllocationAccount(), nullptr) << "the budget is closed however the load ended";
 }
 
 // A count a file states is cut to the records its bytes pay for; a count within them stays.

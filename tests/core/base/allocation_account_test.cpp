@@ -207,4 +207,27 @@ TEST(AllocationAccount, TheLimitAdmitsWhatFitsExactly)
     EXPECT_TRUE(account.Charge(1000));
 }
 
+// A child account charges and credits its parent with itself: the parent's limit stops the child, a refusal
+// leaves neither charged, and what the child can still take is the smaller of the two remainders.
+TEST(AllocationAccount, AChildChargesItsParentAndStopsAtTheSmallerLimit)
+{
+    TAllocationAccount parent(1000);
+    EXPECT_TRUE(parent.Charge(300));
+    TAllocationAccount child(5000, &parent);
+    EXPECT_EQ(child.Left(), 700);
+    EXPECT_TRUE(child.Charge(600));
+    EXPECT_EQ(parent.Held(), 900);
+    EXPECT_FALSE(child.Charge(200)) << "within the child's limit, past the parent's";
+    EXPECT_TRUE(child.Refused());
+    EXPECT_TRUE(parent.Refused());
+    EXPECT_EQ(child.Held(), 600) << "a refused charge leaves the child as it was";
+    EXPECT_EQ(parent.Held(), 900);
+    child.Release(600);
+    EXPECT_EQ(parent.Held(), 300);
+
+    TAllocationAccount tight(100, &parent);
+    EXPECT_FALSE(tight.Charge(101)) << "the child's own limit";
+    EXPECT_EQ(parent.Held(), 300);
+}
+
 } // namespace

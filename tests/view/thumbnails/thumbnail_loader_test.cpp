@@ -8,8 +8,10 @@
 #include "io/multi/corvane_mio.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/ui/windows/application.h"
+#include "support/byte_fixtures.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
+#include "support/wasteful_reader.h"
 #include "view/view_fixture.h"
 
 #include <gtest/gtest.h>
@@ -252,21 +254,27 @@ TEST_F(ThumbnailLoader, UnreadablePicturesGetThePlaceholderInEitherPath)
     // A metafile name whose file is no metafile: the import fails like any other load.
     const std::string damagedMetafile = FFolder.Prefix() + "drawing.emf";
     std::filesystem::copy_file(File(0), damagedMetafile);
+    // A reader that allocates a gigabyte without weighing it: the load's budget stops it, on the loader's worker
+    // as on the view's own thread.
+    const qm::test::TWastefulFormat wastefulFormat;
+    const std::string wasteful = FFolder.Prefix() + "wasteful." + qm::test::kWastefulExtension;
+    qm::test::WriteFileBytes(wasteful, qm::test::TWastefulFormat::FileBytes());
     for (const int32_t pool : {0, 5}) {
         SCOPED_TRACE(pool);
-        auto view = MakeGrid(0, 3, 1);
+        auto view = MakeGrid(0, 4, 1);
         view->SetThreadPoolSize(pool);
         view->SetImageFileName(view->AppendImage(), Missing());
         view->SetImageFileName(view->AppendImage(), damagedMetafile);
         view->SetImageFileName(view->AppendImage(), FFolder.Prefix() + "clip.avi::12");
+        view->SetImageFileName(view->AppendImage(), wasteful);
         view->Deselect();
-        LayOut(*view, 3);
+        LayOut(*view, 4);
         view->SetIconForWrongImages(false);
         std::vector<int32_t> wrong;
         view->OnWrongImage = [&](TObject*, TCVBitmap*, int32_t idx, bool&) { wrong.push_back(idx); };
         PaintPass(*view);
         ASSERT_TRUE(WaitForLoader(*view));
-        for (int32_t i = 0; i < 3; ++i) {
+        for (int32_t i = 0; i < 4; ++i) {
             EXPECT_EQ(view->GetImageWidth(i), 20) << i << ": the question mark fills the cell";
             EXPECT_NE(std::find(wrong.begin(), wrong.end(), i), wrong.end()) << i;
         }
