@@ -96,8 +96,8 @@ public:
     // would point at the wrong bytes. False when the stream took fewer bytes or a position
     // passed what a TIFF offset can hold.
     bool WriteStream(TStream* Stream);
-    // Creates or replaces the file; a write that fails leaves an existing file as it was. Written over the file the
-    // pages were read from, it is an edit of that file: false, with the file as it is, when another program or edit
+    // Creates or replaces the file; a refused write raises with the system's reason, the file as it was. Over the file
+    // the pages were read from, it is an edit of that file: false, with the file as it is, when another program or edit
     // changed it since the read (its change would be lost), and held against other edits while it writes.
     bool WriteFile(const std::string& FileName);
     // Writes the entry's data to a new file: the strips, tiles or interchange streams it owns one after the

@@ -208,13 +208,13 @@ bool TCVTIFFHandler::WriteFile(const std::string& FileName)
 {
     if (FReadFrom.empty() || !qm::NameTheSameFile(FReadFrom, FileName)) {
         qm::TReplacingFileStream file(FileName);
-        return WriteStream(&file) && file.Commit();
+        return file.Complete(WriteStream(&file));
     }
     const qm::TFileEdit held(FileName);
     if (held.Stamp() != FReadStamp)
         return false;
     qm::TReplacingFileStream file(FileName);
-    if (!WriteStream(&file) || !file.Commit())
+    if (!file.Complete(WriteStream(&file)))
         return false;
     FReadStamp = qm::StampOfFile(FileName);
     return true;

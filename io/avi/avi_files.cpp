@@ -87,12 +87,19 @@ bool DescribesEightBitGrey(const TIOParamsVals& Params)
     return Params.BitsPerSample == 8 && Params.SamplesPerPixel == 1;
 }
 
+// Why the system refused a write of the file being written, for the error raised; empty when it refused none.
+std::string SystemRefusal(const TCVAviFileState& State)
+{
+    const std::string& reason = State.Writer->Failure();
+    return reason.empty() ? reason : "Cannot write \"" + State.WriteFile->Target() + "\": " + reason;
+}
+
 } // namespace
 
 int32_t TCorvaneIO::OpenAVIFile(const std::string& FileName)
 {
     SetAborting(false);
-    CloseAVIFile();
+    CloseAVIFileBeforeOpening();
     FParams->AVI_FrameCount = 0;
     FParams->FileName = FileName;
     FParams->FileType = ioUnknown;
@@ -201,7 +208,7 @@ void TCorvaneIO::CreateAVIFile(const std::string& FileName, int32_t Rate, const 
     std::unique_ptr<qm::media::TAviWriter> writer = qm::media::CreateAviWriter(file->Name(), *compressor, setup);
     if (!writer)
         throw EInvalidGraphic("unable to create AVI file");
-    CloseAVIFile();
+    CloseAVIFileBeforeOpening();
     FAVI = std::make_unique<TCVAviFileState>();
     FAVI->Writer = std::move(writer);
     FAVI->WriteFile = std::move(file);
@@ -245,8 +252,12 @@ void TCorvaneIO::SaveToAVI()
     SetAborting(true);
     FAVI->FrameRefused = true;
     if (FAVI->AVIFrameIndex == 0) {
-        // Refused at once (a size the compressor's muxer cannot carry): no half-written file stays open or behind.
+        // Refused at once (a size the compressor's muxer cannot carry, a disk that takes nothing): no half-written
+        // file stays open or behind, and a write the system refused says why.
+        const std::string refused = SystemRefusal(*FAVI);
         FAVI.reset();
+        if (!refused.empty())
+            throw EWriteError(refused);
     }
 }
 
@@ -260,15 +271,30 @@ void TCorvaneIO::CloseAVIFile()
     // A written file that could not be completed, or lacks a frame it was given, is no file to keep: its save
     // failed. So is an empty one, which an encoder closed before any frame leaves and no reader opens.
     bool failed = !state->Writer->Close() || state->FrameRefused;
+    // A write the system refused (a full disk) is told with its reason, whatever frame it cut.
+    std::string refused = SystemRefusal(*state);
     state->Writer.reset();
     std::error_code error;
     const std::string& written = state->WriteFile->Name();
     if (!failed && !state->WriteFile->IsDirect() && std::filesystem::file_size(written, error) == 0)
         failed = true;
-    if (!failed && !state->WriteFile->Commit())
+    if (!failed && !state->WriteFile->Commit()) {
         failed = true;
+        refused = state->WriteFile->Failure();
+    }
     // Without a commit the new file is removed, and a file it was to replace keeps every byte.
     state.reset();
     if (failed)
         SetAborting(true);
+    if (!refused.empty())
+        throw EWriteError(refused);
+}
+
+void TCorvaneIO::CloseAVIFileBeforeOpening()
+{
+    try {
+        CloseAVIFile();
+    } catch (const std::exception&) {
+        // A file left open and not completed is told by Aborting; the next one is still opened.
+    }
 }

@@ -184,6 +184,9 @@ public:
     virtual void LoadFromFile(const std::string& FileName);
     // By the file's content.
     virtual void LoadFromFileAuto(const std::string& FileName);
+    // Writes beside any file of the name, which it replaces only when the writer succeeded. A writer's failure sets
+    // Aborting; a file that cannot be created or replaced, and a write the system refused (a full disk), set
+    // Aborting, run the finish step and raise with the system's reason, the file keeping every byte.
     virtual void SaveToFile(const std::string& FileName);
     virtual void LoadFromFileFormat(const std::string& FileName, TIOFileTypeCode FileFormat);
     // A block of the caller's memory, loaded synchronously (the block is only borrowed for the call).
@@ -326,8 +329,9 @@ public:
     // open then), each SaveToPS or SaveToPDF adds the picture as a page, and Close completes the document and closes
     // the file. The file is written beside any file of its name, which it replaces only at a close that completed
     // it: until then, and when a step failed (a page refused or cut short, even with good pages after it, or a close
-    // that could not complete the document), an existing file keeps every byte and the close sets Aborting. A PDF is
-    // written whole at its close.
+    // that could not complete the document), an existing file keeps every byte and the close sets Aborting; a write
+    // the system refused (a full disk) makes the close raise EWriteError with the system's reason as well, except
+    // the close that creating another document makes. A PDF is written whole at its close.
     // Adding a page converts a picture that is neither cv24RGB nor cv1g to cv24RGB in place. These run on the caller's
     // thread and end without a finish step; a writer that fails sets Aborting. One PostScript and one PDF document may
     // be open at a time (creating another completes the open one first); destroying the component completes both.
@@ -409,13 +413,15 @@ public:
     // sets Aborting and leaves nothing open and no new file.
     void CreateAVIFile(const std::string& FileName, int32_t Rate, const std::string& Codec);
     // Appends the picture as the next frame: 8-bit grey with a colour table of its own when the parameters describe
-    // 8-bit grey, else 24-bit, or 32-bit with the alpha in the fourth byte. A picture in another format than
-    // cv24RGB (or cv1g written as grey) is converted to cv24RGB first, in the component. A frame the compressor
-    // cannot take (avimux's sizes) sets Aborting; refused as the first frame, the file is closed and removed.
+    // 8-bit grey, else 24-bit, or 32-bit with the alpha in the fourth byte; a picture neither cv24RGB nor cv1g written
+    // as grey becomes cv24RGB first, in the component. A frame the compressor cannot take (avimux's sizes) sets
+    // Aborting; refused as the first frame, the file is closed and removed, a write the system refused raising.
     void SaveToAVI();
     // Closes the file either way it was opened, completing a written one, which then takes its file's place. A
     // written file that cannot be completed, lacks a frame SaveToAVI refused, or was left empty (an encoder closed
-    // before its first frame) sets Aborting and is removed, any file of its name as it was.
+    // before its first frame) sets Aborting and is removed, any file of its name as it was; where the system
+    // refused a write (a full disk) or the file could not be put in place, the close then raises EWriteError with
+    // the system's reason (not the close that opening or creating another file makes).
     void CloseAVIFile();
 
     // The media graph and media files (io/media/media_files.cpp). GetDShowParams: the component's graph object,
@@ -688,9 +694,14 @@ private:
     std::unique_ptr<qm::TReplacingFileStream> OpenDocumentFile(const std::string& FileName);
     // Runs a document's closing writer: true when it wrote everything (a failure sets Aborting).
     bool RunCloseWriter(const std::function<void()>& Close);
-    // Puts a closed document's file in place when Written, else (or when that fails) sets Aborting.
+    // Puts a closed document's file in place when Written, else sets Aborting; a write the system refused, or a
+    // commit that failed, sets Aborting and raises EWriteError with the system's reason.
     void CompleteDocument(qm::TReplacingFileStream& File, bool Written);
+    // Runs a document's close without raising: what failed is told by Aborting alone.
+    void CloseDocumentQuietly(void (TCorvaneIO::*Close)());
     void CloseDocuments() noexcept;
+    // CloseAVIFile without raising, for a file left open when another is opened: Aborting tells of it.
+    void CloseAVIFileBeforeOpening();
 
     // The picture and what lent it.
     qm::TCVPictureAttachments FPictures{*this};

@@ -55,16 +55,19 @@ void TCorvaneIO::AddDocumentPage(bool Open, bool& Failed, TWrite Write)
 
 void TCorvaneIO::CreatePSFile(const std::string& FileName)
 {
-    // A document left open is completed rather than lost with its pages; a close that fails leaves Aborting set.
+    // A document left open is completed rather than lost with its pages; a close that fails leaves Aborting set,
+    // and does not keep the new document from being created.
     FAborting = false;
-    ClosePSFile();
+    CloseDocumentQuietly(&TCorvaneIO::ClosePSFile);
     auto stream = OpenDocumentFile(FileName);
-    // The header is written at once: a file that takes no bytes opens no document.
+    // The header is written at once: a file that takes no bytes opens no document, and says why.
     RunWriter([&] { FPSContext = CVPostScriptCreate(stream.get(), *FParams); });
-    if (FPSContext) {
-        FPSStream = std::move(stream);
-        FPSFailed = false;
+    if (!FPSContext) {
+        CompleteDocument(*stream, false);
+        return;
     }
+    FPSStream = std::move(stream);
+    FPSFailed = false;
 }
 
 void TCorvaneIO::SaveToPS()
@@ -76,19 +79,19 @@ void TCorvaneIO::SaveToPS()
 
 void TCorvaneIO::ClosePSFile()
 {
-    if (FPSContext) {
-        const bool closed = RunCloseWriter([this] { CVPostScriptClose(FPSContext, FPSStream.get()); });
-        CompleteDocument(*FPSStream, closed && !FPSFailed);
-    }
+    bool written = false;
+    if (FPSContext)
+        written = RunCloseWriter([this] { CVPostScriptClose(FPSContext, FPSStream.get()); }) && !FPSFailed;
     // The document is closed even when its trailer could not be written: the file cannot be completed later.
     FPSContext.reset();
-    FPSStream.reset();
+    if (auto stream = std::move(FPSStream))
+        CompleteDocument(*stream, written);
 }
 
 void TCorvaneIO::CreatePDFFile(const std::string& FileName)
 {
     FAborting = false;
-    ClosePDFFile();
+    CloseDocumentQuietly(&TCorvaneIO::ClosePDFFile);
     auto stream = OpenDocumentFile(FileName);
     FPDFContext = CVPDFCreate(*FParams);
     FPDFStream = std::move(stream);
@@ -104,12 +107,12 @@ void TCorvaneIO::SaveToPDF()
 
 void TCorvaneIO::ClosePDFFile()
 {
-    if (FPDFContext) {
-        const bool closed = RunCloseWriter([this] { CVPDFClose(FPDFContext, FPDFStream.get(), *FParams); });
-        CompleteDocument(*FPDFStream, closed && !FPDFFailed);
-    }
+    bool written = false;
+    if (FPDFContext)
+        written = RunCloseWriter([this] { CVPDFClose(FPDFContext, FPDFStream.get(), *FParams); }) && !FPDFFailed;
     FPDFContext.reset();
-    FPDFStream.reset();
+    if (auto stream = std::move(FPDFStream))
+        CompleteDocument(*stream, written);
 }
 
 std::unique_ptr<qm::TReplacingFileStream> TCorvaneIO::OpenDocumentFile(const std::string& FileName)
@@ -135,13 +138,30 @@ bool TCorvaneIO::RunCloseWriter(const std::function<void()>& Close)
 
 void TCorvaneIO::CompleteDocument(qm::TReplacingFileStream& File, bool Written)
 {
-    // Without a commit the new file goes, and a file of its name keeps every byte.
-    if (!Written || !File.Commit())
+    // Without a commit the new file goes, and a file of its name keeps every byte. A write the system refused, or
+    // a commit that failed, raises with the system's reason.
+    try {
+        if (!File.Complete(Written))
+            FAborting = true;
+    } catch (...) {
         FAborting = true;
+        throw;
+    }
+}
+
+void TCorvaneIO::CloseDocumentQuietly(void (TCorvaneIO::*Close)())
+{
+    try {
+        (this->*Close)();
+    } catch (const std::exception&) {
+        // The old document's failure is told by Aborting; the new one is still created.
+    }
 }
 
 void TCorvaneIO::CloseDocuments() noexcept
 {
-    ClosePSFile();
-    ClosePDFFile();
+    // As the component goes there is no caller to raise to: the documents are closed, and a file that could not
+    // be completed stays as it was.
+    CloseDocumentQuietly(&TCorvaneIO::ClosePSFile);
+    CloseDocumentQuietly(&TCorvaneIO::ClosePDFFile);
 }

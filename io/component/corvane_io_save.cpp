@@ -124,7 +124,8 @@ void TCorvaneIO::RegistrySave(const TCVFileFormatInfo& Entry, const std::string*
                 FParams->FileName = *FileName;
             FParams->FileType = Entry.FileType;
             Entry.WriteFunction(file ? file.get() : Stream, FPictures.Picture(), *FParams, progress);
-            if (file && !FAborting && !file->Commit())
+            // A write the system refused raises with its reason, as a failed commit does.
+            if (file && !file->Complete(!FAborting))
                 FAborting = true;
             file.reset();
             if (FileName != nullptr) {

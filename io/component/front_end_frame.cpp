@@ -161,17 +161,18 @@ void TCorvaneIO::SaveFileFrontEnd(const TCVIOCall& Call, const qm::TCVFormatDesc
     {
         // The writer writes a new file beside the old one, which it replaces only once complete: a writer that
         // fails, raises or is stopped leaves an existing file untouched. A file that cannot be created or replaced
-        // (its folder takes no new file) raises here, after the finish step, with Aborting set.
+        // (its folder takes no new file), and a write the system refused (a full disk), raise here, after the
+        // finish step, with Aborting set and the system's reason.
         std::optional<qm::TReplacingFileStream> file;
         try {
             file.emplace(Call.FileName);
+            SyncSaveFrontEnd(&*file, Format, true);
+            if (!file->Complete(!FAborting))
+                FAborting = true;
         } catch (...) {
             FailAndFinish();
             throw;
         }
-        SyncSaveFrontEnd(&*file, Format, true);
-        if (!FAborting && !file->Commit())
-            FAborting = true;
         FParams->FileName = Call.FileName;
         FParams->FileType = Format.FileType;
     }

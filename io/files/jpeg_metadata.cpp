@@ -8,6 +8,7 @@
 #include "codecs/params/io_params.h"
 #include "core/metadata/exif.h"
 #include "io/component/corvane_io.h"
+#include "platform/base/exceptions.h"
 #include "platform/base/files.h"
 #include "platform/base/replacing_file.h"
 #include "platform/base/streams.h"
@@ -309,6 +310,8 @@ bool JpegLosslessTransform(const std::string& InFile, const std::string& OutFile
         if (std::filesystem::equivalent(InFile, OutFile, error))
             return false;
         return TransformIntoFile(InFile, OutFile, Transform, GrayScale, CopyMarkers, CutRect, UpdateEXIF);
+    } catch (const EWriteError&) {
+        throw; // a write the system refused, which says why
     } catch (const Exception&) {
         return false;
     }
@@ -324,6 +327,8 @@ bool JpegLosslessTransform2(const std::string& FileName, TCVJpegTransform Transf
 {
     try {
         return TransformIntoFile(FileName, FileName, Transform, GrayScale, CopyMarkers, CutRect, UpdateEXIF);
+    } catch (const EWriteError&) {
+        throw;
     } catch (const Exception&) {
         return false;
     }

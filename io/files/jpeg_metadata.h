@@ -31,13 +31,14 @@ void PrepareJpegSaveMarkers(TIOParamsVals& Params);
 // True when the transform succeeded.
 bool JpegLosslessTransformStream(TStream* In, TStream* Out, TCVJpegTransform Transform, bool GrayScale,
                                  TCVJpegCopyMarkers CopyMarkers, const TRect& CutRect, bool UpdateEXIF);
-// The same from one file into another (created). False, never an exception, when either file cannot be opened.
+// The same from one file into another (created). False, never an exception, when either file cannot be opened; a
+// write the system refused (a full disk) raises EWriteError with its reason, the file as it was.
 bool JpegLosslessTransform(const std::string& InFile, const std::string& OutFile, TCVJpegTransform Transform,
                            bool GrayScale, TCVJpegCopyMarkers CopyMarkers, const TRect& CutRect, bool UpdateEXIF);
 // Every marker kept, no grey conversion, the EXIF block updated.
 bool JpegLosslessTransform(const std::string& InFile, const std::string& OutFile, TCVJpegTransform Transform);
 // Transforms a file in place: the result is built in memory and takes the file's place whole through the replacing
-// write, so that a failure of any kind (false) leaves the file as it was.
+// write, so that a failure of any kind (false, or a refused write's EWriteError) leaves the file as it was.
 bool JpegLosslessTransform2(const std::string& FileName, TCVJpegTransform Transform, bool GrayScale,
                             TCVJpegCopyMarkers CopyMarkers, const TRect& CutRect, bool UpdateEXIF);
 

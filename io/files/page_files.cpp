@@ -38,11 +38,11 @@ auto WithFile(const std::string& FileName, uint16_t Mode, Routine&& Run)
 
 // Writes a new file through Write beside any file of the name; it takes that file's place only when Write
 // reports success, so that a failure leaves neither an empty file nor a damaged one, and a destination that is
-// also a source is read whole before it is replaced.
+// also a source is read whole before it is replaced. A write the system refused raises with its reason.
 bool WriteReplacing(const std::string& FileName, const std::function<bool(TStream*)>& Write)
 {
     qm::TReplacingFileStream file(FileName);
-    return Write(&file) && file.Commit();
+    return file.Complete(Write(&file));
 }
 
 } // namespace

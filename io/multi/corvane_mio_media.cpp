@@ -9,6 +9,7 @@
 #include "io/formats/format_registry.h"
 #include "io/media/media_reader.h"
 #include "io/multi/pending_image.h"
+#include "platform/base/exceptions.h"
 #include "platform/base/files.h"
 #include "platform/base/replacing_file.h"
 #include "platform/devices/media/avi_layout.h"
@@ -155,15 +156,18 @@ void TCorvaneMIO::SaveToFileAVI(const std::string& FileName, const std::string& 
             if (FAborting)
                 break;
         }
+        // A write the system refused raises here with its reason.
+        avi->CloseAVIFile();
     } catch (...) {
         FAborting = true;
         throw;
     }
-    avi->CloseAVIFile();
     if (avi->GetAborting())
         FAborting = true;
-    if (!FAborting && !file.Commit())
+    if (!FAborting && !file.Commit()) {
         FAborting = true;
+        throw EWriteError(file.Failure());
+    }
 }
 
 // Other media files ---------------------------------------------------------------------------------------------------

@@ -110,7 +110,7 @@ void TCorvaneMIO::SaveFileWith(const std::string& FileName, void (TCorvaneMIO::*
         // finish step run.
         qm::TReplacingFileStream file(FileName);
         (this->*Writer)(&file);
-        if (!FAborting && !file.Commit())
+        if (!file.Complete(!FAborting))
             FAborting = true;
     } catch (...) {
         FAborting = true;

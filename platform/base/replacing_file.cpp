@@ -364,6 +364,22 @@ bool TReplacingFileStream::Commit()
     return PutInPlace(std::exchange(FHandle, -1), FTemporary, FTarget, FFailure);
 }
 
+bool TReplacingFileStream::Complete(bool Written)
+{
+    if (FWriteFailed) {
+        const std::string reason = WriteFailure();
+        Discard();
+        throw EWriteError(reason);
+    }
+    if (!Written) {
+        Discard();
+        return false;
+    }
+    if (!Commit())
+        throw EWriteError(FFailure);
+    return true;
+}
+
 void TReplacingFileStream::Discard()
 {
     CloseHandle(std::exchange(FHandle, -1));
@@ -392,9 +408,11 @@ bool TReplacingFile::Commit()
 {
     if (FDirect)
         return true;
-    FFailure = "Stream write error";
-    if (FTemporary.empty())
+    FFailure.clear();
+    if (FTemporary.empty()) {
+        FFailure = "Cannot write \"" + FTarget + "\": the new file was put in place or removed already";
         return false;
+    }
     // A writer that made the file anew by its name gave it the attributes of a new file: the file at the name now
     // is the one put in place.
     CloseHandle(std::exchange(FHandle, -1));
@@ -541,11 +559,7 @@ bool NameTheSameFile(const std::string& First, const std::string& Second)
 bool WriteFileReplacing(const std::string& FileName, const std::function<bool(TStream*)>& Write)
 {
     TReplacingFileStream file(FileName);
-    if (!Write(&file))
-        return false;
-    if (!file.Commit())
-        throw EWriteError(file.Failure());
-    return true;
+    return file.Complete(Write(&file));
 }
 
 void ReplaceFileContent(const std::string& FileName, const void* Data, int64_t Size)

@@ -33,6 +33,8 @@ public:
 
     // Where to write: the hidden file, or the target when it is written directly.
     const std::string& Name() const { return FDirect ? FTarget : FTemporary; }
+    // The file replaced (symbolic links followed).
+    const std::string& Target() const { return FTarget; }
     bool IsDirect() const { return FDirect; }
 
     // Writes the file at Name to disk, with the attributes it is to have, and puts it in the target's place, as

@@ -134,6 +134,12 @@ public:
     // Why the last Commit failed, for the error its caller raises: the system's reason where it gave one.
     const std::string& Failure() const { return FFailure; }
 
+    // Where every save hands over its result. With Written (its writer reports success) and every write taken, the
+    // new file is committed; true once it is in place. False, the new file gone, when the writer failed by itself.
+    // A write the system refused (a full disk) raises EWriteError with the system's reason even when its writer took
+    // it for a failure of its own, and a commit that fails raises with its reason; the target is then as it was.
+    bool Complete(bool Written);
+
 protected:
     const std::string& WrittenFileName() const override { return FTarget; }
 

@@ -1,7 +1,11 @@
 // A limit on the size of the files this process writes, for the tests of how writers handle a full disk.
 #pragma once
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <exception>
+#include <functional>
 
 #include <sys/resource.h>
 
@@ -30,5 +34,17 @@ private:
     void (*FSignal)(int);
     rlimit FSaved{};
 };
+
+// True when Call raised an error that names why the system refused a write past the limit ("File too large"), as
+// every refused write is reported.
+inline bool RaisesTheLimitsReason(const std::function<void()>& Call)
+{
+    try {
+        Call();
+    } catch (const std::exception& error) {
+        return std::strstr(error.what(), std::strerror(EFBIG)) != nullptr;
+    }
+    return false;
+}
 
 } // namespace qm::test

@@ -52,13 +52,23 @@ public:
 
     static std::string Camera(const std::string& Pattern)
     {
-        // The caps end the description, where only a capsfilter element may stand.
-        return "videotestsrc is-live=true pattern=" + Pattern +
-               " ! capsfilter caps=\"video/x-raw,format=BGR,width=" + std::to_string(kCameraWidth) +
-               ",height=" + std::to_string(kCameraHeight) + ",framerate=25/1\"";
+        return "videotestsrc is-live=true pattern=" + Pattern + CameraCaps();
+    }
+    // A camera that is no live one: Frames frames of the bars as fast as they are taken, then the end of its
+    // stream, so that every capture of it writes the same bytes.
+    static std::string CountedCamera(int32_t Frames)
+    {
+        return "videotestsrc num-buffers=" + std::to_string(Frames) + CameraCaps();
     }
 
 private:
+    static std::string CameraCaps()
+    {
+        // The caps end the description, where only a capsfilter element may stand.
+        return " ! capsfilter caps=\"video/x-raw,format=BGR,width=" + std::to_string(kCameraWidth) +
+               ",height=" + std::to_string(kCameraHeight) + ",framerate=25/1\"";
+    }
+
     media::TTestMediaBackend FBackend;
 };
 

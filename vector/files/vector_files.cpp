@@ -92,8 +92,7 @@ void SaveReplacing(const std::string& FileName, Save&& SaveTo)
 {
     qm::TReplacingFileStream file(FileName);
     SaveTo(file);
-    if (!file.Commit())
-        throw EWriteError("Stream write error");
+    file.Complete(true);
 }
 
 } // namespace

@@ -107,8 +107,12 @@ bool TAviEncodedWriter::WriteFrame(const TAviFrameFormat& Format, std::span<cons
     GST_BUFFER_PTS(buffer) = gst_util_uint64_scale(FFrames, GST_SECOND, rate);
     GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(1, GST_SECOND, rate);
     // The source takes the buffer whatever the result.
-    if (gst_app_src_push_buffer(GST_APP_SRC(FPipeline->Element("src")), buffer) != GST_FLOW_OK ||
-        FPipeline->TakeError())
+    const bool pushed = gst_app_src_push_buffer(GST_APP_SRC(FPipeline->Element("src")), buffer) == GST_FLOW_OK;
+    if (const std::optional<TMediaMessage> error = FPipeline->TakeError()) {
+        NoteFailure(error->Reason);
+        return false;
+    }
+    if (!pushed)
         return false;
     ++FFrames;
     return true;
@@ -122,7 +126,10 @@ bool TAviEncodedWriter::Close()
     if (!FPipeline)
         return true; // no frame came: the file stays as created, empty
     gst_app_src_end_of_stream(GST_APP_SRC(FPipeline->Element("src")));
-    const bool ended = FPipeline->WaitForEnd(kFinishTimeoutMs);
+    std::string failure;
+    const bool ended = FPipeline->WaitForEnd(kFinishTimeoutMs, &failure);
+    if (!failure.empty())
+        NoteFailure(failure);
     FPipeline.reset();
     return ended;
 }

@@ -5,6 +5,7 @@
 #include "platform/devices/media/media_frame.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -91,7 +92,7 @@ std::unique_ptr<TAviRawWriter> TAviRawWriter::Create(const std::string& FileName
 TAviRawWriter::TAviRawWriter(std::FILE* File, const TAviStreamSetup& Setup) : FFile(File), FSetup(Setup)
 {
     const std::vector<uint8_t> space(kMovieDataAt, 0);
-    FFailed = std::fwrite(space.data(), 1, space.size(), FFile) != space.size();
+    FFailed = !Wrote(std::fwrite(space.data(), 1, space.size(), FFile) == space.size());
     FEnd = kMovieDataAt;
 }
 
@@ -109,9 +110,9 @@ bool TAviRawWriter::WriteChunk(uint32_t Id, uint32_t Flags, std::span<const uint
     head.U32(Id);
     head.U32(static_cast<uint32_t>(Payload.size()));
     const uint8_t pad = 0;
-    if (std::fwrite(head.Data.data(), 1, 8, FFile) != 8 ||
-        std::fwrite(Payload.data(), 1, Payload.size(), FFile) != Payload.size() ||
-        ((Payload.size() & 1) != 0 && std::fwrite(&pad, 1, 1, FFile) != 1)) {
+    if (!Wrote(std::fwrite(head.Data.data(), 1, 8, FFile) == 8 &&
+               std::fwrite(Payload.data(), 1, Payload.size(), FFile) == Payload.size() &&
+               ((Payload.size() & 1) == 0 || std::fwrite(&pad, 1, 1, FFile) == 1))) {
         FFailed = true;
         return false;
     }
@@ -218,12 +219,20 @@ bool TAviRawWriter::Close()
     head.Code("LIST");
     head.U32(static_cast<uint32_t>(FEnd - kMovieListAt - 8));
     head.Code("movi");
-    ok = ok && std::fwrite(index.Data.data(), 1, index.Data.size(), FFile) == index.Data.size();
-    ok = ok && std::fseek(FFile, 0, SEEK_SET) == 0 &&
-         std::fwrite(head.Data.data(), 1, head.Data.size(), FFile) == head.Data.size();
-    ok = std::fclose(FFile) == 0 && ok;
+    ok = ok && Wrote(std::fwrite(index.Data.data(), 1, index.Data.size(), FFile) == index.Data.size());
+    ok = ok && Wrote(std::fseek(FFile, 0, SEEK_SET) == 0 &&
+                     std::fwrite(head.Data.data(), 1, head.Data.size(), FFile) == head.Data.size());
+    ok = Wrote(std::fclose(FFile) == 0) && ok;
     FFile = nullptr;
     return ok;
+}
+
+bool TAviRawWriter::Wrote(bool Done)
+{
+    // The system's reason is read at once, before another call can change it.
+    if (!Done)
+        NoteFailure(std::strerror(errno != 0 ? errno : EIO));
+    return Done;
 }
 
 } // namespace qm::media

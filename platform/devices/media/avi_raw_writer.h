@@ -30,6 +30,8 @@ private:
 
     TAviRawWriter(std::FILE* File, const TAviStreamSetup& Setup);
     bool WriteChunk(uint32_t Id, uint32_t Flags, std::span<const uint8_t> Payload);
+    // Done, noting the system's reason when the write or move it tells of failed.
+    bool Wrote(bool Done);
     std::vector<uint8_t> HeaderList() const;
 
     std::FILE* FFile;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qm::media {
@@ -40,6 +41,20 @@ public:
     virtual bool WriteFrame(const TAviFrameFormat& Format, std::span<const uint8_t> Rows) = 0;
     // Completes the file; false when it could not be completed. Destroying an open writer completes it as well.
     virtual bool Close() = 0;
+    // Why the file could not be written, as the system (or the encoder's file sink) said it; empty while nothing
+    // failed, and for a frame refused for its own sake.
+    const std::string& Failure() const { return FFailure; }
+
+protected:
+    // Keeps the first reason given.
+    void NoteFailure(std::string Reason)
+    {
+        if (FFailure.empty())
+            FFailure = std::move(Reason);
+    }
+
+private:
+    std::string FFailure;
 };
 
 // What both writers check before a frame: the bytes of its rows, when it has 8, 24 or 32 bits, a positive size,

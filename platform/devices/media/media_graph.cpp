@@ -5,6 +5,8 @@
 #include "platform/devices/media/media_graph.h"
 
 #include "platform/base/tick_count.h"
+#include "platform/devices/media/capture_file.h"
+#include "platform/devices/media/media_pipeline.h"
 #include "platform/devices/media/media_runtime.h"
 
 #include <gst/app/gstappsink.h>
@@ -320,6 +322,7 @@ TMediaGraph::~TMediaGraph()
     SetRenderCallback({});
     // NULL first: it stops the streaming threads, so nothing calls back into this object once it is gone.
     gst_element_set_state(FPipeline, GST_STATE_NULL);
+    FinishCaptureFile();
     GstBus* bus = gst_element_get_bus(FPipeline);
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
     gst_object_unref(bus);
@@ -465,10 +468,11 @@ void TMediaGraph::Finish(const TMediaGraphPlan& Plan)
         mux = Make(Plan.Writer == TMediaWriter::Avi ? "avimux" : "asfmux");
         GstElement* file = Make("filesink");
         if (mux != nullptr && file != nullptr) {
-            g_object_set(file, "location", Plan.CaptureFile.c_str(), nullptr);
             Add(mux, kMuxName);
-            Add(file, "File Writer");
+            Add(file, kFileWriterName);
             gst_element_link(mux, file);
+            // The sink records beside the user's file, which it replaces only when the capture ends well.
+            FCaptureFile = std::make_unique<TCaptureFile>(file, Plan.CaptureFile);
             FWriter = Plan.Writer;
         } else {
             DropUnadded({mux, file});
@@ -804,7 +808,67 @@ bool TMediaGraph::Stop()
     CompleteCapture();
     FEnded = false;
     FFailed = false;
-    return gst_element_set_state(FPipeline, GST_STATE_NULL) != GST_STATE_CHANGE_FAILURE;
+    const bool stopped = gst_element_set_state(FPipeline, GST_STATE_NULL) != GST_STATE_CHANGE_FAILURE;
+    FinishCaptureFile();
+    if (FCaptureFile)
+        FCaptureFile->Prepare(); // for the next run
+    return stopped;
+}
+
+void TMediaGraph::FinishCaptureFile()
+{
+    // A writer that never began its file has the same hidden file for the next run, or for its removal.
+    if (!FCaptureFile || !FCaptureBegun.exchange(false))
+        return;
+    std::string reason;
+    {
+        const std::lock_guard lock(FCaptureLock);
+        reason = FCaptureError;
+    }
+    FCaptureFile->Finish(FCaptureEnded.load() && !FCaptureFailed.load(), reason);
+}
+
+const std::string& TMediaGraph::CaptureFailure() const
+{
+    static const std::string none;
+    return FCaptureFile ? FCaptureFile->Failure() : none;
+}
+
+void TMediaGraph::NoteCaptureMessage(GstMessage* Message)
+{
+    switch (GST_MESSAGE_TYPE(Message)) {
+    case GST_MESSAGE_STATE_CHANGED: {
+        // The sink opens its file (anew, emptied) on its way from ready to paused: what ended or failed before
+        // is not in this file.
+        GstState from = GST_STATE_NULL;
+        GstState to = GST_STATE_NULL;
+        gst_message_parse_state_changed(Message, &from, &to, nullptr);
+        if (from == GST_STATE_READY && to == GST_STATE_PAUSED &&
+            g_strcmp0(GST_OBJECT_NAME(GST_MESSAGE_SRC(Message)), kFileWriterName) == 0) {
+            FCaptureBegun = true;
+            FCaptureEnded = false;
+            FCaptureFailed = false;
+            const std::lock_guard lock(FCaptureLock);
+            FCaptureError.clear();
+        }
+        break;
+    }
+    case GST_MESSAGE_ERROR: {
+        FCaptureFailed = true;
+        GError* error = nullptr;
+        gchar* debug = nullptr;
+        gst_message_parse_error(Message, &error, &debug);
+        const std::string text = ErrorReason(error, debug);
+        g_clear_error(&error);
+        g_free(debug);
+        const std::lock_guard lock(FCaptureLock);
+        if (FCaptureError.empty())
+            FCaptureError = text;
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 void TMediaGraph::CompleteCapture()
@@ -1063,6 +1127,8 @@ bool TMediaGraph::Seek(int64_t Target)
     GstEvent* seek = gst_event_new_seek(FRate, GST_FORMAT_TIME,
                                         static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
                                         GST_SEEK_TYPE_SET, *ns, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+    // The writer goes on writing after a seek: an end that came before it is not the file's.
+    FCaptureEnded = false;
     // While the seek goes out, the old stream may still post its end, and a seek past the end may already post the
     // new one: only an end that carries the seek's number is the new stream's.
     {
@@ -1210,10 +1276,15 @@ void TMediaGraph::HandleBusMessage(GstMessage* Message)
 {
     Touch();
     int32_t code = 0;
+    if (FCaptureFile)
+        NoteCaptureMessage(Message);
     switch (GST_MESSAGE_TYPE(Message)) {
     case GST_MESSAGE_EOS:
-        if (TakeEnd(Message))
+        if (TakeEnd(Message)) {
+            // The graph's end is posted once every sink has had it, the file sink among them.
+            FCaptureEnded = true;
             code = kEventComplete;
+        }
         break;
     case GST_MESSAGE_STEP_DONE: {
         // A step that runs into the end of the stream ends it, though a paused graph posts no end of its own.

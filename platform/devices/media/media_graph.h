@@ -27,6 +27,8 @@ typedef struct _GstMessage GstMessage;
 
 namespace qm::media {
 
+class TCaptureFile;
+
 // The element names the graph gives what it adds, in the order it adds them.
 inline constexpr const char* kVideoCaptureName = "VideoCapture";
 inline constexpr const char* kAudioCaptureName = "AudioCapture";
@@ -34,6 +36,7 @@ inline constexpr const char* kFileSourceName = "FileFilter";
 inline constexpr const char* kVideoCodecName = "VideoCodec";
 inline constexpr const char* kAudioCodecName = "AudioCodec";
 inline constexpr const char* kMuxName = "Multiplexer";
+inline constexpr const char* kFileWriterName = "File Writer";
 inline constexpr const char* kConverterName = "ColorConverter";
 inline constexpr const char* kGrabberName = "SampleGrabber";
 inline constexpr const char* kRendererName = "Video Mixing Renderer";
@@ -177,8 +180,14 @@ public:
     // The names of the elements the graph holds, in the order they were added.
     const std::vector<std::string>& Names() const { return FNames; }
     bool Has(const char* Name) const;
-    // The writer the capture goes to; None when there is none.
+    // The writer the capture goes to; None when there is none. It records beside the plan's capture file, which
+    // it replaces when the graph stops (or goes) after the end of its stream reached the writer, nothing having
+    // failed since the writer began the file; a capture that fails, or stops before its end, leaves a file there as
+    // it was (capture_file.h).
     TMediaWriter Writer() const { return FWriter; }
+    // Why the last capture was not put in the capture file's place, or why no file could be made beside it; empty
+    // when nothing failed.
+    const std::string& CaptureFailure() const;
     // Whether the element is linked to the rest of the graph on its output side (or input, for sinks).
     bool Linked(const char* Name) const;
 
@@ -318,6 +327,10 @@ private:
     bool ApplyRate(double Rate);
     // Ends the stream of a running capture so its writer completes the file.
     void CompleteCapture();
+    // Once the graph has stopped: the capture file put in place when its stream ended well, else removed.
+    void FinishCaptureFile();
+    // Follows the capture file's writer through the bus: its start, the end of the stream, an error.
+    void NoteCaptureMessage(GstMessage* Message);
     // Waits up to WaitMs for a state change to end, or for an error to end it.
     int Settle(int32_t WaitMs, int* Current = nullptr, int* Pending = nullptr);
     // Waits for a state change to end, or for an error to end it, as long as the graph is not stuck.
@@ -362,6 +375,14 @@ private:
     uint32_t FSeekNumber = 0;
     bool FSeekEnded = false;
     std::atomic<bool> FFailed{false};
+    // The capture's file, whether its writer began it since the last stop, and whether the stream ended or an error
+    // came since then (with the first error's reason).
+    std::unique_ptr<TCaptureFile> FCaptureFile;
+    std::atomic<bool> FCaptureBegun{false};
+    std::atomic<bool> FCaptureEnded{false};
+    std::atomic<bool> FCaptureFailed{false};
+    std::mutex FCaptureLock;
+    std::string FCaptureError;
     std::shared_ptr<TSinkSlot> FGrabberSlot, FRendererSlot;
     mutable std::mutex FEventLock;
     std::vector<int32_t> FEvents;

@@ -5,6 +5,8 @@
 
 #include <gst/gst.h>
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -22,6 +24,24 @@ constexpr GstClockTime Milliseconds(int32_t Ms)
 {
     return static_cast<GstClockTime>(Ms < 0 ? 0 : Ms) * GST_MSECOND;
 }
+
+} // namespace
+
+std::string ErrorReason(const GError* Error, const char* Details)
+{
+    if (Error == nullptr)
+        return {};
+    if (Error->domain == GST_RESOURCE_ERROR && Error->code == GST_RESOURCE_ERROR_NO_SPACE_LEFT)
+        return std::strerror(ENOSPC);
+    // GStreamer gives the system's reason for a resource as the last line of the details.
+    const char* line = Details != nullptr ? std::strrchr(Details, '\n') : nullptr;
+    const std::string last = line != nullptr ? line + 1 : (Details != nullptr ? Details : "");
+    if (Error->domain == GST_RESOURCE_ERROR && !last.empty())
+        return last;
+    return Error->message != nullptr ? Error->message : "";
+}
+
+namespace {
 
 TMediaMessage Describe(GstMessage* Message)
 {
@@ -42,6 +62,8 @@ TMediaMessage Describe(GstMessage* Message)
         }
         if (error != nullptr) {
             result.Text = error->message;
+            if (result.Kind == TMediaMessage::Error)
+                result.Reason = ErrorReason(error, debug);
             g_error_free(error);
         }
         g_free(debug);
@@ -168,13 +190,15 @@ std::optional<TMediaMessage> TMediaPipeline::TakeError()
     return result;
 }
 
-bool TMediaPipeline::WaitForEnd(int32_t TimeoutMs)
+bool TMediaPipeline::WaitForEnd(int32_t TimeoutMs, std::string* Failure)
 {
     GstMessage* message = gst_bus_timed_pop_filtered(FBus, Milliseconds(TimeoutMs),
                                                      static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
     if (message == nullptr)
         return false;
     const bool end = GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
+    if (!end && Failure != nullptr)
+        *Failure = Describe(message).Reason;
     gst_message_unref(message);
     return end;
 }

@@ -10,6 +10,7 @@
 
 typedef struct _GstElement GstElement;
 typedef struct _GstBus GstBus;
+typedef struct _GError GError;
 
 namespace qm::media {
 
@@ -28,7 +29,13 @@ struct TMediaMessage
     // The element that sent it, and for errors and warnings GStreamer's text.
     std::string Source;
     std::string Text;
+    // For an error: what to tell the user, the system's reason for a resource that failed (a file sink's write),
+    // else Text.
+    std::string Reason;
 };
+
+// The user's text of a GStreamer error and its details (ErrorReason of TMediaMessage).
+std::string ErrorReason(const GError* Error, const char* Details);
 
 // Called on the thread that posted the message (often a streaming thread): a component hands it on to its
 // user-interface thread through the platform message queue, and does nothing slow here.
@@ -63,8 +70,9 @@ public:
     bool Start();
     // Takes the first error waiting on the bus, dropping the other messages before it.
     std::optional<TMediaMessage> TakeError();
-    // Waits up to TimeoutMs for the end of the stream or an error; true at the end of the stream.
-    bool WaitForEnd(int32_t TimeoutMs);
+    // Waits up to TimeoutMs for the end of the stream or an error; true at the end of the stream. An error's reason
+    // goes to Failure, when given.
+    bool WaitForEnd(int32_t TimeoutMs, std::string* Failure = nullptr);
 
 private:
     explicit TMediaPipeline(GstElement* Pipeline);

@@ -275,12 +275,14 @@ bool TPrintDocument::EndDoc()
         return false;
     const bool sent = SendPage() && !FJob->Failed;
     bool ended = FJob->Painter.end();
-    if (FJob->File) {
-        ended = ended && !FJob->Device->Failed();
-        FJob->Device->close();
-        ended = ended && sent && FJob->File->Commit();
+    // The job ends here whatever is raised.
+    const std::unique_ptr<TJob> job = std::move(FJob);
+    if (job->File) {
+        ended = ended && !job->Device->Failed();
+        job->Device->close();
+        // A write the system refused raises with its reason.
+        ended = job->File->Complete(ended && sent);
     }
-    FJob.reset();
     return sent && ended;
 }
 

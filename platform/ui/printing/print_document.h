@@ -92,7 +92,7 @@ public:
     // Sends the page and starts a blank one. A failure shows at EndDoc.
     void NewPage();
     // Sends the last page and closes the output; false when no document is open, a page could not be sent or
-    // started, or the output failed.
+    // started, or the output failed; a write the system refused (a full disk) raises EWriteError with its reason.
     bool EndDoc();
     // Closes the output without sending the page.
     void Abort();

@@ -386,9 +386,9 @@ TEST(DocumentOutput, AFileThatCannotBeCreatedRaisesAndOpensNoDocument)
     EXPECT_EQ(events.FinishCount(), 2);
 }
 
-// A full disk: the one-step saves fail through Aborting with one finish step, and a document whose close cannot
-// be written is closed all the same, failed through Aborting.
-TEST(DocumentOutput, AWriterThatCannotWriteFailsThroughAborting)
+// A full disk: the one-step saves fail through Aborting with one finish step, raising the system's reason, and a
+// document whose close cannot be written is closed all the same, failed through Aborting and the reason.
+TEST(DocumentOutput, AWriterThatCannotWriteFailsWithTheSystemsReason)
 {
     TTempFolder folder;
     const std::string full = folder.File("full");
@@ -396,9 +396,9 @@ TEST(DocumentOutput, AWriterThatCannotWriteFailsThroughAborting)
     TEventLog events(*io);
     {
         const qm::test::TFileSizeLimit limit(0);
-        io->SaveToFilePDF(full);
+        EXPECT_TRUE(RaisesTheLimitsReason([&] { io->SaveToFilePDF(full); }));
         EXPECT_TRUE(io->GetAborting());
-        io->SaveToFilePS(full);
+        EXPECT_TRUE(RaisesTheLimitsReason([&] { io->SaveToFilePS(full); }));
         EXPECT_TRUE(io->GetAborting());
     }
     EXPECT_EQ(events.FinishCount(), 2);
@@ -408,7 +408,7 @@ TEST(DocumentOutput, AWriterThatCannotWriteFailsThroughAborting)
     EXPECT_FALSE(io->GetAborting()) << "the pages stay in memory until the close";
     {
         const qm::test::TFileSizeLimit limit(0);
-        EXPECT_NO_THROW(io->ClosePDFFile());
+        EXPECT_TRUE(RaisesTheLimitsReason([&] { io->ClosePDFFile(); }));
     }
     EXPECT_TRUE(io->GetAborting());
     io->SetAborting(false);
@@ -417,8 +417,8 @@ TEST(DocumentOutput, AWriterThatCannotWriteFailsThroughAborting)
     EXPECT_EQ(events.FinishCount(), 2);
 }
 
-// Creating a document on a full disk: a PostScript header that cannot be written opens no document, and a
-// document left open whose close fails is reported by the create that closes it.
+// Creating a document on a full disk: a PostScript header that cannot be written opens no document and says why,
+// and a document left open whose close fails is reported by the create that closes it, through Aborting alone.
 TEST(DocumentOutput, ACreateThatCannotWriteFailsThroughAborting)
 {
     TTempFolder folder;
@@ -426,7 +426,7 @@ TEST(DocumentOutput, ACreateThatCannotWriteFailsThroughAborting)
     auto io = PaintedIO();
     {
         const qm::test::TFileSizeLimit limit(0);
-        EXPECT_NO_THROW(io->CreatePSFile(full));
+        EXPECT_TRUE(RaisesTheLimitsReason([&] { io->CreatePSFile(full); }));
     }
     EXPECT_TRUE(io->GetAborting());
     io->SetAborting(false);

@@ -49,6 +49,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -64,6 +65,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
@@ -341,6 +343,30 @@ bool PrintToFile(const std::string& Target, int Pages, int Refused)
     return job.EndDoc();
 }
 
+// A capture of a dozen frames of a test camera to Target by the media graph, run to the end of its stream and
+// stopped: true when the capture took Target's place; the graph's reason raised when it did not. The camera is no
+// live one, so that every run writes the same bytes.
+bool CaptureToFile(const std::string& Target)
+{
+    TMediaTestBackend backend;
+    backend.Plug(media::TMediaDeviceKind::VideoInput, "Counted Camera", TMediaTestBackend::CountedCamera(12));
+    media::TMediaGraphPlan plan;
+    plan.VideoInput = media::TMediaDeviceChoice{"Counted Camera", 0};
+    plan.CaptureFile = Target;
+    plan.Writer = media::TMediaWriter::Avi;
+    const std::unique_ptr<media::TMediaGraph> graph = media::TMediaGraph::Build(plan);
+    if (!graph)
+        return false;
+    if (graph->Run())
+        while (!graph->Ended() && !graph->Failed() && !graph->Stuck())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool ended = graph->Ended();
+    graph->Stop();
+    if (!graph->CaptureFailure().empty())
+        throw EWriteError(graph->CaptureFailure());
+    return ended;
+}
+
 // Every row. The files the calls read besides their target (a page to insert, a GIF to optimise) are the
 // fixtures themselves, so that the target's folder holds only what each run put there.
 std::vector<TRow> Rows()
@@ -577,6 +603,7 @@ std::vector<TRow> Rows()
                         params.SaveToFile(Target);
                     }),
                     TReports::RaiseOrFalse});
+    rows.push_back({"TMediaGraph capture", ".avi", OlderFile, result(CaptureToFile), TReports::RaiseOrFalse});
     rows.push_back({"TCVDirectShow::SaveGraph", ".txt", OlderFile, call([](const std::string& Target) {
                         const TMediaTestBackend backend;
                         TCVDirectShow graph;
@@ -703,6 +730,15 @@ struct TNewFilesRefused
     TNewFilesRefused& operator=(const TNewFilesRefused&) = delete;
 };
 
+// The calls whose interface has no room for a text, each with the way it reports a failure.
+const std::map<std::string, std::string>& ReportsWithoutText()
+{
+    static const std::map<std::string, std::string> rows = {
+        {"TScannerSource file transfer", "the acquisition interface's return code"},
+    };
+    return rows;
+}
+
 class ReplacingWrites : public ::testing::TestWithParam<std::string>
 {
 protected:
@@ -771,8 +807,10 @@ TEST_P(ReplacingWrites, AFailedWriteLeavesTheFileAsItWasAndSaysSo)
             out = Run(target);
         }
         ExpectKept(out, target, folder, {"real" + FRow.Extension});
-        // A write past the limit fails as on a full disk, with the system's reason, which an error raised names.
-        if (out.Raised) {
+        // A write past the limit fails as on a full disk: the call names the system's reason, whatever its writer
+        // made of the short write.
+        if (ReportsWithoutText().count(FRow.Name) == 0) {
+            EXPECT_TRUE(out.Raised) << out.Text();
             EXPECT_NE(out.Message.find(std::strerror(EFBIG)), std::string::npos) << out.Message;
         }
     }
@@ -1247,12 +1285,13 @@ TEST(ReplacingWritesHalfWayRows, EveryWriterOfManyStepsHasARefusedStep)
 //
 // A row a killed process: the test executable started again costs about a second in the sanitizer build, so the
 // column runs one row of each way of writing rather than every row (the stream, a file written by name, an edit
-// holding its file, a document of many pages, the PDF writer of a print job, the class library's lists).
+// holding its file, a document of many pages, the PDF writer of a print job, the class library's lists, and the
+// files GStreamer's file sink writes by the name it is given: a capture, and an AVI file through an encoder).
 const std::vector<std::string>& KilledRowNames()
 {
     static const std::vector<std::string> names = {
-        "TCorvaneIO::SaveToFile .bmp", AviRowName("DIB "),        "InsertToFileTIFF", "CreatePDFFile",
-        "TPrintDocument::EndDoc",      "TStringList::SaveToFile",
+        "TCorvaneIO::SaveToFile .bmp", AviRowName("DIB "),        "InsertToFileTIFF",    "CreatePDFFile",
+        "TPrintDocument::EndDoc",      "TStringList::SaveToFile", "TMediaGraph capture", AviRowName("MJPG"),
     };
     return names;
 }
@@ -1286,11 +1325,11 @@ INSTANTIATE_TEST_SUITE_P(OneOfEachWayOfWriting, ReplacingWritesKilled, ::testing
 // tests/check_layers.cmake searches includes: line by line, for the ways this
 // code base writes a named file (the replacing write and its helpers, a file stream in a writing mode, the
 // standard library's and C's file writers, a memory stream saved to a file), and each line is given to the last
-// definition that starts at the left margin above it. That finds every site that names one of these ways; a
-// file that a library opens by a name it is handed (the media graph's capture file, written by GStreamer) is not
-// found. A site without an entry, or an entry without a site, fails the test, so that a new way to write a file
-// gets its row. A new public call that reaches an existing site needs no new site; the built-in formats' saves
-// get their rows from the format table.
+// definition that starts at the left margin above it. That finds every site that names one of these ways, and every
+// file a library opens by the name it is handed (a GStreamer element's "location", which a file sink writes and a
+// file source reads). A site without an entry, or an entry without a site, fails the test, so that a new way to
+// write a file gets its row. A new public call that reaches an existing site needs no new site; the built-in formats'
+// saves get their rows from the format table.
 const std::map<std::string, std::vector<std::string>>& SiteRows()
 {
     static const std::map<std::string, std::vector<std::string>> sites = {
@@ -1326,6 +1365,9 @@ const std::map<std::string, std::vector<std::string>>& SiteRows()
         {"platform/base/lists.cpp TStringList::SaveToFile", {"TStringList::SaveToFile"}},
         {"platform/base/streams.cpp TCustomMemoryStream::SaveToFile", {"TMemoryStream::SaveToFile"}},
         {"platform/devices/media/avi_encoded_writer.cpp CreateAviWriter", {"CreateAVIFile MJPG"}},
+        {"platform/devices/media/avi_encoded_writer.cpp TAviEncodedWriter::Start", {"CreateAVIFile MJPG"}},
+        {"platform/devices/media/capture_file.cpp TCaptureFile::Prepare", {"TMediaGraph capture"}},
+        {"platform/devices/media/capture_file.cpp TCaptureFile::GiveSink", {"TMediaGraph capture"}},
         {"platform/devices/media/avi_raw_writer.cpp TAviRawWriter::Create",
          {"CreateAVIFile", "TCorvaneMIO::SaveToFileAVI"}},
         {"platform/services/twain/scanner_source.cpp TScannerSource::FileXfer", {"TScannerSource file transfer"}},
@@ -1359,6 +1401,12 @@ const std::map<std::string, std::string>& SitesWithoutRow()
         {"io/acquire/twain_params.cpp TCVTWainParams::SetLogFile", "the TWAIN log, emptied when it is named"},
         {"io/component/corvane_io_print.cpp TCorvaneIO::SetPrintLogFile", "the print log, emptied when it is named"},
         {"io/multi/corvane_mio_load.cpp WriteToFile", "a downloaded picture in a temporary file of the program's"},
+        {"platform/devices/media/avi_frame_reader.cpp TAviFrameReader::StartPipeline",
+         "an AVI file read by GStreamer's file source"},
+        {"platform/devices/media/media_frame_count.cpp CountVideoFrames",
+         "a media file read by GStreamer's file source"},
+        {"platform/devices/media/media_graph.cpp TMediaGraph::Finish",
+         "the media file a graph plays, read by GStreamer's file source"},
         {"io/acquire/wia.cpp KeepTransferBytes",
          "the copy of a transferred page, written through the replacing stream; it reports to no one by design "
          "(a copy that cannot be written loses no page)"},
@@ -1387,10 +1435,10 @@ std::string EnclosingDefinition(const std::vector<std::string>& Lines, size_t At
 }
 
 // The words the expression below looks for, to pass over the lines that name none of them.
-constexpr std::array<const char*, 14> kWriteWords = {
+constexpr std::array<const char*, 15> kWriteWords = {
     "TReplacingFile", "fmCreate", "fmOpenWrite",   "fmOpenReadWrite",    "ofstream",
     "fopen",          "O_WRONLY", "EditFileWhole", "WriteFileReplacing", "ReplaceFileContent",
-    "SaveToFile",     "QFile",    "O_RDWR",        "EditFileInto"};
+    "SaveToFile",     "QFile",    "O_RDWR",        "EditFileInto",       "\"location\""};
 
 // The write sites of one source, each as "<File> <definition>".
 void AddWriteSites(const std::string& File, const std::vector<std::string>& Lines, std::set<std::string>& Sites)
@@ -1399,7 +1447,9 @@ void AddWriteSites(const std::string& File, const std::vector<std::string>& Line
         R"(\bTReplacingFileStream\b|\bTReplacingFile\b|\bfmCreate\b|\bfmOpenWrite\b|\bfmOpenReadWrite\b|)"
         R"(\bofstream\b|\bfopen\s*\(|\bEditFileWhole\b|\bEditFileInto\b|\bWriteFileReplacing\b|)"
         R"(\bReplaceFileContent\b|)"
-        R"((\.|->)SaveToFile\s*\(|\bQFile\b|O_WRONLY|O_RDWR)");
+        R"((\.|->)SaveToFile\s*\(|\bQFile\b|O_WRONLY|O_RDWR|)"
+        // A GStreamer element's file, named by its property.
+        R"("location")");
     // C's file opened for reading, by a mode written out, writes nothing.
     static const std::regex readingOnly(R"(\bfopen\s*\([^;"]*"rb?"\s*\))");
     for (size_t i = 0; i < Lines.size(); ++i) {
@@ -1500,11 +1550,15 @@ TEST(ReplacingWriteSites, TheSearchFindsEachWayOfWritingInItsDefinition)
         "{",
         "    FILE* file = std::fopen(Name, \"ab\");",
         "}",
+        "void TRecorder::Start(GstElement* Sink)",
+        "{",
+        "    g_object_set(Sink, \"location\", FName.c_str(), nullptr);",
+        "}",
     };
     std::set<std::string> sites;
     AddWriteSites("x.cpp", source, sites);
-    EXPECT_EQ(sites,
-              (std::set<std::string>{"x.cpp TJob", "x.cpp Helper", "x.cpp TView::SaveAll", "x.cpp Edit", "x.cpp Log"}));
+    EXPECT_EQ(sites, (std::set<std::string>{"x.cpp TJob", "x.cpp Helper", "x.cpp TView::SaveAll", "x.cpp Edit",
+                                            "x.cpp Log", "x.cpp TRecorder::Start"}));
 }
 
 TEST(ReplacingWriteSites, EverySiteThatWritesAFileHasItsRows)

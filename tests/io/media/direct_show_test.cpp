@@ -1,8 +1,10 @@
-// The media graph object: what each choice builds, devices by name and occurrence, grabbed frames against
-// gst-launch's bytes, time formats and seeking in a file made by ffmpeg (tests/data/media/MAKE.txt), the wait of a
-// seek, the rate, events, the graph description, and an object without a graph.
+// The media graph object: what each choice builds, the capture's file replaced at the stop, devices by name and
+// occurrence, grabbed frames against gst-launch's bytes, time formats and seeking in a file made by ffmpeg
+// (tests/data/media/MAKE.txt), the wait of a seek, the rate, events, the graph description, and an object without
+// a graph.
 #include "tests/io/media/media_test_support.h"
 
+#include "platform/base/replacing_file.h"
 #include "platform/base/tick_count.h"
 #include "platform/devices/media/media_graph.h"
 #include "tests/support/byte_fixtures.h"
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <thread>
 
 namespace qm::test {
 
@@ -155,6 +158,45 @@ TEST(DirectShow, CaptureGoesToTheFileAndThePreviewToTheRenderer)
         ASSERT_GT(bytes.size(), 52u);
         EXPECT_GT(bytes[48] | bytes[49] << 8 | bytes[50] << 16 | bytes[51] << 24, 0) << "the file was completed";
     }
+}
+
+// A capture records beside the file it is to replace: a graph never run leaves the file as it was, and each run
+// that reaches the end of its stream replaces it whole at the stop (ffmpeg reads back every frame), with nothing
+// left beside it once the graph goes. The camera gives a dozen frames and ends its stream.
+TEST(DirectShow, EachCaptureThatEndsReplacesTheFileAndNothingElse)
+{
+    TMediaTestBackend backend;
+    backend.Plug(media::TMediaDeviceKind::VideoInput, "Counted Camera", TMediaTestBackend::CountedCamera(12));
+    const TScratchFolder folder;
+    const std::string file = folder.Prefix() + "capture.avi";
+    const TBytes old{'o', 'l', 'd'};
+    WriteFileBytes(file, old);
+    const auto only = [&folder] { return std::distance(std::filesystem::directory_iterator(folder.Path()), {}) == 1; };
+    TCVDirectShow graph;
+    graph.SetVideoInput(IndexOf(*graph.GetVideoInputs(), "Counted Camera"));
+    graph.CaptureFileName = file;
+    graph.Connect();
+    ASSERT_TRUE(graph.GetGraphCreated());
+    graph.Disconnect();
+    EXPECT_EQ(ReadFileBytes(file), old) << "a graph never run";
+    EXPECT_TRUE(only());
+    graph.Connect();
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const TBytes before = ReadFileBytes(file);
+        const uint64_t inode = qm::StampOfFile(file).Inode;
+        graph.Run();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!graph.GetEndOfStream() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(ReadFileBytes(file), before) << "replaced only at the stop";
+        graph.Stop();
+        EXPECT_NE(qm::StampOfFile(file).Inode, inode) << "a new file in its place";
+        EXPECT_EQ(FfmpegFramesBGR(file).size(), size_t{12} * kCameraWidth * kCameraHeight * 3);
+    }
+    // The graph holds a hidden file for its next run until it goes.
+    graph.Disconnect();
+    EXPECT_TRUE(only());
 }
 
 TEST(DirectShow, DevicesOfOneNameAreChosenByOccurrence)

@@ -350,7 +350,7 @@ TEST(CorvaneMIOVideo, AnAVISaveThatDoesNotSucceedKeepsTheOldFile)
 }
 
 // A save whose file the disk cannot complete (its index and headers are written once the last frame is in) fails:
-// Aborting is set, the old file stays, and nothing of the save stays beside it.
+// Aborting is set, the system's reason raised, the old file stays, and nothing of the save stays beside it.
 TEST(CorvaneMIOVideo, AnAVISaveTheDiskCannotCompleteFails)
 {
     TTempFolder folder;
@@ -363,7 +363,7 @@ TEST(CorvaneMIOVideo, AnAVISaveTheDiskCannotCompleteFails)
         if (Percent == 75)
             full.emplace(1);
     };
-    v.MIO->SaveToFileAVI(path, "DIB ");
+    EXPECT_TRUE(RaisesTheLimitsReason([&] { v.MIO->SaveToFileAVI(path, "DIB "); }));
     full.reset();
     EXPECT_TRUE(v.MIO->GetAborting());
     EXPECT_EQ(ReadFileBytes(path), old);

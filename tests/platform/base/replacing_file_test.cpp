@@ -333,4 +333,44 @@ TEST(ReplacingFile, AShortWriteIsNeverCommittedAndOtherNamesKeepTheOldContent)
     EXPECT_EQ(FileText(other), "old");
 }
 
+// A save hands its writer's result over to Complete: a write the system refused raises with the system's reason
+// whatever the writer reported (one that took the short write for a failure of its own says false), and a writer
+// that failed by itself is false; neither puts anything in place.
+TEST(ReplacingFile, ARefusedWriteRaisesItsReasonWhateverTheWriterReported)
+{
+    TScratchFolder folder;
+    const std::string target = folder.Prefix() + "target";
+    std::ofstream(target) << "old";
+    const struct
+    {
+        const char* Case;
+        bool Refused; // the disk takes two of the three bytes
+        bool Written; // what the writer reports
+    } cases[] = {
+        {"a refused write its writer did not notice", true, true},
+        {"a refused write its writer took for its own failure", true, false},
+        {"a writer's own failure", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        qm::TReplacingFileStream file(target);
+        {
+            const qm::test::TFileSizeLimit limit(c.Refused ? 2 : 100);
+            file.Write("new", 3);
+        }
+        if (c.Refused) {
+            try {
+                file.Complete(c.Written);
+                ADD_FAILURE() << "no error raised";
+            } catch (const EWriteError& error) {
+                EXPECT_NE(error.Message().find(std::strerror(EFBIG)), std::string::npos) << error.Message();
+            }
+        } else {
+            EXPECT_FALSE(file.Complete(c.Written));
+        }
+        EXPECT_EQ(FileText(target), "old");
+        EXPECT_EQ(FilesIn(folder), 1);
+    }
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 // The printer's print job into PDF files: the device mode's paper and orientation, the page and its resolution
 // answered before a document opens, and a file replaced only by a job that succeeded.
+#include "platform/base/exceptions.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
 #include "platform/ui/printing/printer.h"
@@ -13,6 +14,8 @@
 #include <QPageSize>
 #include <QSizeF>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -178,8 +181,9 @@ TEST_F(PrinterJob, AnExistingFileIsReplacedOnlyWhenTheJobEnds)
     EXPECT_EQ(qm::test::FileText(File()).compare(0, 5, "%PDF-"), 0);
 }
 
-// A device that takes no byte: pages sent into it are lost, so the job over several pages reports failure.
-TEST_F(PrinterJob, AJobWhoseOutputFailsEndsFalse)
+// A device that takes no byte: pages sent into it are lost, so the job over several pages fails, naming the
+// system's reason.
+TEST_F(PrinterJob, AJobWhoseOutputFailsSaysWhy)
 {
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
@@ -187,7 +191,12 @@ TEST_F(PrinterJob, AJobWhoseOutputFailsEndsFalse)
     ASSERT_TRUE(Printer()->BeginDoc());
     Printer()->NewPage();
     Printer()->NewPage();
-    EXPECT_FALSE(Printer()->EndDoc());
+    try {
+        Printer()->EndDoc();
+        ADD_FAILURE() << "no error raised";
+    } catch (const EWriteError& error) {
+        EXPECT_NE(error.Message().find(std::strerror(ENOSPC)), std::string::npos) << error.Message();
+    }
     EXPECT_FALSE(Printer()->GetPrinting());
 }
 
