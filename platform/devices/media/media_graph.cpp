@@ -24,8 +24,10 @@ namespace {
 constexpr int64_t kNanosecondsPerUnit = 100; // a time unit is 100 ns
 // How often a wait for a moving graph looks whether it still moves.
 constexpr int32_t kSettleLookMs = 200;
-// How long a stopped capture may take to complete its file.
-constexpr int64_t kCompleteMs = 2000;
+// How long a stopped capture may take to complete its file. A capture whose end has not reached its file is not put
+// in the target's place, so the bound is for a graph that is stuck, not for a busy machine: the wait ends as soon
+// as the end of the stream or an error arrives.
+constexpr int64_t kCompleteMs = 30000;
 
 GstElement* Make(const char* Factory, const char* Name = nullptr)
 {
@@ -886,7 +888,7 @@ void TMediaGraph::CompleteCapture()
     }
     gst_element_send_event(FPipeline, gst_event_new_eos());
     const gint64 end = g_get_monotonic_time() + kCompleteMs * 1000;
-    while (!FEnded.load() && g_get_monotonic_time() < end)
+    while (!FEnded.load() && !FFailed.load() && g_get_monotonic_time() < end)
         g_usleep(5000);
 }
 
