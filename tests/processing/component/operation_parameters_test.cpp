@@ -757,9 +757,9 @@ std::vector<int64_t> ChargesToRefuse(int64_t Charges)
 // an exception and without a sanitizer report.
 // The pastes take the class library's Assign, which has no way to say it found no memory.
 const std::set<std::string> kRoutinesStillSwallowingFailures{
-    "AddInnerShadow", "CastColor",          "ClearHiddenText",  "ConvertToBWLocalThreshold",
-    "FTConvertFrom",  "FTDisplayFrom",      "RemoveNoise",      "Resample",
-    "RotateAndCrop",  "PasteFromClipboard", "SelPasteFromClip", "SelPasteFromClipStretch"};
+    "AddInnerShadow",         "CastColor",   "ClearHiddenText", "ConvertToBWLocalThreshold", "FTConvertFrom",
+    "FTDisplayFrom",          "RemoveNoise", "Resample",        "PasteFromClipboard",        "SelPasteFromClip",
+    "SelPasteFromClipStretch"};
 
 class FailedAllocationsTest : public OperationParametersTest
 {
