@@ -450,8 +450,12 @@ private:
         // The body raised the exception being handled: it restores, sets the abort flag, and says whether the
         // exception is one the caller is to see.
         bool Failed();
-        // The picture as it was before the frame converted it, kept until the call ends.
+        // The picture as it was before the frame converted it (or before a step that cannot be taken back),
+        // kept until the call ends.
         std::unique_ptr<TCVBitmap> BeforeConversion;
+        // What a failure gives back: the kept picture, else the picture the call's first undo entry holds; nil
+        // when the call holds neither.
+        TCVBitmap* PictureToGiveBack();
 
     private:
         void Restore();
@@ -460,6 +464,9 @@ private:
         uint64_t FUndoAppends = 0;
     };
     TCallScope* FCall = nullptr;
+    // Keeps the picture as it is, for the frame to give back should the call fail after a step that replaces it,
+    // unless the call holds it already; false, with nothing changed, without room for the copy.
+    bool KeepPictureForFailure();
 
     // Attachment helpers (corvane_proc.cpp).
     // The view or the image control is going: it is forgotten, and so is a target that shows its pixels.

@@ -131,29 +131,30 @@ bool TCorvaneProc::TCallScope::Failed()
     return seenByCaller;
 }
 
+TCVBitmap* TCorvaneProc::TCallScope::PictureToGiveBack()
+{
+    if (BeforeConversion)
+        return BeforeConversion.get();
+    // The picture the call's first undo entry holds is the picture as the call found it.
+    qm::TUndoHistory::TEntry* const entry = FProc.FUndo.OldestPictureSince(FUndoAppends);
+    TCVBitmap* const saved = entry != nullptr ? entry->Picture.get() : nullptr;
+    TCVPictureViewServices* const view = FProc.PictureView();
+    if (saved != nullptr && view != nullptr && saved->GetUndoLayer() != view->GetLayersCurrent())
+        return nullptr;
+    return saved;
+}
+
 void TCorvaneProc::TCallScope::Restore()
 {
     if (!FOutermost)
         return; // the outermost call restores once, when it ends
     TCVBitmap* const picture = FProc.Target();
-    qm::TUndoHistory& undo = FProc.FUndo;
-    // The picture the call's first undo entry holds is the picture as the call found it (or as the frame
-    // converted it, which the kept original then corrects).
-    TCVBitmap* saved = nullptr;
-    for (int32_t i = 0; i < undo.GetCount() && saved == nullptr; ++i) {
-        qm::TUndoHistory::TEntry* const entry = undo.AtPosition(i);
-        if (entry->Serial > FUndoAppends && entry->Source == cvuImage && entry->Picture)
-            saved = entry->Picture.get();
-    }
-    TCVPictureViewServices* const view = FProc.PictureView();
-    if (saved != nullptr && view != nullptr && saved->GetUndoLayer() != view->GetLayersCurrent())
-        saved = nullptr;
-    if (BeforeConversion)
-        saved = BeforeConversion.get();
+    // A picture the frame converted comes back as it was before the conversion, not as the entry holds it.
+    TCVBitmap* const saved = PictureToGiveBack();
     if (picture != nullptr && saved != nullptr && picture->MoveImageFrom(*saved))
         picture->SetAlphaChannel(saved->SetAlphaChannel(nullptr));
     BeforeConversion.reset();
-    undo.TakeBackSince(FUndoAppends);
+    FProc.FUndo.TakeBackSince(FUndoAppends);
 }
 
 // The frame ------------------------------------------------------------------------------------------------------
@@ -205,18 +206,25 @@ bool TCorvaneProc::CheckFormat(TCVPixelFormatSet AllowedFormats)
         return false;
     if (Target()->GetPixelFormat() == wanted)
         return true;
-    if (FCall != nullptr && !FCall->BeforeConversion) {
-        // The call keeps the picture as it was, to give it back should the call fail; without room for that
-        // copy, it does not begin.
-        auto kept = std::make_unique<TCVBitmap>();
-        kept->Assign(Target());
-        if (kept->IsEmpty() != Target()->IsEmpty())
-            return false;
-        FCall->BeforeConversion = std::move(kept);
-    }
+    // The call keeps the picture as it was, to give it back should the call fail; without room for that copy, it
+    // does not begin.
+    if (!KeepPictureForFailure())
+        return false;
     Target()->SetPixelFormat(wanted);
     // A conversion that could not be made leaves a format the routine does not take: refuse rather than run.
     return Target()->GetPixelFormat() == wanted;
+}
+
+bool TCorvaneProc::KeepPictureForFailure()
+{
+    if (FCall == nullptr || FCall->PictureToGiveBack() != nullptr)
+        return true;
+    auto kept = std::make_unique<TCVBitmap>();
+    kept->Assign(Target());
+    if (kept->IsEmpty() != Target()->IsEmpty())
+        return false;
+    FCall->BeforeConversion = std::move(kept);
+    return true;
 }
 
 TCVBitmap* TCorvaneProc::PictureToRead(TCVPixelFormatSet AllowedFormats, TCVBitmap& Copy)

@@ -40,6 +40,17 @@ void TUndoHistory::TakeBackSince(uint64_t Appends)
     FTrimmed.clear();
 }
 
+TUndoHistory::TEntry* TUndoHistory::OldestPictureSince(uint64_t Appends)
+{
+    TEntry* oldest = nullptr;
+    for (std::vector<TEntry>* entries : {&FTrimmed, &FEntries})
+        for (TEntry& e : *entries)
+            if (e.Serial > Appends && e.Source == cvuImage && e.Picture &&
+                (oldest == nullptr || e.Serial < oldest->Serial))
+                oldest = &e;
+    return oldest;
+}
+
 TUndoHistory::TEntry* TUndoHistory::AtPosition(int64_t Position)
 {
     if (Position < 0 || Position >= static_cast<int64_t>(FEntries.size()))

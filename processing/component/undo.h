@@ -61,6 +61,9 @@ public:
     // Deletes the entries appended after the history had taken Appends of them, wherever they stand now, and puts
     // the kept entries that appends pushed out back in their places.
     void TakeBackSince(uint64_t Appends);
+    // The oldest picture entry appended after the history had taken Appends of them, among the entries and those
+    // the keeping holds aside (a call's first entry may have been pushed out by its later ones); nil when none.
+    TEntry* OldestPictureSince(uint64_t Appends);
 
 private:
     std::vector<TEntry> FEntries;

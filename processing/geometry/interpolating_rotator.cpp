@@ -3,6 +3,7 @@
 
 #include "core/base/pixel_routines.h"
 #include "core/bitmap/bitmap.h"
+#include "processing/geometry/turn_runs.h"
 #include "processing/parallel/row_bands.h"
 
 #include <algorithm>
@@ -115,6 +116,12 @@ void Bicubic(const TSampler& s, double sx, double sy, uint8_t* out)
 {
     const auto x0 = static_cast<int32_t>(std::trunc(sx));
     const auto y0 = static_cast<int32_t>(std::trunc(sy));
+    // Sixteen background reads are the background itself: the weights sum to one, and taken in doubles their sum
+    // would truncate a third of the uncovered pixels one level below it.
+    if (s.Outside(x0 - 1, y0 - 1, 4, 4)) {
+        std::memcpy(out, s.Background.data(), static_cast<size_t>(s.Channels));
+        return;
+    }
     const std::array<double, 4> wx = CubicWeights(sx - x0);
     const std::array<double, 4> wy = CubicWeights(sy - y0);
     // Inside the picture the 4 x 4 block is read through row pointers; the sums keep one order either way.
@@ -152,17 +159,39 @@ struct TTurn
     std::vector<double> ColumnSin; // (i - cdx) s
 };
 
-// One result row: framed row j, its columns kBorder .. kBorder + width - 1.
+// The first framed column of the block a sample at S reads, and the block's width: a sample whose block lies wholly
+// outside the picture is the background.
+struct TBlock
+{
+    bool Cubic = false;
+
+    int32_t First(double s) const { return Cubic ? static_cast<int32_t>(std::trunc(s)) - 1 : FloorToInt(s); }
+    int32_t Side() const { return Cubic ? 4 : 2; }
+};
+
+// One result row: framed row j, its columns kBorder .. kBorder + width - 1. Only the run of columns whose blocks
+// reach the picture is sampled (the sample positions move steadily along the row); the rest is the background,
+// filled by runs, so that a turned strip costs what it reaches.
 void RotateRow(const TSampler& sampler, const TTurn& t, TCVAntialiasMode mode, int32_t j, uint8_t* row)
 {
     const double rowSin = (j - t.Cdy) * t.Sin;
     const double rowCos = (j - t.Cdy) * t.Cos;
-    const auto width = static_cast<ptrdiff_t>(t.ColumnCos.size());
+    const auto width = static_cast<int32_t>(t.ColumnCos.size());
     const int32_t channels = sampler.Channels;
-    for (ptrdiff_t i = 0; i < width; ++i) {
-        const double sx = t.ColumnCos[static_cast<size_t>(i)] - rowSin + t.Csx;
-        const double sy = t.ColumnSin[static_cast<size_t>(i)] + rowCos + t.Csy;
-        uint8_t* out = row + i * channels;
+    const auto sxOf = [&](int32_t i) { return t.ColumnCos[static_cast<size_t>(i)] - rowSin + t.Csx; };
+    const auto syOf = [&](int32_t i) { return t.ColumnSin[static_cast<size_t>(i)] + rowCos + t.Csy; };
+    const TBlock block{mode == cvrBicubic};
+    // A block reaches the picture when it ends past framed column kBorder and starts before its end.
+    const auto [first, end] = qm::CommonRun(qm::RunWithin(width, kBorder - block.Side() + 1, sampler.Width + kBorder,
+                                                          [&](int32_t i) { return block.First(sxOf(i)); }),
+                                            qm::RunWithin(width, kBorder - block.Side() + 1, sampler.Height + kBorder,
+                                                          [&](int32_t i) { return block.First(syOf(i)); }));
+    qm::FillPixelRun(row, first, sampler.Background.data(), channels);
+    qm::FillPixelRun(row + static_cast<ptrdiff_t>(end) * channels, width - end, sampler.Background.data(), channels);
+    for (int32_t i = first; i < end; ++i) {
+        const double sx = sxOf(i);
+        const double sy = syOf(i);
+        uint8_t* out = row + static_cast<ptrdiff_t>(i) * channels;
         if (mode == cvrBicubic)
             Bicubic(sampler, sx, sy, out);
         else if (channels == 3)

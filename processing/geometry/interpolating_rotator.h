@@ -1,8 +1,8 @@
 // Rotation that interpolates each result pixel from the source around the position it comes from. The picture
 // is read as if framed by 3 pixels of background, so its own edges blend into the background; the frame is
-// dropped from the result again. Angles in degrees, positive counter-clockwise; 0 and non-finite angles change
-// nothing. The result rows are shared out to worker threads (processing/parallel/row_bands.h): the same bytes
-// for any thread count.
+// dropped from the result again, and a result pixel whose samples all lie outside the picture is the background.
+// Angles in degrees, positive counter-clockwise; 0 and non-finite angles change nothing. The result rows are
+// shared out to worker threads (processing/parallel/row_bands.h): the same bytes for any thread count.
 #pragma once
 
 #include "core/base/defs.h"

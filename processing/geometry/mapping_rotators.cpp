@@ -1,41 +1,81 @@
 // Nearest-neighbour and inverse-mapping rotation.
 #include "processing/geometry/mapping_rotators.h"
 
+#include "core/base/pixel_bytes.h"
 #include "core/bitmap/bitmap.h"
 #include "processing/geometry/geometry.h"
+#include "processing/geometry/turn_runs.h"
 
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <utility>
 
 namespace {
 
-// Where result pixel (i, j) comes from; false when it lies outside the source (the result keeps its fill).
+// Where result pixel (i, j) comes from; false when it lies outside the source (the result keeps its fill). Along
+// a row each coordinate is a monotone function of i: a position turned, shifted and rounded moves steadily.
 using TSourceOf = std::function<bool(int32_t i, int32_t j, int32_t& x, int32_t& y)>;
 
+// The result columns of row J whose source lies inside the W x H source: one run, as each coordinate moves
+// steadily along the row, found by bisection. A turned strip's rows reach a few columns of many, and the rest of
+// each row keeps its fill untouched.
+std::pair<int32_t, int32_t> ColumnsInside(const TSourceOf& sourceOf, int32_t j, int32_t width, int32_t w, int32_t h)
+{
+    const auto coordinate = [&](int32_t i, bool vertical) {
+        int32_t x = 0;
+        int32_t y = 0;
+        sourceOf(i, j, x, y);
+        return vertical ? y : x;
+    };
+    return qm::CommonRun(qm::RunWithin(width, 0, w, [&](int32_t i) { return coordinate(i, false); }),
+                         qm::RunWithin(width, 0, h, [&](int32_t i) { return coordinate(i, true); }));
+}
+
+// Sets bits From .. To - 1 of a 1-bit row, whole bytes at a time between the ends.
+void SetBits(uint8_t* row, int32_t from, int32_t to)
+{
+    for (; from < to && (from & 7) != 0; ++from)
+        qm::PutBit(row, from, true);
+    const int32_t wholeEnd = to & ~7;
+    if (from < wholeEnd) {
+        std::memset(row + (from >> 3), 0xFF, static_cast<size_t>((wholeEnd - from) >> 3));
+        from = wholeEnd;
+    }
+    for (; from < to; ++from)
+        qm::PutBit(row, from, true);
+}
+
 // Fills Dest (allocated and filled by the caller) from Source through the mapping, whole elements at a time and
-// only set bits for 1-bit pictures; reports each finished row when asked.
+// only set bits for 1-bit pictures; with SetUncovered a 1-bit result's pixels outside the source are set too.
+// Reports each finished row when asked.
 void MapPixels(TCVBitmap& source, TCVBitmap& dest, const TSourceOf& sourceOf, const TCVProgressEvent& onProgress,
-               TObject* sender)
+               TObject* sender, bool setUncovered = false)
 {
     const bool bits = source.GetPixelFormat() == cv1g;
     const int32_t bytes = source.GetBitCount() / 8;
     const int32_t w = source.GetWidth();
     const int32_t h = source.GetHeight();
+    const int32_t dw = dest.GetWidth();
     const int32_t dh = dest.GetHeight();
     for (int32_t j = 0; j < dh; ++j) {
         uint8_t* to = dest.GetScanLine(j);
-        for (int32_t i = 0; i < dest.GetWidth(); ++i) {
+        const auto [first, end] = ColumnsInside(sourceOf, j, dw, w, h);
+        if (bits && setUncovered) {
+            SetBits(to, 0, first);
+            SetBits(to, end, dw);
+        }
+        for (int32_t i = first; i < end; ++i) {
             int32_t x = 0;
             int32_t y = 0;
             if (!sourceOf(i, j, x, y) || x < 0 || y < 0 || x >= w || y >= h)
                 continue;
             const uint8_t* from = source.GetScanLine(y);
             if (bits) {
-                if ((from[x >> 3] & (0x80 >> (x & 7))) != 0)
-                    to[i >> 3] = static_cast<uint8_t>(to[i >> 3] | (0x80 >> (i & 7)));
+                if (qm::GetBit(from, x))
+                    qm::PutBit(to, i, true);
             } else {
                 std::memcpy(to + static_cast<ptrdiff_t>(i) * bytes, from + static_cast<ptrdiff_t>(x) * bytes,
                             static_cast<size_t>(bytes));
@@ -181,7 +221,7 @@ bool InverseMapping(TCVBitmap& bitmap, double angle, double fill, const TCVProgr
         const int32_t h = bitmap.GetHeight();
         const auto rw = static_cast<int32_t>(std::abs(w * e) + std::abs(h * g));
         const auto rh = static_cast<int32_t>(std::abs(w * g) + std::abs(h * e));
-        // 8-bit results start as the background; 1-bit ones start clear and take set background bits below.
+        // 8-bit results start as the background; 1-bit ones start clear, their uncovered bits set while mapping.
         if (!AllocateLike(bitmap, result, rw, rh, fill))
             return false;
         const TSourceOf sourceOf = [=](int32_t i, int32_t j, int32_t& x, int32_t& y) {
@@ -191,16 +231,7 @@ bool InverseMapping(TCVBitmap& bitmap, double angle, double fill, const TCVProgr
             y = static_cast<int32_t>((h / 2.0 - 0.5) + e * n) + static_cast<int32_t>(-g * m);
             return true;
         };
-        MapPixels(bitmap, result, sourceOf, onProgress, sender);
-        if (bitmap.GetPixelFormat() == cv1g && fill != 0.0)
-            for (int32_t j = 0; j < rh; ++j)
-                for (int32_t i = 0; i < rw; ++i) {
-                    int32_t x = 0;
-                    int32_t y = 0;
-                    sourceOf(i, j, x, y);
-                    if (x < 0 || y < 0 || x >= w || y >= h)
-                        result.SetPixels_cv1g(i, j, true);
-                }
+        MapPixels(bitmap, result, sourceOf, onProgress, sender, fill != 0.0);
     }
     if (!bitmap.MoveImageFrom(result))
         return false;

@@ -93,6 +93,12 @@ void TCorvaneProc::RotateAndCrop(double Angle, bool Antialias, TCVAntialiasMode 
             return;
         const uint64_t undoAppends = UndoAppends();
         SaveUndoIfAuto("RotateAndCrop");
+        // The turned picture moves in before the cut is made from it: should the cut find no memory, the frame
+        // gives the picture back whole, from the undo entry or else from a copy kept for it.
+        if (!KeepPictureForFailure()) {
+            FAborting = true;
+            return;
+        }
         const int32_t w0 = Target()->GetWidth();
         const int32_t h0 = Target()->GetHeight();
         Rotate(Angle, Antialias, AntialiasMode, -1);

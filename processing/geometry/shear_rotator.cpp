@@ -5,15 +5,19 @@
 #include "core/bitmap/bitmap.h"
 #include "processing/geometry/geometry.h"
 #include "processing/geometry/mapping_rotators.h"
+#include "processing/geometry/turn_runs.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
 #include <numbers>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -23,38 +27,32 @@ constexpr int32_t kWhole = 4096; // the unit of the fractional weights
 
 using TBackground = std::array<uint8_t, 3>;
 
-// Rows of C-byte pixels in one heap block: the rotator's scratch between the shears.
+// Rows of C-byte pixels in one heap block: the rotator's scratch between the shears. A plane may hold fewer rows
+// than it spans, as a ring: row y then lies in slot y modulo a power of two, and the caller keeps the rows it
+// reads within that many of the last one written.
 struct TPlane
 {
     std::unique_ptr<uint8_t[]> Data;
     size_t Stride = 0;
+    size_t Mask = ~size_t{0};
 
-    bool Allocate(int32_t width, int32_t height, int32_t channels)
+    bool Allocate(int32_t width, int32_t height, int32_t channels, int64_t held = INT64_MAX)
     {
+        const uint64_t ring = std::bit_ceil(static_cast<uint64_t>(std::max<int64_t>(held, 1)));
+        const bool whole = ring >= static_cast<uint64_t>(height);
+        Mask = whole ? ~size_t{0} : static_cast<size_t>(ring - 1);
+        const size_t rows = whole ? static_cast<size_t>(height) : static_cast<size_t>(ring);
         Stride = static_cast<size_t>(width) * static_cast<size_t>(channels);
-        Data.reset(new (std::nothrow) uint8_t[Stride * static_cast<size_t>(height)]);
+        Data.reset(new (std::nothrow) uint8_t[Stride * rows]);
         return Data != nullptr;
     }
-    uint8_t* Row(int32_t y) const { return Data.get() + Stride * static_cast<size_t>(y); }
+    uint8_t* Row(int32_t y) const { return Data.get() + Stride * (static_cast<size_t>(y) & Mask); }
 };
 
 template <int C>
 void FillPixels(uint8_t* to, int32_t count, const TBackground& bg)
 {
-    if constexpr (C == 1) {
-        std::memset(to, bg[0], static_cast<size_t>(count));
-    } else {
-        if (count <= 0)
-            return;
-        // The pixels filled so far are copied after themselves: a turned strip is mostly background.
-        const auto total = static_cast<size_t>(count) * C;
-        std::memcpy(to, bg.data(), C);
-        for (size_t filled = C; filled < total;) {
-            const size_t n = std::min(filled, total - filled);
-            std::memcpy(to + filled, to, n);
-            filled += n;
-        }
-    }
+    qm::FillPixelRun(to, count, bg.data(), C);
 }
 
 template <int C>
@@ -161,50 +159,102 @@ struct TShearJob
     TObject* Sender = nullptr;
 };
 
-// The three shears of Picture (already turned into -45 .. 45 degrees) into Dest, allocated here.
-template <int C>
-bool Shear(TCVBitmap& picture, const TShearJob& job, TCVBitmap& dest, TPlane& first, TPlane& second)
+// The three shears of a W x H picture (already turned into -45 .. 45 degrees): their sizes, the factors of the
+// first and third (t) and the second (s), and the shift of each column in the second.
+struct TShearPlan
 {
-    const int32_t w = picture.GetWidth();
-    const int32_t h = picture.GetHeight();
-    const qm::TShearSizes z = qm::ShearSizes(w, h, job.Degrees);
-    const double theta = job.Degrees * std::numbers::pi / 180.0;
-    const bool positive = theta > 0;
-    const double t = std::abs(std::sin(theta / 2) / std::cos(theta / 2));
-    const double s = std::abs(std::sin(theta));
-    const double step = 100.0 / (static_cast<double>(h) + z.W1 + z.H2);
-    const auto report = [&job, step](int64_t done) {
-        if (*job.OnProgress)
-            (*job.OnProgress)(job.Sender, qm::TruncToInt32(static_cast<double>(done) * step));
-    };
-
-    for (int32_t y = 0; y < h; ++y) {
-        const TShift shift = ShiftOf(positive ? y * t : (h - y) * t, 0, false);
-        FillPixels<C>(first.Row(y), z.W1, job.Background);
-        PlaceRow<C>(picture.GetScanLine(y), w, first.Row(y), z.W1, shift.Offset, shift.Weight, job.Antialias,
-                    job.Background);
-        report(y);
+    TShearPlan(int32_t width, int32_t height, double degrees)
+        : W(width), H(height), Z(qm::ShearSizes(width, height, degrees))
+    {
+        const double theta = degrees * std::numbers::pi / 180.0;
+        Positive = theta > 0;
+        T = std::abs(std::sin(theta / 2) / std::cos(theta / 2));
+        const double s = std::abs(std::sin(theta));
+        if (Z.W1 < 1 || Z.H2 < 1 || Z.W3 < 1)
+            return;
+        Columns.resize(static_cast<size_t>(Z.W1));
+        for (int32_t x = 0; x < Z.W1; ++x)
+            Columns[static_cast<size_t>(x)] = ShiftOf(Positive ? (Z.W1 - x) * s : x * s, Z.D1, true);
+        const auto [lowest, highest] = std::ranges::minmax(Columns, {}, &TShift::Offset);
+        Lowest = lowest.Offset;
+        Highest = highest.Offset;
     }
 
-    std::vector<TShift> columns(static_cast<size_t>(z.W1));
-    for (int32_t x = 0; x < z.W1; ++x)
-        columns[static_cast<size_t>(x)] = ShiftOf(positive ? (z.W1 - x) * s : x * s, z.D1, true);
-    for (int32_t r = 0; r < z.H2; ++r)
-        ShearColumnsIntoRow<C>(first, h, r, second.Row(r), columns, job.Antialias, job.Background);
-    // The columns are sheared row by row for the cache's sake; the reports still count columns.
-    for (int32_t x = 0; x < z.W1; ++x)
-        report(static_cast<int64_t>(h) + x);
+    bool Empty() const { return Columns.empty(); }
+    // The first shear's rows row R of the second reads: R - Offset of each column it reaches, and the row above
+    // that to mix with. The ring of them spans the column offsets.
+    int64_t HeldRows() const { return int64_t{Highest} - Lowest + 2; }
 
+    int32_t W;
+    int32_t H;
+    qm::TShearSizes Z;
+    bool Positive = false;
+    double T = 0;
+    std::vector<TShift> Columns;
+    int32_t Lowest = 0;
+    int32_t Highest = 0;
+};
+
+// The first and second shears' scratch: the ring of the first shear's rows, one row of the second.
+struct TShearScratch
+{
+    TPlane First;
+    TPlane Second;
+
+    template <int C>
+    bool Allocate(const TShearPlan& plan)
+    {
+        return !plan.Empty() && First.Allocate(plan.Z.W1, plan.H, C, plan.HeldRows()) &&
+               Second.Allocate(plan.Z.W1, 1, C);
+    }
+};
+
+// The three shears of Picture into Dest, allocated here, one result row at a time: each takes the second shear's
+// row, which takes the first shear's rows it reaches, made as they come into reach. A picture turned slightly
+// holds a few hundred rows of scratch besides itself and its result, not two copies of it.
+template <int C>
+bool Shear(TCVBitmap& picture, const TShearJob& job, const TShearPlan& plan, TShearScratch& scratch, TCVBitmap& dest)
+{
+    const int32_t w = plan.W;
+    const int32_t h = plan.H;
+    const qm::TShearSizes& z = plan.Z;
     if (!dest.Allocate(z.W3, z.H2, picture.GetPixelFormat()))
         return false;
     picture.CopyPaletteTo(&dest);
+    // Every row of the first and third shears and every column of the second is one step, reported in turn.
+    const double step = 100.0 / (static_cast<double>(h) + z.W1 + z.H2);
+    int64_t steps = 0;
+    const auto report = [&job, step, &steps] {
+        if (*job.OnProgress)
+            (*job.OnProgress)(job.Sender, qm::TruncToInt32(static_cast<double>(steps) * step));
+        ++steps;
+    };
+    int32_t made = 0;
+    const auto makeFirstRows = [&](int64_t end) {
+        for (; made < std::min<int64_t>(end, h); ++made) {
+            const TShift shift = ShiftOf(plan.Positive ? made * plan.T : (h - made) * plan.T, 0, false);
+            uint8_t* row = scratch.First.Row(made);
+            FillPixels<C>(row, z.W1, job.Background);
+            PlaceRow<C>(picture.GetScanLine(made), w, row, z.W1, shift.Offset, shift.Weight, job.Antialias,
+                        job.Background);
+            report();
+        }
+    };
+    uint8_t* second = scratch.Second.Row(0);
     for (int32_t y = 0; y < z.H2; ++y) {
-        const TShift shift = ShiftOf(positive ? y * t : (z.H2 - y) * t, z.D2, true);
+        makeFirstRows(int64_t{y} - plan.Lowest + 1);
+        ShearColumnsIntoRow<C>(scratch.First, h, y, second, plan.Columns, job.Antialias, job.Background);
+        const TShift shift = ShiftOf(plan.Positive ? y * plan.T : (z.H2 - y) * plan.T, z.D2, true);
         uint8_t* row = dest.GetScanLine(y);
         FillPixels<C>(row, z.W3, job.Background);
-        PlaceRow<C>(second.Row(y), z.W1, row, z.W3, shift.Offset, shift.Weight, job.Antialias, job.Background);
-        report(static_cast<int64_t>(h) + z.W1 + y);
+        PlaceRow<C>(second, z.W1, row, z.W3, shift.Offset, shift.Weight, job.Antialias, job.Background);
+        report();
     }
+    // The rows no result row reaches are still counted, and the second shear's columns.
+    for (; made < h; ++made)
+        report();
+    for (int32_t x = 0; x < z.W1; ++x)
+        report();
     return true;
 }
 
@@ -242,12 +292,12 @@ bool ShearRotate(TCVBitmap& picture, TShearJob job)
     const bool across = (quarters % 2) != 0;
     const int32_t w = across ? picture.GetHeight() : picture.GetWidth();
     const int32_t h = across ? picture.GetWidth() : picture.GetHeight();
-    TPlane first;
-    TPlane second;
+    std::optional<TShearPlan> plan;
+    TShearScratch scratch;
     if (c != 0) {
         // The scratch is had before anything changes, so that a picture too large for it stays as it was.
-        const qm::TShearSizes z = qm::ShearSizes(w, h, c);
-        if (z.W1 < 1 || z.H2 < 1 || z.W3 < 1 || !first.Allocate(z.W1, h, C) || !second.Allocate(z.W1, z.H2, C))
+        plan.emplace(w, h, c);
+        if (!scratch.Allocate<C>(*plan))
             return false;
     }
     TCVBitmap turned;
@@ -257,10 +307,10 @@ bool ShearRotate(TCVBitmap& picture, TShearJob job)
             return false;
         source = &turned;
     }
-    if (c == 0)
+    if (!plan)
         return picture.MoveImageFrom(*source);
     TCVBitmap result;
-    if (!Shear<C>(*source, job, result, first, second))
+    if (!Shear<C>(*source, job, *plan, scratch, result))
         return false;
     return picture.MoveImageFrom(result);
 }

@@ -707,11 +707,15 @@ TEST_F(OperationParametersTest, ExtremeArgumentsEndAndFailCleanly)
         EXPECT_TRUE(Succeeded.contains(std::string(name))) << name << " never ran";
 }
 
-// Every operation with ordinary arguments on a strip 65535 pixels long, across and down, in each format: each call
-// ends, or fails with the picture as it was (Probe checks both). A case a format, so that the suite's shards share
-// the column.
+// Every operation with ordinary arguments on strips 65535 pixels long and 1, 4 and 8 thick, across and down, in
+// each format, under the budget users have: each call ends, or fails with the picture as it was (Probe checks
+// both). A strip's shape is what a row weighs wrongly or a routine's loops stumble on (a turn that visits the
+// whole of its large bounding box), so the lowered budget of the other probes would hide what users meet. A case
+// a format, so that the suite's shards share the column.
 class ThinStripsTest : public OperationParametersTest, public testing::WithParamInterface<TCVPixelFormat>
 {
+protected:
+    ThinStripsTest() { qm::SetOperationWorkBudget(qm::kOperationWorkBudget); }
 };
 
 TEST_P(ThinStripsTest, EndOrAreRefused)
@@ -721,8 +725,9 @@ TEST_P(ThinStripsTest, EndOrAreRefused)
     const TCVPixelFormat f = GetParam();
     for (const TProbeRow& row : ProbeRows()) {
         const TArgs ordinary{std::vector<double>(std::strlen(row.Kinds), 3)};
-        for (const TPictureKind& strip : {TPictureKind{f, 65535, 1}, TPictureKind{f, 1, 65535}})
-            Probe(row, ordinary, strip);
+        for (const int32_t thickness : {1, 4, 8})
+            for (const TPictureKind& strip : {TPictureKind{f, 65535, thickness}, TPictureKind{f, thickness, 65535}})
+                Probe(row, ordinary, strip);
     }
 }
 
@@ -752,9 +757,9 @@ std::vector<int64_t> ChargesToRefuse(int64_t Charges)
 // an exception and without a sanitizer report.
 // The pastes take the class library's Assign, which has no way to say it found no memory.
 const std::set<std::string> kRoutinesStillSwallowingFailures{
-    "AddInnerShadow", "CastColor",          "ClearHiddenText",  "ConvertToBWLocalThreshold",
-    "FTConvertFrom",  "FTDisplayFrom",      "RemoveNoise",      "Resample",
-    "RotateAndCrop",  "PasteFromClipboard", "SelPasteFromClip", "SelPasteFromClipStretch"};
+    "AddInnerShadow",         "CastColor",   "ClearHiddenText", "ConvertToBWLocalThreshold", "FTConvertFrom",
+    "FTDisplayFrom",          "RemoveNoise", "Resample",        "PasteFromClipboard",        "SelPasteFromClip",
+    "SelPasteFromClipStretch"};
 
 class FailedAllocationsTest : public OperationParametersTest
 {

@@ -78,6 +78,14 @@ void Bicubic(const TSampler& s, double sx, double sy, uint8_t* out)
 {
     const auto x0 = static_cast<int32_t>(std::trunc(sx));
     const auto y0 = static_cast<int32_t>(std::trunc(sy));
+    // A block of the border and beyond alone is the background, not its weighted sum truncated.
+    const int32_t pictureEnd = s.Width - kFrameBorder;
+    const int32_t pictureBottom = s.Height - kFrameBorder;
+    if (x0 + 3 <= kFrameBorder || y0 + 3 <= kFrameBorder || x0 - 1 >= pictureEnd || y0 - 1 >= pictureBottom) {
+        for (int32_t c = 0; c < s.Channels; ++c)
+            out[c] = s.Background[static_cast<size_t>(c)];
+        return;
+    }
     const std::array<double, 4> wx = SharpCubicWeights(sx - x0);
     const std::array<double, 4> wy = SharpCubicWeights(sy - y0);
     // Inside the picture the 4 x 4 block is read through row pointers; the sums keep one order either way.

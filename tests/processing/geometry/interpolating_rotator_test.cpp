@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -47,6 +48,28 @@ TEST(InterpolatingRotator, ResultIsTheFramedRotationLessTheFrame)
             EXPECT_EQ(picture.GetAlpha(6, 5), 255);
         }
     }
+}
+
+// Far from the picture a sample reads the background alone and is the background, in both modes: bicubic weights
+// summed in doubles used to truncate a third of such pixels one level below it. The three-pixel corner of a
+// turned 60 x 40 picture is far from it at each of these angles, for every background level.
+TEST(InterpolatingRotator, UncoveredCornersAreTheBackgroundItself)
+{
+    for (const TCVAntialiasMode mode : {cvrBilinear, cvrBicubic})
+        for (const double angle : {30.0, -12.5, 100.3})
+            for (int32_t level = 0; level < 256; ++level) {
+                TCVBitmap grey;
+                ASSERT_TRUE(grey.Allocate(60, 40, cv8g));
+                grey.Fill(static_cast<double>(255 - level));
+                ASSERT_TRUE(_CVQRotate8(grey, angle, level, mode));
+                const int32_t w = grey.GetWidth();
+                const int32_t h = grey.GetHeight();
+                for (int32_t y = 0; y < 3; ++y)
+                    for (int32_t x = 0; x < 3; ++x)
+                        for (const auto& [cx, cy] : {std::pair{x, y}, std::pair{w - 1 - x, h - 1 - y}})
+                            ASSERT_EQ(grey.GetScanLine(cy)[cx], level)
+                                << "mode " << int{mode} << " by " << angle << " at " << cx << "," << cy;
+            }
 }
 
 TEST(InterpolatingRotator, FormatsAndAnglesItDoesNotTakeChangeNothing)

@@ -10,7 +10,9 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -175,6 +177,70 @@ TEST(MappingRotators, OneBitRotationSetsTheUncoveredBitsForABackground)
     clear.Fill(0);
     _rotate1bitEx(clear, 45.0, 0, progress);
     EXPECT_FALSE(clear.GetPixels_cv1g(0, 0));
+}
+
+// Every result pixel against the mapping written out, pixel by pixel: the rotators work only on the run of each
+// row that the source reaches, and the run must miss none of its pixels and the rest keep the fill. Thin strips
+// across and down, whose rows each reach a few pixels, and small pictures, at angles in every quarter.
+TEST(MappingRotators, EveryPixelComesFromItsSourceOrKeepsTheFill)
+{
+    const std::pair<int32_t, int32_t> sizes[] = {{1, 60}, {60, 1}, {4, 37}, {7, 5}, {13, 11}};
+    const double angles[] = {3, -30, 100.5, 200.25, -91, 359.5};
+    const auto nearest = [](double v) { return static_cast<int32_t>(std::nearbyint(v)); };
+    for (const TCVPixelFormat format : {cv1g, cv8g, cv24RGB, cv48RGB})
+        for (const auto& [w, h] : sizes)
+            for (const double angle : angles) {
+                SCOPED_TRACE(testing::Message() << "format " << format << " " << w << " x " << h << " by " << angle);
+                TCVBitmap source;
+                ASSERT_TRUE(source.Allocate(w, h, format));
+                qm::test::WritePattern(source, 5);
+                const TColor background = 0x2A5B8C;
+                TCVBitmap fill;
+                ASSERT_TRUE(fill.Allocate(1, 1, format));
+                fill.Fill(format == cv1g ? 0.0 : static_cast<double>(background));
+                TCVBitmap turned;
+                CVGRotateTo(source, turned, angle, background);
+                const double c = std::cos(angle * std::numbers::pi / 180.0);
+                const double s = std::sin(angle * std::numbers::pi / 180.0);
+                ASSERT_EQ(turned.GetWidth(), nearest(std::abs(s * h) + std::abs(c * w)));
+                ASSERT_EQ(turned.GetHeight(), nearest(std::abs(s * w) + std::abs(c * h)));
+                const double cdx = (turned.GetWidth() - 1) / 2.0;
+                const double cdy = (turned.GetHeight() - 1) / 2.0;
+                for (int32_t j = 0; j < turned.GetHeight(); ++j)
+                    for (int32_t i = 0; i < turned.GetWidth(); ++i) {
+                        const int32_t x = nearest((i - cdx) * c - (j - cdy) * s + (w - 1) / 2.0);
+                        const int32_t y = nearest((i - cdx) * s + (j - cdy) * c + (h - 1) / 2.0);
+                        const bool inside = x >= 0 && y >= 0 && x < w && y < h;
+                        ASSERT_EQ(qm::test::PixelAt(turned, i, j),
+                                  inside ? qm::test::PixelAt(source, x, y) : qm::test::PixelAt(fill, 0, 0))
+                            << "nearest-neighbour pixel " << i << "," << j;
+                    }
+                if (format != cv1g && format != cv8g)
+                    continue;
+                // The inverse mapping, with set uncovered bits and a background level.
+                TCVBitmap mapped;
+                mapped.Assign(&source);
+                TProgressRec progress;
+                ASSERT_TRUE(format == cv1g ? _rotate1bitEx(mapped, angle, 1, progress)
+                                           : _rotate8bit(mapped, angle, 77));
+                const double e = std::trunc(std::cos(-angle / 57.295779513082320877) * 10000.0) / 10000.0;
+                const double g = std::trunc(std::sin(-angle / 57.295779513082320877) * 10000.0) / 10000.0;
+                const int32_t rw = mapped.GetWidth();
+                const int32_t rh = mapped.GetHeight();
+                ASSERT_EQ(rw, static_cast<int32_t>(std::abs(w * e) + std::abs(h * g)));
+                ASSERT_EQ(rh, static_cast<int32_t>(std::abs(w * g) + std::abs(h * e)));
+                const std::vector<uint8_t> uncovered{static_cast<uint8_t>(format == cv1g ? 1 : 77)};
+                for (int32_t j = 0; j < rh; ++j)
+                    for (int32_t i = 0; i < rw; ++i) {
+                        const double m = i - (rw / 2.0 - 0.5);
+                        const double n = j - (rh / 2.0 - 0.5);
+                        const int32_t x = static_cast<int32_t>((w / 2.0 - 0.5) + g * n) + static_cast<int32_t>(e * m);
+                        const int32_t y = static_cast<int32_t>((h / 2.0 - 0.5) + e * n) + static_cast<int32_t>(-g * m);
+                        const bool inside = x >= 0 && y >= 0 && x < w && y < h;
+                        ASSERT_EQ(qm::test::PixelAt(mapped, i, j), inside ? qm::test::PixelAt(source, x, y) : uncovered)
+                            << "inverse-mapped pixel " << i << "," << j;
+                    }
+            }
 }
 
 TEST(MappingRotators, ClassLibraryBitmapsTakeTheRotatedSizeAndBits)
