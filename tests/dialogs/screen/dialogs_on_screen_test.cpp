@@ -605,6 +605,8 @@ protected:
         if (const std::string why = qm::test::RunDisplayMissing(); !why.empty())
             GTEST_SKIP() << why;
         Language = WidestLanguage();
+        Grey.Allocate(120, 90, cv24RGB);
+        Grey.Fill(128);
         const QRect screen = QApplication::primaryScreen()->geometry();
         Owner->SetBounds(0, 0, screen.width(), screen.height());
         Owner->SetCaption("Owner");
@@ -672,15 +674,15 @@ protected:
 
     TMsgLanguage Language = msEnglish;
     TComponentPtr<TForm> Owner = MakeComponent<TForm>(nullptr);
+    // A picture of a known grey for the dialogs to work on: what their previews show and measure is the same every
+    // run.
+    TCVBitmap Grey;
 };
 
 TEST_F(DialogsOnScreen, TheProcessingDialog)
 {
-    TCVBitmap picture;
-    picture.Allocate(120, 90, cv24RGB);
-    picture.Fill(128); // a known grey: what the previews show and measure is the same every run
     const TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(Owner.get());
-    proc->SetAttachedCVBitmap(&picture);
+    proc->SetAttachedCVBitmap(&Grey);
     proc->SetMsgLanguage(Language);
     Check({.Name = "the processing dialog", .Open = [&] { return proc->DoPreviews({peAll}); }});
 }
@@ -713,11 +715,8 @@ int32_t ArrowsPointing(const QImage& Shown, QRgb Face)
 // (as the open dialog has them while it runs); the arrows are a picture, not letters, and must not turn with it.
 TEST_F(DialogsOnScreen, TheCopyBackArrowsPointAtTheSourceView)
 {
-    TCVBitmap picture;
-    picture.Allocate(120, 90, cv24RGB);
-    picture.Fill(128);
     const TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(Owner.get());
-    proc->SetAttachedCVBitmap(&picture);
+    proc->SetAttachedCVBitmap(&Grey);
     for (const TMsgLanguage language : {msEnglish, msFarsi}) {
         const std::string where = "language " + std::to_string(language);
         const TQtWordsScope qtWords(MsgLanguageLocaleName(language));
@@ -762,11 +761,8 @@ TEST_F(DialogsOnScreen, TheCopyBackArrowsPointAtTheSourceView)
 
 TEST_F(DialogsOnScreen, TheSaveParametersDialog)
 {
-    TCVBitmap picture;
-    picture.Allocate(120, 90, cv24RGB);
-    picture.Fill(128);
     const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(Owner.get());
-    io->SetAttachedCVBitmap(&picture);
+    io->SetAttachedCVBitmap(&Grey);
     io->SetMsgLanguage(Language);
     Check({.Name = "the save-parameters dialog", .Open = [&] { return io->DoPreviews({ppALL}); }});
     io->SetSimplifiedParamsDialogs(false);
@@ -777,11 +773,8 @@ TEST_F(DialogsOnScreen, TheSaveParametersDialog)
 // front of its owner; Escape then closes the parameters alone, and the save dialog goes on.
 TEST_F(DialogsOnScreen, TheSaveDialogsAdvancedOpensTheParametersInFront)
 {
-    TCVBitmap picture;
-    picture.Allocate(120, 90, cv24RGB);
-    picture.Fill(128);
     const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(Owner.get());
-    io->SetAttachedCVBitmap(&picture);
+    io->SetAttachedCVBitmap(&Grey);
     const TScratchFolder folder;
     const TComponentPtr<TSaveCorvaneDialog> dialog = MakeComponent<TSaveCorvaneDialog>(Owner.get());
     dialog->SetAttachedCorvaneIO(io.get());
@@ -862,11 +855,8 @@ TEST_F(DialogsOnScreen, TheFilterFileDialogs)
 // picked there reaches the background panel only when Return confirms it.
 TEST_F(DialogsOnScreen, TheSaveParametersColourDialog)
 {
-    TCVBitmap picture;
-    picture.Allocate(120, 90, cv24RGB);
-    picture.Fill(128);
     const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(Owner.get());
-    io->SetAttachedCVBitmap(&picture);
+    io->SetAttachedCVBitmap(&Grey);
     io->SetMsgLanguage(Language);
     bool checked = false;
     QTimer::singleShot(0, [&] {
