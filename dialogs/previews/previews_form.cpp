@@ -259,6 +259,7 @@ void TfPreviews::SetLanguage(TMsgLanguage Language)
 {
     const qm::previews::TAccessKeysScope keys(*this);
     qm::previews::SetLanguageFont(*GetFont(), Language);
+    fDecimalSeparator = qm::previews::DecimalSeparatorOf(Language);
     SetCaption(Word(CVMSG_PREVIEW, Language));
     Label1->SetCaption(Word(CVMSG_SOURCE, Language) + ":");
     Label2->SetCaption(Word(CVMSG_RESULT, Language) + ":");
@@ -273,6 +274,11 @@ void TfPreviews::SetLanguage(TMsgLanguage Language)
         if (page.Words)
             page.Words(Language);
     FitWords();
+}
+
+std::string TfPreviews::DecimalText(double Value) const
+{
+    return qm::previews::DecimalText(Value, fDecimalSeparator);
 }
 
 void TfPreviews::FitWords()

@@ -116,6 +116,8 @@ public:
     // widened for the words of its pages, and laid out again. SetLanguage calls it; a new font needs it again.
     void FitWords();
     void SetLanguage(TMsgLanguage Language);
+    // A decimal as the fields show it: in the language's own separator.
+    std::string DecimalText(double Value) const;
     bool fLockPreview = false;
     bool fShowReset = true;
     bool fHardReset = true;
@@ -182,6 +184,8 @@ private:
     void ApplyBackground();
     // The least width the words of the pages need; 0 when the designed width holds them.
     int32_t fWordsWidth = 0;
+    // What the language writes before a number's fraction.
+    char fDecimalSeparator = '.';
 
     std::array<TTabSheet*, kPageCount + 1> fPages{};
     std::array<TPreviewPage, kPageCount + 1> fPageHooks{};

@@ -3,6 +3,7 @@
 
 #include "core/base/numeric.h"
 #include "core/base/text_utils.h"
+#include "core/words/words_locale.h"
 #include "dialogs/previews/previews_form.h"
 #include "io/component/corvane_io.h"
 #include "platform/base/flag_scope.h"
@@ -16,6 +17,8 @@
 #include "view/picture/corvane_view.h"
 
 #include <QChar>
+#include <QLocale>
+#include <QString>
 
 #include <algorithm>
 #include <cmath>
@@ -157,14 +160,30 @@ void KeepWholeNumber(TEdit& Edit, int32_t Min, int32_t Max)
     Edit.SetLeaveRule([Min, Max](const std::string& Text) { return WholeNumberIn(Text, Min, Max); });
 }
 
-void KeepDecimal(TEdit& Edit, double Min, double Max, int32_t StepsPerUnit)
+void KeepDecimal(TEdit& Edit, double Min, double Max, int32_t StepsPerUnit, const TfPreviews& Form)
 {
-    Edit.SetLeaveRule([Min, Max, StepsPerUnit](const std::string& Text) -> std::optional<std::string> {
+    Edit.SetLeaveRule([Min, Max, StepsPerUnit, &Form](const std::string& Text) -> std::optional<std::string> {
         const double value = CVStrToFloatDefS(Trim(Text), std::numeric_limits<double>::quiet_NaN());
         if (std::isnan(value))
             return std::nullopt;
-        return FloatToStr(TruncDecimal(std::clamp(value, Min, Max) * StepsPerUnit) / static_cast<double>(StepsPerUnit));
+        return Form.DecimalText(TruncDecimal(std::clamp(value, Min, Max) * StepsPerUnit) /
+                                static_cast<double>(StepsPerUnit));
     });
+}
+
+char DecimalSeparatorOf(TMsgLanguage Language)
+{
+    // The locale's own separator in its native digits may be neither (Farsi's is U+066B); the fields show Latin
+    // digits, which such a language writes with a point.
+    const QLocale locale(QString::fromStdString(MsgLanguageLocaleName(Language)));
+    return locale.decimalPoint() == QStringLiteral(",") ? ',' : '.';
+}
+
+std::string DecimalText(double Value, char Separator)
+{
+    std::string text = CVFloatToStrS(Value);
+    std::replace(text.begin(), text.end(), '.', Separator);
+    return text;
 }
 
 int32_t Trunc(double Value)
@@ -229,9 +248,13 @@ bool RowsMeet(const TControl& A, const TControl& B)
 
 // How far a control may reach above or below a row and still count as on it (a slider beside an edit).
 constexpr int32_t kRowSlack = 8;
+// The narrowest a slider gives way to: room for its thumb to travel over a useful distance.
+constexpr int32_t kLeastSliderWidth = 60;
 
 // Moves From and every control of its parent right of it on its row by Distance; how far the moved controls then
-// reach past the parent's right edge (0 when they do not).
+// reach past the parent's right edge (0 when they do not). A slider with a control beyond its end that stays (one
+// taller than the row: the colour boxes beside a page's sliders) keeps its end where it was and gives up the width
+// instead, rather than run under that control.
 int32_t ShiftRowFrom(TControl& From, int32_t Distance)
 {
     const TWinControl& parent = *From.GetParent();
@@ -244,8 +267,20 @@ int32_t ShiftRowFrom(TControl& From, int32_t Distance)
             control->GetTop() + control->GetHeight() <= From.GetTop() + From.GetHeight() + kRowSlack)
             moved.push_back(control);
     }
+    const auto blockedBeyond = [&](const TControl& Bar) {
+        const int32_t end = Bar.GetLeft() + Bar.GetWidth();
+        for (int32_t i = 0; i < parent.GetControlCount(); ++i)
+            if (const TControl* other = parent.GetControls(i);
+                other->GetVisible() && std::ranges::find(moved, other) == moved.end() && other->GetLeft() >= end &&
+                other->GetLeft() < end + Distance && RowsMeet(*other, Bar))
+                return true;
+        return false;
+    };
     int32_t beyond = 0;
     for (TControl* control : moved) {
+        if (dynamic_cast<TTrackBar*>(control) != nullptr && control->GetWidth() - Distance >= kLeastSliderWidth &&
+            blockedBeyond(*control))
+            control->SetWidth(control->GetWidth() - Distance);
         control->SetLeft(control->GetLeft() + Distance);
         beyond = std::max(beyond, control->GetLeft() + control->GetWidth() - parent.GetClientWidth());
     }

@@ -33,8 +33,14 @@ int32_t ParsedOr(const TEdit& Edit, int32_t Default);
 // for a text that is none.
 void KeepWholeNumber(TEdit& Edit, int32_t Min, int32_t Max);
 // The same for a decimal number (a point or a comma before its fraction), cut to the steps of StepsPerUnit to
-// the unit that the dialog takes of it (its slider's steps), so that the edit shows the value used.
-void KeepDecimal(TEdit& Edit, double Min, double Max, int32_t StepsPerUnit);
+// the unit that the dialog takes of it (its slider's steps), so that the edit shows the value used, written as
+// Form writes decimals in its language.
+void KeepDecimal(TEdit& Edit, double Min, double Max, int32_t StepsPerUnit, const TfPreviews& Form);
+// The character Language writes before a number's fraction: a comma where the language writes one, else a point
+// (the fields read either).
+char DecimalSeparatorOf(TMsgLanguage Language);
+// Value in the general format (up to 15 significant digits, no trailing zeros), Separator before its fraction.
+std::string DecimalText(double Value, char Separator);
 // Towards zero, as the form's arithmetic truncates; held in the 32-bit range (NaN gives 0), since typed text
 // and stored records can carry any double.
 int32_t Trunc(double Value);

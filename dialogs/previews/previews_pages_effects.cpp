@@ -362,7 +362,7 @@ void BuildRotate(TEffectsPages& Pages)
     page.EditRotate->SetName("EditRotate");
     page.EditRotate->SetText("0");
     page.TrackBarRotate = PlaceTrackBar(form, sheet, 140, 8, -18000, 18000, 500);
-    KeepDecimal(*page.EditRotate, -180, 180, 100);
+    KeepDecimal(*page.EditRotate, -180, 180, 100, form);
     page.TrackBarRotate->SetName("TrackBarRotate");
     page.TrackBarRotate->SetWidth(350);
     page.Label46 = PlaceLabel(form, sheet, 8, 60, "Flip:");
@@ -376,9 +376,9 @@ void BuildRotate(TEffectsPages& Pages)
     page.CheckBox4->OnClick = page.CheckBox3->OnClick;
 
     TPreviewPage hooks;
-    hooks.Load = [&page](TIPDialogParams& Params) {
+    hooks.Load = [&form, &page](TIPDialogParams& Params) {
         page.Angle = Params.ROTATE_Angle;
-        page.EditRotate->SetText(FloatToStr(page.Angle));
+        page.EditRotate->SetText(form.DecimalText(page.Angle));
         page.TrackBarRotate->SetPosition(TruncDecimal(page.Angle * 100));
         page.CheckBox3->SetChecked(false);
         page.CheckBox4->SetChecked(false);
@@ -433,7 +433,7 @@ void BuildGamma(TEffectsPages& Pages)
     page.edtGamma = PlaceOn<TEdit>(form, sheet, 110, 8, 50, 21);
     page.edtGamma->SetName("edtGamma");
     page.trkGamma = PlaceTrackBar(form, sheet, 170, 4, 1, 100, 10);
-    KeepDecimal(*page.edtGamma, 0.1, 10, 10);
+    KeepDecimal(*page.edtGamma, 0.1, 10, 10, form);
     page.trkGamma->SetName("trkGamma");
     page.trkGamma->SetPosition(1);
     page.ChannelsGroup = PlaceOn<TGroupBox>(form, sheet, 390, 40, 100, 100);
@@ -635,7 +635,7 @@ void TEffectsPages::TrackBarRotateChange()
     if (angle == Rotate.Angle)
         return;
     Rotate.Angle = angle;
-    Rotate.EditRotate->SetText(FloatToStr(angle));
+    Rotate.EditRotate->SetText(Form.DecimalText(angle));
     Form.UpdatePreview();
 }
 
@@ -660,7 +660,7 @@ void TEffectsPages::SpeedButtonFlipHorClick()
 void TEffectsPages::trkGammaChange()
 {
     // The edit and the curve follow the slider even while a load sets it; only the preview waits.
-    Gamma.edtGamma->SetText(FloatToStr(GammaOf(Gamma)));
+    Gamma.edtGamma->SetText(Form.DecimalText(GammaOf(Gamma)));
     DrawGammaGraph();
     if (Form.GetReady())
         Form.UpdatePreview();

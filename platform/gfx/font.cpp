@@ -234,6 +234,15 @@ QRect CellOf(int32_t ascent, TSize extent, uint32_t align)
     return {left, top, extent.cx, extent.cy};
 }
 
+// The direction a text is laid out in: its own, from its first letter of a script that has one, never the
+// application's layout, which Qt turns while its words are in a right-to-left language. A caption in Farsi reads
+// from the right with its colon at its end; arrows and numbers, which have no direction of their own, stay as
+// written ("<<" keeps pointing left).
+Qt::LayoutDirection DirectionOf(const QString& Text)
+{
+    return Text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
 // The glyphs of a whole unturned cell, the text's start on the baseline Ascent below the cell's top. Glyphs sit on
 // whole pixels, so the cell's glyphs are those a scratch anywhere else would show, shifted.
 const TCoverage& CellGlyphs(TKeptText& kept, const TFont& font, const std::string& text)
@@ -247,9 +256,11 @@ const TCoverage& CellGlyphs(TKeptText& kept, const TFont& font, const std::strin
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing, smooth);
         painter.setRenderHint(QPainter::TextAntialiasing, smooth);
+        const QString shown = QString::fromStdString(text);
+        painter.setLayoutDirection(DirectionOf(shown));
         painter.setFont(qm::QtFontOf(font));
         painter.setPen(Qt::black);
-        painter.drawText(0, kept.Ascent, QString::fromStdString(text));
+        painter.drawText(0, kept.Ascent, shown);
     }
     return TTextCache::Get().KeepGlyphs(kept, CoverageOf(image));
 }
@@ -486,6 +497,7 @@ void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std
     const TCoverage glyphs = scratch([&](QPainter& p) {
         p.setRenderHint(QPainter::Antialiasing, smooth);
         p.setRenderHint(QPainter::TextAntialiasing, smooth);
+        p.setLayoutDirection(DirectionOf(text));
         p.setFont(qfont);
         p.setPen(Qt::black);
         p.drawText(cell.left(), cell.top() + ascent, text);

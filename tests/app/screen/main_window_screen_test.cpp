@@ -565,6 +565,21 @@ TEST_F(ScreenFlow, StartsWithThePictureOfItsStoredSize)
                                   frame.height() - 2 * border - room[1], [&](int32_t, int32_t) { return expected; });
     } while (!mismatch.empty() && clock.elapsed() < qm::test::kScreenStateBoundMs);
     EXPECT_EQ(mismatch, "") << "the view's frame is " << frame.width() << " x " << frame.height();
+
+    // The view starts at the picture's top-left corner, however much smaller than the picture the window was made:
+    // a mark put at the picture's corner shows at the view's top-left on the screen.
+    constexpr int32_t kMark = 6;
+    constexpr uint8_t kMarked[3]{0, 0, 255};
+    for (int32_t y = 0; y < kMark; ++y)
+        for (int32_t x = 0; x < kMark; ++x)
+            v.GetCVBitmap()->SetPixels_cv24RGB(x, y, TRGB{kMarked[0], kMarked[1], kMarked[2]});
+    v.Update();
+    clock.restart();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        mismatch = ScreenMismatch(ViewClient(), 0, 0, kMark, kMark, [&](int32_t, int32_t) { return kMarked; });
+    } while (!mismatch.empty() && clock.elapsed() < qm::test::kScreenStateBoundMs);
+    EXPECT_EQ(mismatch, "") << "the view starts at the picture's top-left corner";
 }
 
 // Lets events in until Done answers true, for at most a few seconds; whether it did.

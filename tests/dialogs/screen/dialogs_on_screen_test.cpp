@@ -8,6 +8,7 @@
 #include "component_dialogs_support.h"
 
 #include "core/words/words.h"
+#include "core/words/words_locale.h"
 #include "dialogs/files/open_picture_dialog.h"
 #include "dialogs/files/save_picture_dialog.h"
 #include "dialogs/palette/palette_dialog.h"
@@ -16,17 +17,20 @@
 #include "dialogs/save_params/io_previews_form.h"
 #include "io/component/corvane_io.h"
 #include "io/multi/corvane_mio.h"
+#include "platform/base/system_colours.h"
 #include "platform/gfx/font.h"
 #include "platform/gfx/qt_font.h"
 #include "platform/services/media_pages/media_property_dialog.h"
 #include "platform/ui/controls/edit.h"
 #include "platform/ui/controls/group_box.h"
+#include "platform/ui/controls/image_control.h"
 #include "platform/ui/controls/list_controls.h"
 #include "platform/ui/controls/page_control.h"
 #include "platform/ui/controls/speed_button.h"
 #include "platform/ui/controls/std_controls.h"
 #include "platform/ui/controls/up_down.h"
 #include "platform/ui/dialogs/compressor_dialog.h"
+#include "platform/ui/dialogs/qt_words.h"
 #include "platform/ui/printing/printer_setup_dialog.h"
 #include "platform/ui/windows/forms.h"
 #include "platform/ui/windows/modal.h"
@@ -39,6 +43,7 @@
 #include "support/screen_grab.h"
 #include "support/virtual_display.h"
 #include "support/x_keys.h"
+#include "view/picture/corvane_view.h"
 #include "view/thumbnails/thumbnail_view.h"
 
 #include <gtest/gtest.h>
@@ -270,11 +275,28 @@ std::vector<std::string> ShownTexts(TControl& Control)
     return texts;
 }
 
-// A combo box whose edit field is narrower than its widest item, measured in the font its widget draws in.
+// A combo box whose edit field is narrower than its widest item, measured in the font its widget draws in, or a list
+// box whose items (with a check list's boxes) are wider than the list shows.
 std::string CutItems(TControl& Control)
 {
+    if (!Control.GetVisible())
+        return {};
+    if (auto* list = qobject_cast<QListView*>(Control.GetClientWidget());
+        list != nullptr && dynamic_cast<TListBox*>(&Control) != nullptr) {
+        // The room inside the frame, less a scroll bar where the rows do not all fit (from the widget's own size:
+        // a list on a page not shown yet has laid out nothing inside).
+        const int32_t needs = list->sizeHintForColumn(0);
+        const QRect inside = list->contentsRect();
+        const int32_t rows = list->model() != nullptr ? list->model()->rowCount() : 0;
+        const bool scrolls = rows > 0 && list->sizeHintForRow(0) * rows > inside.height();
+        const int32_t room = inside.width() - (scrolls ? list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0);
+        if (needs > room)
+            return Control.GetName() + ": the widest item needs " + std::to_string(needs) + " pixels, has " +
+                   std::to_string(room);
+        return {};
+    }
     auto* combo = dynamic_cast<TComboBox*>(&Control);
-    if (combo == nullptr || !combo->GetVisible())
+    if (combo == nullptr)
         return {};
     auto* widget = qobject_cast<QComboBox*>(combo->GetClientWidget());
     if (widget == nullptr)
@@ -297,12 +319,16 @@ std::string OverlappedWords(TControl& Control)
     if (!words || caption.empty() || !Control.GetVisible() || Control.GetParent() == nullptr)
         return {};
     const int32_t height = QFontMetrics(qm::QtFontOf(*Control.GetFont())).height();
-    int32_t width = DrawnWidth(Control, caption);
-    // A check box's words start where the style puts them, right of the box.
-    if (QWidget* box = Control.GetClientWidget(); box != nullptr && dynamic_cast<TCheckBox*>(&Control) != nullptr)
-        width += WordsArea(*box).left();
+    const int32_t width = DrawnWidth(Control, caption);
+    // A check box's words lie where the style puts them: beside the box, at the words area's start, which a mirrored
+    // (right-to-left) layout puts at its right.
+    int32_t from = 0;
+    if (QWidget* box = Control.GetClientWidget(); box != nullptr && dynamic_cast<TCheckBox*>(&Control) != nullptr) {
+        const QRect area = WordsArea(*box);
+        from = box->isRightToLeft() ? area.left() + area.width() - width : area.left();
+    }
     // The line of text, from the control's top: a label's box may be taller than its words.
-    const TRect text{Control.GetLeft(), Control.GetTop(), Control.GetLeft() + width,
+    const TRect text{Control.GetLeft() + from, Control.GetTop(), Control.GetLeft() + from + width,
                      Control.GetTop() + std::max(1, std::min(Control.GetHeight(), height))};
     const TWinControl& parent = *Control.GetParent();
     for (int32_t i = 0; i < parent.GetControlCount(); ++i) {
@@ -321,29 +347,43 @@ std::string OverlappedWords(TControl& Control)
     return {};
 }
 
-// Where a control the user works (a box, a field, a button) lies over another of its parent's controls, so that one
-// hides a part of the other: a list box widened for its words over the button beside it.
+// A control others lie on as their ground: a panel or a group's frame (a panel no taller than a row is a colour
+// swatch, clicked), a page control, a picture or backdrop behind the rest, or anything filling its parent.
+bool IsGround(const TControl& Control)
+{
+    constexpr int32_t kSwatchHeight = 25;
+    return Control.GetAlign() == alClient || dynamic_cast<const TGroupBox*>(&Control) != nullptr ||
+           dynamic_cast<const TPageControl*>(&Control) != nullptr || dynamic_cast<const TImage*>(&Control) != nullptr ||
+           (dynamic_cast<const TPanel*>(&Control) != nullptr && Control.GetHeight() > kSwatchHeight);
+}
+
+// Where a control of any kind the user works or reads (a box, a field, a button, a slider, a list, a colour box, a
+// view) lies over another of its parent's controls, so that one hides a part of the other: a slider moved clear of
+// longer words under the colour boxes beside it. A ground may hold a control whole; cutting into its edge hides it.
 std::string OverlappedControl(TControl& Control)
 {
-    const auto worked = [](const TControl& C) {
-        return dynamic_cast<const TComboBox*>(&C) != nullptr || dynamic_cast<const TEdit*>(&C) != nullptr ||
-               dynamic_cast<const TButton*>(&C) != nullptr || dynamic_cast<const TSpeedButton*>(&C) != nullptr ||
-               dynamic_cast<const TCheckBox*>(&C) != nullptr || dynamic_cast<const TUpDown*>(&C) != nullptr;
+    const auto counted = [](const TControl& C) {
+        return C.GetVisible() && dynamic_cast<const TLabel*>(&C) == nullptr &&
+               dynamic_cast<const TTabSheet*>(&C) == nullptr;
     };
-    if (!worked(Control) || !Control.GetVisible() || Control.GetParent() == nullptr)
+    if (!counted(Control) || IsGround(Control) || Control.GetParent() == nullptr)
         return {};
     const TRect own = Control.GetBoundsRect();
     const TWinControl& parent = *Control.GetParent();
     for (int32_t i = 0; i < parent.GetControlCount(); ++i) {
         TControl& other = *parent.GetControls(i);
-        if (&other == &Control || !other.GetVisible() || !worked(other))
+        if (&other == &Control || !counted(other))
             continue;
         const TRect r = other.GetBoundsRect();
+        const bool holds = r.Left <= own.Left && r.Top <= own.Top && r.Right >= own.Right && r.Bottom >= own.Bottom;
+        if (IsGround(other) && holds)
+            continue;
         if (r.Left < own.Right && own.Left < r.Right && r.Top < own.Bottom && own.Top < r.Bottom)
             return (Control.GetName().empty() ? "a control" : Control.GetName()) + " (" + std::to_string(own.Left) +
-                   ", " + std::to_string(own.Top) + " to " + std::to_string(own.Right) + ") lies over " +
+                   ", " + std::to_string(own.Top) + " to " + std::to_string(own.Right) + ", " +
+                   std::to_string(own.Bottom) + ") lies over " +
                    (other.GetName().empty() ? "a control" : other.GetName()) + " at (" + std::to_string(r.Left) + ", " +
-                   std::to_string(r.Top) + ")";
+                   std::to_string(r.Top) + " to " + std::to_string(r.Right) + ", " + std::to_string(r.Bottom) + ")";
     }
     return {};
 }
@@ -565,6 +605,8 @@ protected:
         if (const std::string why = qm::test::RunDisplayMissing(); !why.empty())
             GTEST_SKIP() << why;
         Language = WidestLanguage();
+        Grey.Allocate(120, 90, cv24RGB);
+        Grey.Fill(128);
         const QRect screen = QApplication::primaryScreen()->geometry();
         Owner->SetBounds(0, 0, screen.width(), screen.height());
         Owner->SetCaption("Owner");
@@ -632,26 +674,95 @@ protected:
 
     TMsgLanguage Language = msEnglish;
     TComponentPtr<TForm> Owner = MakeComponent<TForm>(nullptr);
+    // A picture of a known grey for the dialogs to work on: what their previews show and measure is the same every
+    // run.
+    TCVBitmap Grey;
 };
 
 TEST_F(DialogsOnScreen, TheProcessingDialog)
 {
-    TCVBitmap picture;
-    picture.Allocate(120, 90, cv24RGB);
-    picture.Fill(128); // a known grey: what the previews show and measure is the same every run
     const TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(Owner.get());
-    proc->SetAttachedCVBitmap(&picture);
+    proc->SetAttachedCVBitmap(&Grey);
     proc->SetMsgLanguage(Language);
     Check({.Name = "the processing dialog", .Open = [&] { return proc->DoPreviews({peAll}); }});
 }
 
+// Which way the arrows in a grab of the screen point, read from their ink (what is much darker than Face): an
+// arrowhead's tip is a point, its open end spread, so the ink's first column against its last tells. -1 for left,
+// 1 for right, 0 when there is no ink or the ends do not tell.
+int32_t ArrowsPointing(const QImage& Shown, QRgb Face)
+{
+    std::vector<std::pair<int32_t, int32_t>> ink(static_cast<size_t>(Shown.width()), {Shown.height(), -1});
+    for (int32_t y = 0; y < Shown.height(); ++y)
+        for (int32_t x = 0; x < Shown.width(); ++x)
+            if (qGray(Shown.pixel(x, y)) < qGray(Face) / 2) {
+                auto& [top, bottom] = ink[static_cast<size_t>(x)];
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    const auto inked = [](const std::pair<int32_t, int32_t>& Column) { return Column.second >= 0; };
+    const auto first = std::find_if(ink.begin(), ink.end(), inked);
+    const auto last = std::find_if(ink.rbegin(), ink.rend(), inked);
+    if (first == ink.end())
+        return 0;
+    const int32_t tip = first->second - first->first;
+    const int32_t end = last->second - last->first;
+    return tip < end ? -1 : (tip > end ? 1 : 0);
+}
+
+// The button that copies the result back to the source shows arrows pointing at the source view, which lies left of
+// the result in every language. In one written from right to left, Qt's words in it turn the application's layout
+// (as the open dialog has them while it runs); the arrows are a picture, not letters, and must not turn with it.
+TEST_F(DialogsOnScreen, TheCopyBackArrowsPointAtTheSourceView)
+{
+    const TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(Owner.get());
+    proc->SetAttachedCVBitmap(&Grey);
+    for (const TMsgLanguage language : {msEnglish, msFarsi}) {
+        const std::string where = "language " + std::to_string(language);
+        const TQtWordsScope qtWords(MsgLanguageLocaleName(language));
+        const Qt::LayoutDirection direction = language == msFarsi ? Qt::RightToLeft : Qt::LeftToRight;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::layoutDirection() == direction; }, kScreenStateBoundMs))
+            << where << ": Qt's words turn the layout";
+        proc->SetMsgLanguage(language);
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            TfPreviews* form = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (form = dynamic_cast<TfPreviews*>(ModalForm())) != nullptr; },
+                                        kScreenStateBoundMs))
+                << where;
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(form->GetWindow()->FrameWidget(), kScreenStateBoundMs)) << where;
+            seen = true;
+            const QWidget& client = *form->GetClientWidget();
+            const auto onScreen = [&](const TControl& Control) {
+                return QRect(client.mapToGlobal(QPoint(Control.GetLeft(), Control.GetTop())),
+                             QSize(Control.GetWidth(), Control.GetHeight()));
+            };
+            EXPECT_LT(onScreen(*form->Corvane1).right(), onScreen(*form->Corvane2).left())
+                << where << ": the source view lies left of the result";
+            const QRect button = onScreen(*form->ResultToSourceButton);
+            const QRgb face = ColorToRGB(clBtnFace);
+            int32_t pointing = 0;
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const QImage shown = QApplication::primaryScreen()
+                                             ->grabWindow(0, button.x(), button.y(), button.width(), button.height())
+                                             .toImage()
+                                             .convertToFormat(QImage::Format_RGB32);
+                    return (pointing = ArrowsPointing(shown, qRgb(qBlue(face), qGreen(face), qRed(face)))) == -1;
+                },
+                kScreenStateBoundMs))
+                << where << ": the arrows point " << (pointing > 0 ? "right" : "nowhere");
+            form->SetModalResult(mrCancel);
+        });
+        proc->DoPreviews({peAll});
+        EXPECT_TRUE(seen) << where;
+    }
+}
+
 TEST_F(DialogsOnScreen, TheSaveParametersDialog)
 {
-    TCVBitmap picture;
-    picture.Allocate(120, 90, cv24RGB);
-    picture.Fill(128);
     const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(Owner.get());
-    io->SetAttachedCVBitmap(&picture);
+    io->SetAttachedCVBitmap(&Grey);
     io->SetMsgLanguage(Language);
     Check({.Name = "the save-parameters dialog", .Open = [&] { return io->DoPreviews({ppALL}); }});
     io->SetSimplifiedParamsDialogs(false);
@@ -662,11 +773,8 @@ TEST_F(DialogsOnScreen, TheSaveParametersDialog)
 // front of its owner; Escape then closes the parameters alone, and the save dialog goes on.
 TEST_F(DialogsOnScreen, TheSaveDialogsAdvancedOpensTheParametersInFront)
 {
-    TCVBitmap picture;
-    picture.Allocate(120, 90, cv24RGB);
-    picture.Fill(128);
     const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(Owner.get());
-    io->SetAttachedCVBitmap(&picture);
+    io->SetAttachedCVBitmap(&Grey);
     const TScratchFolder folder;
     const TComponentPtr<TSaveCorvaneDialog> dialog = MakeComponent<TSaveCorvaneDialog>(Owner.get());
     dialog->SetAttachedCorvaneIO(io.get());
@@ -747,11 +855,8 @@ TEST_F(DialogsOnScreen, TheFilterFileDialogs)
 // picked there reaches the background panel only when Return confirms it.
 TEST_F(DialogsOnScreen, TheSaveParametersColourDialog)
 {
-    TCVBitmap picture;
-    picture.Allocate(120, 90, cv24RGB);
-    picture.Fill(128);
     const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(Owner.get());
-    io->SetAttachedCVBitmap(&picture);
+    io->SetAttachedCVBitmap(&Grey);
     io->SetMsgLanguage(Language);
     bool checked = false;
     QTimer::singleShot(0, [&] {
@@ -991,11 +1096,17 @@ void ExpectOpenDialogWords(TCorvaneIO& IO, const std::string& Dir, const std::ve
             kScreenStateBoundMs))
             << Where;
         seen = true;
+        std::vector<QWidget*> own;
         for (int32_t i = 0; i < IO.GetComponentCount(); ++i)
             if (auto* dialog = dynamic_cast<TOpenCorvaneDialog*>(IO.GetComponents(i)))
-                for (TWinControl* panel : {dialog->GetPicturePanel(), dialog->GetInfoPanel()})
+                for (TWinControl* panel : {dialog->GetPicturePanel(), dialog->GetInfoPanel()}) {
+                    own.push_back(panel->GetClientWidget());
                     ExpectWords(*panel, English, Check, Where);
+                }
         if (Check == TWordCheck::Layout) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, kScreenStateBoundMs)) << Where;
+            // The toolkit's own words in the language (a right-to-left one lays the window out mirrored).
+            ExpectToolkitWordsUncut(*frame, own, Where);
             auto* places = frame->findChild<QListView*>(QStringLiteral("sidebar"));
             ASSERT_NE(places, nullptr) << Where;
             EXPECT_LE(places->sizeHintForColumn(0), places->viewport()->width())

@@ -5,6 +5,7 @@
 // the field's rule makes of it shows once the edit is left. The walk takes every edit a dialog has, so that a new
 // one is typed into too.
 #include "../print/print_forms_test_support.h"
+#include "core/words/words.h"
 #include "dialogs/previews/previews_form.h"
 #include "dialogs/save_params/io_previews_form.h"
 #include "io/component/corvane_io.h"
@@ -78,6 +79,17 @@ void CollectEdits(TWinControl& Parent, std::vector<TEdit*>& Edits)
         else if (auto* container = dynamic_cast<TWinControl*>(control))
             CollectEdits(*container, Edits);
     }
+}
+
+// The edit of Form with the design name Name; nullptr when none.
+TEdit* NamedEdit(TCustomForm& Form, const std::string& Name)
+{
+    std::vector<TEdit*> edits;
+    CollectEdits(Form, edits);
+    for (TEdit* edit : edits)
+        if (edit->GetName() == Name)
+            return edit;
+    return nullptr;
 }
 
 // Makes the page that holds Control the shown one, as a click on its tab does; false when the page's tab is hidden.
@@ -463,14 +475,6 @@ TEST_F(NumberFieldsScreen, EndBackSpaceAndDigitsGiveTheNumberTyped)
         EXPECT_TRUE(QTest::qWaitFor([&] { return Edit.GetText() == Row.Shown; }, 2000))
             << "left with " << Edit.GetText() << " for " << Row.Shown;
     };
-    const auto named = [](TCustomForm& Form, const std::string& Name) -> TEdit* {
-        std::vector<TEdit*> edits;
-        CollectEdits(Form, edits);
-        for (TEdit* edit : edits)
-            if (edit->GetName() == Name)
-                return edit;
-        return nullptr;
-    };
     const TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(nullptr);
     proc->SetAttachedCVBitmap(&picture);
     bool contrastTyped = false;
@@ -478,7 +482,7 @@ TEST_F(NumberFieldsScreen, EndBackSpaceAndDigitsGiveTheNumberTyped)
         auto& form = dynamic_cast<TfPreviews&>(Window);
         form.Show();
         ActivateShown(form);
-        TEdit* contrast = named(form, "Edit1");
+        TEdit* contrast = NamedEdit(form, "Edit1");
         EXPECT_NE(contrast, nullptr);
         if (contrast != nullptr && ShowPageOf(*contrast)) {
             typeKeys(*contrast, {{kXKeyEnd, '4', '5'}, "045", "45"});
@@ -511,6 +515,51 @@ TEST_F(NumberFieldsScreen, EndBackSpaceAndDigitsGiveTheNumberTyped)
     });
     io->DoPreviews({ppJPEG});
     EXPECT_TRUE(typed);
+}
+
+// A decimal shows in the separator of the dialog's language: as the dialog opens with the value it keeps, and once
+// typed with either separator and left. A language that writes its own digits (Farsi) has the point with Latin ones.
+TEST_F(NumberFieldsScreen, DecimalsShowInTheLanguagesOwnSeparator)
+{
+    struct TRow
+    {
+        TMsgLanguage Language;
+        std::string Edit;
+        std::string Opened;
+        TRecipe Typing;
+    };
+    const std::vector<TRow> rows{
+        {msGerman, "edtGamma", "2,2", {TSelect::Tab, "2,5", "2,5", 25}},
+        {msGerman, "EditRotate", "1,5", {TSelect::ShiftTab, "-12.25", "-12,25", -1225}},
+        {msRussian, "edtGamma", "2,2", {TSelect::Tab, "3.5", "3,5", 35}},
+        {msEnglish, "EditRotate", "1.5", {TSelect::Tab, "7,5", "7.5", 750}},
+        {msFarsi, "edtGamma", "2.2", {TSelect::Tab, "2,5", "2.5", 25}},
+    };
+    const TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(nullptr);
+    proc->SetAttachedCVBitmap(&picture);
+    for (const TRow& row : rows) {
+        const std::string where = row.Edit + " in language " + std::to_string(row.Language);
+        proc->GetIPDialogParams().GAMMACORRECTION_Value = 2.2;
+        proc->GetIPDialogParams().ROTATE_Angle = 1.5;
+        proc->SetMsgLanguage(row.Language);
+        bool typed = false;
+        SetModalAnswer([&](TObject& Window) {
+            auto& form = dynamic_cast<TfPreviews&>(Window);
+            form.Show();
+            ActivateShown(form);
+            TEdit* edit = NamedEdit(form, row.Edit);
+            EXPECT_NE(edit, nullptr) << where;
+            if (edit != nullptr && ShowPageOf(*edit)) {
+                EXPECT_EQ(edit->GetText(), row.Opened) << where << ", as the dialog opens";
+                TypeInto(*edit, row.Typing, where);
+                typed = true;
+            }
+            form.Hide();
+            return mrCancel;
+        });
+        proc->DoPreviews({peAll});
+        EXPECT_TRUE(typed) << where;
+    }
 }
 
 } // namespace
