@@ -61,6 +61,9 @@ public:
     // Deletes the entries appended after the history had taken Appends of them, wherever they stand now, and puts
     // the kept entries that appends pushed out back in their places.
     void TakeBackSince(uint64_t Appends);
+    // The first picture entry appended after the history had taken Appends of them, in the history or among the
+    // kept entries appends pushed out; nil when there is none.
+    TEntry* FirstPictureSince(uint64_t Appends);
 
 private:
     std::vector<TEntry> FEntries;
