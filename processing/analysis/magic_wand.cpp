@@ -48,25 +48,35 @@ std::unique_ptr<TPoint[]> _MakeMagicWandPoints(TCVBitmap& Bitmap, int32_t X, int
 void _MakeMagicWandPointsEx(TCVBitmap& Bitmap, int32_t X, int32_t Y, bool MaxFilter, int32_t Tolerance, TCVMask& Mask,
                             int32_t Value)
 {
-    if (!Inside(Bitmap, X, Y) || !FitsPicture(Bitmap, Mask))
-        return;
     try {
-        const qm::TWandRegion region(Bitmap, X, Y, Tolerance);
-        const int32_t reach = MaxFilter ? 1 : 0;
-        const int32_t lastX = Bitmap.GetWidth() - 1;
-        const int32_t lastY = Bitmap.GetHeight() - 1;
-        for (int32_t y = region.Box().MinY; y <= region.Box().MaxY; ++y)
-            for (int32_t x = region.Box().MinX; x <= region.Box().MaxX; ++x) {
-                if (!region.IsVisited(x, y))
-                    continue;
-                for (int32_t yy = std::max(y - reach, 0); yy <= std::min(y + reach, lastY); ++yy)
-                    for (int32_t xx = std::max(x - reach, 0); xx <= std::min(x + reach, lastX); ++xx)
-                        Mask.SetPixel(xx, yy, Value);
-            }
+        qm::MarkWandRegion(Bitmap, X, Y, MaxFilter, Tolerance, Mask, Value);
     } catch (const std::bad_alloc&) {
         // No memory for the visited map: the mask stays as it was.
     }
 }
+
+namespace qm {
+
+void MarkWandRegion(TCVBitmap& Bitmap, int32_t X, int32_t Y, bool MaxFilter, int32_t Tolerance, TCVMask& Mask,
+                    int32_t Value)
+{
+    if (!Inside(Bitmap, X, Y) || !FitsPicture(Bitmap, Mask))
+        return;
+    const TWandRegion region(Bitmap, X, Y, Tolerance);
+    const int32_t reach = MaxFilter ? 1 : 0;
+    const int32_t lastX = Bitmap.GetWidth() - 1;
+    const int32_t lastY = Bitmap.GetHeight() - 1;
+    for (int32_t y = region.Box().MinY; y <= region.Box().MaxY; ++y)
+        for (int32_t x = region.Box().MinX; x <= region.Box().MaxX; ++x) {
+            if (!region.IsVisited(x, y))
+                continue;
+            for (int32_t yy = std::max(y - reach, 0); yy <= std::min(y + reach, lastY); ++yy)
+                for (int32_t xx = std::max(x - reach, 0); xx <= std::min(x + reach, lastX); ++xx)
+                    Mask.SetPixel(xx, yy, Value);
+        }
+}
+
+} // namespace qm
 
 void _MakeMagicWandPointsEx2(TCVBitmap& Bitmap, int32_t X, int32_t Y, int32_t Tolerance, TCVMask& Mask, int32_t Value)
 {

@@ -27,6 +27,15 @@ std::unique_ptr<TPoint[]> _MakeMagicWandPoints(TCVBitmap& Bitmap, int32_t X, int
 void _MakeMagicWandPointsEx(TCVBitmap& Bitmap, int32_t X, int32_t Y, bool MaxFilter, int32_t Tolerance, TCVMask& Mask,
                             int32_t Value);
 
+namespace qm {
+
+// What _MakeMagicWandPointsEx does, for a caller that must know when it could not: no memory for the region
+// raises std::bad_alloc, with the mask as it was.
+void MarkWandRegion(TCVBitmap& Bitmap, int32_t X, int32_t Y, bool MaxFilter, int32_t Tolerance, TCVMask& Mask,
+                    int32_t Value);
+
+} // namespace qm
+
 // Writes Value into Mask at every close pixel of the whole picture, connected to the seed or not; nothing when
 // the seed lies outside the picture or the mask is not of the picture's size.
 void _MakeMagicWandPointsEx2(TCVBitmap& Bitmap, int32_t X, int32_t Y, int32_t Tolerance, TCVMask& Mask, int32_t Value);

@@ -2,8 +2,10 @@
 #include "processing/clipboard/clipboard_editing.h"
 
 #include "core/bitmap/bitmap.h"
+#include "core/bitmap/bitmap_hand_over.h"
 #include "core/bitmap/dib_exchange.h"
 #include "core/bitmap/mask.h"
+#include "core/bitmap/raw_block.h"
 #include "platform/gfx/clipboard.h"
 #include "processing/component/corvane_proc.h"
 
@@ -72,14 +74,40 @@ TSelectionArea SelectionOf(TCorvaneProc& Proc)
     return area;
 }
 
+namespace {
+
+// Whether a raw block holds what its header states: its rows and, when its flag says so, its alpha rows.
+bool IsWholeRawBlock(const std::vector<uint8_t>& Block)
+{
+    const std::optional<TRawBlockHeader> h = ReadRawBlockHeader(Block);
+    if (!h)
+        return false;
+    const auto size = static_cast<int64_t>(Block.size());
+    const int64_t rows = h->Size() + h->RowLen() * h->Height;
+    if (rows >= size)
+        return false;
+    return Block[static_cast<size_t>(rows)] == 0 || rows + 1 + RawBlockAlphaRowLen(h->Width) * h->Height < size;
+}
+
+} // namespace
+
 bool ReadRawBlock(const std::vector<uint8_t>& Block, TCVBitmap& Dest)
 {
-    return Dest.LoadRAWFromBufferOrStream(Block, nullptr) && !Dest.IsEmpty();
+    if (Dest.LoadRAWFromBufferOrStream(Block, nullptr) && !Dest.IsEmpty())
+        return true;
+    // A block that holds all it states could only fail for want of memory: that is no damaged block.
+    if (IsWholeRawBlock(Block))
+        throw std::bad_alloc();
+    return false;
 }
 
 bool ReadDIB(const std::vector<uint8_t>& Dib, TCVBitmap& Dest)
 {
-    return _CopyDIB2BitmapEx(Dib, Dest) != 0 && !Dest.IsEmpty();
+    if (_CopyDIB2BitmapEx(Dib, Dest) != 0 && !Dest.IsEmpty())
+        return true;
+    if (CheckPackedDIB(Dib, nullptr))
+        throw std::bad_alloc(); // a DIB the import takes failed for want of memory
+    return false;
 }
 
 } // namespace qm
@@ -225,13 +253,15 @@ void MaskToAlpha(TCVBitmap& Picture, TCVMask& Mask)
 // The picture becomes its mask's box: the selected pixels with their alpha, the rest background and transparent.
 void CropToMask(TCVBitmap& Picture, TCVMask& Mask, TColor Background)
 {
+    // The box is made apart and moves in whole: without memory for it the picture stays as it was.
     TCVBitmap box;
     if (!box.Allocate(Mask.X2 - Mask.X1 + 1, Mask.Y2 - Mask.Y1 + 1, Picture.GetPixelFormat()))
-        return;
+        throw std::bad_alloc();
     Picture.CopyPaletteTo(&box);
     box.Fill(Background);
     Mask.CopyCVBitmap(box, Picture, true, false, true);
-    Picture.Assign(&box);
+    if (!qm::MoveBitmapInto(Picture, box))
+        throw std::bad_alloc();
     if (!Picture.GetHasAlphaChannel())
         return;
     TCVBitmap* alpha = Picture.GetAlphaChannel();

@@ -55,9 +55,11 @@ struct TSelectionArea
 };
 TSelectionArea SelectionOf(TCorvaneProc& Proc);
 
-// Reads a raw bitmap block into Dest; false (Dest unspecified) for a block the reader refuses.
+// Reads a raw bitmap block into Dest; false (Dest unspecified) for a block the reader refuses, and std::bad_alloc
+// for a whole block that cannot be read for want of memory.
 bool ReadRawBlock(const std::vector<uint8_t>& Block, TCVBitmap& Dest);
-// Reads a packed DIB into Dest (cv1g for 1-bit DIBs, else cv24RGB); false for a DIB the import refuses.
+// Reads a packed DIB into Dest (cv1g for 1-bit DIBs, else cv24RGB); false for a DIB the import refuses, and
+// std::bad_alloc for one it takes that cannot be read for want of memory.
 bool ReadDIB(const std::vector<uint8_t>& Dib, TCVBitmap& Dest);
 
 } // namespace qm

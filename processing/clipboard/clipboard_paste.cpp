@@ -1,6 +1,7 @@
 // Pasting from the clipboard: over the whole picture, at a point, and into the selection (shaped or stretched).
 #include "core/base/component_hooks.h"
 #include "core/bitmap/bitmap.h"
+#include "core/bitmap/bitmap_hand_over.h"
 #include "core/bitmap/mask.h"
 #include "platform/base/clipboard_formats.h"
 #include "platform/gfx/clipboard.h"
@@ -10,40 +11,48 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace {
 
 using qm::TClipboardOffer;
 
-// The part of Source from (x, y) of the given size, alpha channel and palette included; empty when it cannot
-// be had.
+// A new bitmap of the size and format, made after a block was read: without memory for it the paste fails, which
+// std::bad_alloc brings to the call.
+std::unique_ptr<TCVBitmap> NewBitmap(int32_t Width, int32_t Height, TCVPixelFormat Format)
+{
+    auto bitmap = std::make_unique<TCVBitmap>();
+    if (!bitmap->Allocate(Width, Height, Format))
+        throw std::bad_alloc();
+    return bitmap;
+}
+
+// The part of Source from (x, y) of the given size, alpha channel and palette included.
 std::unique_ptr<TCVBitmap> CutOut(TCVBitmap& Source, int32_t x, int32_t y, int32_t Width, int32_t Height)
 {
-    auto part = std::make_unique<TCVBitmap>();
-    if (!part->Allocate(Width, Height, Source.GetPixelFormat()))
-        return nullptr;
+    std::unique_ptr<TCVBitmap> part = NewBitmap(Width, Height, Source.GetPixelFormat());
     Source.CopyPaletteTo(part.get());
     Source.CopyRectTo(*part, x, y, 0, 0, Width, Height);
     if (Source.GetHasAlphaChannel()) {
-        auto alpha = std::make_unique<TCVBitmap>(Width, Height, cv8g);
+        std::unique_ptr<TCVBitmap> alpha = NewBitmap(Width, Height, cv8g);
         Source.GetAlphaChannel()->CopyRectTo(*alpha, x, y, 0, 0, Width, Height);
         part->SetAlphaChannel(std::move(alpha));
     }
     return part;
 }
 
-// Source (nil: none) stretched to the size, its alpha channel stretched along; nil when it cannot be had.
+// Source (nil: none, which gives nil) stretched to the size, its alpha channel stretched along.
 std::unique_ptr<TCVBitmap> Stretched(TCVBitmap* Source, int32_t Width, int32_t Height)
 {
-    auto result = std::make_unique<TCVBitmap>();
-    if (Source == nullptr || !result->Allocate(Width, Height, Source->GetPixelFormat()))
+    if (Source == nullptr)
         return nullptr;
     TCVBitmap& source = *Source;
+    std::unique_ptr<TCVBitmap> result = NewBitmap(Width, Height, source.GetPixelFormat());
     source.CopyPaletteTo(result.get());
     _CVBmpStretchEx(source, *result);
     if (source.GetHasAlphaChannel()) {
-        auto alpha = std::make_unique<TCVBitmap>(Width, Height, cv8g);
+        std::unique_ptr<TCVBitmap> alpha = NewBitmap(Width, Height, cv8g);
         _CVBmpStretchEx(*source.GetAlphaChannel(), *alpha);
         result->SetAlphaChannel(std::move(alpha));
     }
@@ -103,7 +112,9 @@ void TCorvaneProc::PasteFromClipboard()
         }
         if (!read)
             return;
-        Target()->Assign(pasted.get());
+        // The block read whole moves in whole; without memory for that the paste fails with the picture as it was.
+        if (!qm::MoveBitmapInto(*Target(), *pasted))
+            throw std::bad_alloc();
         Update();
     });
 }
@@ -134,9 +145,11 @@ void TCorvaneProc::PointPasteFromClip(int32_t x, int32_t y, bool MergeAlpha)
             const int64_t bottom = std::min<int64_t>(int64_t{y} + pasted->GetHeight(), picture.GetHeight());
             const auto bx2 = static_cast<int32_t>(right - 1);
             const auto by2 = static_cast<int32_t>(bottom - 1);
+            if (bx1 > bx2 || by1 > by2)
+                return; // nothing of it lies on the picture
             TCVMask mask;
-            if (bx1 > bx2 || by1 > by2 || !mask.AllocateBits(picture.GetWidth(), picture.GetHeight(), 1))
-                return;
+            if (!mask.AllocateBits(picture.GetWidth(), picture.GetHeight(), 1))
+                throw std::bad_alloc();
             mask.Fill(255);
             mask.X1 = bx1;
             mask.Y1 = by1;
@@ -145,8 +158,6 @@ void TCorvaneProc::PointPasteFromClip(int32_t x, int32_t y, bool MergeAlpha)
             if (MergeAlpha && pasted->GetHasAlphaChannel())
                 mask.CombineWithAlpha(*pasted->GetAlphaChannel(), x, y, false);
             const std::unique_ptr<TCVBitmap> part = CutOut(*pasted, bx1 - x, by1 - y, bx2 - bx1 + 1, by2 - by1 + 1);
-            if (!part)
-                return;
             part->CopyWithMask2(picture, mask);
             Update();
         } else if (const TClipboardOffer dib = qm::OfferOf(CF_DIB); dib.Announced) {

@@ -97,13 +97,13 @@ public:
     // Existing entries are trimmed at the next save. A negative limit counts as 0.
     void SetUndoLimit(int32_t Value);
 
-    // The failure flag. Every operation clears it as it starts (MakeConsistentBitmap) and sets it when it cannot
-    // run (no picture, a format it cannot have, arguments it cannot use or that ask for more work than the picture
-    // allows, see ParametersFit), cannot allocate what it needs, or is stopped: a routine that
-    // throws or that stops through its progress record, which points at this flag. A caller may set it, from
-    // OnProgress for example, to stop a routine that checks its progress record. A call that ends with the flag set
-    // leaves the picture, its format and the undo history as they were, and what the standard library raises in a
-    // call (no memory, a worker thread that cannot start) ends it so instead of leaving the method (AsOneCall).
+    // The failure flag. Every call clears it as it starts (AsOneCall, else MakeConsistentBitmap) and sets it when it
+    // cannot run (no picture, a format it cannot have, arguments it cannot use or that ask for more work than the
+    // picture allows, see ParametersFit), cannot allocate what it needs, or is stopped: a routine that throws or that
+    // stops through its progress record, which points at this flag. A caller may set it, from OnProgress for example,
+    // to stop a routine that checks its progress record. A call that ends with the flag set leaves the picture, its
+    // format and the undo history as they were, and what the standard library raises in a call (no memory, a worker
+    // thread that cannot start) ends it so instead of leaving the method (AsOneCall).
     bool GetAborting() const { return FAborting.load(); }
     void SetAborting(bool Value) { FAborting = Value; }
 
@@ -116,9 +116,10 @@ public:
     // Runs Body as one whole call of a public method: the standard library's exceptions (no memory, a worker
     // thread that cannot start) become the abort flag and Failed is returned, and a call that ends with the flag
     // set leaves the picture, its format and the undo history as they were: a picture the frame converted comes
-    // back as it was before, else one the call saved in its undo entry, and the entries it saved go. The class
-    // library's own exceptions, which some methods document, still pass, after the same restoring. Nested calls
-    // belong to the outermost one.
+    // back as it was before, else one the call saved in its undo entry, and the undo and redo entries it saved go.
+    // The class library's own exceptions, which some methods document, still pass, after the same restoring.
+    // Nested calls belong to the outermost one: their exceptions pass up to it, and the flag a step sets stays set
+    // for the steps after it (none clears it) until the outermost call ends and restores.
     template <typename TResult, typename TBody>
     TResult AsOneCall(TResult Failed, TBody&& Body)
     {
@@ -341,7 +342,9 @@ public:
     void HistAutoEqualize();
 
     // Clipboard and selection editing (clipboard_editing.cpp, clipboard_paste.cpp). Copies return false when the
-    // clipboard cannot be had or refuses the data; a paste that fails changes nothing but its undo entry. With Raw
+    // clipboard cannot be had or refuses the data. A paste that fails (a busy clipboard, a damaged block) changes
+    // nothing but its undo entry; one without memory for the picture fails through the abort flag, with the
+    // picture and its undo history as they were. With Raw
     // the raw bitmap block goes beside the DIB, keeping format, palette and alpha channel.
     bool CopyToClipboard(bool Raw);
     bool SelCopyToClip(bool Raw);
@@ -405,7 +408,10 @@ public:
     bool EdgeDetect_Sobel();
     bool Deinterlace(TCVDeinterlaceMode Mode);
 
-    // Undo and redo (undo.cpp).
+    // Undo and redo (undo.cpp). Saving, undoing and redoing run as one call (AsOneCall): without memory for an
+    // entry or a picture they set the abort flag, with the picture and both histories as they were. Reading and
+    // renaming captions set it (and give an empty caption) when a caption cannot be copied; the others allocate
+    // nothing.
     virtual void SaveUndo(TCVUndoSource Source);
     // SaveUndo (cvuImage) with Snapshot, the target's picture as the caller already holds it, as the entry
     // instead of a copy of the target: for a caller that kept the picture as it was and need not copy it again.
@@ -462,6 +468,7 @@ private:
         TCorvaneProc& FProc;
         bool FOutermost;
         uint64_t FUndoAppends = 0;
+        uint64_t FRedoAppends = 0;
     };
     TCallScope* FCall = nullptr;
     // Keeps the picture as it is, for the frame to give back should the call fail after a step that replaces it,

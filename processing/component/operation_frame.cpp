@@ -3,6 +3,7 @@
 #include "processing/component/corvane_proc.h"
 
 #include "core/base/progress.h"
+#include "core/bitmap/bitmap_hand_over.h"
 #include "platform/base/exceptions.h"
 #include "processing/component/operation_parameters.h"
 
@@ -97,9 +98,14 @@ TCorvaneProc::TCallScope::TCallScope(TCorvaneProc& Proc) : FProc(Proc), FOutermo
 {
     if (!FOutermost)
         return;
+    // The flag tells of this call only, from here to its end: the calls it makes may set it and none clears it,
+    // so that a step that failed is not forgotten by the step after it.
+    Proc.FAborting = false;
     Proc.FCall = this;
     FUndoAppends = Proc.FUndo.GetAppendCount();
+    FRedoAppends = Proc.FRedo.GetAppendCount();
     Proc.FUndo.KeepTrimmed(true);
+    Proc.FRedo.KeepTrimmed(true);
 }
 
 TCorvaneProc::TCallScope::~TCallScope()
@@ -107,6 +113,7 @@ TCorvaneProc::TCallScope::~TCallScope()
     if (!FOutermost)
         return;
     FProc.FUndo.KeepTrimmed(false);
+    FProc.FRedo.KeepTrimmed(false);
     FProc.FCall = nullptr;
 }
 
@@ -118,6 +125,9 @@ void TCorvaneProc::TCallScope::End()
 
 bool TCorvaneProc::TCallScope::Failed()
 {
+    // A nested call's exception is the outermost call's: raised on to it, it restores once and decides.
+    if (!FOutermost)
+        return true;
     bool seenByCaller = false;
     try {
         throw;
@@ -151,18 +161,21 @@ void TCorvaneProc::TCallScope::Restore()
     TCVBitmap* const picture = FProc.Target();
     // A picture the frame converted comes back as it was before the conversion, not as the entry holds it.
     TCVBitmap* const saved = PictureToGiveBack();
-    if (picture != nullptr && saved != nullptr && picture->MoveImageFrom(*saved))
-        picture->SetAlphaChannel(saved->SetAlphaChannel(nullptr));
+    if (picture != nullptr && saved != nullptr)
+        (void)qm::MoveBitmapInto(*picture, *saved); // a storage that only a copy can reach may stay as it is
     BeforeConversion.reset();
     FProc.FUndo.TakeBackSince(FUndoAppends);
+    FProc.FRedo.TakeBackSince(FRedoAppends);
 }
 
 // The frame ------------------------------------------------------------------------------------------------------
 
 bool TCorvaneProc::MakeConsistentBitmap(TCVPixelFormatSet AllowedFormats)
 {
-    // Every operation starts here: the flag tells of this operation only.
-    FAborting = false;
+    // Every operation starts here: the flag tells of this operation only. Within a call the call's scope cleared
+    // it as the call began, and a step of the call must not clear what an earlier step set.
+    if (FCall == nullptr)
+        FAborting = false;
     if (Target() != nullptr) {
         // Changes made through the class-library bitmap (its size, its format) are read again.
         if (FPictures.LentBitmap() != nullptr)

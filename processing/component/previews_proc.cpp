@@ -135,6 +135,9 @@ bool TCorvaneProc::DoPreviews(TPreviewEffects Effects, bool Sizeable, int32_t Wi
             OnPreview(this, dialog.get());
         if (!dialog->ShowModal())
             return false;
+        // A preview stopped while the dialog was open (its progress sets the flag) tells nothing of the change the
+        // user confirmed, which starts here.
+        FAborting = false;
 
         if (dialog->GetLockPreview())
             FPreviewsParams.Include(prppDefaultLockPreview);

@@ -3,10 +3,12 @@
 
 #include "core/base/numeric.h"
 #include "core/base/pixel_routines.h"
+#include "core/bitmap/bitmap_hand_over.h"
 #include "platform/base/records.h"
 #include "processing/component/vector_services.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <new>
 
@@ -14,6 +16,13 @@ namespace qm {
 
 void TUndoHistory::Append(TEntry Entry, int32_t Limit)
 {
+    // The room comes first: without it nothing is trimmed or added, and what follows cannot fail.
+    const auto kept =
+        std::min<int64_t>(static_cast<int64_t>(FEntries.size()), std::max<int64_t>(int64_t{Limit} - 1, 0));
+    const size_t trimmed = FEntries.size() - static_cast<size_t>(kept);
+    FEntries.reserve(FEntries.size() + 1);
+    if (FKeepTrimmed)
+        FTrimmed.reserve(FTrimmed.size() + trimmed);
     while (!FEntries.empty() && static_cast<int64_t>(FEntries.size()) >= Limit) {
         if (FKeepTrimmed)
             FTrimmed.push_back(std::move(FEntries.front()));
@@ -172,47 +181,57 @@ void TCorvaneProc::AddEntry(qm::TUndoHistory& History, TCVUndoSource Source)
 
 void TCorvaneProc::SaveUndo(TCVUndoSource Source)
 {
-    if (FUndoLimit == 0)
-        return;
-    if (Source == cvuImage && !MakeConsistentBitmap({}))
-        return;
-    AddEntry(FUndo, Source);
-    if (OnSaveUndo)
-        OnSaveUndo(this, Source);
+    AsOneCall([&] {
+        if (FUndoLimit == 0)
+            return;
+        if (Source == cvuImage && !MakeConsistentBitmap({}))
+            return;
+        AddEntry(FUndo, Source);
+        if (OnSaveUndo)
+            OnSaveUndo(this, Source);
+    });
 }
 
 void TCorvaneProc::SaveUndoPicture(std::unique_ptr<TCVBitmap> Snapshot)
 {
-    if (FUndoLimit == 0 || !MakeConsistentBitmap({}))
-        return;
-    qm::TUndoHistory::TEntry entry;
-    if (PictureEntry(std::move(Snapshot), entry))
-        FUndo.Append(std::move(entry), FUndoLimit);
-    if (OnSaveUndo)
-        OnSaveUndo(this, cvuImage);
+    AsOneCall([&] {
+        if (FUndoLimit == 0 || !MakeConsistentBitmap({}))
+            return;
+        qm::TUndoHistory::TEntry entry;
+        if (PictureEntry(std::move(Snapshot), entry))
+            FUndo.Append(std::move(entry), FUndoLimit);
+        if (OnSaveUndo)
+            OnSaveUndo(this, cvuImage);
+    });
 }
 
 void TCorvaneProc::SaveRedo(TCVUndoSource Source)
 {
-    if (FUndoLimit == 0)
-        return;
-    if (Source == cvuImage && !MakeConsistentBitmap({}))
-        return;
-    AddEntry(FRedo, Source);
+    AsOneCall([&] {
+        if (FUndoLimit == 0)
+            return;
+        if (Source == cvuImage && !MakeConsistentBitmap({}))
+            return;
+        AddEntry(FRedo, Source);
+    });
 }
 
 void TCorvaneProc::SaveCaptioned(qm::TUndoHistory& History, const std::string& Caption, TCVUndoSource Source, bool Redo)
 {
-    if (!MakeConsistentBitmap({}) || Target()->GetWidth() < 2 || Target()->GetHeight() < 2)
-        return;
-    const uint64_t before = History.GetAppendCount();
-    if (Redo)
-        SaveRedo(Source);
-    else
-        SaveUndo(Source);
-    if (History.GetAppendCount() != before)
-        if (qm::TUndoHistory::TEntry* const added = History.AtNewest(0))
-            added->Caption = Caption;
+    AsOneCall([&] {
+        if (!MakeConsistentBitmap({}) || Target()->GetWidth() < 2 || Target()->GetHeight() < 2)
+            return;
+        // Copied before the entry is saved, so that naming it cannot fail.
+        std::string caption = Caption;
+        const uint64_t before = History.GetAppendCount();
+        if (Redo)
+            SaveRedo(Source);
+        else
+            SaveUndo(Source);
+        if (History.GetAppendCount() != before)
+            if (qm::TUndoHistory::TEntry* const added = History.AtNewest(0))
+                added->Caption = std::move(caption);
+    });
 }
 
 void TCorvaneProc::SaveUndoCaptioned(const std::string& Caption, TCVUndoSource Source)
@@ -231,13 +250,13 @@ void TCorvaneProc::RestorePicture(TCVBitmap& Snapshot)
 {
     TCVPictureViewServices* const view = PictureView();
     const int32_t layers = view != nullptr ? view->GetLayersCount() : 0;
-    if (view != nullptr && Snapshot.GetUndoLayer() >= 0 && layers > 0) {
-        // The layer the picture was taken from, or the last one when layers were deleted since.
-        if (TCVBitmap* const layer = view->GetLayerBitmap(std::min(Snapshot.GetUndoLayer(), layers - 1)))
-            layer->Assign(&Snapshot);
-    } else if (Target() != nullptr) {
-        Target()->Assign(&Snapshot);
-    }
+    TCVBitmap* restored = Target();
+    // The layer the picture was taken from, or the last one when layers were deleted since.
+    if (view != nullptr && Snapshot.GetUndoLayer() >= 0 && layers > 0)
+        restored = view->GetLayerBitmap(std::min(Snapshot.GetUndoLayer(), layers - 1));
+    // The entry stays in its history: the picture takes a copy, or stays as it is and the call fails.
+    if (restored != nullptr && !qm::AssignBitmap(*restored, Snapshot))
+        throw std::bad_alloc();
     Update();
 }
 
@@ -399,20 +418,44 @@ TCVUndoSource TCorvaneProc::RedoPeekAt(int32_t Position)
     return entry != nullptr ? entry->Source : cvuUnknown;
 }
 
+namespace {
+
+// A caption's copy that cannot be had sets the abort flag and gives Failed; the histories are only read, or keep
+// the caption they had, so nothing is to be given back.
+template <typename TResult, typename TBody>
+TResult CopyingCaption(std::atomic<bool>& Aborting, TResult Failed, TBody Body)
+{
+    try {
+        return Body();
+    } catch (const std::bad_alloc&) {
+        Aborting = true;
+        return Failed;
+    }
+}
+
+} // namespace
+
 std::string TCorvaneProc::GetUndoCaptions(int32_t Index)
 {
-    const qm::TUndoHistory::TEntry* const entry = FUndo.AtNewest(Index);
-    return entry != nullptr ? entry->Caption : std::string();
+    return CopyingCaption(FAborting, std::string(), [&] {
+        const qm::TUndoHistory::TEntry* const entry = FUndo.AtNewest(Index);
+        return entry != nullptr ? entry->Caption : std::string();
+    });
 }
 
 void TCorvaneProc::SetUndoCaptions(int32_t Index, const std::string& Value)
 {
-    if (qm::TUndoHistory::TEntry* const entry = FUndo.AtNewest(Index))
-        entry->Caption = Value;
+    CopyingCaption(FAborting, false, [&] {
+        if (qm::TUndoHistory::TEntry* const entry = FUndo.AtNewest(Index))
+            entry->Caption = Value;
+        return true;
+    });
 }
 
 std::string TCorvaneProc::GetRedoCaptions(int32_t Index)
 {
-    const qm::TUndoHistory::TEntry* const entry = FRedo.AtNewest(Index);
-    return entry != nullptr ? entry->Caption : std::string();
+    return CopyingCaption(FAborting, std::string(), [&] {
+        const qm::TUndoHistory::TEntry* const entry = FRedo.AtNewest(Index);
+        return entry != nullptr ? entry->Caption : std::string();
+    });
 }

@@ -4,6 +4,7 @@
 
 #include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
+#include "core/bitmap/bitmap_hand_over.h"
 #include "core/bitmap/mask_bits.h"
 #include "core/colour/cmyk.h"
 #include "core/colour/colour_space.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <vector>
 
 namespace {
@@ -280,7 +282,7 @@ void _CVfsdither(TCVBitmap& Bitmap, const TCVProgressEvent& OnProgress, TObject*
     const int32_t height = Bitmap.GetHeight();
     TCVBitmap bw;
     if (!bw.Allocate(width, height, cv1g))
-        return;
+        throw std::bad_alloc();
     TDiffusionRows errors{std::vector<double>(static_cast<size_t>(width)),
                           std::vector<double>(static_cast<size_t>(width))};
     int32_t d = 1;
@@ -301,8 +303,9 @@ void _CVfsdither(TCVBitmap& Bitmap, const TCVProgressEvent& OnProgress, TObject*
             OnProgress(Sender, qm::ProgressPercent(y, 100.0 / height));
         std::swap(errors.Current, errors.Next);
     }
-    Bitmap.MoveImageFrom(bw);
-    Bitmap.RemoveAlphaChannel(false, 0); // as a whole copy of the dithered picture, which has none
+    // As a whole copy of the dithered picture, which has no alpha channel.
+    if (!qm::MoveBitmapInto(Bitmap, bw))
+        throw std::bad_alloc();
 }
 
 // Local threshold -------------------------------------------------------------------------------------------------
@@ -380,10 +383,12 @@ void CVLocalBinarize(TCVBitmap& Source, TCVBitmap& Dest, int32_t WinSize, TCVThr
         return;
     const int32_t width = Source.GetWidth();
     const int32_t height = Source.GetHeight();
-    // The greys are read from a copy, so that Dest may be Source.
+    // The greys are read from a copy and the result is made apart, so that Dest may be Source and is replaced whole
+    // or, without memory for either, not at all.
     TCVBitmap grey;
-    if (!GreyCopy(Source, grey) || !Dest.Allocate(width, height, cv1g))
-        return;
+    TCVBitmap bw;
+    if (!GreyCopy(Source, grey) || !bw.Allocate(width, height, cv1g))
+        throw std::bad_alloc();
     TLocalWindow window(WinSize, Mode);
     TProgressRec progress;
     progress.OnProgress = OnProgress;
@@ -394,10 +399,12 @@ void CVLocalBinarize(TCVBitmap& Source, TCVBitmap& Dest, int32_t WinSize, TCVThr
         for (int32_t r = window.FirstRow(y); r <= window.LastRow(y, height); ++r)
             rows.push_back(grey.GetRow(r));
         const uint8_t* own = grey.GetRow(y);
-        uint8_t* dst = Dest.GetRow(y);
+        uint8_t* dst = bw.GetRow(y);
         for (int32_t x = 0; x < width; ++x)
             qm::mask::PutBit(dst, x, own[x] >= int64_t{window.Statistic(rows, x, width)} - Offset);
-        Dest.FreeRow(y);
         qm::ReportPictureRowDone(progress, y, height);
     }
+    // As a new picture: the alpha channel goes with the old one.
+    if (!qm::MoveBitmapInto(Dest, bw))
+        throw std::bad_alloc();
 }

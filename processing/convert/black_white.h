@@ -62,12 +62,14 @@ void _GetGrayHistogram(TCVBitmap& Bitmap, std::span<uint32_t, 256> Histogram);
 
 // Floyd-Steinberg error diffusion along a serpentine path (left to right on even rows): a cv24RGB picture
 // becomes cv1g in place. Progress after row y (from 0) is trunc(100 / height x y). Other formats are left alone.
+// The dithered picture is made apart: without memory for it, std::bad_alloc with the picture as it was.
 void _CVfsdither(TCVBitmap& Bitmap, const TCVProgressEvent& OnProgress, TObject* Sender);
 
 // The local adaptive threshold: Dest (which may be Source) becomes a cv1g picture of Source's size, black where
 // a pixel's grey is below the threshold of its window, white elsewhere. The window spans winsize div 2 rows and
 // columns up and left of the pixel less one, and winsize div 2 down and right; a window size below 2 counts as 2.
 // Its threshold is the mean, the median, or the midpoint of the smallest and largest grey, less Offset. Progress
-// after row y (from 0) is trunc(y / height x 100). A picture without pixels leaves Dest as it is.
+// after row y (from 0) is trunc(y / height x 100). A picture without pixels leaves Dest as it is, and so does a
+// failure to get the memory, which raises std::bad_alloc.
 void CVLocalBinarize(TCVBitmap& Source, TCVBitmap& Dest, int32_t WinSize, TCVThreshMode Mode, int32_t Offset,
                      const TCVProgressEvent& OnProgress, TObject* Sender);

@@ -46,7 +46,8 @@ void PlotPenMarker(TCVBitmap& Bitmap, int32_t x, int32_t y, int32_t Size, TRGB P
 // (cv1g: its bit is cleared) with the shadow's alpha, divided by 3 - Intensity / 50 (Intensity clamped to
 // 0 .. 100); the shape's soft edge is blended over the shadow (cv24RGB). AdaptSize first grows the picture by
 // max(2 max(|OffsetX|, |OffsetY|) + trunc(5 Radius), 1) with the content centred on a transparent border. Other
-// formats only receive the blurred, moved alpha channel. Progress is the blur's.
+// formats only receive the blurred, moved alpha channel. Progress is the blur's. Both shadows are worked out apart:
+// without memory on the way they raise std::bad_alloc with the picture as it was.
 void _CVAddSoftShadow(TCVBitmap& Bitmap, double Radius, int32_t OffsetX, int32_t OffsetY, int32_t Intensity,
                       bool AdaptSize, TRGB Color, const TCVProgressEvent& OnProgress = {}, TObject* Sender = nullptr);
 // Darkens a cv24RGB picture towards Color inside its shape along the shape's edge: by the alpha channel

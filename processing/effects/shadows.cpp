@@ -1,5 +1,7 @@
 // Drop shadows from the alpha channel: the outer soft shadow, the inner shadow and the shadow of one rectangle.
 #include "processing/effects/drawing_effects.h"
+
+#include "core/bitmap/bitmap_hand_over.h"
 #include "processing/filters/blur.h"
 #include "processing/filters/convolution.h"
 #include "processing/filters/filter_registry.h"
@@ -22,10 +24,11 @@ int64_t ShadowMargin(double Radius, int32_t OffsetX, int32_t OffsetY)
     return std::max<int64_t>(2 * offset + static_cast<int64_t>(blur), 1);
 }
 
-// The picture's alpha channel (made opaque when missing), no longer known to be all opaque.
+// The picture's alpha channel (made opaque when missing), no longer known to be all opaque; nil for an alpha
+// channel itself. No memory for the channel raises std::bad_alloc.
 TCVBitmap* TakeAlpha(TCVBitmap& Bitmap)
 {
-    TCVBitmap* const alpha = Bitmap.GetAlphaChannel();
+    TCVBitmap* const alpha = qm::AlphaChannelOf(Bitmap);
     if (alpha != nullptr)
         alpha->SetFull(false);
     return alpha;
@@ -168,29 +171,29 @@ void _CVAddSoftShadow(TCVBitmap& Bitmap, double Radius, int32_t OffsetX, int32_t
     CompositeShadow(*picture, *shadow, *shape, 0, 0, picture->GetWidth() - 1, picture->GetHeight() - 1, Color,
                     IntensityDivisor(Intensity), true);
     picture->SetAlphaChannel(std::move(shadow));
-    if (picture == &grown) {
-        Bitmap.MoveImageFrom(grown);
-        Bitmap.SetAlphaChannel(grown.SetAlphaChannel(nullptr));
-    }
+    if (picture == &grown && !qm::MoveBitmapInto(Bitmap, grown))
+        throw std::bad_alloc();
 }
 
 void _CVAddInnerShadow(TCVBitmap& Bitmap, double Radius, int32_t OffsetX, int32_t OffsetY, TRGB Color,
                        const TCVProgressEvent& OnProgress, TObject* Sender)
 {
     TCVBitmap* const alpha = Bitmap.IsEmpty() || !std::isfinite(Radius) ? nullptr : TakeAlpha(Bitmap);
-    TCVBitmap edge;
-    if (alpha == nullptr || !CopyOf(*alpha, edge))
+    if (alpha == nullptr)
         return;
     const int64_t g = ShadowMargin(Radius, OffsetX, OffsetY);
     const int64_t limit = std::numeric_limits<int32_t>::max();
-    if (edge.GetWidth() + g > limit || edge.GetHeight() + g > limit)
+    if (alpha->GetWidth() + g > limit || alpha->GetHeight() + g > limit)
         return;
-    edge.Resize(static_cast<int32_t>(edge.GetWidth() + g), static_cast<int32_t>(edge.GetHeight() + g), 0, 0, cvhCenter,
-                cvvCenter);
-    if (edge.GetWidth() != Bitmap.GetWidth() + g)
-        return; // no memory for the enlarged copy
+    // The edge is worked out apart and the picture changes only in the last loop, which allocates nothing: without
+    // memory on the way the picture stays as it was and the routine throws.
+    TCVBitmap edge;
+    if (!CopyOf(*alpha, edge) || !edge.Resize(static_cast<int32_t>(edge.GetWidth() + g),
+                                              static_cast<int32_t>(edge.GetHeight() + g), 0, 0, cvhCenter, cvvCenter))
+        throw std::bad_alloc();
     _CVGBlur(edge, Radius, OnProgress, Sender);
-    MoveAll(edge, OffsetX, OffsetY);
+    if (!MoveAll(edge, OffsetX, OffsetY))
+        throw std::bad_alloc();
     if (Bitmap.GetPixelFormat() != cv24RGB)
         return;
     const auto border = static_cast<int32_t>(g / 2);
@@ -214,7 +217,12 @@ int32_t _CVAddSoftShadowRect(TCVBitmap& Bitmap, double Radius, int32_t OffsetX, 
     const auto g = static_cast<int32_t>(std::min<int64_t>(ShadowMargin(preset ? 2.0 : Radius, OffsetX, OffsetY),
                                                           std::numeric_limits<int32_t>::max() / 4));
     const int32_t h = g / 2;
-    TCVBitmap* const alpha = Bitmap.IsEmpty() || !std::isfinite(Radius) ? nullptr : TakeAlpha(Bitmap);
+    TCVBitmap* alpha = nullptr;
+    try {
+        // A drawing step: without memory for the channel, the rectangle goes without its shadow.
+        alpha = Bitmap.IsEmpty() || !std::isfinite(Radius) ? nullptr : TakeAlpha(Bitmap);
+    } catch (const std::bad_alloc&) {
+    }
     TCVBitmap shape;
     if (alpha == nullptr || !CopyOf(*alpha, shape))
         return g;

@@ -24,8 +24,8 @@ inline constexpr TCVPixelFormatSet kDeinterlaceFormats{cv24RGB};
 // Smoothing is the ISEF factor b, Ratio the share of gradient positions above the high threshold, WinSize the
 // window of the adaptive gradient, Thinning keeps one mark in that many along a trace (0 keeps all), Hysteresis
 // sets the low threshold to half the high one. Source and Dest may be the same bitmap. Dest is left unchanged
-// when Source is not cv24RGB or empty, when Ratio or Smoothing is not finite, or when Smoothing is -1. Progress
-// 16, 33, 50, 66, 83 and 100 after the six stages.
+// when Source is not cv24RGB or empty, when Ratio or Smoothing is not finite, or when Smoothing is -1, and when
+// memory runs out, which raises std::bad_alloc. Progress 16, 33, 50, 66, 83 and 100 after the six stages.
 void _CVEdgeDetect_ShenCastan(TCVBitmap& Source, TCVBitmap& Dest, double Ratio, double Smoothing, int32_t WinSize,
                               int32_t Thinning, bool Hysteresis, TProgressRec& Progress);
 

@@ -4,6 +4,7 @@
 #include "core/base/numeric.h"
 #include "core/base/pixel_routines.h"
 #include "core/bitmap/bitmap.h"
+#include "core/bitmap/bitmap_hand_over.h"
 #include "core/bitmap/mask.h"
 
 #include <algorithm>
@@ -355,13 +356,20 @@ std::vector<TPlaneBytes> PlaneBytes(TCVFtImageType Type, qm::TCVFtPlane* Red, qm
     return result;
 }
 
-// Black, so that a transform without planes gives a defined picture.
-bool AllocateBlack(TCVBitmap& Target, int32_t Width, int32_t Height)
+// A black picture made apart, so that a transform without planes gives a defined picture and the target is
+// replaced only by a whole result (HandOver). No memory for it raises std::bad_alloc.
+void AllocateBlack(TCVBitmap& Made, int32_t Width, int32_t Height)
 {
-    if (!Target.Allocate(Width, Height, cv24RGB))
-        return false;
-    Target.Fill(0);
-    return true;
+    if (!Made.Allocate(Width, Height, cv24RGB))
+        throw std::bad_alloc();
+    Made.Fill(0);
+}
+
+// Target becomes the picture made, as a new picture: without the alpha channel it had.
+void HandOver(TCVBitmap& Target, TCVBitmap& Made)
+{
+    if (!qm::MoveBitmapInto(Target, Made))
+        throw std::bad_alloc();
 }
 
 } // namespace
@@ -369,8 +377,10 @@ bool AllocateBlack(TCVBitmap& Target, int32_t Width, int32_t Height)
 void TCVFtImage::GetFTImage(TCVBitmap& Target)
 {
     const int32_t n = FSide;
-    if (!AllocateBlack(Target, n, n))
-        return;
+    if (n <= 0)
+        return; // nothing transformed: nothing to show
+    TCVBitmap made;
+    AllocateBlack(made, n, n);
     std::vector<float> v(static_cast<size_t>(n) * static_cast<size_t>(n));
     for (const TPlaneBytes& target : PlaneBytes(FImageType, FRed.get(), FGreen.get(), FBlue.get(), FGray.get())) {
         float largest = -1e20f;
@@ -390,15 +400,15 @@ void TCVFtImage::GetFTImage(TCVBitmap& Target)
             smallest = 0;
         const double factor = largest != smallest ? 255.0 / (double{largest} - smallest) : 0.0;
         for (int32_t y = 0; y < n; ++y) {
-            uint8_t* row = Target.GetRow(y);
+            uint8_t* row = made.GetRow(y);
             for (int32_t x = 0; x < n; ++x) {
                 const uint8_t level = LevelOf((double{v[static_cast<size_t>(y) * n + x]} - smallest) * factor);
                 for (int32_t b = target.First; b <= target.Last; ++b)
                     row[3 * static_cast<ptrdiff_t>(x) + b] = level;
             }
-            Target.FreeRow(y);
         }
     }
+    HandOver(Target, made);
 }
 
 void TCVFtImage::RealToBytes(qm::TCVFtPlane& Plane)
@@ -426,8 +436,10 @@ void TCVFtImage::RealToBytes(qm::TCVFtPlane& Plane)
 
 void TCVFtImage::BuildBitmap(TCVBitmap& Target)
 {
-    if (!AllocateBlack(Target, FSourceWidth, FSourceHeight))
-        return;
+    if (FSourceWidth <= 0 || FSourceHeight <= 0)
+        return; // nothing transformed: nothing to show
+    TCVBitmap made;
+    AllocateBlack(made, FSourceWidth, FSourceHeight);
     const std::vector<TPlaneBytes> planes = PlaneBytes(FImageType, FRed.get(), FGreen.get(), FBlue.get(), FGray.get());
     TProgressRec progress;
     progress.OnProgress = OnProgress;
@@ -437,20 +449,20 @@ void TCVFtImage::BuildBitmap(TCVBitmap& Target)
     for (const TPlaneBytes& source : planes) {
         std::unique_ptr<qm::TCVFtPlane> inverse = source.Plane->Duplicate();
         if (!inverse)
-            continue; // no memory for this channel: it stays black
+            throw std::bad_alloc(); // a channel left black would be no inverse
         Transform2D(*inverse, progress, 1.0f);
         RealToBytes(*inverse);
         for (int32_t y = 0; y < FSourceHeight; ++y) {
-            uint8_t* row = Target.GetRow(y);
+            uint8_t* row = made.GetRow(y);
             const float* values = inverse->Row(y + FYOffset) + FXOffset;
             for (int32_t x = 0; x < FSourceWidth; ++x) {
                 const uint8_t level = LevelOf(values[x]);
                 for (int32_t b = source.First; b <= source.Last; ++b)
                     row[3 * static_cast<ptrdiff_t>(x) + b] = level;
             }
-            Target.FreeRow(y);
         }
     }
+    HandOver(Target, made);
 }
 
 void TCVFtImage::ClearByDistance(int32_t Radius, bool Within)

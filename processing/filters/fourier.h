@@ -88,6 +88,8 @@ public:
     void GetFTImage(TCVBitmap& Target);
     // Target becomes the source-sized cv24RGB inverse transform, each channel stretched so that its square's
     // smallest absolute value maps to 0 and its largest to 255 (black without planes).
+    // Both make the picture apart and hand it over whole, without Target's alpha channel: without memory they raise
+    // std::bad_alloc with Target as it was, and before any transform was built they leave it as it is.
     void BuildBitmap(TCVBitmap& Target);
     // Clear the coefficients within (HiPass) or beyond (LoPass) Radius of the centre (N div 2, N div 2).
     void HiPass(int32_t Radius);

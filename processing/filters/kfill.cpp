@@ -285,15 +285,18 @@ void _kf_kfill(TCVBitmap& Bitmap, bool Connectivity, bool StrictOffFill, int32_t
     MaxWindow = std::max(MaxWindow, 3);
     if (MaxWindow > qm::kKFillLargestWindow)
         return; // its tables would not fit in memory
-    std::unique_ptr<TKFill> kfill;
-    try {
-        kfill = std::make_unique<TKFill>(Bitmap, Connectivity, StrictOffFill, MaxWindow);
-    } catch (const std::bad_alloc&) {
-        return; // no memory for the tables or the level map: the picture stays as it was
-    }
+    // No memory for the tables or the level map raises std::bad_alloc before the picture changes.
+    const auto kfill = std::make_unique<TKFill>(Bitmap, Connectivity, StrictOffFill, MaxWindow);
     if (Invert)
         _Negative1BitEx(Bitmap);
-    kfill->Run(Bitmap, MaxIterations);
+    try {
+        // The passes write the picture only at their end: one stopped on the way leaves it as it was.
+        kfill->Run(Bitmap, MaxIterations);
+    } catch (...) {
+        if (Invert)
+            _Negative1BitEx(Bitmap); // the whole rows back, as they were inverted
+        throw;
+    }
     if (Invert)
         _Negative(Bitmap, 0, 0, Bitmap.GetWidth(), Bitmap.GetHeight(), {}, nullptr);
 }

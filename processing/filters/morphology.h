@@ -41,7 +41,8 @@ void _CVRemoveIsolatedPixels1Bit(TCVBitmap& Bitmap, int32_t x1, int32_t y1, int3
 // kFill noise removal of a whole cv1g picture with windows k x k, k = 3 .. MaxWindow (below 3 counts as 3).
 // Set pixels are ON, or the clear ones with Invert. Passes alternate between filling ON cores OFF and OFF cores
 // ON, at most MaxIterations of them; the outermost rows and columns never change. Nothing changes when the fill
-// tables of a window cannot be had (MaxWindow above 8) or the picture is not cv1g.
+// tables of a window cannot be had (MaxWindow above 8) or the picture is not cv1g; without memory for the tables
+// or the work, std::bad_alloc is raised with the picture as it was.
 void _kf_kfill(TCVBitmap& Bitmap, bool Connectivity, bool StrictOffFill, int32_t MaxIterations, int32_t MaxWindow,
                bool Invert);
 

@@ -3,12 +3,14 @@
 // hysteresis tracing with optional thinning.
 #include "core/bitmap/bitmap.h"
 #include "core/bitmap/bitmap_copies.h"
+#include "core/bitmap/bitmap_hand_over.h"
 #include "processing/filters/edges.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <new>
 
 namespace {
 
@@ -179,20 +181,24 @@ double HighThreshold(TMap& g, double Ratio)
     return k / scale + lo;
 }
 
+// The map is made apart and handed over whole, Dest being the picture read: without memory for it, Dest stays as
+// it was and std::bad_alloc is raised.
 void WriteEdgeMap(TCVBitmap& Dest, int32_t Width, int32_t Height, const std::vector<uint8_t>& Edges,
                   int32_t PaddedWidth)
 {
-    if (!Dest.Allocate(Width, Height, cv1g))
-        return;
+    TCVBitmap map;
+    if (!map.Allocate(Width, Height, cv1g))
+        throw std::bad_alloc();
     for (int32_t y = 0; y < Height; ++y) {
-        uint8_t* const row = Dest.GetRow(y);
+        uint8_t* const row = map.GetRow(y);
         for (int32_t x = 0; x < Width; ++x) {
             const bool white =
                 x == 0 || y == Height - 1 || Edges[static_cast<size_t>(y + kPad) * PaddedWidth + x + kPad] != 0;
             _SetPixelbw(row, x, white ? 1 : 0);
         }
-        Dest.FreeRow(y);
     }
+    if (!qm::MoveBitmapInto(Dest, map))
+        throw std::bad_alloc();
 }
 
 } // namespace

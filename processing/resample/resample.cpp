@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+
+#include "core/bitmap/bitmap_hand_over.h"
 
 #include "processing/resample/resample_area.h"
 #include "processing/resample/resample_kernel.h"
@@ -64,16 +67,18 @@ void ResampleThroughAnotherPath(TCVBitmap& Source, TCVBitmap& Dest, TResampleFil
     const TCVPixelFormat format = Source.GetPixelFormat();
     const TCVPixelFormat working = WorkingFormat(format);
     if (qm::ResampleWritesDest(working, Filter, Source.GetWidth(), Source.GetHeight())) {
+        // Bitmaps of their own convert to and from every format: a step that fails here found no memory, and the
+        // stretch would be another picture than the one asked for.
         TCVBitmap copy;
-        copy.AssignImage(Source);
-        TCVBitmap resampled(Dest.GetWidth(), Dest.GetHeight(), working);
-        if (copy.ConvertToPixelFormat(working) && !resampled.IsEmpty()) {
-            _ResampleEx(copy, resampled, Filter, OnProgress, Sender);
-            if (resampled.ConvertToPixelFormat(format)) {
-                CopyPixels(resampled, Dest);
-                return;
-            }
-        }
+        TCVBitmap resampled;
+        if (!copy.AssignImage(Source) || copy.IsEmpty() || !copy.ConvertToPixelFormat(working) ||
+            !resampled.Allocate(Dest.GetWidth(), Dest.GetHeight(), working))
+            throw std::bad_alloc();
+        _ResampleEx(copy, resampled, Filter, OnProgress, Sender);
+        if (!resampled.ConvertToPixelFormat(format))
+            throw std::bad_alloc();
+        CopyPixels(resampled, Dest);
+        return;
     }
     _CVBmpStretchEx(Source, Dest, OnProgress, Sender);
 }
@@ -192,7 +197,8 @@ void _CVResampleCVBitmap(TCVBitmap& Source, TCVBitmap& Dest, TResampleFilter Fil
     if (Filter == rfNone) {
         _CVBmpStretchEx(Source, Dest, OnProgress, Sender);
     } else if (Source.GetPixelFormat() == cv1g) {
-        Dest.SetPixelFormat(IsProjectionFilter(Filter) ? cv1g : cv24RGB);
+        if (!Dest.SetPixelFormat(IsProjectionFilter(Filter) ? cv1g : cv24RGB))
+            throw std::bad_alloc();
         if (WritesDest(Source, Filter))
             _Resample1bitEx(Source, Dest, Filter);
         else
@@ -205,7 +211,7 @@ void _CVResampleCVBitmap(TCVBitmap& Source, TCVBitmap& Dest, TResampleFilter Fil
 
     if (hasAlpha) {
         TCVBitmap* sourceAlpha = Source.GetAlphaChannel();
-        TCVBitmap* destAlpha = Dest.GetAlphaChannel();
+        TCVBitmap* destAlpha = qm::AlphaChannelOf(Dest);
         if (sourceAlpha == nullptr || destAlpha == nullptr)
             return;
         if (Filter == rfNone || !WritesDest(*sourceAlpha, Filter))

@@ -9,8 +9,9 @@
 // no filter spreads the colours hidden under them. rfNone stretches (every format); a cv1g Source becomes a
 // cv24RGB grey Dest, or stays cv1g under the projection filters; other formats go to _ResampleEx. A format
 // without a path for the filter is resampled through a copy in cv24RGB (cv8g for grey formats) and converted
-// back; a picture too small for the kernel (1 x 1), or one that will not convert, is stretched, so a single
-// pixel fills Dest. Dest is always written. Source's alpha channel is resampled into Dest's with the same filter.
+// back; a picture too small for the kernel (1 x 1) is stretched, so a single pixel fills Dest. Dest is always
+// written, or std::bad_alloc raised where a copy, a format change or Dest's alpha channel finds no memory (Dest's
+// pixels are then unspecified). Source's alpha channel is resampled into Dest's with the same filter.
 void _CVResampleCVBitmap(TCVBitmap& Source, TCVBitmap& Dest, TResampleFilter Filter,
                          const TCVProgressEvent& OnProgress = {}, TObject* Sender = nullptr);
 

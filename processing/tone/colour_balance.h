@@ -67,7 +67,8 @@ void CVDisposeChannels(TCVBitmap& Bitmap, const std::string& Order, const TCVPro
 
 // Colour and alpha casts (colour_casts.cpp): the region is the magic wand's 4-connected region around (X, Y);
 // nothing happens when it is empty (a seed outside the picture included). Progress after each row y of the
-// region's box Y1..Y2: trunc((y - Y1) x (100 / (Y2 - Y1 + 1))).
+// region's box Y1..Y2: trunc((y - Y1) x (100 / (Y2 - Y1 + 1))). No memory for the region or an alpha channel
+// raises std::bad_alloc with the picture as it was.
 
 // Paints the region of a cv24RGB picture with Color.
 void CVCastColor(TCVBitmap& Bitmap, int32_t X, int32_t Y, TRGB Color, int32_t Tolerance,

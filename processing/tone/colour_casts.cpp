@@ -4,22 +4,24 @@
 
 #include "core/base/progress.h"
 #include "core/bitmap/bitmap.h"
+#include "core/bitmap/bitmap_hand_over.h"
 #include "core/bitmap/mask.h"
 #include "processing/analysis/magic_wand.h"
 #include "processing/component/operation_frame.h"
 
 #include <algorithm>
 #include <functional>
+#include <new>
 
 namespace {
 
-// The wand region around (X, Y) as an 8-bit mask of the picture's size; false when it is empty (or the mask
-// cannot be had).
+// The wand region around (X, Y) as an 8-bit mask of the picture's size; false when it is empty. No memory for
+// the mask or the region raises std::bad_alloc: the cast is not made, which its caller must learn.
 bool RegionMask(TCVBitmap& bitmap, int32_t x, int32_t y, int32_t tolerance, TCVMask& mask)
 {
     if (!mask.AllocateBits(bitmap.GetWidth(), bitmap.GetHeight(), 8))
-        return false;
-    _MakeMagicWandPointsEx(bitmap, x, y, false, tolerance, mask, 255);
+        throw std::bad_alloc();
+    qm::MarkWandRegion(bitmap, x, y, false, tolerance, mask, 255);
     return !mask.IsEmpty();
 }
 
@@ -42,7 +44,7 @@ void PaintRegion(const TCVMask& mask, const TCVProgressEvent& onProgress, TObjec
 // The alpha channel, created when absent, with its full flag recomputed after the writes of Write.
 void WriteAlpha(TCVBitmap& bitmap, const std::function<void(TCVBitmap& alpha)>& write)
 {
-    TCVBitmap* alpha = bitmap.GetAlphaChannel();
+    TCVBitmap* alpha = qm::AlphaChannelOf(bitmap);
     if (alpha == nullptr)
         return;
     write(*alpha);

@@ -427,6 +427,55 @@ TEST_F(FrameTest, AThrowingRoutineFailsThroughTheAbortFlagWithThePictureAsItWas)
     }
 }
 
+// A call made of steps fails as a whole when one step fails: a later step neither clears the flag nor keeps what
+// it wrote, and an exception in a step passes to the outermost call, which restores and ends there.
+TEST_F(FrameTest, AFailedStepFailsTheWholeCall)
+{
+    proc->SetAttachedCorvane(view.get());
+    const auto failing = [](TCVFrameArea& a) { qm::SetAborted(a.Progress); };
+    const auto throwing = [](TCVFrameArea&) { throw std::bad_alloc(); };
+    const auto clearing = [](TCVFrameArea& a) { std::memset(a.Bitmap.GetScanLine(a.Y1), 0, 9); };
+    for (const bool autoUndo : {true, false}) {
+        proc->SetAutoUndo(autoUndo);
+        proc->SetAborting(true); // an earlier call's failure tells nothing of this one
+        bool after = false;
+        proc->AsOneCall([&] {
+            proc->RunInFrame(k24, "First", InvertRows);
+            proc->RunInFrame(k24, "Failing", failing);
+            EXPECT_TRUE(proc->RunInFrame(k24, "Third", clearing));
+            after = true;
+        });
+        EXPECT_TRUE(after);
+        EXPECT_TRUE(proc->GetAborting()) << autoUndo;
+        EXPECT_EQ(proc->GetUndoCount(), 0);
+        if (autoUndo) { // without an entry, rows a step wrote in place stay
+            EXPECT_TRUE(qm::test::HasPattern(view->Picture(), 5));
+        }
+
+        after = false;
+        qm::test::WritePattern(view->Picture(), 5);
+        proc->AsOneCall([&] {
+            proc->RunInFrame(k24, "First", InvertRows);
+            proc->RunInFrame(k24, "Throwing", throwing);
+            after = true;
+        });
+        EXPECT_FALSE(after) << autoUndo;
+        EXPECT_TRUE(proc->GetAborting());
+        EXPECT_EQ(proc->GetUndoCount(), 0);
+        if (autoUndo) {
+            EXPECT_TRUE(qm::test::HasPattern(view->Picture(), 5));
+        }
+        qm::test::WritePattern(view->Picture(), 5);
+    }
+    // Without a failed step, the flag an earlier call left is cleared and the call's steps stay.
+    proc->SetAutoUndo(true);
+    proc->SetAborting(true);
+    proc->AsOneCall([&] { proc->RunInFrame(k24, "First", InvertRows); });
+    EXPECT_FALSE(proc->GetAborting());
+    EXPECT_EQ(proc->GetUndoCount(), 1);
+    EXPECT_FALSE(qm::test::HasPattern(view->Picture(), 5));
+}
+
 TEST_F(FrameTest, TheAnalysisFrameSavesNoUndoEntryAndFreesItsCopy)
 {
     proc->SetAttachedCorvane(view.get());

@@ -26,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <regex>
 #include <set>
 #include <span>
@@ -76,6 +77,8 @@ struct TProbeKit
     THistogram Histogram{};
     std::vector<int32_t> Rows;
     std::vector<int32_t> Columns;
+    // A copy of the picture as the call finds it, for the calls handed one.
+    std::unique_ptr<TCVBitmap> Snapshot;
 };
 
 using TProbeCall = std::function<void(TCorvaneProc&, const TArgs&, TProbeKit&)>;
@@ -329,6 +332,15 @@ std::vector<TProbeRow> ProbeRows()
         {"SetUndoCaptions", "i", [](P& p, A a, K) { p.SetUndoCaptions(a.I(0), "renamed"); }, TRowNote::NeedsHistory},
         {"GetRedoCaptions", "i", [](P& p, A a, K) { p.GetRedoCaptions(a.I(0)); }, TRowNote::NeedsHistory},
         {"SetUndoLimit", "i", [](P& p, A a, K) { p.SetUndoLimit(a.I(0)); }, TRowNote::NeedsHistory},
+        {"SaveUndo", "", [](P& p, A, K) { p.SaveUndo(cvuImage); }, TRowNote::NeedsHistory},
+        {"SaveUndoPicture", "", [](P& p, A, K k) { p.SaveUndoPicture(std::move(k.Snapshot)); }, TRowNote::NeedsHistory},
+        {"SaveRedo", "", [](P& p, A, K) { p.SaveRedo(cvuImage); }, TRowNote::NeedsHistory},
+        {"SaveUndoCaptioned", "", [](P& p, A, K) { p.SaveUndoCaptioned("third", cvuImage); }, TRowNote::NeedsHistory},
+        {"SaveRedoCaptioned", "", [](P& p, A, K) { p.SaveRedoCaptioned("again", cvuImage); }, TRowNote::NeedsHistory},
+        {"ClearUndo", "", [](P& p, A, K) { p.ClearUndo(); }, TRowNote::NeedsHistory},
+        {"ClearRedo", "", [](P& p, A, K) { p.ClearRedo(); }, TRowNote::NeedsHistory},
+        {"ClearAllUndo", "", [](P& p, A, K) { p.ClearAllUndo(); }, TRowNote::NeedsHistory},
+        {"ClearAllRedo", "", [](P& p, A, K) { p.ClearAllRedo(); }, TRowNote::NeedsHistory},
     };
 }
 
@@ -385,15 +397,6 @@ const std::set<std::string> kNotOperations{"TCorvaneProc",
                                            "SetMsgLanguage",
                                            "GetPreviewFont",
                                            "SetPreviewFont",
-                                           "SaveUndo",
-                                           "SaveUndoPicture",
-                                           "SaveRedo",
-                                           "SaveUndoCaptioned",
-                                           "SaveRedoCaptioned",
-                                           "ClearUndo",
-                                           "ClearRedo",
-                                           "ClearAllUndo",
-                                           "ClearAllRedo",
                                            "GetUndoCount",
                                            "GetRedoCount",
                                            "GetCanUndo",
@@ -478,6 +481,7 @@ struct TPictureState
     TCVPixelFormat Format;
     std::vector<uint8_t> Bytes;
     int32_t UndoCount;
+    int32_t RedoCount;
 
     bool operator==(const TPictureState&) const = default;
 };
@@ -485,8 +489,9 @@ struct TPictureState
 TPictureState StateOf(TCorvaneProc& Proc)
 {
     TCVBitmap& b = *Proc.GetCVBitmap();
-    TPictureState state{b.GetWidth(), b.GetHeight(), b.GetPixelFormat(),
-                        b.IsEmpty() ? std::vector<uint8_t>{} : qm::test::PixelBytesOf(b), Proc.GetUndoCount()};
+    TPictureState state{b.GetWidth(),        b.GetHeight(),
+                        b.GetPixelFormat(),  b.IsEmpty() ? std::vector<uint8_t>{} : qm::test::PixelBytesOf(b),
+                        Proc.GetUndoCount(), Proc.GetRedoCount()};
     // The bits of a row's last byte past its last pixel are no pixel's: they read 0.
     const int64_t bits = int64_t{state.Width} * (state.Bytes.empty() ? 0 : b.GetBitCount());
     if (bits % 8 != 0)
@@ -534,6 +539,11 @@ protected:
             Proc->SaveUndoCaptioned("first", cvuImage);
             Proc->SaveUndoCaptioned("second", cvuImage);
             Proc->SaveRedoCaptioned("again", cvuImage);
+            // The picture moves on from what the entries hold, so that an undo or a redo that is not made shows.
+            if (!Picture.IsEmpty())
+                qm::test::WritePattern(Picture, 8);
+            Kit.Snapshot = std::make_unique<TCVBitmap>();
+            Kit.Snapshot->Assign(&Picture);
         }
     }
 
@@ -752,22 +762,15 @@ std::vector<int64_t> ChargesToRefuse(int64_t Charges)
     return picked;
 }
 
-// The calls whose routines this column found still taking a refused allocation for success, or leaving what they
-// wrote before it: faults that remain open. They are still run with each allocation refused, and must end without
-// an exception and without a sanitizer report.
-// The pastes take the class library's Assign, which has no way to say it found no memory.
-const std::set<std::string> kRoutinesStillSwallowingFailures{
-    "AddInnerShadow",         "CastColor",   "ClearHiddenText", "ConvertToBWLocalThreshold", "FTConvertFrom",
-    "FTDisplayFrom",          "RemoveNoise", "Resample",        "PasteFromClipboard",        "SelPasteFromClip",
-    "SelPasteFromClipStretch"};
-
 class FailedAllocationsTest : public OperationParametersTest
 {
 protected:
     // Runs the call with all its memory, then with each of its allocations refused in turn: each run either fails
     // through the abort flag with the picture, its format and the undo history as they were, or, where the call
-    // had another way, ends as the run with all its memory ended. No exception leaves the component.
-    void RefuseEachAllocation(const TProbeRow& Row, const TArgs& Args, const TPictureKind& Kind)
+    // had another way, ends as the run with all its memory ended. No exception leaves the component. The calls
+    // named in Open only run so, their outcome unchecked.
+    void RefuseEachAllocation(const TProbeRow& Row, const TArgs& Args, const TPictureKind& Kind,
+                              const std::set<std::string>& Open = {})
     {
         Prepare(Row, Kind);
         qm::TAllocationAccount counting;
@@ -794,7 +797,7 @@ protected:
             const std::string call = Describe(Row, Args, Kind) + ", allocation " + std::to_string(n) + " of " +
                                      std::to_string(counting.Charges()) + " refused";
             EXPECT_FALSE(threw) << call;
-            if (kRoutinesStillSwallowingFailures.contains(Row.Method))
+            if (Open.contains(Row.Method))
                 continue;
             if (Proc->GetAborting())
                 EXPECT_TRUE(StateOf(*Proc) == before) << "failed and changed the picture: " << call;
@@ -835,7 +838,45 @@ TEST_P(FailedAllocationsShardTest, LeaveThePictureAsItWas)
     }
 }
 
+// The calls that work on the picture in place in steps, without an undo entry, and keep the rows an earlier step
+// wrote when memory runs out in a later one (the README names them): the picture is in their format already, so
+// nothing was kept to give back.
+const std::set<std::string> kInPlaceCallsKeepingRowsWritten{"Opening", "Closing", "Blur", "ClearHiddenText"};
+
+// Every call without an undo entry on a picture the call need not convert: what it makes apart moves in whole or
+// not at all.
+TEST_P(FailedAllocationsShardTest, WithoutAnUndoEntryLeaveThePictureAsItWas)
+{
+    Proc->SetUndoLocation(cvMemory);
+    Proc->SetAutoUndo(false);
+    const std::vector<TProbeRow> rows = ProbeRows();
+    for (size_t i = GetParam(); i < rows.size(); i += kFailureShards)
+        RefuseEachAllocation(rows[i], TArgs{std::vector<double>(std::strlen(rows[i].Kinds), 3)}, {cv24RGB, 16, 12},
+                             kInPlaceCallsKeepingRowsWritten);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryRow, FailedAllocationsShardTest, testing::Range(size_t{0}, kFailureShards));
+
+// The history methods are in the column: every public method the header names for undo or redo has a row, but the
+// properties and counts, which only read or set a field of the component.
+TEST(FailedAllocationsColumn, HoldsEveryHistoryMethod)
+{
+    const std::set<std::string> fields{"GetAutoUndo",     "SetAutoUndo",  "GetUndoLocation",
+                                       "SetUndoLocation", "GetUndoLimit", "GetUndoCount",
+                                       "GetRedoCount",    "GetCanUndo",   "GetCanRedo"};
+    std::set<std::string> rows;
+    for (const TProbeRow& row : ProbeRows())
+        rows.insert(row.Method);
+    size_t history = 0;
+    for (const std::string& name : DeclaredPublicMethods()) {
+        if (name.find("Undo") == std::string::npos && name.find("Redo") == std::string::npos)
+            continue;
+        ++history;
+        EXPECT_TRUE(rows.contains(name) != fields.contains(name))
+            << name << ": a history method needs a row, or its name among the fields, not both";
+    }
+    EXPECT_GT(history, 25u);
+}
 
 // The calls a user makes on an ordinary picture run, however large the picture they make (a 9000 x 9000 result is
 // 243 MB, far inside the picture limit).

@@ -199,9 +199,11 @@ TEST_F(UndoTest, ASnapshotWithoutRoomMakesNoEntry)
         proc->SaveUndoCaptioned("Lost", cvuImage);
     }
 
+    // The save failed, and says so: no entry, no event for it, and the abort flag.
+    EXPECT_TRUE(proc->GetAborting());
     EXPECT_EQ(proc->GetUndoCount(), 1);
     EXPECT_EQ(proc->GetUndoCaptions(0), "Kept");
-    EXPECT_EQ(Events.size(), 2u);
+    EXPECT_EQ(Events.size(), 1u);
     proc->Undo(false);
     EXPECT_EQ(BytesOf(picture), original);
 }
