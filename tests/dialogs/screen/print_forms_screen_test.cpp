@@ -562,14 +562,16 @@ bool DrawnDown(const TSpeedButton& Button)
     return shown.pixel(1, 0) == qRgb(shadow & 0xFF, (shadow >> 8) & 0xFF, (shadow >> 16) & 0xFF);
 }
 
-// The pixels two pictures of the same size differ in.
-int32_t DifferingPixels(const QImage& A, const QImage& B)
+// The dots of a focus frame the screen shows down the speed button's right side, clear of its glyph.
+int32_t FocusDotsOnScreen(const TSpeedButton& Button)
 {
-    int32_t differ = 0;
-    for (int32_t y = 0; y < std::min(A.height(), B.height()); ++y)
-        for (int32_t x = 0; x < std::min(A.width(), B.width()); ++x)
-            differ += A.pixel(x, y) != B.pixel(x, y) ? 1 : 0;
-    return differ;
+    const QImage shown = ShownOnScreen(Button);
+    const TColor text = ColorToRGB(clBtnText);
+    const QRgb dot = qRgb(text & 0xFF, (text >> 8) & 0xFF, (text >> 16) & 0xFF);
+    int32_t dots = 0;
+    for (int32_t y = 3; y <= shown.height() - 4; y += 2)
+        dots += shown.pixel(shown.width() - 4, y) == dot ? 1 : 0;
+    return dots;
 }
 
 // The keyboard's way to the tool bar and the positions: Tab stops on the position that is down, drawn with a focus
@@ -581,14 +583,10 @@ TEST(PrintFormsScreen, TheToolBarAndThePositionsAreReachedWithTheKeyboard)
         GTEST_SKIP() << why;
     WithEachPrintFormShown([&](TfcvPrnFormBase& Form, const TPrinterToFile& ToFile) {
         std::array<TSpeedButton*, 9>& positions = Form.PositionButtons;
-        Settle();
-        const QImage unfocused = ShownOnScreen(*positions[ppCenter]);
         ASSERT_TRUE(TabUntil([&] { return positions[ppCenter]->Focused(); })) << "Tab reaches the position down";
-        EXPECT_EQ(Settled([&] {
-                      return DifferingPixels(unfocused, ShownOnScreen(*positions[ppCenter])) >= 8 ? "" : "no frame";
-                  }),
-                  "")
+        EXPECT_EQ(Settled([&] { return FocusDotsOnScreen(*positions[ppCenter]) >= 5 ? "" : "no frame"; }), "")
             << "the focused position shows its frame";
+        EXPECT_EQ(FocusDotsOnScreen(*positions[ppLeft]), 0) << "and the others none";
         struct TArrow
         {
             uint32_t Key;
