@@ -12,7 +12,7 @@
 #include "core/words/words_builtin.h"
 
 static_assert(msUser + 1 == qm::kMsgLanguageCount);
-static_assert(CVMSG_UNCOMPRESSED + 1 == qm::kMsgWordCount);
+static_assert(CVMSG_NOROOMONPAPER + 1 == qm::kMsgWordCount);
 
 QM_CONSTINIT_STRING std::array<std::array<std::u16string, qm::kMsgWordCount>, qm::kMsgLanguageCount> cvMessages;
 

@@ -187,12 +187,15 @@ enum TMsgLanguageWords : uint8_t
     CVMSG_KB,
     CVMSG_FIT,
     CVMSG_UNCOMPRESSED,
+    // The print forms' reasons: a margin typed was held to the paper, and a layout whose margins leave no room.
+    CVMSG_MARGINSHELD,
+    CVMSG_NOROOMONPAPER,
 };
 
 namespace qm {
 
 inline constexpr std::size_t kMsgLanguageCount = 22;
-inline constexpr std::size_t kMsgWordCount = 147;
+inline constexpr std::size_t kMsgWordCount = 149;
 
 } // namespace qm
 

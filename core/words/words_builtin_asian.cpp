@@ -149,6 +149,9 @@ constinit const qm::TBuiltinWords qm::kJapaneseWords = qm::BuiltinWords({
     u"KB",                             // CVMSG_KB
     u"全体表示",                       // CVMSG_FIT
     u"非圧縮",                         // CVMSG_UNCOMPRESSED
+
+    u"余白は用紙に収まる値に制限されます",       // CVMSG_MARGINSHELD
+    u"余白のため用紙に印刷する余地がありません", // CVMSG_NOROOMONPAPER
 });
 
 constinit const qm::TBuiltinWords qm::kChineseWords = qm::BuiltinWords({
@@ -299,6 +302,9 @@ constinit const qm::TBuiltinWords qm::kChineseWords = qm::BuiltinWords({
     u"KB",                 // CVMSG_KB
     u"适合窗口",           // CVMSG_FIT
     u"无压缩",             // CVMSG_UNCOMPRESSED
+
+    u"页边距已限制在纸张可容纳的范围内", // CVMSG_MARGINSHELD
+    u"页边距使纸上没有剩余空间",         // CVMSG_NOROOMONPAPER
 });
 
 constinit const qm::TBuiltinWords qm::kChineseTraditionalWords = qm::BuiltinWords({
@@ -449,6 +455,9 @@ constinit const qm::TBuiltinWords qm::kChineseTraditionalWords = qm::BuiltinWord
     u"KB",                 // CVMSG_KB
     u"符合視窗",           // CVMSG_FIT
     u"無壓縮",             // CVMSG_UNCOMPRESSED
+
+    u"邊界已限制在紙張可容納的範圍內", // CVMSG_MARGINSHELD
+    u"邊界使紙上沒有剩餘空間",         // CVMSG_NOROOMONPAPER
 });
 
 constinit const qm::TBuiltinWords qm::kKoreanWords = qm::BuiltinWords({
@@ -599,6 +608,9 @@ constinit const qm::TBuiltinWords qm::kKoreanWords = qm::BuiltinWords({
     u"KB",                     // CVMSG_KB
     u"맞춤",                   // CVMSG_FIT
     u"압축 안 함",             // CVMSG_UNCOMPRESSED
+
+    u"여백은 용지에 맞는 값으로 제한됩니다", // CVMSG_MARGINSHELD
+    u"여백 때문에 용지에 공간이 없습니다",   // CVMSG_NOROOMONPAPER
 });
 
 constinit const qm::TBuiltinWords qm::kFarsiWords = qm::BuiltinWords({
@@ -749,4 +761,7 @@ constinit const qm::TBuiltinWords qm::kFarsiWords = qm::BuiltinWords({
     u"كيلوبايت",                                                         // CVMSG_KB
     u"متناسب با پنجره",                                                  // CVMSG_FIT
     u"بدون فشرده سازي",                                                  // CVMSG_UNCOMPRESSED
+
+    u"حاشيه ها به اندازه کاغذ محدود مي شوند",  // CVMSG_MARGINSHELD
+    u"حاشيه ها جايي روي کاغذ باقي نمي گذارند", // CVMSG_NOROOMONPAPER
 });

@@ -149,6 +149,9 @@ constinit const qm::TBuiltinWords qm::kGreekWords = qm::BuiltinWords({
     u"KB",                                 // CVMSG_KB
     u"Προσαρμογή",                         // CVMSG_FIT
     u"Χωρίς συμπίεση",                     // CVMSG_UNCOMPRESSED
+
+    u"Τα περιθώρια περιορίζονται σε ό,τι χωράει στο χαρτί", // CVMSG_MARGINSHELD
+    u"Τα περιθώρια δεν αφήνουν χώρο στο χαρτί",             // CVMSG_NOROOMONPAPER
 });
 
 constinit const qm::TBuiltinWords qm::kRussianWords = qm::BuiltinWords({
@@ -299,6 +302,9 @@ constinit const qm::TBuiltinWords qm::kRussianWords = qm::BuiltinWords({
     u"KB",                                 // CVMSG_KB
     u"По размеру",                         // CVMSG_FIT
     u"Без сжатия",                         // CVMSG_UNCOMPRESSED
+
+    u"Поля ограничены размером бумаги",   // CVMSG_MARGINSHELD
+    u"Поля не оставляют места на бумаге", // CVMSG_NOROOMONPAPER
 });
 
 constinit const qm::TBuiltinWords qm::kPolishWords = qm::BuiltinWords({
@@ -449,6 +455,9 @@ constinit const qm::TBuiltinWords qm::kPolishWords = qm::BuiltinWords({
     u"KB",                                   // CVMSG_KB
     u"Dopasuj",                              // CVMSG_FIT
     u"Bez kompresji",                        // CVMSG_UNCOMPRESSED
+
+    u"Marginesy są ograniczone do tego, co mieści się na papierze", // CVMSG_MARGINSHELD
+    u"Marginesy nie zostawiają miejsca na papierze",                // CVMSG_NOROOMONPAPER
 });
 
 constinit const qm::TBuiltinWords qm::kCzechWords = qm::BuiltinWords({
@@ -599,6 +608,9 @@ constinit const qm::TBuiltinWords qm::kCzechWords = qm::BuiltinWords({
     u"KB",                                 // CVMSG_KB
     u"Přizpůsobit",                        // CVMSG_FIT
     u"Bez komprese",                       // CVMSG_UNCOMPRESSED
+
+    u"Okraje jsou omezeny na to, co se vejde na papír", // CVMSG_MARGINSHELD
+    u"Okraje nenechávají na papíře žádné místo",        // CVMSG_NOROOMONPAPER
 });
 
 constinit const qm::TBuiltinWords qm::kFinnishWords = qm::BuiltinWords({
@@ -749,6 +761,9 @@ constinit const qm::TBuiltinWords qm::kFinnishWords = qm::BuiltinWords({
     u"kt",                                                            // CVMSG_KB
     u"Sovita",                                                        // CVMSG_FIT
     u"Pakkaamaton",                                                   // CVMSG_UNCOMPRESSED
+
+    u"Reunukset rajoitetaan siihen, mikä mahtuu paperille", // CVMSG_MARGINSHELD
+    u"Reunukset eivät jätä paperille tilaa",                // CVMSG_NOROOMONPAPER
 });
 
 constinit const qm::TBuiltinWords qm::kTurkishWords = qm::BuiltinWords({
@@ -899,4 +914,7 @@ constinit const qm::TBuiltinWords qm::kTurkishWords = qm::BuiltinWords({
     u"KB",                                                              // CVMSG_KB
     u"Sığdır",                                                          // CVMSG_FIT
     u"Sıkıştırmasız",                                                   // CVMSG_UNCOMPRESSED
+
+    u"Kenar boşlukları kâğıda sığacak değerle sınırlanır", // CVMSG_MARGINSHELD
+    u"Kenar boşlukları kâğıtta yer bırakmıyor",            // CVMSG_NOROOMONPAPER
 });

@@ -149,6 +149,9 @@ constinit const qm::TBuiltinWords qm::kEnglishWords = qm::BuiltinWords({
     u"KB",                                                                    // CVMSG_KB
     u"Fit",                                                                   // CVMSG_FIT
     u"Uncompressed",                                                          // CVMSG_UNCOMPRESSED
+
+    u"Margins are held to what fits on the paper", // CVMSG_MARGINSHELD
+    u"The margins leave no room on the paper",     // CVMSG_NOROOMONPAPER
 });
 
 constinit const qm::TBuiltinWords qm::kGermanWords = qm::BuiltinWords({
@@ -299,6 +302,9 @@ constinit const qm::TBuiltinWords qm::kGermanWords = qm::BuiltinWords({
     u"KB",                                 // CVMSG_KB
     u"Einpassen",                          // CVMSG_FIT
     u"Unkomprimiert",                      // CVMSG_UNCOMPRESSED
+
+    u"Die Ränder werden auf das Papier begrenzt",     // CVMSG_MARGINSHELD
+    u"Die Ränder lassen auf dem Papier keinen Platz", // CVMSG_NOROOMONPAPER
 });
 
 constinit const qm::TBuiltinWords qm::kDutchWords = qm::BuiltinWords({
@@ -449,6 +455,9 @@ constinit const qm::TBuiltinWords qm::kDutchWords = qm::BuiltinWords({
     u"KB",                                    // CVMSG_KB
     u"Passend",                               // CVMSG_FIT
     u"Ongecomprimeerd",                       // CVMSG_UNCOMPRESSED
+
+    u"De marges worden beperkt tot wat op het papier past", // CVMSG_MARGINSHELD
+    u"De marges laten geen ruimte op het papier",           // CVMSG_NOROOMONPAPER
 });
 
 constinit const qm::TBuiltinWords qm::kSwedishWords = qm::BuiltinWords({
@@ -599,6 +608,9 @@ constinit const qm::TBuiltinWords qm::kSwedishWords = qm::BuiltinWords({
     u"KB",                             // CVMSG_KB
     u"Anpassa",                        // CVMSG_FIT
     u"Okomprimerad",                   // CVMSG_UNCOMPRESSED
+
+    u"Marginalerna begränsas till det som får plats på papperet", // CVMSG_MARGINSHELD
+    u"Marginalerna lämnar ingen plats på papperet",               // CVMSG_NOROOMONPAPER
 });
 
 constinit const qm::TBuiltinWords qm::kDanishWords = qm::BuiltinWords({
@@ -749,4 +761,7 @@ constinit const qm::TBuiltinWords qm::kDanishWords = qm::BuiltinWords({
     u"KB",                                                       // CVMSG_KB
     u"Tilpas",                                                   // CVMSG_FIT
     u"Ukomprimeret",                                             // CVMSG_UNCOMPRESSED
+
+    u"Margenerne begrænses til det, der kan være på papiret", // CVMSG_MARGINSHELD
+    u"Margenerne efterlader ingen plads på papiret",          // CVMSG_NOROOMONPAPER
 });

@@ -149,6 +149,9 @@ constinit const qm::TBuiltinWords qm::kItalianWords = qm::BuiltinWords({
     u"KB",                                   // CVMSG_KB
     u"Adatta",                               // CVMSG_FIT
     u"Non compresso",                        // CVMSG_UNCOMPRESSED
+
+    u"I margini sono limitati a quanto sta sulla carta", // CVMSG_MARGINSHELD
+    u"I margini non lasciano spazio sulla carta",        // CVMSG_NOROOMONPAPER
 });
 
 constinit const qm::TBuiltinWords qm::kSpanishWords = qm::BuiltinWords({
@@ -299,6 +302,9 @@ constinit const qm::TBuiltinWords qm::kSpanishWords = qm::BuiltinWords({
     u"KB",                                    // CVMSG_KB
     u"Ajustar",                               // CVMSG_FIT
     u"Sin comprimir",                         // CVMSG_UNCOMPRESSED
+
+    u"Los márgenes se limitan a lo que cabe en el papel", // CVMSG_MARGINSHELD
+    u"Los márgenes no dejan espacio en el papel",         // CVMSG_NOROOMONPAPER
 });
 
 constinit const qm::TBuiltinWords qm::kFrenchWords = qm::BuiltinWords({
@@ -449,6 +455,9 @@ constinit const qm::TBuiltinWords qm::kFrenchWords = qm::BuiltinWords({
     u"KB",                                // CVMSG_KB
     u"Ajuster",                           // CVMSG_FIT
     u"Non compressé",                     // CVMSG_UNCOMPRESSED
+
+    u"Les marges sont limitées à ce qui tient sur le papier", // CVMSG_MARGINSHELD
+    u"Les marges ne laissent aucune place sur le papier",     // CVMSG_NOROOMONPAPER
 });
 
 constinit const qm::TBuiltinWords qm::kPortugueseWords = qm::BuiltinWords({
@@ -599,4 +608,7 @@ constinit const qm::TBuiltinWords qm::kPortugueseWords = qm::BuiltinWords({
     u"KB",                                    // CVMSG_KB
     u"Ajustar",                               // CVMSG_FIT
     u"Sem compressão",                        // CVMSG_UNCOMPRESSED
+
+    u"As margens são limitadas ao que cabe no papel", // CVMSG_MARGINSHELD
+    u"As margens não deixam espaço no papel",         // CVMSG_NOROOMONPAPER
 });

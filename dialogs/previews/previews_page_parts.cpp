@@ -11,6 +11,7 @@
 #include "platform/gfx/font.h"
 #include "platform/ui/controls/list_controls.h"
 #include "platform/ui/controls/page_control.h"
+#include "platform/ui/controls/speed_button.h"
 #include "platform/ui/controls/std_controls.h"
 #include "platform/ui/controls/up_down.h"
 #include "processing/component/dialog_params.h"
@@ -112,8 +113,9 @@ void TAccessKeysScope::Collect(TWinControl& Parent)
 {
     for (int32_t i = 0; i < Parent.GetControlCount(); ++i) {
         TControl* control = Parent.GetControls(i);
-        // The buttons and check boxes, whose widgets take their access keys.
-        const bool keyed = dynamic_cast<TButton*>(control) != nullptr || dynamic_cast<TCheckBox*>(control) != nullptr;
+        // The buttons, check boxes and speed buttons, which take their access keys.
+        const bool keyed = dynamic_cast<TButton*>(control) != nullptr || dynamic_cast<TCheckBox*>(control) != nullptr ||
+                           dynamic_cast<TSpeedButton*>(control) != nullptr;
         if (const char16_t key = keyed ? AccessKeyOf(Utf8ToUtf16(control->GetCaption())) : char16_t{0}; key != 0)
             FKeyed.push_back({control, key});
         if (auto* container = dynamic_cast<TWinControl*>(control))

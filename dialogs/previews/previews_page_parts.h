@@ -73,11 +73,11 @@ int32_t ClearWords(TWinControl& Parent);
 // their items.
 void RenameItems(TListItems& Items, std::span<const TMsgLanguageWords> Words, TMsgLanguage Language);
 
-// Keeps the access keys of the buttons and check boxes on Parent and inside its children while a language's words
-// are set: one whose caption had one ('&' before a character) has one again in its new caption once the scope
-// ends, before the same letter where the words have it, else before their first letter; a letter another control
-// shown at the same time already has (outside the pages, or on the same page) is passed over while the words have
-// another, so that each key presses one control.
+// Keeps the access keys of the buttons, check boxes and speed buttons on Parent and inside its children while a
+// language's words are set: one whose caption had one ('&' before a character) has one again in its new caption once
+// the scope ends, before the same letter where the words have it, else before their first letter; a letter another
+// control shown at the same time already has (outside the pages, or on the same page) is passed over while the words
+// have another, so that each key presses one control.
 class TAccessKeysScope
 {
 public:

@@ -28,6 +28,8 @@
 #include "vector/view/corvane_vect.h"
 #include "view/picture/corvane_view.h"
 
+#include <limits>
+
 namespace {
 
 using qm::previews::Place;
@@ -40,7 +42,8 @@ constexpr double kGammaStep = 0.1;
 constexpr double kInchesPerCm = 0.3937007874;
 constexpr double kCmPerInch = 2.54;
 constexpr TColor kSilver = 0xC0C0C0;
-// The index of the width edit among the form's edits; height follows, gamma is last.
+// The margins are the first four of the form's edits, top, left, right, bottom; width, height and gamma follow.
+constexpr size_t kMarginEdits = 4;
 constexpr size_t kWidthEdit = 4;
 constexpr size_t kHeightEdit = 5;
 constexpr size_t kGammaEdit = 6;
@@ -83,6 +86,22 @@ bool IsCentimetres(TCVDialogsMeasureUnit Unit)
     return Unit == cvduCm || Unit == cvduSelectableDefCm;
 }
 
+// The word of the display unit.
+std::string UnitWord(TCVDialogsMeasureUnit Unit, TMsgLanguage Language)
+{
+    return IsCentimetres(Unit) ? std::string("cm") : Word(CVMSG_INCHES, Language);
+}
+
+// The margin opposite margin Index (top, left, right, bottom) and whether the two share the paper's width.
+constexpr size_t OppositeMargin(size_t Index)
+{
+    return 3 - Index;
+}
+constexpr bool AcrossTheWidth(size_t Index)
+{
+    return Index == 1 || Index == 2;
+}
+
 } // namespace
 
 // TfcvPrnFormBase ----------------------------------------------------------------------------------------------------
@@ -103,7 +122,10 @@ void TfcvPrnFormBase::MakeLayoutControls()
         TEdit* edit = TComponent::Create<TEdit>(this);
         edit->SetText(kDesignTexts[i]);
         edit->OnChange = [this, edit](TObject*) { PrintPreview(edit); };
-        qm::print::KeepPrintable(*edit, i + 1 == Edits.size() ? qm::IsPrintableGamma : qm::IsPrintableLength);
+        if (i < kMarginEdits)
+            edit->SetLeaveRule([this, i](const std::string& Text) { return LeaveMargin(i, Text); });
+        else
+            qm::print::KeepPrintable(*edit, i == kGammaEdit ? qm::IsPrintableGamma : qm::IsPrintableLength);
         Edits[i] = edit;
         // The up-downs only step the edits: they are not associated, so their own position never shows.
         TUpDown* upDown = TComponent::Create<TUpDown>(this);
@@ -127,6 +149,8 @@ void TfcvPrnFormBase::MakeLayoutControls()
     }
     fPositions.Select(PositionButtons[ppCenter]);
     fPositions.OnClick = [this](TSpeedButton* Button) { PrintPreview(Button); };
+    // Three rows of three: the arrows move the position as they would on the page.
+    fPositions.TakeArrows(3);
     ShowSizeEdits(false);
     CorvaneView1 = TComponent::Create<TCorvaneView>(this);
     CorvaneView1->SetCursor(crArrow);
@@ -154,6 +178,61 @@ double TfcvPrnFormBase::XMult() const
 qm::print::TPageChoice TfcvPrnFormBase::Layout() const
 {
     return qm::print::LayoutOf(LayoutControls(), XMult(), ZeroLength());
+}
+
+qm::TPrintPageLayout TfcvPrnFormBase::PaperLayout() const
+{
+    qm::TPrintPageLayout page = Layout().Page;
+    TPrinter& printer = *Printer();
+    if (const int32_t resolution = printer.GetResolution(); resolution > 0) {
+        page.PageWidth = static_cast<double>(printer.GetPageWidth()) / resolution;
+        page.PageHeight = static_cast<double>(printer.GetPageHeight()) / resolution;
+    }
+    return page;
+}
+
+qm::TMarginsFit TfcvPrnFormBase::ShowReason()
+{
+    const qm::TPrintPageLayout page = PaperLayout();
+    const bool paper = page.PageWidth > 0 && page.PageHeight > 0;
+    const qm::TMarginsFit fit = paper ? qm::MarginsFit(page) : qm::TMarginsFit::Fit;
+    std::string reason;
+    if (fit == qm::TMarginsFit::NoRoom) {
+        // The paper's size tells how much the margins must give up.
+        reason = Word(CVMSG_NOROOMONPAPER, fLanguage);
+        reason += " (";
+        reason += qm::print::FormatNumber(page.PageWidth * XMult());
+        reason += " x ";
+        reason += qm::print::FormatNumber(page.PageHeight * XMult());
+        reason += ' ';
+        reason += UnitWord(fMeasureUnit, fLanguage);
+        reason += ')';
+    } else if (fit == qm::TMarginsFit::Negative || fMarginHeld) {
+        reason = Word(CVMSG_MARGINSHELD, fLanguage);
+    }
+    if (ReasonLabel != nullptr && fReasonBox != nullptr) {
+        ReasonLabel->SetCaption(reason);
+        fReasonBox->SetVisible(!reason.empty());
+    }
+    return fit;
+}
+
+std::optional<std::string> TfcvPrnFormBase::LeaveMargin(size_t Index, const std::string& Text)
+{
+    const qm::TPrintPageLayout page = PaperLayout();
+    const double paper = (AcrossTheWidth(Index) ? page.PageWidth : page.PageHeight) * XMult();
+    // Without a paper's size there is nothing to hold a margin to but 0.
+    const double largest =
+        paper > 0 ? qm::print::LargestMargin(paper, qm::print::EditNumber(*Edits[OppositeMargin(Index)], 0), XMult())
+                  : std::numeric_limits<double>::infinity();
+    const std::optional<qm::print::THeldMargin> margin = qm::print::HoldMargin(Text, largest);
+    if (!margin)
+        return std::nullopt;
+    fMarginHeld = margin->Held;
+    ShowReason();
+    // The page again in the room the reason leaves it: the tool bar forms show the reason in a strip under the page.
+    PrintPreview(this);
+    return margin->Text;
 }
 
 std::optional<qm::print::TLayoutPicture> TfcvPrnFormBase::LayoutPicture() const
@@ -270,6 +349,10 @@ bool TfcvPrnFormBase::PrintPreview(TObject* Sender)
 {
     if (fLoading || fIO == nullptr || !CanPreview())
         return false;
+    const bool printing = Sender != nullptr && Sender == PrintSender();
+    // A page whose margins leave no room would print blank: the reason shows instead.
+    if (ShowReason() != qm::TMarginsFit::Fit && printing)
+        return false;
     const qm::print::TPageChoice c = Layout();
     const qm::TScreenCursorScope hourglass;
     TCorvaneIO* io = fIO;
@@ -280,7 +363,7 @@ bool TfcvPrnFormBase::PrintPreview(TObject* Sender)
         if (annotated)
             io = annotated->GetCorvaneIO();
     }
-    if (Sender != nullptr && Sender == PrintSender())
+    if (printing)
         return PrintDocument([&](TPrinter& Printer) { PrintPage(*io, Printer.GetCanvas(), c); });
     PreviewPage(*io, c);
     return false;
@@ -342,6 +425,12 @@ TfcvPrnForm2::TfcvPrnForm2(TComponent* AOwner) : TfcvPrnFormBase(AOwner)
     ComboBox2->GetItems()->Add("Inches");
     ComboBox2->GetItems()->Add("cm");
     ComboBox2->OnChange = [this](TObject*) { ComboBox2Change(); };
+
+    // The reason, under the groups of the layout.
+    ReasonLabel = PlaceOn<TLabel>(*this, this, 8, 276, 393, 13);
+    ReasonLabel->SetTransparent(true);
+    ReasonLabel->SetVisible(false);
+    fReasonBox = ReasonLabel;
 
     PreviewGroup = PlaceOn<TGroupBox>(*this, this, 408, 8, 246, 305);
     Place(CorvaneView1, PreviewGroup, 0, 0, 242, 285);
@@ -423,7 +512,7 @@ void TfcvPrnForm2::ComboBox2Change()
 
 void TfcvPrnForm2::SetLanguage_units()
 {
-    const std::string unit = IsCentimetres(fMeasureUnit) ? std::string("cm") : Word(CVMSG_INCHES, fLanguage);
+    const std::string unit = UnitWord(fMeasureUnit, fLanguage);
     // Appended in place: GCC 12 warns of a false overlap in a chain of concatenations.
     std::string margins = " ";
     margins += Word(CVMSG_MARGINS, fLanguage);
@@ -527,12 +616,28 @@ int32_t TfcvPrnToolBarForm::MakeToolBar(TPanel* Bar)
     SpeedButton12->OnClick = [this](TObject*) { SpeedButton12Click(); };
     for (TSpeedButton* button : {SpeedButton10, SpeedButton11})
         button->SetShowHint(true);
+    // The commands are reached with Tab as the other dialogs' buttons are; Close has its access key as well.
+    for (TSpeedButton* button : {SpeedButton10, SpeedButton11, SpeedButton12})
+        button->SetTabStop(TSpeedButtonStop::Always);
     OnResize = [this](TObject*) { FormResize(); };
+    MakeReasonStrip();
     return left + 114;
+}
+
+void TfcvPrnToolBarForm::MakeReasonStrip()
+{
+    constexpr int32_t kStripHeight = 21;
+    TPanel* strip = PlaceOn<TPanel>(*this, this, 0, GetClientHeight() - kStripHeight, GetClientWidth(), kStripHeight);
+    strip->SetAlign(alBottom);
+    strip->SetBevelOuter(bvNone);
+    ReasonLabel = PlaceOn<TLabel>(*this, strip, 8, 4, strip->GetWidth() - 16, 13);
+    strip->SetVisible(false);
+    fReasonBox = strip;
 }
 
 void TfcvPrnToolBarForm::SetToolBarLanguage(TMsgLanguage Language)
 {
+    fLanguage = Language;
     const auto word = [Language](TMsgLanguageWords W) { return Word(W, Language); };
     constexpr std::array<TMsgLanguageWords, 4> kMarginWords{CVMSG_TOPMARGIN, CVMSG_LEFTMARGIN, CVMSG_RIGHTMARGIN,
                                                             CVMSG_BOTTOMMARGIN};

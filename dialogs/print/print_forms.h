@@ -55,6 +55,8 @@ public:
     TComboBox* ComboBox1 = nullptr;
     TCorvaneView* CorvaneView1 = nullptr;
     TPrinterSetupDialog* PrinterSetupDialog1 = nullptr;
+    // Why a margin typed was held, or why the page cannot be printed; hidden while there is nothing to say.
+    TLabel* ReasonLabel = nullptr;
 
     // What the creator sets before showing.
     TCorvaneIO* fIO = nullptr;
@@ -113,6 +115,14 @@ protected:
     virtual qm::print::TZeroLength ZeroLength() const { return qm::print::TZeroLength::Least; }
     // The form's part of activation, after the parameters were loaded.
     virtual void Activated() {}
+    // The layout on the printer's paper, lengths in inches; a paper of no size when the printer tells none.
+    qm::TPrintPageLayout PaperLayout() const;
+    // Shows why a margin typed was held or why the margins leave the page no room, or hides the reason when there
+    // is none; how the margins fit the paper (a paper of no size is taken to fit: only the printer can tell).
+    qm::TMarginsFit ShowReason();
+    // The margins' rule once the user leaves one (Index 0 .. 3: top, left, right, bottom): held to 0 .. what leaves
+    // room on the paper beside the opposite margin, the reason shown.
+    std::optional<std::string> LeaveMargin(size_t Index, const std::string& Text);
     // The preview after the printer setup.
     void PrinterSetup();
     // One print job titled with the task name, its pages drawn by Pages; false when it did not start or failed.
@@ -123,6 +133,12 @@ protected:
 
     bool fLoading = false;
     TSpeedButtonGroup fPositions;
+    // The language of the form's words.
+    TMsgLanguage fLanguage = msSystem;
+    // What shows and hides with the reason: the label itself, or the strip that holds it.
+    TControl* fReasonBox = nullptr;
+    // Whether the margin the user last left was held.
+    bool fMarginHeld = false;
 };
 
 class TfcvPrnForm2 : public TfcvPrnFormBase
@@ -163,8 +179,6 @@ protected:
 
 private:
     void FormCreate();
-
-    TMsgLanguage fLanguage = msSystem;
 };
 
 // The tool bar of the forms that preview over the whole window: the layout's edits with their up-downs, the size
@@ -195,6 +209,8 @@ protected:
     int32_t MakeToolBar(TPanel* Bar);
     // The hints of the tool bar and the close button's caption.
     void SetToolBarLanguage(TMsgLanguage Language);
+    // The strip under the preview that shows the reason.
+    void MakeReasonStrip();
     TObject* PrintSender() const override;
     bool CanPreview() const override;
 };

@@ -210,10 +210,14 @@ bool TfcvPrnForm3::PrintPreview(TObject* Sender)
 {
     if (fLoading || !CanPreview())
         return false;
+    const bool printing = Sender != nullptr && Sender == PrintSender();
+    // Pages whose margins leave no room would print blank: the reason shows instead.
+    if (ShowReason() != qm::TMarginsFit::Fit && printing)
+        return false;
     const qm::print::TPageChoice c = Layout();
     const qm::TScreenCursorScope hourglass;
     TCorvaneIO& io = *fPageVect->GetCorvaneIO();
-    if (Sender != nullptr && Sender == PrintSender()) {
+    if (printing) {
         const std::vector<int32_t> pages = PagesToPrint();
         const auto count = static_cast<int32_t>(pages.size());
         if (fMIO != nullptr)
@@ -244,6 +248,9 @@ bool TfcvPrnForm3::PrintPreview(TObject* Sender)
 
 void TfcvPrnForm3::SpeedButton11Click()
 {
+    // Margins that leave no room print nothing, so closing keeps the layout the creator had.
+    if (ShowReason() != qm::TMarginsFit::Fit)
+        return;
     fPrinted = true;
     PrintPreview(SpeedButton11);
 }

@@ -2,6 +2,7 @@
 #include "dialogs/print/print_layout_controls.h"
 
 #include "core/base/text_utils.h"
+#include "io/print/print_layout.h"
 #include "io/print/print_preview_params.h"
 #include "platform/base/strings.h"
 #include "platform/ui/controls/edit.h"
@@ -73,6 +74,28 @@ void KeepPrintable(TEdit& Edit, bool (*Accepts)(double))
             return std::nullopt;
         return typed;
     });
+}
+
+double LargestMargin(double Paper, double Opposite, double XMult)
+{
+    const double largest = Paper - std::max(Opposite, 0.0) - kLeastPrintRoom * XMult;
+    // Four significant digits: hundredths below 100, tenths below 1000, whole units above.
+    const double scale = largest < 100 ? 100 : largest < 1000 ? 10 : 1;
+    // A value a hair below a hundredth it stands for (9.9 computed as 9.8999...) is that hundredth.
+    constexpr double kSlack = 1e-7;
+    return std::floor(largest * scale + kSlack) / scale;
+}
+
+std::optional<THeldMargin> HoldMargin(const std::string& Text, double Largest)
+{
+    std::string typed = Trim(Text);
+    const double value = CVStrToFloatDefS(typed, std::numeric_limits<double>::quiet_NaN());
+    if (std::isnan(value))
+        return std::nullopt;
+    const double held = std::max(std::min(value, Largest), 0.0);
+    if (held == value)
+        return THeldMargin{std::move(typed), false};
+    return THeldMargin{FormatNumber(held), true};
 }
 
 bool SpecifiedSizeChosen(const TLayoutControls& Controls)

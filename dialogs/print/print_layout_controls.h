@@ -82,6 +82,23 @@ bool SpecifiedSizeChosen(const TLayoutControls& Controls);
 // One press of an up-down beside Edit: Step added (btNext) or taken away, never below 0, written back.
 void StepEdit(TEdit& Edit, TUDBtnType Button, double Step);
 
+// The largest margin that leaves the least room on a side of the paper Paper long beside the opposite margin
+// Opposite (a margin below 0 counts as 0), all in the display unit of XMult; rounded down to the hundredths the
+// margins' arrows step by (tenths and units where four digits leave no room for them). Below 0 when the opposite
+// margin alone leaves no room.
+double LargestMargin(double Paper, double Opposite, double XMult);
+
+// A margin as the user leaves it: the text shown, and whether it was held to 0 .. Largest.
+struct THeldMargin
+{
+    std::string Text;
+    bool Held = false;
+};
+
+// The margin Text stands for, blanks round it dropped: below 0 held to 0, above Largest held to it (to 0 when
+// Largest is below 0); nothing when Text is no number.
+std::optional<THeldMargin> HoldMargin(const std::string& Text, double Largest);
+
 // An edit's number, or Default when its text is not one.
 double EditNumber(const TEdit& Edit, double Default);
 // Once the user leaves Edit, it shows the number typed, blanks around it dropped; a text that is no number, or a

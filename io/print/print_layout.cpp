@@ -37,6 +37,21 @@ double Offset(int32_t Place, double Area, double Used)
 
 } // namespace
 
+TMarginsFit MarginsFit(const TPrintPageLayout& Page)
+{
+    const double margins[] = {Page.MarginLeft, Page.MarginTop, Page.MarginRight, Page.MarginBottom};
+    // NaN fails the comparison too.
+    if (!std::ranges::all_of(margins, [](double Margin) { return Margin >= 0; }))
+        return TMarginsFit::Negative;
+    // Margins shown in decimals leave the least room only to within the error of their sums (11 - (1 + 9.9) is a
+    // hair below 0.1); far less than a pixel of any device.
+    constexpr double kSlack = 1e-9;
+    const double width = Page.PageWidth - (Page.MarginLeft + Page.MarginRight);
+    const double height = Page.PageHeight - (Page.MarginTop + Page.MarginBottom);
+    return width >= kLeastPrintRoom - kSlack && height >= kLeastPrintRoom - kSlack ? TMarginsFit::Fit
+                                                                                   : TMarginsFit::NoRoom;
+}
+
 TPrintRect PlaceOnPage(const TPrintPageLayout& Page, const TPrintPicture& Picture)
 {
     const double dpiX = Picture.PictureDpiX <= 1 ? Picture.DpiX : Picture.PictureDpiX;

@@ -65,6 +65,21 @@ struct TPrintPageLayout
     double SpecifiedHeight = 0;
 };
 
+// The least room a page's margins leave between them, each way, in inches: a narrower strip prints no picture a
+// user would want, and a blank page without a word is worse than being told.
+inline constexpr double kLeastPrintRoom = 0.1;
+
+// How a page's margins sit on its paper: each at least 0 and kLeastPrintRoom left between them both ways, a margin
+// below 0 (the picture would lie off the paper), or no room left.
+enum class TMarginsFit : uint8_t
+{
+    Fit,
+    Negative,
+    NoRoom
+};
+
+TMarginsFit MarginsFit(const TPrintPageLayout& Page);
+
 // A picture of Width x Height pixels at PictureDpiX x PictureDpiY on a canvas of DpiX x DpiY pixels per inch. A
 // picture resolution of 1 or less is taken to be the canvas's.
 struct TPrintPicture

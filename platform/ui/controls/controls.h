@@ -453,6 +453,10 @@ public:
     virtual void SetFocus();
     // The windowed children that take Tab, in tab order.
     std::vector<TWinControl*> TabList() const;
+    // Links the children's widgets in tab order: the windowed ones that take Tab in their order, each windowless
+    // one kept in the tab order (TGraphicControl::InTabChain) after the windowed one placed before it. A windowless
+    // child calls it when it joins the tab order.
+    void ApplyTabOrder();
 
     // Alignment: while disabled (or while the control loads) nothing is aligned; enabling aligns again.
     void DisableAlign() { ++FAlignLevel; }
@@ -522,7 +526,6 @@ private:
     // Gives the window's widgets the control's font, so that the text they lay out themselves (a button's, a check
     // box's, a list's) is drawn and measured in the font the control says it has, as a canvas draws it.
     void ApplyFont();
-    void ApplyTabOrder();
     void ApplyWidgetState();
     // Frees the children, destroys the window and gives up the focus: the end of the control, however it goes.
     void DestroyContents();
@@ -590,6 +593,8 @@ public:
     void ParentHandleCreated() override;
     void ParentHandleDestroying() override;
     void SetVisible(bool Value) override;
+    // Whether the control's widget keeps its place in the parent's tab order, as one the keyboard reaches does.
+    virtual bool InTabChain() const { return false; }
 
 protected:
     virtual void Paint() {}

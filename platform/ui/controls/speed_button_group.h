@@ -25,9 +25,15 @@ public:
     int32_t DownIndex() const;
     TSpeedButton* At(int32_t Index) const { return FButtons.at(static_cast<size_t>(Index)); }
     int32_t Count() const { return static_cast<int32_t>(FButtons.size()); }
+    // The keyboard's way to the choice, as to radio buttons: Tab stops on the button down, and an arrow chooses the
+    // button beside it in a grid of Columns buttons a row, as a click does, the focus going with the choice.
+    void TakeArrows(int32_t Columns);
 
     std::function<void(TSpeedButton* Button)> OnClick;
 
 private:
+    void Arrow(TSpeedButton& From, uint16_t Key);
+
     std::vector<TSpeedButton*> FButtons;
+    int32_t FColumns = 1;
 };

@@ -517,8 +517,25 @@ std::vector<TWinControl*> TWinControl::TabList() const
 
 void TWinControl::ApplyTabOrder()
 {
+    const std::vector<TWinControl*> tabs = TabList();
+    std::vector<TControl*> chain(tabs.begin(), tabs.end());
+    // Each windowless control of the tab order goes after the windowed one placed before it among the children
+    // (after the windowless ones that went there already), or first.
+    size_t after = 0;
+    for (TControl* c : FControls) {
+        if (dynamic_cast<TWinControl*>(c) != nullptr) {
+            if (const auto at = std::ranges::find(chain, c); at != chain.end())
+                after = static_cast<size_t>(at - chain.begin()) + 1;
+            continue;
+        }
+        const auto* graphic = dynamic_cast<TGraphicControl*>(c);
+        if (graphic == nullptr || !graphic->InTabChain())
+            continue;
+        chain.insert(chain.begin() + static_cast<std::ptrdiff_t>(after), c);
+        ++after;
+    }
     QWidget* previous = nullptr;
-    for (TWinControl* c : TabList()) {
+    for (TControl* c : chain) {
         QWidget* w = c->GetClientWidget();
         if (w == nullptr)
             continue;

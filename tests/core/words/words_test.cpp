@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr std::size_t kBuiltinCells = 2939;
+constexpr std::size_t kBuiltinCells = 2979;
 
 std::string Show(TMsgLanguage language, std::size_t word, const std::u16string& text)
 {
@@ -243,6 +243,8 @@ const char16_t* const kEnglish[] = {
     u"KB",
     u"Fit",
     u"Uncompressed",
+    u"Margins are held to what fits on the paper",
+    u"The margins leave no room on the paper",
 };
 
 struct TellingWords

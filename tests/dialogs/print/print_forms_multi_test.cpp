@@ -466,7 +466,9 @@ TEST(MultiPrintForm, SetLanguageSetsTheHintsCaptionsAndPrintRange)
         EXPECT_EQ(form->PositionButtons[8]->GetHint(), word(CVMSG_BOTTOMRIGHT));
         EXPECT_EQ(form->SpeedButton10->GetHint(), word(CVMSG_PRINTSETUP));
         EXPECT_EQ(form->SpeedButton11->GetHint(), word(CVMSG_PRINT));
-        EXPECT_EQ(form->SpeedButton12->GetCaption(), word(CVMSG_CLOSE2));
+        std::string close = form->SpeedButton12->GetCaption();
+        EXPECT_EQ(std::erase(close, '&'), 1U) << "Close keeps an access key in every language";
+        EXPECT_EQ(close, word(CVMSG_CLOSE2));
         const TListItems& range = *form->ComboBox2->GetItems();
         ASSERT_EQ(range.GetCount(), 2) << "a second language replaces the first one's items";
         EXPECT_EQ(range.GetStrings(0), word(CVMSG_PRINTALL));

@@ -211,7 +211,9 @@ TEST(PrintForms, SetLanguageSetsTheWordsOfBothForms)
         EXPECT_EQ(one.F->Edits[2]->GetHint(), word(CVMSG_RIGHTMARGIN));
         EXPECT_EQ(one.F->ComboBox1->GetHint(), word(CVMSG_LOCATIONSIZE));
         EXPECT_EQ(one.F->PositionButtons[ppBottom]->GetHint(), word(CVMSG_BOTTOMCENTER));
-        EXPECT_EQ(one.F->SpeedButton12->GetCaption(), word(CVMSG_CLOSE2));
+        std::string close = one.F->SpeedButton12->GetCaption();
+        EXPECT_EQ(std::erase(close, '&'), 1U) << "Close keeps an access key in every language";
+        EXPECT_EQ(close, word(CVMSG_CLOSE2));
         EXPECT_EQ(one.F->ComboBox1->GetItems()->GetStrings(1), word(CVMSG_FITTOPAGE)) << "the size items too";
     }
     // The three languages differ, so a word taken from the wrong one shows.

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <string>
 
 namespace qm::test::print_layout_controls_test {
@@ -70,6 +71,53 @@ TEST(PrintLayoutUnits, CentimetresAreTheOnlyUnitOtherThanInches)
     EXPECT_EQ(FormatNumber(1.0 / 3), "0.3333");
     EXPECT_EQ(FormatNumber(6), "6");
     EXPECT_EQ(FormatNumber(2.54 * 0.3937007874), "1");
+}
+
+// The largest margin leaves the least room (0.1 inch) beside the opposite one, in the hundredths the edits show.
+TEST(PrintLayoutMargins, TheLargestMarginLeavesTheLeastRoomInTheShownDigits)
+{
+    struct Case
+    {
+        const char* Name;
+        double Paper, Opposite, XMult, Largest;
+    };
+    const Case cases[] = {
+        {"letter's height beside an inch", 11, 1, 1, 9.9},
+        {"A4's width beside an inch, rounded down", 8.2677, 1, 1, 7.16},
+        {"a negative opposite margin counts as 0", 11, -3, 1, 10.9},
+        {"centimetres: the least room in centimetres", 27.94, 2.54, 2.54, 25.14},
+        {"four digits: tenths above 100", 118.9, 0, 2.54, 118.6},
+        {"the opposite margin leaves no room", 1.0236, 1, 1, -0.08},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(LargestMargin(c.Paper, c.Opposite, c.XMult), c.Largest, 1e-9) << c.Name;
+}
+
+// A margin left in its edit shows the number typed while it lies in 0 .. the largest, else the end it is held to;
+// a text that is no number gives way to the one shown before.
+TEST(PrintLayoutMargins, AMarginTypedIsHeldToZeroAndTheLargest)
+{
+    struct Case
+    {
+        std::string Typed;
+        double Largest;
+        std::optional<std::string> Shown;
+        bool Held;
+    };
+    const Case cases[] = {
+        {" 2.5 ", 9.9, "2.5", false},   {"9.9", 9.9, "9.9", false},  {"9.91", 9.9, "9.9", true},
+        {"12", 9.9, "9.9", true},       {"1e300", 9.9, "9.9", true}, {"-3", 9.9, "0", true},
+        {"0", 9.9, "0", false},         {"0.5", -0.08, "0", true},   {"abc", 9.9, std::nullopt, false},
+        {"", 9.9, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        const std::optional<THeldMargin> margin = HoldMargin(c.Typed, c.Largest);
+        ASSERT_EQ(margin.has_value(), c.Shown.has_value()) << c.Typed;
+        if (!margin)
+            continue;
+        EXPECT_EQ(margin->Text, *c.Shown) << c.Typed;
+        EXPECT_EQ(margin->Held, c.Held) << c.Typed;
+    }
 }
 
 TEST_F(LayoutControlsTest, LoadingShowsTheStoredLayoutAndThePicturesOwnSize)

@@ -2,6 +2,7 @@
 // Enter presses OK from a control that does not take it, Escape presses Cancel from anywhere, and a focused other
 // button takes Enter for itself; Ctrl+Tab turns pages, Up and Down step spin edits, Alt-keys press their controls.
 #include "../print/print_forms_test_support.h"
+#include "active_form.h"
 #include "dialogs/palette/palette_dialog.h"
 #include "dialogs/previews/previews_form.h"
 #include "dialogs/previews/previews_pages_effects.h"
@@ -36,16 +37,6 @@
 
 namespace qm::test {
 namespace {
-
-// Shows the form as the window that takes the keys.
-void ShowActive(TCustomForm& Form)
-{
-    Form.Show();
-    QWidget* window = Form.GetWindow()->FrameWidget();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-    window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-}
 
 // Shows the form with the keyboard's focus in Focus, presses Key on the X server and gives the form time to act;
 // the form's modal result then.

@@ -357,6 +357,9 @@ TEST_F(NumberFieldsScreen, TheSaveParametersPages)
 TEST_F(NumberFieldsScreen, ThePrintForms)
 {
     TPrinterToFile printer(72);
+    // A paper a metre square, on which the 12 typed into every margin leaves room, so that each shows as typed: the
+    // margins held to a smaller paper have rows of their own.
+    Printer()->DeviceMode().SetPaper({DMPAPER_USER, 10000, 10000});
     auto io = RedPictureIO(144, 72, 72);
     io->SetAutoResetPrinter(false);
     io->GetPrintPreviewParams().Size = psSpecifiedSize;

@@ -1,9 +1,13 @@
-// The print forms on a real X server: the page each previews reaches the screen, with the picture on it.
+// The print forms on a real X server: the page each previews reaches the screen, with the picture on it; margins
+// typed are held to the paper with the reason shown; the tool bar and the positions are reached with the keyboard.
 #include "../print/print_forms_test_support.h"
-
+#include "active_form.h"
 #include "io/multi/corvane_mio.h"
+#include "platform/gfx/font.h"
+#include "platform/ui/controls/edit.h"
 #include "platform/ui/controls/speed_button.h"
 #include "platform/ui/controls/std_controls.h"
+#include "platform/ui/printing/print_document.h"
 #include "support/screen_grab.h"
 #include "support/virtual_display.h"
 #include "support/x_input.h"
@@ -29,6 +33,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -257,6 +262,10 @@ TEST(PrintFormsScreen, EveryPaperChosenInThePrinterSetupReachesThePreviewAndTheP
         GTEST_SKIP() << why;
     TPrinterToFile printer(72);
     auto io = RedPictureIO(144, 72, 72);
+    // Margins of a tenth of an inch leave room on the smallest paper offered (A10 is 1.02 x 1.46 inches): the form's
+    // own inch leaves none there, and a print then says so instead of printing.
+    TIOPrintPreviewParams& layout = io->GetPrintPreviewParams();
+    layout.MarginTop = layout.MarginLeft = layout.MarginRight = layout.MarginBottom = 0.1;
     std::vector<TOfferedPaper> papers;
     const bool ok = RunPrintDialog<TfcvPrnForm1>(*io, cvdtMaxi, false, [&](TfcvPrnForm1& Form) {
         TCorvaneView& view = *Form.CorvaneView1;
@@ -360,6 +369,272 @@ TEST(PrintFormsScreen, TheToolBarsButtonsShowTheirGlyphs)
     EXPECT_EQ(form->SpeedButton10->GetHint(), cvmsgUtf8(CVMSG_PRINTSETUP, msGerman));
     EXPECT_EQ(form->PositionButtons[ppTopLeft]->GetHint(), cvmsgUtf8(CVMSG_TOPLEFT, msGerman));
     form->Hide();
+}
+
+// What the screen shows over a control.
+QImage ShownOnScreen(const TControl& Control)
+{
+    const QWidget* widget = Control.GetClientWidget();
+    const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+    return QApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), widget->width(), widget->height()).toImage();
+}
+
+// The pixels of the screen over a control dark enough to be letters.
+int32_t DarkPixelsOnScreen(const TControl& Control)
+{
+    const QImage shown = ShownOnScreen(Control);
+    int32_t dark = 0;
+    for (int32_t y = 0; y < shown.height(); ++y)
+        for (int32_t x = 0; x < shown.width(); ++x)
+            dark += qGray(shown.pixel(x, y)) < 80 ? 1 : 0;
+    return dark;
+}
+
+// The print forms of one picture and of many, each made as its creator makes it, for IO's picture.
+struct TPrintFormMaker
+{
+    std::string Name;
+    std::function<TComponentPtr<TfcvPrnFormBase>(TCorvaneIO& IO, TCorvaneMView& Source)> Make;
+};
+
+template <class Form>
+TComponentPtr<TfcvPrnFormBase> MakeOnePictureForm(TCorvaneIO& IO)
+{
+    auto form = MakeComponent<Form>(nullptr);
+    form->fIO = &IO;
+    form->fPrintParams = &IO.GetPrintPreviewParams();
+    form->SetLanguage(msEnglish);
+    return form;
+}
+
+std::vector<TPrintFormMaker> EveryPrintForm()
+{
+    return {
+        {"the grouped form", [](TCorvaneIO& IO, TCorvaneMView&) { return MakeOnePictureForm<TfcvPrnForm2>(IO); }},
+        {"the full-page form", [](TCorvaneIO& IO, TCorvaneMView&) { return MakeOnePictureForm<TfcvPrnForm1>(IO); }},
+        {"the form of many pictures",
+         [](TCorvaneIO& IO, TCorvaneMView& Source) {
+             Source.SetCVBitmap(Source.AppendImage(), IO.GetCVBitmap());
+             auto form = MakeComponent<TfcvPrnForm3>(nullptr);
+             form->fMIO = Source.GetCorvaneMIO();
+             form->fPrintParams = &Source.GetCorvaneMIO()->GetPrintPreviewParams();
+             form->SetLanguage(msEnglish);
+             return TComponentPtr<TfcvPrnFormBase>(std::move(form));
+         }},
+    };
+}
+
+// Act on each print form shown active over a printer to a file of Letter paper at 72 dpi, for a 2 x 1 inch picture;
+// the form is hidden afterwards.
+void WithEachPrintFormShown(const std::function<void(TfcvPrnFormBase& Form, const TPrinterToFile& ToFile)>& Act)
+{
+    for (const TPrintFormMaker& maker : EveryPrintForm()) {
+        SCOPED_TRACE(maker.Name);
+        TPrinterToFile printer(72);
+        auto io = RedPictureIO(144, 72, 72);
+        const auto source = MakeComponent<TCorvaneMView>(nullptr);
+        const TComponentPtr<TfcvPrnFormBase> form = maker.Make(*io, *source);
+        ShowActive(*form);
+        Act(*form, printer);
+        form->Hide();
+    }
+}
+
+// Types Text over the edit's selected value and leaves it with Tab; the edit then shows Shown.
+void TypeAndLeave(TEdit& Edit, const std::string& Text, const std::string& Shown, const std::string& Where)
+{
+    const auto length = static_cast<int32_t>(Edit.GetText().size());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Edit.Focused() && Edit.GetSelLength() == length; }, kScreenStateBoundMs))
+        << Where << ": the value is focused and selected";
+    EXPECT_TRUE(TypeXText(Text));
+    EXPECT_TRUE(PressXKey(kXKeyTab));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Edit.Focused() && Edit.GetText() == Shown; }, kScreenStateBoundMs))
+        << Where << ": typed " << Text << ", shows " << Edit.GetText() << ", not " << Shown;
+}
+
+// Shift+Tab back into the edit before the focus.
+void BackInto(TEdit& Edit)
+{
+    EXPECT_TRUE(PressXKey(kXKeyTab, {kXKeyShift}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Edit.Focused(); }, kScreenStateBoundMs));
+}
+
+// Whether the screen shows the form's reason (the label and what holds it).
+bool ReasonShown(const TfcvPrnFormBase& Form)
+{
+    const QWidget* widget = Form.ReasonLabel->GetClientWidget();
+    return widget != nullptr && widget->isVisible();
+}
+
+// The reason the form shows, measured on the screen: its words, and the letters drawn.
+void ExpectReasonShown(TfcvPrnFormBase& Form, const std::string& Words, const std::string& Where)
+{
+    TLabel& reason = *Form.ReasonLabel;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReasonShown(Form); }, kScreenStateBoundMs))
+        << Where << ": the reason is shown";
+    EXPECT_EQ(reason.GetCaption().substr(0, Words.size()), Words) << Where;
+    EXPECT_EQ(Settled([&] { return DarkPixelsOnScreen(reason) > 40 ? "" : "no letters"; }), "")
+        << Where << ": the screen shows the reason's letters";
+    // The words whole, in the label's own font: inside its parent and clear of the controls beside it.
+    const TSize extent = qm::TextExtent(*reason.GetFont(), reason.GetCaption());
+    const TRect words{reason.GetLeft(), reason.GetTop(), reason.GetLeft() + extent.cx, reason.GetTop() + extent.cy};
+    TWinControl& parent = *reason.GetParent();
+    EXPECT_LE(words.Right, parent.GetClientWidth()) << Where;
+    for (int32_t i = 0; i < parent.GetControlCount(); ++i) {
+        const TControl& other = *parent.GetControls(i);
+        if (&other == &reason || !other.GetVisible() || other.GetAlign() == alClient)
+            continue;
+        const TRect r = other.GetBoundsRect();
+        EXPECT_TRUE(r.Right <= words.Left || r.Left >= words.Right || r.Bottom <= words.Top || r.Top >= words.Bottom)
+            << Where << ": the reason runs into a control at " << r.Left << "," << r.Top;
+    }
+}
+
+// Margins typed past the paper are held to what leaves room on it, a negative one to 0, each with the reason shown;
+// on a paper the margins leave no room on (A10, 26 x 37 mm, inside the form's own inch), Return prints nothing and
+// the reason says why; margins typed to fit then print. All with the keys of the X server, in every print form.
+TEST(PrintFormsScreen, MarginsAreHeldToThePaperAndAPrintWithNoRoomSaysSo)
+{
+    if (const std::string why = qm::test::RunDisplayMissing(); !why.empty())
+        GTEST_SKIP() << why;
+    const std::string held = cvmsgUtf8(CVMSG_MARGINSHELD, msEnglish);
+    const std::string noRoom = cvmsgUtf8(CVMSG_NOROOMONPAPER, msEnglish);
+    WithEachPrintFormShown([&](TfcvPrnFormBase& Form, const TPrinterToFile& ToFile) {
+        TEdit& top = *Form.Edits[0];
+        TEdit& left = *Form.Edits[1];
+        // Letter is 11 inches high: beside the bottom's inch the top keeps 0.1 inch of room.
+        TypeAndLeave(top, "12", "9.9", "the top past the paper");
+        ExpectReasonShown(Form, held, "held to the paper");
+        BackInto(top);
+        TypeAndLeave(top, "-3", "0", "a negative top");
+        ExpectReasonShown(Form, held, "held to 0");
+        BackInto(top);
+        TypeAndLeave(top, "9.9", "9.9", "the largest top");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !ReasonShown(Form); }, kScreenStateBoundMs))
+            << "a margin that fits shows no reason";
+
+        // The printer setup chose A10: the preview that follows tells the margins leave no room.
+        Printer()->DeviceMode().SetPaper({DMPAPER_USER, 260, 370});
+        Form.PrintPreview(&Form);
+        ExpectReasonShown(Form, noRoom + " (", "on A10");
+        EXPECT_NE(Form.ReasonLabel->GetCaption().find(" inches)"), std::string::npos) << "the paper's size";
+        BackInto(top);
+        Form.SetModalResult(mrNone);
+        EXPECT_TRUE(PressXKey(kXKeyReturn));
+        EXPECT_TRUE(XEventsTaken());
+        EXPECT_FALSE(std::filesystem::exists(ToFile.File())) << "nothing printed";
+        EXPECT_EQ(Form.GetModalResult(), mrNone) << "the form stays open";
+        ExpectReasonShown(Form, noRoom, "after Return");
+
+        // Margins of a tenth each way: the left is held to 0 while the right still has its inch.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return top.Focused(); }, kScreenStateBoundMs));
+        EXPECT_TRUE(PressXKey('a', {kXKeyControl}));
+        TypeAndLeave(top, "0.1", "0.1", "the top on A10");
+        TypeAndLeave(left, "0.1", "0", "the left on A10");
+        TypeAndLeave(*Form.Edits[2], "0.1", "0.1", "the right on A10");
+        TEdit& bottom = *Form.Edits[3];
+        const auto length = static_cast<int32_t>(bottom.GetText().size());
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return bottom.Focused() && bottom.GetSelLength() == length; }, kScreenStateBoundMs));
+        EXPECT_TRUE(TypeXText("0.1"));
+        EXPECT_TRUE(PressXKey(kXKeyReturn));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Form.GetModalResult() == mrOk; }, kScreenStateBoundMs))
+            << "Return prints and closes";
+        EXPECT_TRUE(std::filesystem::exists(ToFile.File())) << "the page was printed";
+    });
+}
+
+// Presses Tab until Reached answers true; false when forty presses do not bring it.
+bool TabUntil(const std::function<bool()>& Reached)
+{
+    for (int32_t i = 0; i < 40 && !Reached(); ++i) {
+        EXPECT_TRUE(PressXKey(kXKeyTab));
+        EXPECT_TRUE(XEventsTaken());
+    }
+    return Reached();
+}
+
+// Whether the screen draws the speed button down: its top-left bevel in the shadow's colour.
+bool DrawnDown(const TSpeedButton& Button)
+{
+    const QImage shown = ShownOnScreen(Button);
+    const TColor shadow = ColorToRGB(clBtnShadow);
+    return shown.pixel(1, 0) == qRgb(shadow & 0xFF, (shadow >> 8) & 0xFF, (shadow >> 16) & 0xFF);
+}
+
+// The dots of a focus frame the screen shows down the speed button's right side, clear of its glyph.
+int32_t FocusDotsOnScreen(const TSpeedButton& Button)
+{
+    const QImage shown = ShownOnScreen(Button);
+    const TColor text = ColorToRGB(clBtnText);
+    const QRgb dot = qRgb(text & 0xFF, (text >> 8) & 0xFF, (text >> 16) & 0xFF);
+    int32_t dots = 0;
+    for (int32_t y = 3; y <= shown.height() - 4; y += 2)
+        dots += shown.pixel(shown.width() - 4, y) == dot ? 1 : 0;
+    return dots;
+}
+
+// The keyboard's way to the tool bar and the positions: Tab stops on the position that is down, drawn with a focus
+// frame, and the arrows move the position as on the page; the tool bar's Print Setup, Print and Close are reached
+// with Tab (Return and Space press them) and Close with its Alt-key.
+TEST(PrintFormsScreen, TheToolBarAndThePositionsAreReachedWithTheKeyboard)
+{
+    if (const std::string why = qm::test::RunDisplayMissing(); !why.empty())
+        GTEST_SKIP() << why;
+    WithEachPrintFormShown([&](TfcvPrnFormBase& Form, const TPrinterToFile& ToFile) {
+        std::array<TSpeedButton*, 9>& positions = Form.PositionButtons;
+        ASSERT_TRUE(TabUntil([&] { return positions[ppCenter]->Focused(); })) << "Tab reaches the position down";
+        EXPECT_EQ(Settled([&] { return FocusDotsOnScreen(*positions[ppCenter]) >= 5 ? "" : "no frame"; }), "")
+            << "the focused position shows its frame";
+        EXPECT_EQ(FocusDotsOnScreen(*positions[ppLeft]), 0) << "and the others none";
+        struct TArrow
+        {
+            uint32_t Key;
+            int32_t Position;
+        };
+        // Left to the centre's left, up to the top left, up again at the top edge, right along the top.
+        for (const TArrow& arrow : {TArrow{kXKeyLeft, ppLeft}, TArrow{kXKeyUp, ppTopLeft}, TArrow{kXKeyUp, ppTopLeft},
+                                    TArrow{kXKeyRight, ppTop}}) {
+            EXPECT_TRUE(PressXKey(arrow.Key));
+            EXPECT_TRUE(XEventsTaken());
+            TSpeedButton& chosen = *positions[static_cast<size_t>(arrow.Position)];
+            EXPECT_TRUE(QTest::qWaitFor([&] { return chosen.Focused() && chosen.GetDown(); }, kScreenStateBoundMs))
+                << "the arrow " << arrow.Key << " chooses position " << arrow.Position;
+            EXPECT_EQ(Settled([&] { return DrawnDown(chosen) && !DrawnDown(*positions[ppCenter]) ? "" : "not down"; }),
+                      "")
+                << "the screen draws position " << arrow.Position << " down";
+        }
+        auto* bar = dynamic_cast<TfcvPrnToolBarForm*>(&Form);
+        if (bar == nullptr)
+            return;
+        ASSERT_TRUE(TabUntil([&] { return bar->SpeedButton10->Focused(); })) << "Tab reaches Print Setup";
+        // The setup opens inside the key's handling: a poll that runs in its own loop closes it.
+        bool setup = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&setup] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (setup || dialog == nullptr || !dialog->isVisible())
+                return;
+            setup = true;
+            dialog->reject();
+        });
+        poll.start();
+        EXPECT_TRUE(PressXKey(kXKeyReturn));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return setup; }, kScreenStateBoundMs)) << "Return opens the printer setup";
+        poll.stop();
+        QWidget* window = Form.GetWindow()->FrameWidget();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_TRUE(TabUntil([&] { return bar->SpeedButton11->Focused(); })) << "Tab reaches Print";
+        EXPECT_TRUE(PressXKey(' '));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(ToFile.File()); }, kScreenStateBoundMs))
+            << "Space prints";
+        EXPECT_EQ(bar->SpeedButton12->GetCaption(), "&Close");
+        EXPECT_TRUE(PressXKey('c', {kXKeyAlt}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Form.GetModalResult() == mrOk; }, kScreenStateBoundMs))
+            << "Alt+C closes, the page printed";
+    });
 }
 
 } // namespace

@@ -63,6 +63,44 @@ TEST(PlaceOnPage, SizeModesAndAlignments)
     }
 }
 
+// Margins fit when each is at least 0 and they leave the least room both ways; the sums of decimals that leave
+// exactly that room fit too.
+TEST(MarginsFit, EachMarginAtLeastZeroAndTheLeastRoomLeftBothWays)
+{
+    struct Case
+    {
+        const char* Name;
+        double Left, Top, Right, Bottom;
+        qm::TMarginsFit Expected;
+    };
+    const Case cases[] = {
+        {"the form's own margins", 1, 1, 1, 1, qm::TMarginsFit::Fit},
+        {"none", 0, 0, 0, 0, qm::TMarginsFit::Fit},
+        {"exactly the least room down the page", 1, 1, 1, 9.9, qm::TMarginsFit::Fit},
+        {"exactly the least room across", 0.4, 1, 8, 1, qm::TMarginsFit::Fit},
+        {"a hundredth less room", 1, 1, 1, 9.91, qm::TMarginsFit::NoRoom},
+        {"wider than the paper", 5, 1, 5, 1, qm::TMarginsFit::NoRoom},
+        {"larger than the paper", 1, 12, 1, 1, qm::TMarginsFit::NoRoom},
+        {"huge", 1e300, 1, 1, 1, qm::TMarginsFit::NoRoom},
+        {"negative", -0.01, 1, 1, 1, qm::TMarginsFit::Negative},
+        {"negative and too large", 1, 1, 1, -20, qm::TMarginsFit::Negative},
+        {"not a number", 1, std::numeric_limits<double>::quiet_NaN(), 1, 1, qm::TMarginsFit::Negative},
+    };
+    for (const Case& c : cases) {
+        TPrintPageLayout page = Letter(cvsFITTOPAGE);
+        page.MarginLeft = c.Left;
+        page.MarginTop = c.Top;
+        page.MarginRight = c.Right;
+        page.MarginBottom = c.Bottom;
+        EXPECT_EQ(qm::MarginsFit(page), c.Expected) << c.Name;
+    }
+    // The A10 paper (26 x 37 mm) has no room inside the form's own margins of an inch.
+    TPrintPageLayout a10 = Letter(cvsFITTOPAGE);
+    a10.PageWidth = 26 / 25.4;
+    a10.PageHeight = 37 / 25.4;
+    EXPECT_EQ(qm::MarginsFit(a10), qm::TMarginsFit::NoRoom);
+}
+
 TEST(DeviceRectOf, TruncatesAndRefusesWhatDoesNotFit)
 {
     const auto r = qm::DeviceRectOf(300, 150, {3.25, 5.0, 2.0009, -0.0099});
