@@ -3,6 +3,7 @@
 #pragma once
 
 #include "codecs/common/codec_guard.h"
+#include "codecs/common/page_walks.h"
 #include "core/base/defs.h"
 #include "core/base/scroll_params.h"
 #include "core/base/soft_shadow.h"
@@ -375,12 +376,16 @@ public:
     // A file of many frames whose frames are read as they are shown: its I/O component, kept for the next frame,
     // and the budget its frames share, so that a table naming the same data for every frame fills no store. A
     // frame read again is charged once; once a frame was refused, the frames not read yet fail unread.
+    // What the reads of its frames found on their way (the file's tables, a GIF's screen as the last frame read
+    // left it) is kept for the next frame, so that showing n frames one after another costs time in proportion
+    // to n.
     struct TOnDemandFile
     {
         TComponentPtr<TCorvaneIO> IO;
         qm::TLoadBudget Budget;
         std::set<int32_t> Charged;
         bool Spent = false;
+        std::unique_ptr<qm::TPageWalks> Walks = std::make_unique<qm::TPageWalks>();
     };
     // The file of many frames named before the "::" of Name; Frame is the number after it (0 when not a number).
     TOnDemandFile& GetOnDemandFile(const std::string& Name, int32_t& Frame);
