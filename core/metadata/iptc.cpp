@@ -226,13 +226,16 @@ void TCVIPTCInfoList::SaveToStandardBuffer(std::vector<uint8_t>& Buffer, bool Re
     Buffer.clear();
     if (FItems->empty())
         return;
+    // The head is set in place, in a buffer of its size: appending it to the empty buffer draws GCC 12's false
+    // bounds warning.
     if (ResourceWrapper) {
-        Buffer.insert(Buffer.end(), kResourceSignature.begin(), kResourceSignature.end());
-        Buffer.insert(Buffer.end(), kIptcResource.begin(), kIptcResource.end());
-        AppendBigEndian(Buffer, 0, 2); // empty resource name
-        AppendBigEndian(Buffer, 0, 4); // IIM size, patched below
+        // The signature, the resource tag, an empty resource name and the IIM size (zero, patched below).
+        Buffer.resize(kWrapperSizeOffset + 4);
+        std::memcpy(Buffer.data(), kResourceSignature.data(), kResourceSignature.size());
+        std::memcpy(Buffer.data() + kResourceSignature.size(), kIptcResource.data(), kIptcResource.size());
     } else {
-        Buffer.insert(Buffer.end(), kRecordVersion.begin(), kRecordVersion.end());
+        Buffer.resize(kRecordVersion.size());
+        std::memcpy(Buffer.data(), kRecordVersion.data(), kRecordVersion.size());
     }
 
     uint32_t total = 0;
