@@ -1,10 +1,10 @@
 // The time a multi-page load takes per honest page, as the file grows from 100 to 10,000 pages: TIFF (8 x 8 grey
 // pages, each its own strip), DCX (8 x 8 PCX pages; the format holds at most 1023), ICO (8 x 8 32-bit entries),
-// DICOM (8 x 8 native frames) and GIF (1 x 1 frames), each written here from the format's public layout. Two ways
-// in: the thumbnail view's load of every page, and the single loader's read of the last page (for GIF the last
-// frame composed over the ones before it). Wall-clock times, pages as the items. Goal: the time per page flat,
-// within 1.5 times from the smallest file to the largest (a load that read the file again for every page would
-// grow with the count).
+// DICOM (8 x 8 native frames) and GIF (1 x 1 frames), each written here from the format's public layout. Three
+// ways in: the thumbnail view's load of every page, the single loader's read of the last page (for GIF the last
+// frame composed over the ones before it), and the frames view reading every frame as it is shown. Wall-clock
+// times, pages as the items. Goal: the time per page flat, within 1.5 times from the smallest file to the largest
+// (a load that read the file again for every page would grow with the count).
 #include "io/component/corvane_io.h"
 #include "io/multi/corvane_mio.h"
 #include "platform/base/component.h"
@@ -262,11 +262,29 @@ void LastPage(benchmark::State& State, const std::string& Format)
     State.SetItemsProcessed(State.iterations() * pages);
 }
 
+// The frames view: every frame read as it is shown, one after another, each through a load of its own.
+void FramesOnDemand(benchmark::State& State, const std::string& Format)
+{
+    const auto pages = static_cast<int32_t>(State.range(0));
+    const std::string file = Files().Of(Format, pages);
+    for (auto _ : State) {
+        auto view = MakeComponent<TCorvaneMView>(nullptr);
+        view->SetStoreType(cvtNormal);
+        view->LoadFromFileOnDemand(file);
+        if (view->GetImageCount() != pages)
+            State.SkipWithError("not every frame was listed");
+        for (int32_t i = 0; i < view->GetImageCount(); ++i)
+            if (!view->ObtainImageNow(i))
+                State.SkipWithError("a frame was not read");
+    }
+    State.SetItemsProcessed(State.iterations() * pages);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Each format's two ways in, at 100, 1,000 and 10,000 pages (DCX to its largest, 1023).
+    // Each format's three ways in, at 100, 1,000 and 10,000 pages (DCX to its largest, 1023).
     for (const auto& [name, format] : kFormats) {
         const int64_t largest = name == "DCX" ? 1000 : 10000;
         const std::string formatName = name;
@@ -274,7 +292,10 @@ int main(int argc, char** argv)
              {benchmark::RegisterBenchmark(("BM_ThumbnailLoad" + name).c_str(),
                                            [formatName](benchmark::State& State) { ThumbnailLoad(State, formatName); }),
               benchmark::RegisterBenchmark(("BM_LastPage" + name).c_str(),
-                                           [formatName](benchmark::State& State) { LastPage(State, formatName); })}) {
+                                           [formatName](benchmark::State& State) { LastPage(State, formatName); }),
+              benchmark::RegisterBenchmark(("BM_FramesOnDemand" + name).c_str(), [formatName](benchmark::State& State) {
+                  FramesOnDemand(State, formatName);
+              })}) {
             for (int64_t pages = 100; pages <= largest; pages *= 10)
                 b->Arg(pages);
             b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

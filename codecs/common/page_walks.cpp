@@ -3,11 +3,22 @@
 
 #include "platform/base/streams.h"
 
+#include <sys/stat.h>
+
 namespace qm {
 
 namespace {
 
 thread_local TPageWalkScope* gOpenScope = nullptr;
+
+// The file's identity as TPageWalks keeps it; all zero when it cannot be had.
+template <typename TIdentity>
+TIdentity IdentityOf(const struct stat& Status)
+{
+    return {static_cast<uint64_t>(Status.st_dev), static_cast<uint64_t>(Status.st_ino),
+            static_cast<int64_t>(Status.st_size), static_cast<int64_t>(Status.st_mtim.tv_sec),
+            static_cast<int64_t>(Status.st_mtim.tv_nsec)};
+}
 
 } // namespace
 
@@ -16,16 +27,49 @@ TPageWalkScope::TPageWalkScope(const TStream* Stream) : FStream(Stream), FOuter(
     gOpenScope = this;
 }
 
+TPageWalkScope::TPageWalkScope(TPageWalks& Walks, const std::string& FileName)
+    : FWalks(&Walks), FOfFile(true), FOuter(gOpenScope)
+{
+    struct stat status = {};
+    const auto identity = ::stat(FileName.c_str(), &status) == 0 ? IdentityOf<TPageWalks::TFileIdentity>(status)
+                                                                 : TPageWalks::TFileIdentity{};
+    if (identity != Walks.FFile || identity == TPageWalks::TFileIdentity{}) {
+        Walks.FRecords.clear();
+        Walks.FFile = identity;
+    }
+    // A file that cannot be told from another keeps no records: every read walks it.
+    FOfFile = identity != TPageWalks::TFileIdentity{};
+    if (!FOfFile)
+        FWalks = &FOwn;
+    gOpenScope = this;
+}
+
 TPageWalkScope::~TPageWalkScope()
 {
     gOpenScope = FOuter;
 }
 
-std::shared_ptr<void>* TPageWalkScope::Slot(TStream* Stream, int64_t Start, std::type_index Type)
+bool TPageWalkScope::Holds(TStream* Stream) const
 {
-    if (gOpenScope == nullptr || Stream == nullptr || Stream != gOpenScope->FStream)
+    if (!FOfFile)
+        return Stream == FStream;
+    // A stream opened on the file itself: the same device and number, the same size and time of change.
+    const auto* handle = dynamic_cast<const THandleStream*>(Stream);
+    struct stat status = {};
+    return handle != nullptr && ::fstat(handle->GetHandle(), &status) == 0 &&
+           IdentityOf<TPageWalks::TFileIdentity>(status) == FWalks->FFile;
+}
+
+std::shared_ptr<void>* TPageWalkScope::Slot(TStream* Stream, int64_t Start, int64_t Size, std::type_index Type)
+{
+    if (gOpenScope == nullptr || Stream == nullptr || !gOpenScope->Holds(Stream))
         return nullptr;
-    return &gOpenScope->FWalks[TKey{Start, Stream->GetSize(), Type}];
+    return &gOpenScope->FWalks->FRecords[TPageWalks::TKey{Start, Size, Type}];
+}
+
+int64_t TPageWalkScope::SizeOf(TStream* Stream)
+{
+    return Stream != nullptr ? Stream->GetSize() : 0;
 }
 
 } // namespace qm

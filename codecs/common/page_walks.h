@@ -1,17 +1,39 @@
 // What the reads of a multi-page file found on their way to a page (the chain of directories, the table of
-// entries), kept for the next page of the same load, so that a load of n pages reads the file's tables once
-// rather than once for every page.
+// entries, the blocks every page names, a GIF's screen as its last frame left it), kept for the next page of the
+// same load, so that a load of n pages reads the file's tables once rather than once for every page.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <tuple>
 #include <typeindex>
 
 class TStream;
 
 namespace qm {
+
+// The records kept for the pages of one file that are read one at a time, each through a stream of its own (the
+// frames view reads a frame when it is shown): a scope opened over them for each read takes them up again. They
+// hold only while the file is the one they were made of.
+class TPageWalks
+{
+public:
+    TPageWalks() = default;
+    TPageWalks(const TPageWalks&) = delete;
+    TPageWalks& operator=(const TPageWalks&) = delete;
+
+private:
+    friend class TPageWalkScope;
+    // The file's position in the stream, the stream's size (kWriting for a save), and the record's type.
+    using TKey = std::tuple<int64_t, int64_t, std::type_index>;
+    // The file as the records found it: its device, its number there, its size and the time it last changed.
+    using TFileIdentity = std::tuple<uint64_t, uint64_t, int64_t, int64_t, int64_t>;
+
+    std::map<TKey, std::shared_ptr<void>> FRecords;
+    TFileIdentity FFile{};
+};
 
 // Open while a load reads many pages of one stream, on the thread that reads them. A reader asks KeptWalk for
 // its record of the file at a stream and position: for any other stream than the scope's (a stream a reader makes
@@ -21,6 +43,9 @@ class TPageWalkScope
 {
 public:
     explicit TPageWalkScope(const TStream* Stream);
+    // Over the records kept for the file FileName: a reader's stream counts as the scope's when it is opened on
+    // that file. Records made of the file before it changed are dropped.
+    TPageWalkScope(TPageWalks& Walks, const std::string& FileName);
     ~TPageWalkScope();
     TPageWalkScope(const TPageWalkScope&) = delete;
     TPageWalkScope& operator=(const TPageWalkScope&) = delete;
@@ -30,24 +55,41 @@ public:
     template <typename T>
     static T* KeptWalk(TStream* Stream, int64_t Start)
     {
-        std::shared_ptr<void>* slot = Slot(Stream, Start, typeid(T));
-        if (slot == nullptr)
-            return nullptr;
-        if (!*slot)
-            *slot = std::make_shared<T>();
-        return static_cast<T*>(slot->get());
+        return Kept<T>(Slot(Stream, Start, SizeOf(Stream), typeid(T)));
+    }
+
+    // The record of type T kept for a save of many pages into the file that starts at Start in Stream (what the
+    // pages written so far left, for the next page), made empty at the first ask; nullptr as for KeptWalk. The
+    // stream grows as the save writes, so its size does not name the record.
+    template <typename T>
+    static T* KeptWrite(TStream* Stream, int64_t Start)
+    {
+        return Kept<T>(Slot(Stream, Start, kWriting, typeid(T)));
     }
 
 private:
-    // The file's position in the stream, the stream's size, and the record's type.
-    using TKey = std::tuple<int64_t, int64_t, std::type_index>;
+    static constexpr int64_t kWriting = -1;
+
+    template <typename T>
+    static T* Kept(std::shared_ptr<void>* Slot)
+    {
+        if (Slot == nullptr)
+            return nullptr;
+        if (!*Slot)
+            *Slot = std::make_shared<T>();
+        return static_cast<T*>(Slot->get());
+    }
 
     // The slot of the innermost scope open on this thread; nullptr when none is open, or it is open for another
     // stream.
-    static std::shared_ptr<void>* Slot(TStream* Stream, int64_t Start, std::type_index Type);
+    static std::shared_ptr<void>* Slot(TStream* Stream, int64_t Start, int64_t Size, std::type_index Type);
+    static int64_t SizeOf(TStream* Stream);
+    bool Holds(TStream* Stream) const;
 
-    const TStream* FStream;
-    std::map<TKey, std::shared_ptr<void>> FWalks;
+    const TStream* FStream = nullptr;
+    TPageWalks FOwn;
+    TPageWalks* FWalks = &FOwn;
+    bool FOfFile = false;
     TPageWalkScope* FOuter;
 };
 

@@ -3,6 +3,7 @@
 #include "codecs/dicom/dicom.h"
 
 #include "codecs/common/codec_io.h"
+#include "codecs/common/page_walks.h"
 #include "codecs/dicom/dicom_dictionary.h"
 #include "codecs/dicom/dicom_internal.h"
 #include "codecs/params/io_params.h"
@@ -272,6 +273,48 @@ bool WalkElements(TStream* Stream, TIOParamsVals& Params, TImageAttributes& A, q
     return true;
 }
 
+// What the walk to the pixel data found, kept for the next frame of a load of many: the elements (held once by
+// every frame), the attributes, and where the pixel data start.
+struct TKeptElements
+{
+    bool Complete = false;
+    TCVDICOMTags Tags;
+    TImageAttributes Attributes;
+    qm::dicom::TPixelData Pixels;
+    bool FoundPixels = false;
+    int64_t End = 0;
+};
+
+// WalkElements, once for a load of many frames: the frames after the first take what the first one's walk found,
+// their elements the same list as its own. A walk into parameters that hold elements already adds to them, and
+// is not kept.
+bool WalkOrTakeElements(TStream* Stream, TIOParamsVals& Params, TImageAttributes& A, qm::dicom::TPixelData& Pixels,
+                        bool& FoundPixels, TProgressRec& Progress)
+{
+    TKeptElements* kept = Params.DICOM_Tags.GetCount() == 0
+                              ? qm::TPageWalkScope::KeptWalk<TKeptElements>(Stream, Stream->GetPosition())
+                              : nullptr;
+    if (kept != nullptr && kept->Complete) {
+        Params.DICOM_Tags.Assign(&kept->Tags);
+        A = kept->Attributes;
+        Pixels = kept->Pixels;
+        FoundPixels = kept->FoundPixels;
+        Stream->SetPosition(kept->End);
+        return true;
+    }
+    if (!WalkElements(Stream, Params, A, Pixels, FoundPixels, Progress))
+        return false;
+    if (kept != nullptr && !qm::IsAborted(Progress)) {
+        kept->Complete = true;
+        kept->Tags.Assign(&Params.DICOM_Tags);
+        kept->Attributes = A;
+        kept->Pixels = Pixels;
+        kept->FoundPixels = FoundPixels;
+        kept->End = Stream->GetPosition();
+    }
+    return true;
+}
+
 } // namespace
 
 bool CVDICOMTryStream(TStream* Stream)
@@ -295,7 +338,7 @@ void CVDICOMRead(TStream* Stream, TIOParamsVals* Params, TCVBitmap* Bitmap, TPro
     TImageAttributes attributes;
     qm::dicom::TPixelData pixels;
     bool foundPixels = false;
-    if (!WalkElements(Stream, *Params, attributes, pixels, foundPixels, Progress))
+    if (!WalkOrTakeElements(Stream, *Params, attributes, pixels, foundPixels, Progress))
         return;
     if (foundPixels) {
         PublishPicture(*Params, attributes);

@@ -2,6 +2,7 @@
 #include "codecs/gif/gif_compose.h"
 
 #include "codecs/common/codec_guard.h"
+#include "codecs/common/page_walks.h"
 #include "codecs/gif/gif.h"
 #include "core/base/pixel_routines.h"
 #include "core/base/progress.h"
@@ -111,6 +112,21 @@ bool DrawFrame(TScreen& Screen, TCVBitmap& Frame, const TIOParamsVals& Params, i
     return true;
 }
 
+// What composing the frames of a file one after another left: the walk of its blocks, the screen as the last
+// frame composed left it, the frame it waits for, and the file's frame count.
+struct TComposeState
+{
+    qm::gif::TGIFWalk Walk;
+    TScreen Screen;
+    int32_t Next = 0;
+    int32_t Count = 0;
+};
+
+struct TKeptCompose
+{
+    std::unique_ptr<TComposeState> State;
+};
+
 void ReportFrame(TProgressRec& Progress, int32_t Frame, int32_t Count)
 {
     if (Progress.OnProgress && Count > 0)
@@ -129,16 +145,27 @@ int32_t ComposeFrames(TStream* Stream, TIOParamsVals& Params, TProgressRec& Prog
         return 0;
     }
     const int64_t start = Stream->GetPosition();
-    TScreen screen;
-    screen.Work.SetLocation(cvMemory);
     const int32_t wanted = Params.GIF_ImageIndex;
     TProgressRec quiet;
     quiet.AbortFlag = Progress.AbortFlag;
     TProgressRec readerProgress = ReaderReports ? Progress : quiet;
-    int32_t count = 0;
+    // The screen as frame Last leaves it is kept for a load that reads the frames of the file one by one (the
+    // frames view): the frame after it is drawn over it, not over every frame again from the first. A frame
+    // before the one the screen waits for starts again from the first.
+    TKeptCompose own;
+    TKeptCompose* kept = qm::TPageWalkScope::KeptWalk<TKeptCompose>(Stream, start);
+    TKeptCompose& compose = kept != nullptr ? *kept : own;
+    if (!compose.State || Last < compose.State->Next) {
+        compose.State = std::make_unique<TComposeState>();
+        compose.State->Screen.Work.SetLocation(cvMemory);
+    }
+    TComposeState& state = *compose.State;
+    TScreen& screen = state.Screen;
+    int32_t& count = state.Count;
     // The first frame's read walks the file; the walk it keeps lets every later frame start at its own blocks.
-    qm::gif::TGIFWalk walk;
-    for (int32_t i = 0;; ++i) {
+    qm::gif::TGIFWalk& walk = state.Walk;
+    bool keep = false;
+    for (int32_t i = state.Next;; ++i) {
         TCVBitmap frame;
         Stream->SetPosition(start);
         Params.SetImageIndex(i);
@@ -172,11 +199,18 @@ int32_t ComposeFrames(TStream* Stream, TIOParamsVals& Params, TProgressRec& Prog
         if (qm::IsAborted(Progress) || !more)
             break;
         ReportFrame(Progress, i, count);
-        if (qm::IsAborted(Progress) || i + 1 >= count || i == Last)
+        if (qm::IsAborted(Progress) || i + 1 >= count || i == Last) {
+            // Composed whole up to here: the next frame of a later read goes on from this screen.
+            keep = !qm::IsAborted(Progress) && drawn && count > 1 && i + 1 < count;
+            state.Next = i + 1;
             break;
+        }
     }
+    const int32_t frames = count;
+    if (!keep)
+        compose.State.reset();
     Params.SetImageIndex(wanted);
-    return count;
+    return frames;
 }
 
 // The composed screen as the frame's own pixel format gives it.

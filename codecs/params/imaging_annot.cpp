@@ -400,33 +400,47 @@ TCVImagingAnnot::TCVImagingAnnot(TIOParamsVals* Parent) : FParent(Parent) {}
 
 TCVImagingAnnot::~TCVImagingAnnot() = default;
 
+TCVImagingAnnot::TMarks::TMarks(const TMarks& Source)
+{
+    Items.reserve(Source.Items.size());
+    for (const auto& mark : Source.Items)
+        Items.push_back(std::make_unique<TCVImagingObject>(*mark));
+}
+
 void TCVImagingAnnot::Clear()
 {
-    FObjects.clear();
+    FObjects.Reset();
+    FHandedOut = false;
 }
 
 TCVImagingObject* TCVImagingAnnot::GetObject(int32_t I) const
 {
     if (I < 0 || I >= GetObjectsCount())
         return nullptr;
-    return FObjects[static_cast<size_t>(I)].get();
+    // The caller may change the mark: the annotations get marks of their own first, and share them with no one
+    // from now on.
+    FHandedOut = true;
+    return FObjects.Edit().Items[static_cast<size_t>(I)].get();
 }
 
 TCVImagingObject* TCVImagingAnnot::AddObject(std::unique_ptr<TCVImagingObject> Mark)
 {
-    FObjects.push_back(std::move(Mark));
-    return FObjects.back().get();
+    std::vector<std::unique_ptr<TCVImagingObject>>& marks = FObjects.Edit().Items;
+    marks.push_back(std::move(Mark));
+    FHandedOut = true;
+    return marks.back().get();
 }
 
 void TCVImagingAnnot::Assign(const TCVImagingAnnot* Source)
 {
     if (Source == nullptr || Source == this)
         return;
-    std::vector<std::unique_ptr<TCVImagingObject>> copies;
-    copies.reserve(Source->FObjects.size());
-    for (const auto& mark : Source->FObjects)
-        copies.push_back(std::make_unique<TCVImagingObject>(*mark));
-    FObjects = std::move(copies);
+    // Marks whose pointers were handed out may still change: those are copied.
+    if (Source->FHandedOut)
+        FObjects.Replace(TMarks(Source->FObjects.Get()));
+    else
+        FObjects = Source->FObjects;
+    FHandedOut = false;
 }
 
 void TCVImagingAnnot::LoadFromStandardBuffer(const uint8_t* Buffer, int32_t Length)
@@ -434,21 +448,25 @@ void TCVImagingAnnot::LoadFromStandardBuffer(const uint8_t* Buffer, int32_t Leng
     using namespace qm::annot_blocks;
     if (Buffer == nullptr || Length <= 0)
         return;
+    // The parser keeps no mark it adds: the marks read may be shared as before.
+    const bool handedOut = FHandedOut;
     TBlockParser(std::span(Buffer, static_cast<size_t>(Length)), *this).Run();
+    FHandedOut = handedOut;
 }
 
 std::vector<uint8_t> TCVImagingAnnot::SaveToStandardBuffer() const
 {
     using namespace qm::annot_blocks;
-    if (FObjects.empty())
+    const std::vector<std::unique_ptr<TCVImagingObject>>& marks = FObjects->Items;
+    if (marks.empty())
         return {};
     TBlockWriter w;
     w.Int(0);
     w.Int(1);
     w.StringBlock(kRecordDefaultBlock, "OiGroup", "0");
     w.StringBlock(kRecordDefaultBlock, "OiIndex", "1");
-    for (size_t i = 0; i < FObjects.size(); ++i) {
-        const TCVImagingObject& mark = *FObjects[i];
+    for (size_t i = 0; i < marks.size(); ++i) {
+        const TCVImagingObject& mark = *marks[i];
         w.Int(kRecordAttributes);
         w.Int(static_cast<int32_t>(kAttributesSize));
         w.Bytes(mark.Attributes);

@@ -3,6 +3,7 @@
 // a vector view, and drawing them into a picture.
 #pragma once
 
+#include "core/base/copy_on_write.h"
 #include "platform/base/types.h"
 
 #include <array>
@@ -106,14 +107,18 @@ public:
     TIOParamsVals* GetParent() const { return FParent; }
 
     void Clear();
-    int32_t GetObjectsCount() const { return static_cast<int32_t>(FObjects.size()); }
+    int32_t GetObjectsCount() const { return static_cast<int32_t>(FObjects->Items.size()); }
     // The mark at I in file order; nil outside.
     TCVImagingObject* GetObject(int32_t I) const;
     // Appends a mark, which the annotations own from now on.
     TCVImagingObject* AddObject(std::unique_ptr<TCVImagingObject> Mark);
 
-    // Replaces the marks by deep copies of Source's; the parent stays. Nil is ignored.
+    // Replaces the marks by Source's, held once by both until either changes or hands a mark out; the parent
+    // stays. Nil is ignored.
     void Assign(const TCVImagingAnnot* Source);
+    // Two annotations hold one set of marks exactly when their identities are equal.
+    const void* Identity() const { return FObjects.Identity(); }
+    std::shared_ptr<const void> KeepAlive() const { return FObjects.KeepAlive(); }
 
     // Appends the marks of an annotation block (Length bytes at Buffer); Length 0 or a nil buffer does nothing.
     // Every size, length and count is checked against what remains of the block: a record that does not fit ends
@@ -136,5 +141,16 @@ private:
     TCVViewServices* ViewOrAttached(TCVViewServices* Vect) const;
 
     TIOParamsVals* FParent;
-    std::vector<std::unique_ptr<TCVImagingObject>> FObjects;
+    // The marks, copied deep when a holder that shares them changes them.
+    struct TMarks
+    {
+        TMarks() = default;
+        TMarks(const TMarks& Source);
+        TMarks& operator=(const TMarks&) = delete;
+        std::vector<std::unique_ptr<TCVImagingObject>> Items;
+    };
+    // GetObject hands out a mark the caller may change, so it takes marks of its own even though it reads.
+    mutable qm::TCopyOnWrite<TMarks> FObjects;
+    // A mark of the holder's own marks was handed out (GetObject, AddObject): they are shared with no one.
+    mutable bool FHandedOut = false;
 };

@@ -275,7 +275,7 @@ void TCVImagingAnnot::CopyToTCorvaneVect(TCVViewServices* Vect) const
     if (view == nullptr)
         return;
     TCVVectorServices& v = VectorServicesOf(*view);
-    for (const auto& mark : FObjects)
+    for (const auto& mark : FObjects->Items)
         AddObjectOf(v, *mark);
 }
 

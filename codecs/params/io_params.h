@@ -8,6 +8,7 @@
 #include "codecs/params/tiff_tags_handler.h"
 #include "core/base/defs.h"
 #include "core/base/io_globals.h"
+#include "core/base/shared_text.h"
 #include "core/bitmap/bitmap.h"
 #include "core/colour/icc.h"
 #include "core/metadata/dicom_tags.h"
@@ -186,8 +187,8 @@ struct TIOParamsFormatFields
     bool PSD_ReplaceLayers = true;
     bool PSD_HasPremultipliedAlpha = false;
 
-    // XMP packet text, byte for byte.
-    std::string XMP_Info;
+    // XMP packet text, byte for byte; held once by the pictures whose pages name one packet.
+    qm::TSharedText XMP_Info;
 
     // Further general fields: keep the file's own pixel format; the file's palette (ColorMapCount entries).
     bool IsNativePixelFormat = false;

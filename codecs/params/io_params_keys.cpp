@@ -76,8 +76,9 @@ std::string FieldText(const TParamField& F, TIOParamsVals& P)
     case qm::pkText8:
         return Win1252ToUtf8(F.Value<std::string>(P));
     case qm::pkFileName:
-    case qm::pkUtf8:
         return F.Value<std::string>(P);
+    case qm::pkUtf8:
+        return F.Value<qm::TSharedText>(P);
     case qm::pkWideText:
         return Utf16ToUtf8(F.Value<std::u16string>(P));
     case qm::pkColorMap:
@@ -129,7 +130,7 @@ void SetField(const TParamField& F, TIOParamsVals& P, std::string_view Value)
         F.Value<std::string>(P) = Utf8ToWin1252(Value);
         break;
     case qm::pkUtf8:
-        F.Value<std::string>(P) = std::string(Value);
+        F.Value<qm::TSharedText>(P) = std::string(Value);
         break;
     case qm::pkWideText:
         F.Value<std::u16string>(P) = Utf8ToUtf16(Value);

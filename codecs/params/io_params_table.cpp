@@ -76,6 +76,8 @@ constexpr TParamKind KindOf()
         return qm::pkText8;
     } else if constexpr (std::is_same_v<T, std::u16string>) {
         return qm::pkWideText;
+    } else if constexpr (std::is_same_v<T, qm::TSharedText>) {
+        return qm::pkUtf8;
     } else {
         static_assert(std::is_same_v<T, TStringList>, "a field of a kind the table does not know");
         return qm::pkStringList;
@@ -314,7 +316,7 @@ std::span<const TParamField> TIOParamsTable::Fields()
         QM_FIELD(JPEG_WarningCode),
         Field<&P::OriginalWidth>("JPEG_OriginalWidth"),
         Field<&P::OriginalHeight>("JPEG_OriginalHeight"),
-        QM_FIELD(XMP_Info).As(qm::pkUtf8),
+        QM_FIELD(XMP_Info),
         QM_FIELD(EXIF_HasEXIF),
         QM_FIELD(EXIF_ImageDescription),
         QM_FIELD(EXIF_Make),

@@ -21,7 +21,7 @@ enum TParamKind : uint8_t
     pkDate,        // a TDateTime as eight bytes; key text in the short date format
     pkText8,       // 8-bit text kept byte for byte: int32 length and the bytes; key text decoded as Windows-1252
     pkFileName,    // UTF-8 file name, stored as 8-bit text
-    pkUtf8,        // UTF-8 text (the XMP packet); key only
+    pkUtf8,        // UTF-8 text held as qm::TSharedText (the XMP packet); key only
     pkWideText,    // UTF-16 text; key only
     pkByteInt32,   // an int32 field stored as one byte (the file type of the oldest streams)
     pkColorMap,    // int32 count, then count TRGB entries; the key reads the count

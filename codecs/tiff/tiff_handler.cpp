@@ -296,7 +296,7 @@ void TCVTIFFHandler::SetValue(int32_t PageIndex, int32_t TagCode, TCVTagType Tag
             return;
         e.Count = static_cast<uint32_t>(text.size() + 1);
         if (e.ValueBytes() > 4)
-            e.Values.resize(text.size() + 1);
+            e.Values.Edit().resize(text.size() + 1);
         std::memcpy(e.ValueData(), text.data(), text.size());
     } else if (TagType == ttRational || TagType == ttSRational) {
         if (!AsFloat(Value, real))
@@ -304,9 +304,10 @@ void TCVTIFFHandler::SetValue(int32_t PageIndex, int32_t TagCode, TCVTagType Tag
         const std::optional<std::pair<int64_t, uint32_t>> rational = StoredRational(real, TagType == ttSRational);
         if (!rational)
             return;
-        e.Values.resize(8);
-        PutLong(e.Values.data(), static_cast<uint32_t>(rational->first));
-        PutLong(e.Values.data() + 4, rational->second);
+        std::vector<uint8_t>& values = e.Values.Edit();
+        values.resize(8);
+        PutLong(values.data(), static_cast<uint32_t>(rational->first));
+        PutLong(values.data() + 4, rational->second);
     } else if (TagType == ttFloat) {
         if (!AsFloat(Value, real))
             return;
@@ -316,8 +317,8 @@ void TCVTIFFHandler::SetValue(int32_t PageIndex, int32_t TagCode, TCVTagType Tag
             return;
         const uint64_t bits = std::bit_cast<uint64_t>(real);
         const uint64_t stored = FBigEndian ? __builtin_bswap64(bits) : bits;
-        e.Values.resize(8);
-        std::memcpy(e.Values.data(), &stored, 8);
+        e.Values.Edit().resize(8);
+        std::memcpy(e.ValueData(), &stored, 8);
     } else if (IsNumericType(TagType)) {
         if (!AsInteger(Value, integer))
             return;
@@ -345,7 +346,7 @@ void TCVTIFFHandler::SetValueRAW(int32_t PageIndex, int32_t TagCode, TCVTagType 
     e.Type = TagType;
     e.Count = static_cast<uint32_t>(Count);
     if (e.ValueBytes() > 4)
-        e.Values.resize(static_cast<size_t>(e.ValueBytes()));
+        e.Values.Edit().resize(static_cast<size_t>(e.ValueBytes()));
     if (Data)
         std::memcpy(e.ValueData(), Data, static_cast<size_t>(e.ValueBytes()));
     ReplaceEntry(*p, std::move(e));

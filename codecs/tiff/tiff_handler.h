@@ -3,6 +3,7 @@
 #pragma once
 
 #include "codecs/common/tiff_tags.h"
+#include "core/base/copy_on_write.h"
 #include "platform/base/replacing_file.h"
 #include "platform/base/types.h"
 
@@ -115,7 +116,9 @@ private:
         uint16_t Type = 0;
         uint32_t Count = 0;
         std::array<uint8_t, 4> Field{}; // values of 4 bytes or less
-        std::vector<uint8_t> Values;    // values of more than 4 bytes
+        // Values of more than 4 bytes. Entries that name the same bytes of the file they were read from (the XMP
+        // packet every page names) hold them once, and they are written once.
+        qm::TCopyOnWrite<std::vector<uint8_t>> Values;
         // Where the values of more than 4 bytes lay in the stream they were read from; -1 for values given here.
         // A maker note's offsets are moved by how far its write moves it.
         int64_t ReadFrom = -1;
@@ -131,8 +134,8 @@ private:
         std::vector<std::shared_ptr<const std::vector<TEntry>>> SubDirectories;
 
         int64_t ValueBytes() const { return int64_t{Count} * TIFFTagTypeSize(Type); }
-        uint8_t* ValueData() { return ValueBytes() > 4 ? Values.data() : Field.data(); }
-        const uint8_t* ValueData() const { return ValueBytes() > 4 ? Values.data() : Field.data(); }
+        uint8_t* ValueData() { return ValueBytes() > 4 ? Values.Edit().data() : Field.data(); }
+        const uint8_t* ValueData() const { return ValueBytes() > 4 ? Values->data() : Field.data(); }
     };
     using TPage = std::vector<TEntry>;
     struct TReadBudget;

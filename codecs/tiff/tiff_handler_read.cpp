@@ -55,6 +55,8 @@ struct TCVTIFFHandler::TReadBudget
     std::vector<int64_t> Path;
     // The directories loaded so far, by position and depth (a directory at the deepest level is cut short).
     std::map<std::pair<int64_t, int32_t>, std::shared_ptr<const TPage>> Directories;
+    // The values read so far, by position and length.
+    std::map<std::pair<int64_t, int64_t>, qm::TCopyOnWrite<std::vector<uint8_t>>> Values;
     int64_t LoopsDropped = 0;
 
     bool Take(int64_t Bytes)
@@ -230,11 +232,21 @@ bool TCVTIFFHandler::LoadEntryValues(TStream* Stream, TReadBudget& Budget, TEntr
     Keep = bytes < Budget.StreamSize && int64_t{offset} + bytes <= Budget.StreamSize;
     if (!Keep)
         return true;
+    E.ReadFrom = offset;
+    // Entries naming the same bytes (a block every page names) hold them once, read and charged once.
+    const std::pair<int64_t, int64_t> key{offset, bytes};
+    if (const auto known = Budget.Values.find(key); known != Budget.Values.end()) {
+        E.Values = known->second;
+        return true;
+    }
     if (!Budget.Take(bytes))
         return false;
-    E.Values.resize(static_cast<size_t>(bytes));
-    E.ReadFrom = offset;
-    return ReadAt(Stream, offset, E.Values.data(), bytes);
+    std::vector<uint8_t>& values = E.Values.Edit();
+    values.resize(static_cast<size_t>(bytes));
+    if (!ReadAt(Stream, offset, values.data(), bytes))
+        return false;
+    Budget.Values.emplace(key, E.Values);
+    return true;
 }
 
 // The directories a followed pointer names (one, or one a value for a list of them), loaded into the entry. A
@@ -293,7 +305,7 @@ bool TCVTIFFHandler::LoadSubDirectory(TStream* Stream, TReadBudget& Budget, TEnt
     // Several positions are written as a block of LONGs, which the write fills.
     if (E.Count > 1) {
         E.Type = ttLong;
-        E.Values.assign(size_t{E.Count} * 4, 0);
+        E.Values.Edit().assign(size_t{E.Count} * 4, 0);
     }
     E.OwnsSubDirectory = true;
     Keep = true;
@@ -333,7 +345,7 @@ bool TCVTIFFHandler::LoadImageData(TStream* Stream, TReadBudget& Budget, TPage& 
     e.Type = ttLong;
     e.Count = pairs;
     e.Field = {};
-    e.Values.assign(pairs > 1 ? size_t{pairs} * 4 : 0, 0);
+    e.Values.Edit().assign(pairs > 1 ? size_t{pairs} * 4 : 0, 0);
     for (uint32_t i = 0; i < pairs; ++i)
         PutLong(e.ValueData() + size_t{i} * 4, starts[i]);
     e.Blocks = std::move(blocks);
@@ -346,7 +358,7 @@ bool TCVTIFFHandler::LoadImageData(TStream* Stream, TReadBudget& Budget, TPage& 
         held.Type = ttLong;
         held.Count = pairs;
         held.Field = {};
-        held.Values.assign(pairs > 1 ? size_t{pairs} * 4 : 0, 0);
+        held.Values.Edit().assign(pairs > 1 ? size_t{pairs} * 4 : 0, 0);
         for (uint32_t i = 0; i < pairs; ++i)
             PutLong(held.ValueData() + size_t{i} * 4, static_cast<uint32_t>(e.Blocks[i].size()));
     }

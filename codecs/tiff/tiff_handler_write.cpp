@@ -59,8 +59,10 @@ public:
     // Every offset a TIFF file holds is 32 bits wide.
     bool Failed() { return FFailed || Position() > kLargestOffset; }
 
-    // The sub-directories written so far and where: one that several entries hold is written once.
+    // The sub-directories written so far and where: one that several entries hold is written once. The same for
+    // values that several entries hold (and the write does not change).
     std::map<const TPage*, int64_t> SubDirectories;
+    std::map<const void*, int64_t> Values;
 
 private:
     TStream* FStream;
@@ -74,7 +76,7 @@ bool TCVTIFFHandler::Movable(const TPage& P) const
     const auto noteMovable = [this](const TEntry& e) {
         if (e.Tag != kMakerNote || e.ReadFrom < 0 || e.ValueBytes() <= 4)
             return true;
-        std::vector<uint8_t> note = e.Values;
+        std::vector<uint8_t> note = e.Values.Get();
         return qm::tiff::MoveMakerNote(note, e.ReadFrom, e.ReadFrom, !FBigEndian);
     };
     return std::all_of(P.begin(), P.end(), [&](const TEntry& e) {
@@ -131,7 +133,12 @@ bool TCVTIFFHandler::WriteDirectory(TWriteCursor& Out, const TPage& P, bool Last
     int64_t scanAt = -1;
     for (const TEntry& e : P) {
         std::array<uint8_t, 4> field = e.Field;
-        std::vector<uint8_t> values = e.Values;
+        // The values are copied where the write changes them: the positions of the data and directories the entry
+        // owns, a maker note's own offsets.
+        const bool changed = e.OwnsImageData || e.OwnsSubDirectory || (e.Tag == kMakerNote && e.ReadFrom >= 0);
+        std::vector<uint8_t> values;
+        if (changed)
+            values = e.Values.Get();
         if (e.OwnsImageData) {
             uint8_t* offsets = e.Blocks.size() > 1 ? values.data() : field.data();
             for (size_t i = 0; i < e.Blocks.size(); ++i) {
@@ -158,12 +165,21 @@ bool TCVTIFFHandler::WriteDirectory(TWriteCursor& Out, const TPage& P, bool Last
             }
         }
         if (e.ValueBytes() > 4) {
-            Out.Align();
-            const int64_t at = Out.Position();
-            if (e.Tag == kMakerNote && e.ReadFrom >= 0 && !qm::tiff::MoveMakerNote(values, e.ReadFrom, at, !FBigEndian))
-                return false;
-            PutLong(field.data(), static_cast<uint32_t>(at));
-            Out.Write(values.data(), static_cast<int64_t>(values.size()));
+            const void* shared = changed ? nullptr : e.Values.Identity();
+            auto written = shared != nullptr ? Out.Values.find(shared) : Out.Values.end();
+            if (written == Out.Values.end()) {
+                Out.Align();
+                const int64_t at = Out.Position();
+                if (e.Tag == kMakerNote && e.ReadFrom >= 0 &&
+                    !qm::tiff::MoveMakerNote(values, e.ReadFrom, at, !FBigEndian))
+                    return false;
+                const std::vector<uint8_t>& bytes = changed ? values : e.Values.Get();
+                Out.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+                written = shared != nullptr ? Out.Values.emplace(shared, at).first : Out.Values.end();
+                PutLong(field.data(), static_cast<uint32_t>(at));
+            } else {
+                PutLong(field.data(), static_cast<uint32_t>(written->second));
+            }
         }
         std::array<uint8_t, 12>& raw = entries.emplace_back();
         const uint16_t tag = xword(e.Tag);

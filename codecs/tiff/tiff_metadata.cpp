@@ -1,6 +1,7 @@
 // What a TIFF page says besides its pixels: the EXIF-named fields of the page's own directory, the Exif and GPS
 // directories it points to, the maker note, and the IPTC, XMP, annotation and profile blocks.
 #include "codecs/common/little_endian.h"
+#include "codecs/common/page_walks.h"
 #include "codecs/params/io_params.h"
 #include "codecs/tiff/tiff_internal.h"
 #include "codecs/tiff/tiff_tag_numbers.h"
@@ -331,7 +332,7 @@ void CopyMakerNote(const TTIFFEnv& Exif, TCVTagsHandler& Holder)
 }
 
 // The blocks that travel with the page. A block whose bytes do not lie in the stream counts as missing.
-void ReadBlocks(const TTIFFEnv& Env, TIOParamsVals& P)
+void ReadIPTC(const TTIFFEnv& Env, TIOParamsVals& P)
 {
     const int32_t iptc = TIFFFindTAG(kIPTC, Env);
     std::vector<uint8_t> datasets;
@@ -348,7 +349,10 @@ void ReadBlocks(const TTIFFEnv& Env, TIOParamsVals& P)
         P.IPTC_Info.Clear();
     else
         P.IPTC_Info.LoadFromStandardBuffer(datasets.data(), static_cast<int32_t>(datasets.size()));
+}
 
+void ReadXMP(const TTIFFEnv& Env, TIOParamsVals& P)
+{
     P.XMP_Info.clear();
     const int32_t xmp = TIFFFindTAG(kXMP, Env);
     if (xmp >= 0 && (Env.Tags[static_cast<size_t>(xmp)].Type == cvtByte ||
@@ -356,12 +360,134 @@ void ReadBlocks(const TTIFFEnv& Env, TIOParamsVals& P)
         const std::vector<uint8_t> block = TIFFReadRawData(Env, kXMP);
         P.XMP_Info.assign(block.begin(), block.end());
     }
+}
+
+void ReadAnnotations(const TTIFFEnv& Env, TIOParamsVals& P)
+{
     const std::vector<uint8_t> annotations = TIFFReadRawData(Env, kAnnotations);
     if (!annotations.empty())
         P.GetImagingAnnot()->LoadFromStandardBuffer(annotations.data(), static_cast<int32_t>(annotations.size()));
+}
+
+void ReadProfile(const TTIFFEnv& Env, TIOParamsVals& P)
+{
     const std::vector<uint8_t> icc = TIFFReadRawData(Env, kICCProfile);
     if (!icc.empty())
         P.GetInputICC()->LoadFromBuffer(icc.data(), static_cast<int32_t>(icc.size()));
+}
+
+// What the pages of a load of many read of one block, kept for the pages after the first that name it: each takes
+// the holder's contents, held once by all of them.
+struct TKeptIPTC
+{
+    TCVIPTCInfoList List;
+    bool Modified = false;
+};
+
+struct TKeptAnnotations
+{
+    TCVImagingAnnot Marks{nullptr};
+    bool Any = false;
+};
+
+struct TKeptProfile
+{
+    TCVICC Profile;
+    bool Any = false;
+};
+
+void KeepBlock(const TIOParamsVals& P, TKeptIPTC& Kept)
+{
+    Kept.List.Assign(&P.IPTC_Info);
+    Kept.Modified = P.IPTC_Info.GetModified();
+}
+
+void TakeBlock(const TKeptIPTC& Kept, TIOParamsVals& P)
+{
+    P.IPTC_Info.Assign(&Kept.List);
+    P.IPTC_Info.SetModified(Kept.Modified);
+}
+
+void KeepBlock(const TIOParamsVals& P, qm::TSharedText& Kept)
+{
+    Kept = P.XMP_Info;
+}
+
+void TakeBlock(const qm::TSharedText& Kept, TIOParamsVals& P)
+{
+    P.XMP_Info = Kept;
+}
+
+void KeepBlock(const TIOParamsVals& P, TKeptAnnotations& Kept)
+{
+    Kept.Any = P.ImagingAnnot != nullptr;
+    if (Kept.Any)
+        Kept.Marks.Assign(P.ImagingAnnot.get());
+}
+
+void TakeBlock(const TKeptAnnotations& Kept, TIOParamsVals& P)
+{
+    if (Kept.Any)
+        P.GetImagingAnnot()->Assign(&Kept.Marks);
+}
+
+void KeepBlock(const TIOParamsVals& P, TKeptProfile& Kept)
+{
+    Kept.Any = P.InputICC != nullptr;
+    if (Kept.Any)
+        Kept.Profile.Assign(P.InputICC.get());
+}
+
+void TakeBlock(const TKeptProfile& Kept, TIOParamsVals& P)
+{
+    if (Kept.Any)
+        P.GetInputICC()->Assign(&Kept.Profile);
+}
+
+template <typename THolder>
+struct TKeptBlock
+{
+    bool Made = false;
+    uint16_t Type = 0;
+    uint32_t Count = 0;
+    THolder Holder;
+};
+
+// Reads the block of the entry for Tag with Read, once in a load of many pages (the thumbnail view's): the block
+// that a page before named at the same place, of the same type and count, is taken as that page's read made it,
+// so that pages naming one block hold it once, however many there are. A block held in its entry is read again.
+template <typename THolder>
+void ReadBlockOnce(const TTIFFEnv& Env, uint16_t Tag, TIOParamsVals& P, void (*Read)(const TTIFFEnv&, TIOParamsVals&))
+{
+    const int32_t at = TIFFFindTAG(Tag, Env);
+    TKeptBlock<THolder>* kept = nullptr;
+    if (at >= 0) {
+        const TTIFFTAG& e = Env.Tags[static_cast<size_t>(at)];
+        if (int64_t{e.Count} * TIFFTagTypeSize(e.Type) > 4)
+            kept = qm::TPageWalkScope::KeptWalk<TKeptBlock<THolder>>(Env.Stream, Env.StreamBase + e.Value);
+        if (kept != nullptr && kept->Made && (kept->Type != e.Type || kept->Count != e.Count))
+            kept = nullptr;
+    }
+    if (kept != nullptr && kept->Made) {
+        TakeBlock(kept->Holder, P);
+        return;
+    }
+    Read(Env, P);
+    if (kept != nullptr) {
+        const TTIFFTAG& e = Env.Tags[static_cast<size_t>(at)];
+        KeepBlock(P, kept->Holder);
+        kept->Made = true;
+        kept->Type = e.Type;
+        kept->Count = e.Count;
+    }
+}
+
+void ReadBlocks(const TTIFFEnv& Env, TIOParamsVals& P)
+{
+    ReadBlockOnce<TKeptIPTC>(Env, kIPTC, P, &ReadIPTC);
+    ReadBlockOnce<qm::TSharedText>(Env, kXMP, P, &ReadXMP);
+    ReadBlockOnce<TKeptAnnotations>(Env, kAnnotations, P, &ReadAnnotations);
+    ReadBlockOnce<TKeptProfile>(Env, kICCProfile, P, &ReadProfile);
 }
 
 } // namespace

@@ -210,6 +210,8 @@ public:
     // along a path that were left out: a copy that left one out is not reused, as reached another way it would
     // keep that pointer.
     std::map<std::tuple<const TSource*, uint32_t, int32_t>, uint32_t> CopiedDirectories;
+    // The values of more than 4 bytes copied so far, by their source, position and size, and where their copies lie.
+    std::map<std::tuple<const TSource*, uint32_t, int64_t>, uint32_t> CopiedValues;
     int64_t Drops = 0;
     // True once the budget is spent, or when the file has grown past what its 32-bit offsets and the one
     // write that hands it over can hold.
@@ -307,13 +309,23 @@ public:
             const uint32_t from = FSource.U32(e.Field.data());
             if (!FSource.Holds(from, size))
                 continue; // a block the source does not hold is not made up
-            FOut.Align();
-            const auto at = static_cast<uint32_t>(FOut.Position());
-            if (e.Tag != kMakerNote)
-                FOut.CopyFrom(FSource, from, size);
-            else if (!CopyMakerNote(from, size, at)) {
-                FRefused = true;
-                return false;
+            // Values several entries name (the XMP packet every page names) are copied once; a maker note is
+            // moved where its copy lies.
+            const std::tuple<const TSource*, uint32_t, int64_t> key{&FSource, from, size};
+            const auto copied = FOut.CopiedValues.find(key);
+            uint32_t at = 0;
+            if (e.Tag != kMakerNote && copied != FOut.CopiedValues.end()) {
+                at = copied->second;
+            } else {
+                FOut.Align();
+                at = static_cast<uint32_t>(FOut.Position());
+                if (e.Tag != kMakerNote) {
+                    FOut.CopyFrom(FSource, from, size);
+                    FOut.CopiedValues.emplace(key, at);
+                } else if (!CopyMakerNote(from, size, at)) {
+                    FRefused = true;
+                    return false;
+                }
             }
             TRawEntry moved = e;
             moved.Field = FOut.Bytes32(at);

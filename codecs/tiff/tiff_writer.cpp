@@ -2,6 +2,7 @@
 // the file header or the place in an existing chain, and the directory written last.
 #include "codecs/tiff/tiff_writer.h"
 
+#include "codecs/common/page_walks.h"
 #include "codecs/params/io_params.h"
 #include "codecs/tiff/tiff_tag_numbers.h"
 #include "codecs/tiff/tiff_write_internal.h"
@@ -13,6 +14,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
 #include <set>
 
 namespace qm::tiff {
@@ -334,26 +338,65 @@ void AddResolutionAndDescription(TTIFFEntryList& List, const TIOParamsVals& Para
     List.AddShort(kResolutionUnit, 2);
 }
 
+// The blocks a save of many pages wrote so far, by tag and by the identity of what holds them, and where: a block
+// that several pages hold (the one XMP packet every page of the file they were read from named) is written once,
+// with every page pointing at it. Each entry keeps its block alive, so that no other block can take its identity
+// while the save runs.
+struct TWrittenBlocks
+{
+    struct TWritten
+    {
+        uint16_t Type = 0;
+        uint32_t Count = 0;
+        uint32_t Value = 0;
+        std::shared_ptr<const void> Alive;
+    };
+    std::map<std::pair<uint16_t, const void*>, TWritten> Blocks;
+};
+
+// Adds the block Bytes gives for Tag (counted in values of Type), or an entry pointing at the block of the same
+// holder written for a page before: a holder's block never changes, so its identity stands for its bytes.
+void AddBlockOnce(TTIFFEntryList& List, TWrittenBlocks* Written, uint16_t Tag, uint16_t Type,
+                  std::shared_ptr<const void> Holder, const std::function<std::vector<uint8_t>()>& Bytes)
+{
+    const std::pair<uint16_t, const void*> key{Tag, Holder.get()};
+    if (Written != nullptr && Holder != nullptr) {
+        const auto found = Written->Blocks.find(key);
+        if (found != Written->Blocks.end() && found->second.Type == Type) {
+            List.AddEntry({Tag, Type, found->second.Count, found->second.Value});
+            return;
+        }
+    }
+    const std::vector<uint8_t> bytes = Bytes();
+    const auto count = static_cast<uint32_t>(bytes.size() / static_cast<size_t>(TIFFTagTypeSize(Type)));
+    List.AddBlock(Tag, Type, count, bytes);
+    if (Written != nullptr && Holder != nullptr && bytes.size() > 4)
+        Written->Blocks[key] = {Type, count, List.Entries().back().Value, std::move(Holder)};
+}
+
 void AddMetadataBlocks(TTIFFEntryList& List, TIOParamsVals& Params)
 {
-    std::vector<uint8_t> iptc;
-    Params.IPTC_Info.SaveToStandardBuffer(iptc, false);
-    if (!iptc.empty()) {
-        // Counted in LONGs, so the block is padded to whole LONGs rather than declared past its end.
-        iptc.resize((iptc.size() + 3) / 4 * 4, 0);
-        List.AddBlock(kIPTC, cvtLong, static_cast<uint32_t>(iptc.size() / 4), iptc);
-    }
-    if (!Params.XMP_Info.empty())
-        List.AddBlock(kXMP, cvtByte, static_cast<uint32_t>(Params.XMP_Info.size()),
-                      std::span(reinterpret_cast<const uint8_t*>(Params.XMP_Info.data()), Params.XMP_Info.size()));
-    if (Params.ImagingAnnot) {
-        const std::vector<uint8_t> annot = Params.ImagingAnnot->SaveToStandardBuffer();
-        if (!annot.empty())
-            List.AddBlock(kAnnotations, cvtByte, static_cast<uint32_t>(annot.size()), annot);
-    }
+    TWrittenBlocks* written = qm::TPageWalkScope::KeptWrite<TWrittenBlocks>(List.Out().Stream(), List.Base());
+    if (Params.IPTC_Info.GetCount() > 0)
+        AddBlockOnce(List, written, kIPTC, cvtLong, Params.IPTC_Info.KeepAlive(), [&Params] {
+            std::vector<uint8_t> iptc;
+            Params.IPTC_Info.SaveToStandardBuffer(iptc, false);
+            // Counted in LONGs, so the block is padded to whole LONGs rather than declared past its end.
+            iptc.resize((iptc.size() + 3) / 4 * 4, 0);
+            return iptc;
+        });
+    const qm::TSharedText& xmp = Params.XMP_Info;
+    if (!xmp.empty())
+        AddBlockOnce(List, written, kXMP, cvtByte, xmp.KeepAlive(),
+                     [&xmp] { return std::vector<uint8_t>(xmp.begin(), xmp.end()); });
+    const TCVImagingAnnot* annotations = Params.ImagingAnnot.get();
+    if (annotations != nullptr && annotations->GetObjectsCount() > 0)
+        AddBlockOnce(List, written, kAnnotations, cvtByte, annotations->KeepAlive(),
+                     [annotations] { return annotations->SaveToStandardBuffer(); });
     const TCVICC* icc = Params.InputICC.get();
     if (icc && icc->IsValid() && !icc->GetConverted() && icc->GetProfileSize() > 0)
-        List.AddBlock(kICCProfile, cvtUndefined, static_cast<uint32_t>(icc->GetProfileSize()), icc->GetProfileBytes());
+        AddBlockOnce(List, written, kICCProfile, cvtUndefined, icc->KeepAlive(),
+                     [icc] { return icc->GetProfileBytes(); });
 }
 
 void AddPageTags(TTIFFEntryList& List, const TTIFFPageSettings& Page, const TIOParamsVals& Params)

@@ -220,8 +220,7 @@ TCVICC::~TCVICC()
 void TCVICC::Clear()
 {
     CloseProfileFromRaw();
-    FProfileBytes.clear();
-    FProfileBytes.shrink_to_fit();
+    FProfileBytes.reset();
     FConverted = false;
     // The texts describe the bytes, which are gone.
     FNoticeText.clear();
@@ -233,7 +232,7 @@ void TCVICC::LoadFromBuffer(const void* Buffer, int32_t Size)
     Clear();
     if (Buffer != nullptr && Size > 0) {
         const auto* bytes = static_cast<const uint8_t*>(Buffer);
-        FProfileBytes.assign(bytes, bytes + Size);
+        FProfileBytes = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + Size);
     }
     OpenProfileFromRaw();
 }
@@ -254,9 +253,10 @@ void TCVICC::LoadFromStream(TStream* Stream, bool WholeStream)
     }
     // Never more than the stream holds: a length from the stream takes no memory the bytes do not back.
     wanted = std::clamp<int64_t>(wanted, 0, std::numeric_limits<int32_t>::max());
-    FProfileBytes.resize(static_cast<size_t>(wanted));
-    const int32_t read = wanted > 0 ? Stream->Read(FProfileBytes.data(), static_cast<int32_t>(wanted)) : 0;
-    FProfileBytes.resize(static_cast<size_t>(std::max(read, 0)));
+    auto bytes = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(wanted));
+    const int32_t read = wanted > 0 ? Stream->Read(bytes->data(), static_cast<int32_t>(wanted)) : 0;
+    bytes->resize(static_cast<size_t>(std::max(read, 0)));
+    FProfileBytes = std::move(bytes);
     OpenProfileFromRaw();
 }
 
@@ -269,7 +269,7 @@ void TCVICC::SaveToStream(TStream* Stream, bool RawOnly) const
         Stream->WriteBuffer(length, 4);
     }
     if (size > 0)
-        Stream->WriteBuffer(FProfileBytes.data(), size);
+        Stream->WriteBuffer(GetProfileBytes().data(), size);
 }
 
 void TCVICC::LoadFromFile(const std::string& FileName)
@@ -280,20 +280,29 @@ void TCVICC::LoadFromFile(const std::string& FileName)
 
 void TCVICC::Assign(const TCVICC* Source)
 {
-    std::vector<uint8_t> bytes;
-    if (Source != nullptr)
-        bytes = Source->FProfileBytes;
+    if (Source == this)
+        return;
     Clear();
-    FProfileBytes = std::move(bytes);
-    OpenProfileFromRaw();
+    if (Source == nullptr)
+        return;
+    // Neither holder changes the bytes or the opened profile, so both hold one of each (the pages of a file that
+    // name one profile hold it once); the transform stays each holder's own.
+    FProfileBytes = Source->FProfileBytes;
+    if (FProfileBytes != nullptr) {
+        FSystemProfile = Source->FSystemProfile;
+        FProfileSerial = Source->FProfileSerial;
+        FNoticeText = Source->FNoticeText;
+        FDescriptionText = Source->FDescriptionText;
+    }
 }
 
 void TCVICC::OpenProfileFromRaw()
 {
     CloseProfileFromRaw();
-    if (!FProfileBytes.empty())
-        OpenProfile(qm::ColourProfileHandle(
-            cmsOpenProfileFromMem(FProfileBytes.data(), static_cast<cmsUInt32Number>(FProfileBytes.size()))));
+    const std::vector<uint8_t>& bytes = GetProfileBytes();
+    if (!bytes.empty())
+        OpenProfile(
+            qm::ColourProfileHandle(cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()))));
     ExtractInfo();
 }
 
@@ -389,8 +398,8 @@ void TCVICC::Assign_sRGBProfile()
 
 std::vector<uint8_t> TCVICC::GetStorableBytes() const
 {
-    if (!FProfileBytes.empty() || !IsValid())
-        return FProfileBytes;
+    if (!GetProfileBytes().empty() || !IsValid())
+        return GetProfileBytes();
     cmsUInt32Number size = 0;
     if (!cmsSaveProfileToMem(FSystemProfile.get(), nullptr, &size) || size < 128)
         return {};
@@ -428,7 +437,7 @@ void TCVICC::ExtractInfo()
 {
     FNoticeText.clear();
     FDescriptionText.clear();
-    const std::span<const uint8_t> bytes(FProfileBytes);
+    const std::span<const uint8_t> bytes(GetProfileBytes());
     const auto size = static_cast<int64_t>(bytes.size());
     if (size < 132)
         return;

@@ -81,7 +81,7 @@ public:
     void SaveToStream(TStream* Stream, bool RawOnly) const;
     // Reads the whole file; a file that cannot be opened raises the file stream's exception.
     void LoadFromFile(const std::string& FileName);
-    // Copies Source's bytes (none when Source is nil) and opens them.
+    // Takes Source's bytes and the profile opened from them (none when Source is nil), held once by both.
     void Assign(const TCVICC* Source);
 
     // Opens the bytes as a profile (a failure leaves none open), then reads their texts.
@@ -127,11 +127,15 @@ public:
     // Reads the copyright ("cprt") and description ("desc") texts from the bytes, never outside them.
     void ExtractInfo();
 
-    const std::vector<uint8_t>& GetProfileBytes() const { return FProfileBytes; }
+    const std::vector<uint8_t>& GetProfileBytes() const { return FProfileBytes ? *FProfileBytes : FNoBytes; }
     // The bytes a stored copy of the profile takes: its own, or for the built-in sRGB profile (which keeps
     // none) the bytes of an equal profile, with a fixed creation date so that every save gives the same bytes.
     std::vector<uint8_t> GetStorableBytes() const;
-    int32_t GetProfileSize() const { return static_cast<int32_t>(FProfileBytes.size()); }
+    int32_t GetProfileSize() const { return static_cast<int32_t>(GetProfileBytes().size()); }
+    // The bytes' identity: two holders hold one profile exactly when their identities are equal (nullptr for
+    // none); KeepAlive keeps the bytes alive for one who remembers it.
+    const void* Identity() const { return FProfileBytes.get(); }
+    std::shared_ptr<const void> KeepAlive() const { return FProfileBytes; }
     bool GetConverted() const { return FConverted; }
     const std::string& GetNoticeText() const { return FNoticeText; }
     const std::string& GetDescriptionText() const { return FDescriptionText; }
@@ -142,8 +146,11 @@ private:
     bool ApplyRows(TCVBitmap& Source, int32_t InFormat, TCVBitmap& Target, int32_t OutFormat, TCVICC* Dest,
                    int32_t Key1, int32_t Key2);
 
-    std::vector<uint8_t> FProfileBytes;
-    qm::ColourProfileHandle FSystemProfile;
+    // Shared by the holders assigned from this one, with the profile opened from them: no holder changes either
+    // in place.
+    std::shared_ptr<const std::vector<uint8_t>> FProfileBytes;
+    std::vector<uint8_t> FNoBytes;
+    std::shared_ptr<void> FSystemProfile;
     // Tells one opened profile from every other, so that a cached transform is never used towards a profile
     // that replaced the one it was made for; 0 while none is open.
     uint64_t FProfileSerial = 0;

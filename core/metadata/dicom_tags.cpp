@@ -17,7 +17,7 @@ constexpr size_t kTagRecordSize = 16;
 
 const TCVDICOMTag* TCVDICOMTags::GetTag(int32_t I) const
 {
-    return I >= 0 && I < GetCount() ? &FTags[static_cast<size_t>(I)] : nullptr;
+    return I >= 0 && I < GetCount() ? &FTags.Get()[static_cast<size_t>(I)] : nullptr;
 }
 
 int32_t TCVDICOMTags::AddTag(uint16_t Group, uint16_t Element, const std::string& VR, const void* Data, int32_t Length)
@@ -33,16 +33,16 @@ int32_t TCVDICOMTags::AddTag(uint16_t Group, uint16_t Element, const std::string
         tag.Data.push_back(0);
         tag.DataLength = Length;
     }
-    FTags.push_back(std::move(tag));
+    FTags.Edit().push_back(std::move(tag));
     return GetCount() - 1;
 }
 
 int32_t TCVDICOMTags::IndexOf(uint16_t Group, uint16_t Element) const
 {
-    const auto found = std::find_if(FTags.begin(), FTags.end(), [&](const TCVDICOMTag& Tag) {
-        return Tag.Group == Group && Tag.Element == Element;
-    });
-    return found == FTags.end() ? -1 : static_cast<int32_t>(found - FTags.begin());
+    const std::vector<TCVDICOMTag>& tags = FTags.Get();
+    const auto found = std::find_if(
+        tags.begin(), tags.end(), [&](const TCVDICOMTag& Tag) { return Tag.Group == Group && Tag.Element == Element; });
+    return found == tags.end() ? -1 : static_cast<int32_t>(found - tags.begin());
 }
 
 std::string TCVDICOMTags::GetTagString(int32_t I) const
@@ -58,13 +58,13 @@ std::string TCVDICOMTags::GetTagString(int32_t I) const
 void TCVDICOMTags::DeleteTag(int32_t I)
 {
     if (GetTag(I) != nullptr)
-        FTags.erase(FTags.begin() + I);
+        FTags.Edit().erase(FTags.Edit().begin() + I);
 }
 
 void TCVDICOMTags::Assign(const TCVDICOMTags* Source)
 {
     if (Source != nullptr && Source != this)
-        FTags = Source->FTags;
+        FTags = Source->FTags; // shared until either list changes
 }
 
 void TCVDICOMTags::SaveToStream(TStream* Stream) const
@@ -72,7 +72,7 @@ void TCVDICOMTags::SaveToStream(TStream* Stream) const
     qm::RecordWriter w;
     w.WriteU8(1);
     w.WriteI32(GetCount());
-    for (const TCVDICOMTag& tag : FTags) {
+    for (const TCVDICOMTag& tag : FTags.Get()) {
         w.WriteU16(tag.Group);
         w.WriteU16(tag.Element);
         w.WriteBytes(tag.VR.data(), tag.VR.size());
@@ -90,7 +90,7 @@ void TCVDICOMTags::LoadFromStream(TStream* Stream)
     std::array<uint8_t, kListHeadSize> head{};
     Stream->ReadBuffer(head.data(), 1);
     if (head[0] == 0) {
-        FTags.clear();
+        FTags.Reset();
         return;
     }
     Stream->ReadBuffer(head.data() + 1, 4);
@@ -119,5 +119,5 @@ void TCVDICOMTags::LoadFromStream(TStream* Stream)
         }
         loaded.push_back(std::move(tag));
     }
-    FTags = std::move(loaded);
+    FTags.Replace(std::move(loaded));
 }

@@ -1,6 +1,7 @@
 // The data elements of a DICOM file, kept for display: group, element, value representation and raw value.
 #pragma once
 
+#include "core/base/copy_on_write.h"
 #include "platform/base/types.h"
 
 #include <array>
@@ -24,7 +25,7 @@ struct TCVDICOMTag
 class TCVDICOMTags : public TObject
 {
 public:
-    int32_t GetCount() const { return static_cast<int32_t>(FTags.size()); }
+    int32_t GetCount() const { return static_cast<int32_t>(FTags->size()); }
     // The element at I, or nil out of range.
     const TCVDICOMTag* GetTag(int32_t I) const;
     // Appends a copy of Length bytes of Data (none for a negative Length or nil Data); VR is kept only when it
@@ -36,9 +37,11 @@ public:
     std::string GetTagString(int32_t I) const;
     // Removes element I; ignored out of range.
     void DeleteTag(int32_t I);
-    void Clear() { FTags.clear(); }
-    // Replaces the elements by deep copies of Source's; nil is ignored.
+    void Clear() { FTags.Reset(); }
+    // Replaces the elements by Source's (held once by both until either changes); nil is ignored.
     void Assign(const TCVDICOMTags* Source);
+    // Two lists hold one set of elements exactly when their identities are equal.
+    const void* Identity() const { return FTags.Identity(); }
 
     // Stored layout, little-endian: one byte 1, int32 count N, then per element a 16-byte record (uint16 group,
     // uint16 element, 2 bytes VR, 2 zero bytes, 4 bytes that once held the value's address and are written as
@@ -50,5 +53,7 @@ public:
     void LoadFromStream(TStream* Stream);
 
 private:
-    std::vector<TCVDICOMTag> FTags;
+    // Shared with the lists assigned from this one (every frame of a file holds the file's elements) until one
+    // changes.
+    qm::TCopyOnWrite<std::vector<TCVDICOMTag>> FTags;
 };

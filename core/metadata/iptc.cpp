@@ -79,20 +79,20 @@ TCVIPTCInfoList::TItem TCVIPTCInfoList::MakeItem(int32_t RecordNumber, int32_t D
 TCVIPTCInfoList::TItem& TCVIPTCInfoList::At(int32_t I)
 {
     qm::CheckListIndex(I, GetCount());
-    return FItems[static_cast<size_t>(I)];
+    return FItems.Edit()[static_cast<size_t>(I)];
 }
 
 const TCVIPTCInfoList::TItem& TCVIPTCInfoList::At(int32_t I) const
 {
     qm::CheckListIndex(I, GetCount());
-    return FItems[static_cast<size_t>(I)];
+    return FItems.Get()[static_cast<size_t>(I)];
 }
 
 std::string TCVIPTCInfoList::GetStrings(int32_t I) const
 {
     if (I < 0 || I >= GetCount())
         return {};
-    const auto& data = FItems[static_cast<size_t>(I)].Data;
+    const auto& data = FItems.Get()[static_cast<size_t>(I)].Data;
     return std::string(data.begin(), data.end());
 }
 
@@ -131,7 +131,7 @@ int32_t TCVIPTCInfoList::AddStringItem(int32_t RecordNumber, int32_t DataSet, co
 
 int32_t TCVIPTCInfoList::AddBufferItem(int32_t RecordNumber, int32_t DataSet, const void* Buffer, int32_t Length)
 {
-    FItems.push_back(MakeItem(RecordNumber, DataSet, Buffer, Length));
+    FItems.Edit().push_back(MakeItem(RecordNumber, DataSet, Buffer, Length));
     FModified = true;
     return GetCount() - 1;
 }
@@ -139,14 +139,16 @@ int32_t TCVIPTCInfoList::AddBufferItem(int32_t RecordNumber, int32_t DataSet, co
 void TCVIPTCInfoList::InsertStringItem(int32_t Index, int32_t RecordNumber, int32_t DataSet, const std::string& S)
 {
     qm::CheckListIndex(Index, GetCount() + 1);
-    FItems.insert(FItems.begin() + Index, MakeItem(RecordNumber, DataSet, S.data(), static_cast<int64_t>(S.size())));
+    std::vector<TItem>& items = FItems.Edit();
+    items.insert(items.begin() + Index, MakeItem(RecordNumber, DataSet, S.data(), static_cast<int64_t>(S.size())));
     FModified = true;
 }
 
 int32_t TCVIPTCInfoList::IndexOf(int32_t RecordNumber, int32_t DataSet) const
 {
-    for (size_t i = 0; i < FItems.size(); ++i)
-        if (FItems[i].RecordNumber == RecordNumber && FItems[i].DataSet == DataSet)
+    const std::vector<TItem>& items = FItems.Get();
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].RecordNumber == RecordNumber && items[i].DataSet == DataSet)
             return static_cast<int32_t>(i);
     return -1;
 }
@@ -154,13 +156,14 @@ int32_t TCVIPTCInfoList::IndexOf(int32_t RecordNumber, int32_t DataSet) const
 void TCVIPTCInfoList::DeleteItem(int32_t I)
 {
     qm::CheckListIndex(I, GetCount());
-    FItems.erase(FItems.begin() + I);
+    std::vector<TItem>& items = FItems.Edit();
+    items.erase(items.begin() + I);
     FModified = true;
 }
 
 void TCVIPTCInfoList::Clear()
 {
-    FItems.clear();
+    FItems.Reset();
     FModified = true;
 }
 
@@ -169,7 +172,7 @@ void TCVIPTCInfoList::Assign(const TCVIPTCInfoList* Source)
     if (Source == nullptr)
         return;
     if (Source != this)
-        FItems = Source->FItems;
+        FItems = Source->FItems; // shared until either list changes
     FModified = true;
 }
 
@@ -181,7 +184,7 @@ void TCVIPTCInfoList::SaveToStream(TStream* Stream) const
     w.WriteI32(0);
     w.WriteI32(GetCount());
     Stream->WriteBuffer(w.Bytes().data(), kStoredDatasetsHead);
-    for (const TItem& item : FItems) {
+    for (const TItem& item : FItems.Get()) {
         qm::RecordWriter head;
         head.WriteI32(item.RecordNumber);
         head.WriteI32(item.DataSet);
@@ -212,7 +215,7 @@ void TCVIPTCInfoList::LoadFromStream(TStream* Stream)
         Stream->ReadBuffer(item.Data.data(), length);
         loaded.push_back(std::move(item));
     }
-    FItems = std::move(loaded);
+    FItems.Replace(std::move(loaded));
     FModified = true;
 }
 
@@ -221,19 +224,22 @@ void TCVIPTCInfoList::LoadFromStream(TStream* Stream)
 void TCVIPTCInfoList::SaveToStandardBuffer(std::vector<uint8_t>& Buffer, bool ResourceWrapper) const
 {
     Buffer.clear();
-    if (FItems.empty())
+    if (FItems->empty())
         return;
+    // The head is set in place, in a buffer of its size: appending it to the empty buffer draws GCC 12's false
+    // bounds warning.
     if (ResourceWrapper) {
-        Buffer.insert(Buffer.end(), kResourceSignature.begin(), kResourceSignature.end());
-        Buffer.insert(Buffer.end(), kIptcResource.begin(), kIptcResource.end());
-        AppendBigEndian(Buffer, 0, 2); // empty resource name
-        AppendBigEndian(Buffer, 0, 4); // IIM size, patched below
+        // The signature, the resource tag, an empty resource name and the IIM size (zero, patched below).
+        Buffer.resize(kWrapperSizeOffset + 4);
+        std::memcpy(Buffer.data(), kResourceSignature.data(), kResourceSignature.size());
+        std::memcpy(Buffer.data() + kResourceSignature.size(), kIptcResource.data(), kIptcResource.size());
     } else {
-        Buffer.insert(Buffer.end(), kRecordVersion.begin(), kRecordVersion.end());
+        Buffer.resize(kRecordVersion.size());
+        std::memcpy(Buffer.data(), kRecordVersion.data(), kRecordVersion.size());
     }
 
     uint32_t total = 0;
-    for (const TItem& item : FItems) {
+    for (const TItem& item : FItems.Get()) {
         const auto length = static_cast<int64_t>(item.Data.size());
         if ((item.RecordNumber == 2 && item.DataSet == 0) || length == 0)
             continue;

@@ -1,9 +1,11 @@
 // IPTC-IIM datasets of a picture: the list, its stream form and the standard IIM buffer the file formats carry.
 #pragma once
 
+#include "core/base/copy_on_write.h"
 #include "platform/base/types.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,7 @@ class TCVIPTCInfoList : public TObject
 public:
     TCVIPTCInfoList() = default;
 
-    int32_t GetCount() const { return static_cast<int32_t>(FItems.size()); }
+    int32_t GetCount() const { return static_cast<int32_t>(FItems->size()); }
     bool GetModified() const { return FModified; }
     void SetModified(bool Value) { FModified = Value; }
 
@@ -38,8 +40,12 @@ public:
     int32_t IndexOf(int32_t RecordNumber, int32_t DataSet) const;
     void DeleteItem(int32_t I);
     void Clear();
-    // Replaces the datasets by copies of Source's; nil is ignored.
+    // Replaces the datasets by Source's (held once by both until either changes); nil is ignored.
     void Assign(const TCVIPTCInfoList* Source);
+    // Two lists hold one set of datasets exactly when their identities are equal (a writer writes such a set once);
+    // KeepAlive keeps the set alive for one who remembers its identity.
+    const void* Identity() const { return FItems.Identity(); }
+    std::shared_ptr<const void> KeepAlive() const { return FItems.KeepAlive(); }
 
     // Stored layout, little-endian: int32 0, int32 count N, then per dataset int32 record number, int32 dataset
     // number, int32 length L and the L bytes. Loading replaces the list and sets Modified; a negative count
@@ -70,6 +76,7 @@ private:
     const TItem& At(int32_t I) const;
     void ReadDatasets(const uint8_t* Buffer, int64_t Length, int64_t Position);
 
-    std::vector<TItem> FItems;
+    // Shared with the lists assigned from this one (the pages of a file that name one block) until one changes.
+    qm::TCopyOnWrite<std::vector<TItem>> FItems;
     bool FModified = false;
 };

@@ -2,6 +2,7 @@
 // or PDF file.
 #include "io/multi/corvane_mio.h"
 
+#include "codecs/common/page_walks.h"
 #include "codecs/gif/gif.h"
 #include "codecs/ico/ico.h"
 #include "codecs/pcx/pcx.h"
@@ -240,6 +241,8 @@ void TCorvaneMIO::WriteLoopingGIF(TStream* Stream)
 
 void TCorvaneMIO::WriteTIFF(TStream* Stream)
 {
+    // A block several images hold (the XMP packet every page of the file they came from named) is written once.
+    const qm::TPageWalkScope written(Stream);
     SaveImages(Stream, {true, [Stream](int32_t Index, std::unique_ptr<TCVBitmap> Picture, TIOParamsVals& Params,
                                        TProgressRec& Progress) {
                             if (TIFFWriteStream(Stream, Index > 0, Picture.get(), Params, Progress) == 0)

@@ -2,6 +2,7 @@
 // loader thread, look-ahead, release of far pictures, cancelling; and the placeholder for unreadable pictures.
 #include "view/thumbnails/thumbnail_view.h"
 
+#include "codecs/common/page_walks.h"
 #include "codecs/ico/icon_handles.h"
 #include "core/base/text_utils.h"
 #include "io/component/corvane_io.h"
@@ -140,7 +141,10 @@ bool TCorvaneMView::ObtainImageNow(int32_t idx)
                 IO.SetAborting(true);
                 return;
             }
-            LoadMultiOnDemand(&IO, frame, delay);
+            {
+                const qm::TPageWalkScope walks(*file.Walks, IO.Params().FileName);
+                LoadMultiOnDemand(&IO, frame, delay);
+            }
             if (IO.GetAborting() || charged)
                 return;
             const int64_t cost = qm::KeptPictureCost(*IO.GetCVBitmap());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "codecs/common/codec_guard.h"
+#include "codecs/common/page_walks.h"
 #include "core/base/defs.h"
 #include "core/base/scroll_params.h"
 #include "core/base/soft_shadow.h"
@@ -377,6 +378,9 @@ public:
     // frame's read is a load of the file with its own budget; the frames the view keeps are charged to the file's
     // explicitly, each its pixels and record (qm::KeptPictureCost). A frame read again is charged once; once a
     // frame was refused, the frames not read yet fail unread.
+    // What the reads of its frames found on their way (the file's tables, a GIF's screen as the last frame read
+    // left it) is kept for the next frame, so that showing n frames one after another costs time in proportion
+    // to n.
     struct TOnDemandFile
     {
         explicit TOnDemandFile(const std::string& FileName);
@@ -384,6 +388,7 @@ public:
         qm::TAllocationAccount Kept;
         std::set<int32_t> Charged;
         bool Spent = false;
+        std::unique_ptr<qm::TPageWalks> Walks = std::make_unique<qm::TPageWalks>();
     };
     // The file of many frames named before the "::" of Name; Frame is the number after it (0 when not a number).
     TOnDemandFile& GetOnDemandFile(const std::string& Name, int32_t& Frame);

@@ -314,6 +314,12 @@ TEST(ImagingAnnotBlock, AssignCopiesDeeplyAndTheParametersResetDropsThem)
     EXPECT_EQ(copy.GetObject(0)->Points[0], (TPoint{20, 30}));
     EXPECT_EQ(copy.GetObject(2)->Text, "two\r\nlines");
     EXPECT_TRUE(SameColours(*copy.GetObject(3)->Image, *Picture(7, 3)));
+    // A mark handed out may be changed after the annotations were assigned elsewhere: the others keep theirs.
+    TCVImagingObject* handedOut = original.GetObject(0);
+    TCVImagingAnnot later(nullptr);
+    later.Assign(&original);
+    handedOut->Points[0] = {5, 5};
+    EXPECT_EQ(later.GetObject(0)->Points[0], (TPoint{99, 99}));
     original.Clear();
     EXPECT_EQ(copy.GetObjectsCount(), 4);
 

@@ -392,7 +392,7 @@ TEST(TIOParamsVals, ResetInfoForgetsWhatTheLastReadLeftAndKeepsTheFileType)
     EXPECT_EQ(p.ImagingAnnot, nullptr);
     EXPECT_EQ(p.EXIF_Make, "");
     EXPECT_EQ(p.TIFF_DocumentName + p.TIFF_ImageDescription + p.TIFF_PageName, "");
-    EXPECT_EQ(p.TGA_Descriptor + p.TGA_Author + p.TGA_ImageName + p.XMP_Info, "");
+    EXPECT_EQ(p.TGA_Descriptor + p.TGA_Author + p.TGA_ImageName + p.XMP_Info.Get(), "");
     EXPECT_EQ(p.InputICC, nullptr);
     EXPECT_NE(p.OutputICC, nullptr) << "only the input profile belongs to the file read";
     EXPECT_EQ(p.FileType, 3);

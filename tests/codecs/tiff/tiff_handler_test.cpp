@@ -39,6 +39,17 @@ TBytes WriteBytes(TCVTIFFHandler& Handler)
     return TBytes(memory, memory + stream.GetSize());
 }
 
+// The value of the entry for Tag in directory Page of File: for a block, its offset.
+uint32_t EntryValue(const TBytes& File, int32_t Page, uint16_t Tag)
+{
+    TCVMemStream stream(File.data(), static_cast<int32_t>(File.size()));
+    TCVTIFTagsReader reader(&stream, Page);
+    for (const TTIFFTAG& e : reader.GetEnv().Tags)
+        if (e.Tag == Tag)
+            return e.Value;
+    return 0;
+}
+
 std::string Tiffdump(const std::string& File)
 {
     const TBytes out = CommandOutput("tiffdump '" + File + "'", kLibtiffTools);
@@ -548,26 +559,37 @@ TEST(TiffHandler, ImageDataIsReadOnlyWhereTheStreamHoldsIt)
     EXPECT_EQ(ReadFileBytes(folder.Prefix() + "strips"), Concat({first, tail}));
 }
 
-TEST(TiffHandler, EntriesNamingOneRegionOverAndOverAreRefused)
+// Entries whose values lie in the file: 1000 of them naming one region of 50,000 bytes hold it once, read and
+// written once; 1000 naming regions that overlap, each a byte further on, would copy the file hundreds of times
+// over and are refused.
+TEST(TiffHandler, EntriesNamingOneRegionHoldItOnceAndOverlappingRegionsAreRefused)
 {
-    // Each entry's values lie in the file, but together they would copy the file hundreds of times over.
     constexpr uint32_t kRegion = 50000;
     constexpr uint16_t kEntries = 1000;
-    TTiffAppender b(false);
-    const uint32_t region = b.Data(TBytes(kRegion, 7));
-    std::vector<TTiffAppender::TEntrySpec> entries;
-    for (uint16_t i = 0; i < kEntries; ++i)
-        entries.push_back({static_cast<uint16_t>(40000 + i), ttUndefined, kRegion, b.Long(region)});
-    b.SetFirst(b.Directory(entries));
-    ASSERT_GT(int64_t{kRegion} * kEntries,
-              qm::CodecBlockBudget(static_cast<int64_t>(b.Bytes.size()), qm::kCopiedDataExpansion));
-    TCVTIFFHandler handler;
-    ASSERT_TRUE(handler.ReadFile(kData + "grey.tif"));
-    TCVMemStream stream(b.Bytes.data(), static_cast<int32_t>(b.Bytes.size()));
-    EXPECT_FALSE(handler.InsertTIFFStream(&stream, 0));
-    EXPECT_EQ(handler.GetPagesCount(), 1);
-    EXPECT_FALSE(ReadBytes(handler, b.Bytes));
-    EXPECT_EQ(handler.GetPagesCount(), 0);
+    for (const bool overlapping : {false, true}) {
+        SCOPED_TRACE(overlapping ? "overlapping regions" : "one region");
+        TTiffAppender b(false);
+        const uint32_t region = b.Data(TBytes(kRegion + kEntries, 7));
+        std::vector<TTiffAppender::TEntrySpec> entries;
+        for (uint16_t i = 0; i < kEntries; ++i)
+            entries.push_back(
+                {static_cast<uint16_t>(40000 + i), ttUndefined, kRegion, b.Long(region + (overlapping ? i : 0))});
+        b.SetFirst(b.Directory(entries));
+        ASSERT_GT(int64_t{kRegion} * kEntries,
+                  qm::CodecBlockBudget(static_cast<int64_t>(b.Bytes.size()), qm::kCopiedDataExpansion));
+        TCVTIFFHandler handler;
+        ASSERT_TRUE(handler.ReadFile(kData + "grey.tif"));
+        TCVMemStream stream(b.Bytes.data(), static_cast<int32_t>(b.Bytes.size()));
+        EXPECT_EQ(handler.InsertTIFFStream(&stream, 0), !overlapping);
+        EXPECT_EQ(handler.GetPagesCount(), overlapping ? 1 : 2);
+        EXPECT_EQ(ReadBytes(handler, b.Bytes), !overlapping);
+        EXPECT_EQ(handler.GetPagesCount(), overlapping ? 0 : 1);
+        if (!overlapping) {
+            const TBytes written = WriteBytes(handler);
+            EXPECT_LE(written.size(), b.Bytes.size());
+            EXPECT_EQ(EntryValue(written, 0, 40000), EntryValue(written, 0, 40999));
+        }
+    }
 }
 
 // An old-style JPEG page: its strip and the three tables repeat parts of the interchange stream.
@@ -901,6 +923,33 @@ TEST(TiffHandler, PagesSharingOneExifDirectoryHoldItOnce)
         TCVMemStream stream(written.data(), static_cast<int32_t>(written.size()));
         TCVTIFTagsReader top(&stream, page);
         EXPECT_EQ(TCVTIFTagsReader(top, 34665).TagLength(37510), kComment);
+    }
+}
+
+// Pages that each name one metadata block of 500 KB (tests/data/shared_pages/) hold its bytes once: the read
+// charges them once (copies for every page would ask for hundreds of times the file's budget), and the write
+// puts them down once with every page pointing at them.
+TEST(TiffHandler, PagesNamingOneBlockHoldItOnce)
+{
+    const std::pair<const char*, uint16_t> kFiles[] = {
+        {"tiff-shared-xmp.tif", 700},
+        {"tiff-shared-iptc.tif", 33723},
+        {"tiff-shared-icc.tif", 34675},
+        {"tiff-shared-annotations.tif", 32932},
+    };
+    for (const auto& [name, tag] : kFiles) {
+        SCOPED_TRACE(name);
+        const std::string path = TestDataDir() + "/shared_pages/" + name;
+        const TBytes original = ReadFileBytes(path);
+        TCVTIFFHandler handler;
+        ASSERT_TRUE(handler.ReadFile(path));
+        ASSERT_EQ(handler.GetPagesCount(), 466);
+        const TBytes written = WriteBytes(handler);
+        EXPECT_LE(written.size(), original.size() + 512);
+        const uint32_t first = EntryValue(written, 0, tag);
+        EXPECT_EQ(EntryValue(written, 465, tag), first);
+        TCVMemStream stream(written.data(), static_cast<int32_t>(written.size()));
+        EXPECT_EQ(TCVTIFTagsReader(&stream, 465).GetRawData(tag), TCVTIFTagsReader(path, 0).GetRawData(tag));
     }
 }
 

@@ -196,6 +196,24 @@ TEST(TiffPages, ADirectoryPagesShareIsCopiedOnce)
     EXPECT_EQ(TIFFGetDataLength(sub, 37510), 16384u);
 }
 
+// Pages that name one XMP packet keep naming one copy of it: deleting a page makes the file smaller, where a copy
+// for each page would make it hundreds of times the packet.
+TEST(TiffPages, ABlockPagesNameIsCopiedOnce)
+{
+    const TBytes original = ReadFileBytes(TestDataDir() + "/shared_pages/tiff-shared-xmp.tif");
+    int32_t kept = 0;
+    const TBytes file = Delete(original, {0}, kept);
+    ASSERT_EQ(kept, 465);
+    EXPECT_LT(file.size(), original.size());
+    const auto offset = [&file](int32_t Page) {
+        const TPageTags page(file, Page);
+        const int32_t at = TIFFFindTAG(700, page.Env());
+        return at < 0 ? 0u : page.Env().Tags[static_cast<size_t>(at)].Value;
+    };
+    EXPECT_NE(offset(0), 0u);
+    EXPECT_EQ(offset(464), offset(0));
+}
+
 // A hand-made one-page file: 4 x 2 grey at 8 bits, one strip of 8 bytes at offset 8, the directory at 16.
 // Extra entries (tag, type, count, value) join it in tag order.
 TBytes HandMadePage(bool WithCounts, uint32_t StripCount, uint16_t ExtraType,

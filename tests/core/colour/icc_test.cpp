@@ -268,6 +268,27 @@ TEST(ICCTransform, CacheIsKeyedByCodesKeysAndTheDestinationProfile)
     EXPECT_FALSE(srgb.IsTransforming());
 }
 
+// Holders assigned from one another hold one copy of the bytes and of the profile opened from them: each goes on
+// transforming through it when the other lets it go.
+TEST(ICCTransform, AHolderAssignedFromAnotherTransformsAfterTheOtherLetsTheProfileGo)
+{
+    const LcmsProfile linear = Stored<LcmsLinearRgb>();
+    TCVICC source;
+    Load(source, linear.get());
+    TCVICC copy;
+    copy.Assign(&source);
+    EXPECT_EQ(copy.Identity(), source.Identity());
+    source.Clear();
+    ASSERT_TRUE(copy.IsValid());
+    TCVICC dest;
+    dest.Assign_sRGBProfile();
+    const std::vector<uint8_t> run = Ramp(40, 3);
+    std::vector<uint8_t> out(run.size());
+    ASSERT_TRUE(copy.Transform(&dest, cvcmsBGR, cvcmsBGR, 1, 2, run.data(), out.data(), 40));
+    const LcmsProfile reference = LcmsSrgb();
+    EXPECT_EQ(out, Reference(linear.get(), kBGR, reference.get(), kBGR, run, 40));
+}
+
 TEST(ICCTransform, RefusalsLeaveTheOutputAlone)
 {
     TCVICC srgb;

@@ -114,6 +114,13 @@ TEST(DicomTags, IndexOfFindsTheFirstAndDeleteIgnoresIndexesOutOfRange)
     EXPECT_EQ(tags.GetCount(), 2);
     EXPECT_EQ(tags.IndexOf(0x0028, 0x0010), 1);
     EXPECT_EQ(tags.GetTag(1)->Data[0], 9);
+    // A list assigned from this one holds its elements until either changes; the change is its own.
+    TCVDICOMTags copy;
+    copy.Assign(&tags);
+    EXPECT_EQ(copy.Identity(), tags.Identity());
+    copy.DeleteTag(0);
+    EXPECT_EQ(copy.GetCount(), 1);
+    EXPECT_EQ(tags.GetCount(), 2);
 }
 
 TEST(DicomTags, LoadingIntoTheSameListReplacesItAndANegativeLengthReadsNoData)

@@ -285,7 +285,8 @@ TEST(TCVIPTCInfoList, CorruptStreamsRaiseTheReadErrorAndLeaveTheList)
     EXPECT_EQ(list.GetCount(), 0) << "a negative count loads nothing";
 }
 
-TEST(TCVIPTCInfoList, AssignCopiesDeeply)
+// The two lists hold one set of datasets until either changes; the change is its own.
+TEST(TCVIPTCInfoList, AssignSharesTheDatasetsUntilEitherChanges)
 {
     TCVIPTCInfoList source;
     source.AddStringItem(2, 120, "abc");
@@ -294,8 +295,14 @@ TEST(TCVIPTCInfoList, AssignCopiesDeeply)
     copy.AddStringItem(1, 1, "old");
     copy.Assign(&source);
     EXPECT_EQ(Datasets(copy), Datasets(source));
+    EXPECT_EQ(copy.Identity(), source.Identity());
     source.SetStrings(0, "changed");
     EXPECT_EQ(copy.GetStrings(0), "abc");
+    EXPECT_NE(copy.Identity(), source.Identity());
+    TCVIPTCInfoList third;
+    third.Assign(&copy);
+    third.DeleteItem(0);
+    EXPECT_EQ(copy.GetCount(), 2);
     copy.Assign(nullptr);
     EXPECT_EQ(copy.GetCount(), 2);
 }

@@ -452,22 +452,55 @@ TEST(ManyPictures, AStatedCountOrTinyPagesStayWithinTheFilesBudget)
 }
 
 // Files whose pages share what they carry besides their pixels (tests/data/shared_pages/, see its MAKE.txt): a
-// directory every page names, a comment every frame's read takes. Each loads whole every way in, every picture
-// holding the shared block as a read of one page gives it (once), and a picture saved writes it once.
+// directory or a metadata block every page names, an element every frame's read meets, a comment every frame's
+// read takes. Each loads whole every way in, every picture holding the shared block as a read of one page gives
+// it (once), the thumbnail view's pictures holding one block between them where a holder can be shared, and a
+// picture saved writes it once, as does the whole view saved.
 struct TSharedRow
 {
     TIOFileTypeCode FileType;
     const char* File;
-    const char* SavedAs; // the extension a picture of it is saved with
+    const char* SavedAs; // the extension a picture of it is saved with; nullptr for a format not written
     int32_t Count;
     // How much of the shared block a picture's parameters hold.
     size_t (*Held)(const TIOParamsVals& Params);
+    // What holds the block in a picture's parameters, which the pictures of one load share; nullptr where each
+    // picture holds a copy of its own (a few bytes, or a list of texts).
+    const void* (*Holder)(const TIOParamsVals& Params);
 };
 
+size_t IPTCBytes(const TIOParamsVals& Params)
+{
+    size_t bytes = 0;
+    for (int32_t i = 0; i < Params.IPTC_Info.GetCount(); ++i)
+        bytes += Params.IPTC_Info.GetStrings(i).size();
+    return bytes;
+}
+
+size_t DICOMElementBytes(const TIOParamsVals& Params)
+{
+    const int32_t at = Params.DICOM_Tags.IndexOf(0x0009, 0x1010);
+    return at < 0 ? 0 : static_cast<size_t>(Params.DICOM_Tags.GetTag(at)->DataLength);
+}
+
 const TSharedRow kSharedRows[] = {
-    {ioTIFF, "tiff-shared-exif.tif", ".tif", 64, [](const TIOParamsVals& p) { return p.EXIF_UserComment.size(); }},
+    {ioTIFF, "tiff-shared-exif.tif", ".tif", 64, [](const TIOParamsVals& p) { return p.EXIF_UserComment.size(); },
+     nullptr},
     {ioGIF, "gif-comment.gif", ".gif", 100,
-     [](const TIOParamsVals& p) { return static_cast<size_t>(p.GIF_Comments.GetCount()); }},
+     [](const TIOParamsVals& p) { return static_cast<size_t>(p.GIF_Comments.GetCount()); }, nullptr},
+    {ioTIFF, "tiff-shared-xmp.tif", ".tif", 466, [](const TIOParamsVals& p) { return p.XMP_Info.size(); },
+     [](const TIOParamsVals& p) { return p.XMP_Info.Identity(); }},
+    {ioTIFF, "tiff-shared-iptc.tif", ".tif", 466, IPTCBytes,
+     [](const TIOParamsVals& p) { return p.IPTC_Info.Identity(); }},
+    {ioTIFF, "tiff-shared-icc.tif", ".tif", 466,
+     [](const TIOParamsVals& p) { return p.InputICC ? static_cast<size_t>(p.InputICC->GetProfileSize()) : 0; },
+     [](const TIOParamsVals& p) { return p.InputICC ? p.InputICC->Identity() : nullptr; }},
+    // The count of marks: reading a mark itself would give the picture marks of its own, which a caller may change.
+    {ioTIFF, "tiff-shared-annotations.tif", ".tif", 466,
+     [](const TIOParamsVals& p) { return p.ImagingAnnot ? static_cast<size_t>(p.ImagingAnnot->GetObjectsCount()) : 0; },
+     [](const TIOParamsVals& p) { return p.ImagingAnnot ? p.ImagingAnnot->Identity() : nullptr; }},
+    {ioDICOM, "dicom-shared-element.dcm", nullptr, 320, DICOMElementBytes,
+     [](const TIOParamsVals& p) { return p.DICOM_Tags.Identity(); }},
 };
 
 std::string SharedFixture(const std::string& Name)
@@ -490,6 +523,7 @@ void ExpectSharedOnceEveryWay(const TSharedRow& Row)
     const std::string path = SharedFixture(Row.File);
     const size_t once = HeldAlone(format, path, Row);
     EXPECT_GT(once, 0u);
+    const TScratchFolder folder;
     {
         SCOPED_TRACE("the I/O component, the last page, and that picture saved");
         auto view = MakeComponent<TCorvaneView>(nullptr);
@@ -498,20 +532,33 @@ void ExpectSharedOnceEveryWay(const TSharedRow& Row)
         io.LoadFromFile(path);
         EXPECT_FALSE(io.GetAborting());
         EXPECT_EQ(Row.Held(io.Params()), once);
-        const TScratchFolder folder;
-        const std::string saved = folder.Prefix() + "saved" + Row.SavedAs;
-        io.SaveToFile(saved);
-        ASSERT_FALSE(io.GetAborting());
-        EXPECT_EQ(HeldAlone(format, saved, Row), once);
+        if (Row.SavedAs != nullptr) {
+            const std::string saved = folder.Prefix() + "saved" + Row.SavedAs;
+            io.SaveToFile(saved);
+            ASSERT_FALSE(io.GetAborting());
+            EXPECT_EQ(HeldAlone(format, saved, Row), once);
+        }
     }
     {
-        SCOPED_TRACE("the thumbnail view");
+        SCOPED_TRACE("the thumbnail view, and every picture of it saved");
         TMioView v;
         v.MIO->LoadFromFile(path);
         EXPECT_FALSE(v.MIO->GetAborting());
         ASSERT_EQ(v.View->GetImageCount(), Row.Count);
-        for (int32_t i = 0; i < Row.Count; ++i)
+        for (int32_t i = 0; i < Row.Count; ++i) {
             ASSERT_EQ(Row.Held(*v.MIO->GetParams(i)), once) << "picture " << i;
+            if (Row.Holder != nullptr) {
+                ASSERT_EQ(Row.Holder(*v.MIO->GetParams(i)), Row.Holder(*v.MIO->GetParams(0))) << "picture " << i;
+            }
+        }
+        // Saved whole, the file holds the block once: far less than a copy for every page would take.
+        if (Row.Holder != nullptr && Row.SavedAs != nullptr) {
+            const std::string saved = folder.Prefix() + "all" + Row.SavedAs;
+            v.MIO->SaveToFile(saved);
+            ASSERT_FALSE(v.MIO->GetAborting());
+            EXPECT_LT(FileSizeOf(saved), 2 * FileSizeOf(path));
+            EXPECT_EQ(HeldAlone(format, saved, Row), once);
+        }
     }
     {
         SCOPED_TRACE("the thumbnail view on demand");

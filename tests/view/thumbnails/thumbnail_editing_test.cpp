@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -263,30 +265,83 @@ TEST(ThumbnailEditing, MorphingSequenceRunsFromSourceToTarget)
     EXPECT_EQ(view->GetImageCount(), 7) << "unequal object counts, a non-24-bit picture or no objects add nothing";
 }
 
+// Whether Picture is frame Frame of File as the single loader reads it.
+bool IsFrameReadAlone(TCVBitmap& Picture, const std::string& File, int32_t Frame)
+{
+    TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(nullptr);
+    TCVBitmap alone;
+    io->SetAttachedCVBitmap(&alone);
+    io->Params().SetImageIndex(Frame);
+    io->LoadFromFile(File);
+    io->SetAttachedCVBitmap(nullptr);
+    return qm::test::SamePixels(Picture, alone);
+}
+
+// The frames of a file read as they are shown: each as the single loader reads it, in any order. A read goes on
+// from what the one before it found (the file's chain, the screen of an animation's frame before), so the
+// frames are read forwards, then backwards, then one after a jump.
 TEST(ThumbnailEditing, LoadFromFileOnDemandNamesOneImagePerFrame)
 {
-    const std::string file = qm::test::TestDataDir() + "/tiff/pages3-strips.tif";
-    auto view = NumberedView(2);
-    view->LoadFromFileOnDemand(file);
-    ASSERT_EQ(view->GetImageCount(), 3) << "the old images are gone";
-    TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(nullptr);
-    for (int32_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(view->GetImageFileName(i), file + "::" + std::to_string(i));
-        EXPECT_EQ(view->GetImageWidth(i), 0) << "nothing is read before it is shown";
-        ASSERT_TRUE(view->ObtainImageNow(i));
-        TCVBitmap page, expected;
-        view->CopyToCVBitmap(i, &page);
-        io->SetAttachedCVBitmap(&expected);
-        io->Params().SetImageIndex(i);
-        io->LoadFromFile(file);
-        EXPECT_TRUE(qm::test::SamePixels(page, expected)) << "page " << i;
+    const struct
+    {
+        const char* File;
+        int32_t Frames;
+    } kFiles[] = {{"/tiff/pages3-strips.tif", 3}, {"/gif/disposal.gif", 5}};
+    for (const auto& [name, frames] : kFiles) {
+        SCOPED_TRACE(name);
+        const std::string file = qm::test::TestDataDir() + name;
+        auto view = NumberedView(2);
+        view->LoadFromFileOnDemand(file);
+        ASSERT_EQ(view->GetImageCount(), frames) << "the old images are gone";
+        std::vector<int32_t> order;
+        for (int32_t i = 0; i < frames; ++i)
+            order.push_back(i);
+        for (int32_t i = frames - 1; i >= 0; --i)
+            order.push_back(i);
+        order.insert(order.end(), {0, frames - 1, 1});
+        for (int32_t i = 0; i < frames; ++i) {
+            EXPECT_EQ(view->GetImageFileName(i), file + "::" + std::to_string(i));
+            EXPECT_EQ(view->GetImageWidth(i), 0) << "nothing is read before it is shown";
+        }
+        for (const int32_t i : order) {
+            // Each call reads the frame from the file, also a frame read before.
+            ASSERT_TRUE(view->ObtainImageNow(i));
+            TCVBitmap frame;
+            view->CopyToCVBitmap(i, &frame);
+            EXPECT_TRUE(IsFrameReadAlone(frame, file, i)) << "frame " << i;
+        }
     }
-    io->SetAttachedCVBitmap(nullptr);
 
     qm::test::TScratchFolder folder;
     std::ofstream(folder.Prefix() + "clip.avi") << "RIFF";
+    auto view = NumberedView(2);
     view->LoadFromFileOnDemand(folder.Prefix() + "clip.avi");
     EXPECT_EQ(view->GetImageCount(), 0) << "a file that is no video has no frames to add";
+}
+
+// A file replaced between two frames shown is read as it is now: what the reads of the old one found is not used,
+// even where the new file has the old one's size (the same pages in strips, padded, and in tiles).
+TEST(ThumbnailEditing, FramesOnDemandOfAFileReplacedAreReadFromTheNewFile)
+{
+    qm::test::TScratchFolder folder;
+    const std::string file = folder.Prefix() + "pages.tif";
+    const std::string data = qm::test::TestDataDir() + "/tiff/";
+    std::filesystem::copy_file(data + "pages3-strips.tif", file);
+    std::filesystem::resize_file(file, std::filesystem::file_size(data + "pages3-tiles.tif"));
+    auto view = NumberedView(2);
+    view->LoadFromFileOnDemand(file);
+    ASSERT_EQ(view->GetImageCount(), 3);
+    ASSERT_TRUE(view->ObtainImageNow(0));
+    const auto before = std::filesystem::last_write_time(file);
+    std::filesystem::copy_file(data + "pages3-tiles.tif", file, std::filesystem::copy_options::overwrite_existing);
+    // The file system's clock may not have moved on since the first write: the change is dated a second on.
+    std::filesystem::last_write_time(file, before + std::chrono::seconds(1));
+    for (const int32_t i : {1, 2}) {
+        ASSERT_TRUE(view->ObtainImageNow(i));
+        TCVBitmap frame;
+        view->CopyToCVBitmap(i, &frame);
+        EXPECT_TRUE(IsFrameReadAlone(frame, file, i)) << "frame " << i;
+    }
 }
 
 TEST(ThumbnailEditing, FillFromDirectoryTakesReadableFilesNotExcluded)
