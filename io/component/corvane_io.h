@@ -468,17 +468,21 @@ public:
         return FileType == ioCVV || FileType == ioLYR || FileType == ioALL;
     }
 
-    // Printing (corvane_io_print.cpp). Lengths are in inches, resolutions in pixels per inch. Each prints nothing
-    // without a consistent picture; the caller opens and closes the print job. ----------------------------------
-    // The picture at (X, Y) with the given size on a canvas of DpiX x DpiY, resampled with PrintSubsamplingFilter
-    // where it is printed smaller than its pixels. A rectangle that is not finite or does not fit in device
-    // pixels prints nothing.
+    // Printing (corvane_io_print.cpp). Lengths are in inches, resolutions in pixels per inch; the caller opens and
+    // closes the print job. Each starts with Aborting clear; one that cannot print prints nothing and sets
+    // Aborting, without a finish step: without a canvas or a consistent picture, with a margin below 0 or not a
+    // number, with margins that leave less than qm::kLeastPrintRoom between them on the page (qm::MarginsFit, the
+    // print forms' own rule), with a rectangle not wholly on the canvas's page (qm::RectFit), or when not a device
+    // pixel of the picture would be printed. ---------------------------------------------------------------------
+    // The picture at (X, Y) with the given size on a canvas of DpiX x DpiY (its page: the canvas's pixels at that
+    // resolution), resampled with PrintSubsamplingFilter where it is printed smaller than its pixels.
     void PrintImagePosEx(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, double X, double Y, double Width, double Height,
                          double GammaCorrection);
     // The same at the canvas's own resolution.
     void PrintImagePos(TCanvas* Canvas, double X, double Y, double Width, double Height, double GammaCorrection);
     // The picture laid out on a page of PageWidth x PageHeight inside the margins (qm::PlaceOnPage), its own
-    // size taken from the attached view's resolution, else from Params.
+    // size taken from the attached view's resolution, else from Params. Once the margins fit, a picture larger
+    // than the room between them (its own or the specified size) is printed as far as the canvas reaches.
     void PrintImageEx(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, double PageWidth, double PageHeight,
                       double MarginLeft, double MarginTop, double MarginRight, double MarginBottom,
                       TCVVerticalPos VerticalPos, TCVHorizontalPos HorizontalPos, TCVSize Size, double SpecWidth,
@@ -489,8 +493,9 @@ public:
                     double SpecHeight, double GammaCorrection);
     // The printer's page (nil: Printer()) drawn small into Bitmap, at most MaxBitmapWidth - 5 by
     // MaxBitmapHeight - 5 and never larger than the page at the printer's resolution, white, with the picture laid out
-    // as PrintImage would and the margins dashed over it (inverting what lies under them). A page without size leaves
-    // Bitmap as it was.
+    // as PrintImage would and the margins dashed over it (inverting what lies under them), the margins judged on
+    // the printer's paper as PrintImage judges them. A page without size leaves Bitmap as it was; margins that
+    // would print nothing leave the page white, without picture or dashes. Either sets Aborting.
     void PreviewPrintImage(TBitmap* Bitmap, int32_t MaxBitmapWidth, int32_t MaxBitmapHeight, TPrinter* Printer,
                            double MarginLeft, double MarginTop, double MarginRight, double MarginBottom,
                            TCVVerticalPos VerticalPos, TCVHorizontalPos HorizontalPos, TCVSize Size, double SpecWidth,
@@ -697,6 +702,15 @@ private:
     // Puts a closed document's file in place when Written, else sets Aborting; a write the system refused, or a
     // commit that failed, sets Aborting and raises EWriteError with the system's reason.
     void CompleteDocument(qm::TReplacingFileStream& File, bool Written);
+    // Printing (corvane_io_print.cpp): PrintImageEx's work with the margins judged on a paper of PaperWidth x
+    // PaperHeight (the page itself, or the printer's paper a preview stands for), and PrintImagePosEx's, the
+    // rectangle held to the canvas's page when HeldToPage; each writes its operation's log lines. False when
+    // nothing was printed.
+    bool PrintLaidOut(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, const qm::TPrintPageLayout& Page, double PaperWidth,
+                      double PaperHeight, double GammaCorrection);
+    bool PrintAt(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, const qm::TPrintRect& Inches, bool HeldToPage,
+                 double GammaCorrection);
+
     // Runs a document's close without raising: what failed is told by Aborting alone.
     void CloseDocumentQuietly(void (TCorvaneIO::*Close)());
     void CloseDocuments() noexcept;

@@ -10,16 +10,34 @@
 
 #include <cstdio>
 
-void TCorvaneIO::PrintImagePosEx(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, double X, double Y, double Width,
-                                 double Height, double GammaCorrection)
+namespace {
+
+// The page a canvas holds at DpiX x DpiY, in inches: none without a resolution.
+qm::TPrintRect PageOf(TCanvas& Canvas, int32_t DpiX, int32_t DpiY)
+{
+    if (DpiX <= 0 || DpiY <= 0)
+        return {};
+    return {0, 0, static_cast<double>(GetDeviceCaps(Canvas, HORZRES)) / DpiX,
+            static_cast<double>(GetDeviceCaps(Canvas, VERTRES)) / DpiY};
+}
+
+} // namespace
+
+bool TCorvaneIO::PrintAt(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, const qm::TPrintRect& Inches, bool HeldToPage,
+                         double GammaCorrection)
 {
     CVPrintLogWrite("TCorvaneIO.PrintImagePosEx: begin");
     if (Canvas == nullptr || !MakeConsistentBitmap({}))
-        return;
+        return false;
+    if (HeldToPage) {
+        const qm::TPrintRect page = PageOf(*Canvas, DpiX, DpiY);
+        if (qm::RectFit(Inches, page.Width, page.Height) != qm::TMarginsFit::Fit)
+            return false;
+    }
     TCVBitmap& picture = *GetCVBitmap();
-    const auto rect = qm::DeviceRectOf(DpiX, DpiY, {X, Y, Width, Height});
-    if (!rect)
-        return;
+    const auto rect = qm::DeviceRectOf(DpiX, DpiY, Inches);
+    if (!rect || rect->Width <= 0 || rect->Height <= 0)
+        return false;
     TResampleFilter filter = rfNone;
     if (FPrintSubsamplingFilter != rfNone && static_cast<double>(rect->Width) / picture.GetWidth() < 1.0) {
         CVPrintLogWrite("TCorvaneIO.PrintImagePosEx: calling RenderToCanvas with subsampling filter");
@@ -29,24 +47,35 @@ void TCorvaneIO::PrintImagePosEx(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, do
     }
     picture.RenderToCanvas(*Canvas, rect->Left, rect->Top, rect->Width, rect->Height, filter, GammaCorrection);
     CVPrintLogWrite("TCorvaneIO.PrintImagePosEx: end");
+    return true;
+}
+
+void TCorvaneIO::PrintImagePosEx(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, double X, double Y, double Width,
+                                 double Height, double GammaCorrection)
+{
+    FAborting = !PrintAt(Canvas, DpiX, DpiY, {X, Y, Width, Height}, true, GammaCorrection);
 }
 
 void TCorvaneIO::PrintImagePos(TCanvas* Canvas, double X, double Y, double Width, double Height, double GammaCorrection)
 {
-    if (Canvas == nullptr)
+    if (Canvas == nullptr) {
+        FAborting = true;
         return;
+    }
     PrintImagePosEx(Canvas, GetDeviceCaps(*Canvas, LOGPIXELSX), GetDeviceCaps(*Canvas, LOGPIXELSY), X, Y, Width, Height,
                     GammaCorrection);
 }
 
-void TCorvaneIO::PrintImageEx(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, double PageWidth, double PageHeight,
-                              double MarginLeft, double MarginTop, double MarginRight, double MarginBottom,
-                              TCVVerticalPos VerticalPos, TCVHorizontalPos HorizontalPos, TCVSize Size,
-                              double SpecWidth, double SpecHeight, double GammaCorrection)
+bool TCorvaneIO::PrintLaidOut(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, const qm::TPrintPageLayout& Page,
+                              double PaperWidth, double PaperHeight, double GammaCorrection)
 {
     CVPrintLogWrite("TCorvaneIO.PrintImageEx: begin");
-    if (!MakeConsistentBitmap({}))
-        return;
+    qm::TPrintPageLayout paper = Page;
+    paper.PageWidth = PaperWidth;
+    paper.PageHeight = PaperHeight;
+    // Margins that leave no room would print a blank page, negative ones the picture cut off.
+    if (qm::MarginsFit(paper) != qm::TMarginsFit::Fit || !MakeConsistentBitmap({}))
+        return false;
     TCVBitmap& picture = *GetCVBitmap();
     qm::TPrintPicture source{
         picture.GetWidth(), picture.GetHeight(), Params().GetDpiX(), Params().GetDpiY(), DpiX, DpiY};
@@ -57,11 +86,20 @@ void TCorvaneIO::PrintImageEx(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, doubl
     if (GetAttachedTImage() != nullptr && picture.GetPixelFormat() != cv1g && picture.GetPixelFormat() != cv24RGB)
         picture.SetPixelFormat(cv24RGB);
     CVPrintLogWrite("TCorvaneIO.PrintImageEx: setting page sizes");
+    // A picture larger than the room keeps its size: the canvas takes what reaches it, as it always has.
+    const bool printed = PrintAt(Canvas, DpiX, DpiY, qm::PlaceOnPage(Page, source), false, GammaCorrection);
+    CVPrintLogWrite("TCorvaneIO.PrintImageEx: end");
+    return printed;
+}
+
+void TCorvaneIO::PrintImageEx(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, double PageWidth, double PageHeight,
+                              double MarginLeft, double MarginTop, double MarginRight, double MarginBottom,
+                              TCVVerticalPos VerticalPos, TCVHorizontalPos HorizontalPos, TCVSize Size,
+                              double SpecWidth, double SpecHeight, double GammaCorrection)
+{
     const qm::TPrintPageLayout page{PageWidth,   PageHeight,    MarginLeft, MarginTop, MarginRight, MarginBottom,
                                     VerticalPos, HorizontalPos, Size,       SpecWidth, SpecHeight};
-    const qm::TPrintRect placed = qm::PlaceOnPage(page, source);
-    PrintImagePosEx(Canvas, DpiX, DpiY, placed.X, placed.Y, placed.Width, placed.Height, GammaCorrection);
-    CVPrintLogWrite("TCorvaneIO.PrintImageEx: end");
+    FAborting = !PrintLaidOut(Canvas, DpiX, DpiY, page, PageWidth, PageHeight, GammaCorrection);
 }
 
 void TCorvaneIO::PrintImage(TCanvas* Canvas, double MarginLeft, double MarginTop, double MarginRight,
@@ -72,8 +110,10 @@ void TCorvaneIO::PrintImage(TCanvas* Canvas, double MarginLeft, double MarginTop
     if (Canvas == nullptr)
         Canvas = Printer()->GetCanvas();
     // Outside a print job the printer has no page to print on.
-    if (Canvas == nullptr)
+    if (Canvas == nullptr) {
+        FAborting = true;
         return;
+    }
     const int32_t dpiX = GetDeviceCaps(*Canvas, LOGPIXELSX);
     const int32_t dpiY = GetDeviceCaps(*Canvas, LOGPIXELSY);
     const double pageWidth = static_cast<double>(GetDeviceCaps(*Canvas, HORZRES)) / dpiX;
@@ -88,6 +128,7 @@ void TCorvaneIO::PreviewPrintImage(TBitmap* Bitmap, int32_t MaxBitmapWidth, int3
                                    TCVVerticalPos VerticalPos, TCVHorizontalPos HorizontalPos, TCVSize Size,
                                    double SpecWidth, double SpecHeight, double GammaCorrection)
 {
+    FAborting = true;
     if (Bitmap == nullptr)
         return;
     if (Printer == nullptr)
@@ -106,9 +147,28 @@ void TCorvaneIO::PreviewPrintImage(TBitmap* Bitmap, int32_t MaxBitmapWidth, int3
     canvas.GetBrush()->SetStyle(bsSolid);
     canvas.GetBrush()->SetColor(clWhite);
     canvas.FillRect(Rect(0, 0, w, h));
-    PrintImageEx(&canvas, preview->DpiX, preview->DpiY, static_cast<double>(w) / preview->DpiX,
-                 static_cast<double>(h) / preview->DpiY, MarginLeft, MarginTop, MarginRight, MarginBottom, VerticalPos,
-                 HorizontalPos, Size, SpecWidth, SpecHeight, GammaCorrection);
+    // The page drawn small is truncated to whole pixels and pixels per inch: the margins are judged on the paper
+    // itself, so that the preview prints what the printer would.
+    const qm::TPrintPageLayout page{static_cast<double>(w) / preview->DpiX,
+                                    static_cast<double>(h) / preview->DpiY,
+                                    MarginLeft,
+                                    MarginTop,
+                                    MarginRight,
+                                    MarginBottom,
+                                    VerticalPos,
+                                    HorizontalPos,
+                                    Size,
+                                    SpecWidth,
+                                    SpecHeight};
+    qm::TPrintPageLayout paper = page;
+    paper.PageWidth = static_cast<double>(Printer->GetPageWidth()) / resolution;
+    paper.PageHeight = static_cast<double>(Printer->GetPageHeight()) / resolution;
+    // Margins that would print nothing leave the page blank, as the print would be; a picture too small for a
+    // pixel of the preview still leaves the margins drawn.
+    if (qm::MarginsFit(paper) != qm::TMarginsFit::Fit)
+        return;
+    FAborting =
+        !PrintLaidOut(&canvas, preview->DpiX, preview->DpiY, page, paper.PageWidth, paper.PageHeight, GammaCorrection);
 
     const auto left = qm::PixelsOf(MarginLeft, preview->DpiX);
     const auto top = qm::PixelsOf(MarginTop, preview->DpiY);

@@ -152,8 +152,8 @@ public:
     void SaveToStreamPDF(TStream* Stream);
 
     // Printing (corvane_mio_print.cpp); lengths in inches. The caller opens and closes the print job. ---------------
-    // Image Index of the view, printed as TCorvaneIO's operations of the same names print a picture; nothing
-    // without a view or outside its images.
+    // Image Index of the view, printed as TCorvaneIO's operations of the same names print a picture, with their
+    // Aborting; without a view or outside its images nothing is printed and Aborting is set.
     void PrintImagePos(int32_t Index, TCanvas* Canvas, double X, double Y, double Width, double Height,
                        double GammaCorrection);
     void PrintImage(int32_t Index, TCanvas* Canvas, double MarginLeft, double MarginTop, double MarginRight,
@@ -163,8 +163,10 @@ public:
     // Columns x Rows cells each, row by row, each as large as fits in its cell, centred, with its captions
     // (DrawText), a frame round the cell (DrawBox) and the view's thumbnail shadow (DrawShadow). Reports the
     // share of images done through OnProgress and stops when Aborting is set; ends with the finish step. Fewer
-    // than one column or row, or no view, or no print job, prints nothing and sets Aborting; an image without
-    // pixels leaves its cell empty of a picture.
+    // than one column or row, no view, no print job, or margins and spacing that would print blank or cut-off
+    // pages (qm::GridFit: the margins as the print forms hold them, spacing below 0, cells narrower or lower than
+    // qm::kLeastPrintRoom), prints nothing and sets Aborting; an image without pixels leaves its cell empty of a
+    // picture.
     void PrintImages(int32_t Columns, int32_t Rows, double HorizontalSpacing, double VerticalSpacing, bool SelectedOnly,
                      double MarginLeft, double MarginTop, double MarginRight, double MarginBottom, bool DrawBox,
                      bool DrawText, bool DrawShadow);

@@ -22,15 +22,19 @@ namespace {
 
 using qm::TLentImage;
 
-// Lends image Index of the view to a temporary I/O component for Print, and takes it back.
-void WithImage(TCorvaneMView& View, int32_t Index, const std::function<void(TCorvaneIO&)>& Print)
+// Lends image Index of the view to a temporary I/O component for Print, and takes it back: true when Print
+// printed (the component's Aborting stayed clear).
+bool WithImage(TCorvaneMView* View, int32_t Index, const std::function<void(TCorvaneIO&)>& Print)
 {
-    const TLentImage image(View, Index);
+    if (View == nullptr || Index < 0 || Index >= View->GetImageCount())
+        return false;
+    const TLentImage image(*View, Index);
     if (image.Get() == nullptr)
-        return;
+        return false;
     const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(nullptr);
     io->SetAttachedCVBitmap(image.Get());
     Print(*io);
+    return !io->GetAborting();
 }
 
 // The caption's font on a canvas of DpiY pixels per inch: a size in points keeps its physical size there.
@@ -82,20 +86,15 @@ void DrawCellFrame(TCanvas& Canvas, const qm::TPrintRect& Cell, int32_t DpiX, in
 void TCorvaneMIO::PrintImagePos(int32_t Index, TCanvas* Canvas, double X, double Y, double Width, double Height,
                                 double GammaCorrection)
 {
-    TCorvaneMView* view = MView();
-    if (view == nullptr || Index < 0 || Index >= view->GetImageCount())
-        return;
-    WithImage(*view, Index, [&](TCorvaneIO& io) { io.PrintImagePos(Canvas, X, Y, Width, Height, GammaCorrection); });
+    FAborting = !WithImage(MView(), Index,
+                           [&](TCorvaneIO& io) { io.PrintImagePos(Canvas, X, Y, Width, Height, GammaCorrection); });
 }
 
 void TCorvaneMIO::PrintImage(int32_t Index, TCanvas* Canvas, double MarginLeft, double MarginTop, double MarginRight,
                              double MarginBottom, TCVVerticalPos VerticalPos, TCVHorizontalPos HorizontalPos,
                              TCVSize Size, double SpecWidth, double SpecHeight, double GammaCorrection)
 {
-    TCorvaneMView* view = MView();
-    if (view == nullptr || Index < 0 || Index >= view->GetImageCount())
-        return;
-    WithImage(*view, Index, [&](TCorvaneIO& io) {
+    FAborting = !WithImage(MView(), Index, [&](TCorvaneIO& io) {
         io.PrintImage(Canvas, MarginLeft, MarginTop, MarginRight, MarginBottom, VerticalPos, HorizontalPos, Size,
                       SpecWidth, SpecHeight, GammaCorrection);
     });
@@ -115,17 +114,11 @@ void TCorvaneMIO::PrintImages(int32_t Columns, int32_t Rows, double HorizontalSp
     TCorvaneMView* view = MView();
     TPrinter& printer = *Printer();
     TCanvas* canvas = printer.GetCanvas();
-    // A grid needs a cell, and the pages a print job.
-    if (Columns < 1 || Rows < 1 || view == nullptr || canvas == nullptr) {
+    // The pages need a print job.
+    if (view == nullptr || canvas == nullptr) {
         FAborting = true;
         return;
     }
-    const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(nullptr);
-    TCVBitmap work;
-    const TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(nullptr);
-    proc->SetAttachedCVBitmap(&work);
-    proc->SetAutoUndo(false);
-
     const int32_t dpiX = GetDeviceCaps(*canvas, LOGPIXELSX);
     const int32_t dpiY = GetDeviceCaps(*canvas, LOGPIXELSY);
     const qm::TPrintGrid grid{static_cast<double>(GetDeviceCaps(*canvas, HORZRES)) / dpiX,
@@ -138,6 +131,16 @@ void TCorvaneMIO::PrintImages(int32_t Columns, int32_t Rows, double HorizontalSp
                               MarginTop,
                               MarginRight,
                               MarginBottom};
+    // A grid without a cell, or with margins or spacing that would print blank or cut-off pages, prints nothing.
+    if (qm::GridFit(grid) != qm::TMarginsFit::Fit) {
+        FAborting = true;
+        return;
+    }
+    const TComponentPtr<TCorvaneIO> io = MakeComponent<TCorvaneIO>(nullptr);
+    TCVBitmap work;
+    const TComponentPtr<TCorvaneProc> proc = MakeComponent<TCorvaneProc>(nullptr);
+    proc->SetAttachedCVBitmap(&work);
+    proc->SetAutoUndo(false);
 
     std::vector<int32_t> images;
     if (SelectedOnly) {

@@ -2,6 +2,7 @@
 #include "io/print/print_layout.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -35,21 +36,66 @@ double Offset(int32_t Place, double Area, double Used)
     }
 }
 
+// Lengths shown in decimals leave the least room, or reach a page's edge, only to within the error of their sums
+// (11 - (1 + 9.9) is a hair below 0.1); far less than a pixel of any device.
+constexpr double kSlack = 1e-9;
+
+bool HasRoom(double Length, double Least)
+{
+    return Length >= Least - kSlack;
+}
+
+// Margins on a page of PageWidth x PageHeight: each at least 0, and at least Least left between them both ways.
+TMarginsFit FitOf(double PageWidth, double PageHeight, const std::array<double, 4>& Margins, double Least)
+{
+    // NaN fails the comparison too.
+    if (!std::ranges::all_of(Margins, [](double Margin) { return Margin >= 0; }))
+        return TMarginsFit::Negative;
+    const auto [left, top, right, bottom] = Margins;
+    return HasRoom(PageWidth - (left + right), Least) && HasRoom(PageHeight - (top + bottom), Least)
+               ? TMarginsFit::Fit
+               : TMarginsFit::NoRoom;
+}
+
+// A margin a rectangle leaves to a page's edge, taken as 0 where the rectangle reaches the edge to within rounding.
+double OnEdge(double Margin)
+{
+    return Margin < 0 && Margin >= -kSlack ? 0 : Margin;
+}
+
 } // namespace
 
 TMarginsFit MarginsFit(const TPrintPageLayout& Page)
 {
-    const double margins[] = {Page.MarginLeft, Page.MarginTop, Page.MarginRight, Page.MarginBottom};
+    return FitOf(Page.PageWidth, Page.PageHeight,
+                 {Page.MarginLeft, Page.MarginTop, Page.MarginRight, Page.MarginBottom}, kLeastPrintRoom);
+}
+
+TMarginsFit RectFit(const TPrintRect& Rect, double PageWidth, double PageHeight)
+{
+    const std::array<double, 4> margins = {OnEdge(Rect.X), OnEdge(Rect.Y), OnEdge(PageWidth - (Rect.X + Rect.Width)),
+                                           OnEdge(PageHeight - (Rect.Y + Rect.Height))};
+    if (const TMarginsFit fit = FitOf(PageWidth, PageHeight, margins, 0); fit != TMarginsFit::Fit)
+        return fit;
+    // Reaching the page's edges is room enough; an extent of none is not.
+    return Rect.Width > 0 && Rect.Height > 0 ? TMarginsFit::Fit : TMarginsFit::NoRoom;
+}
+
+TMarginsFit GridFit(const TPrintGrid& Grid)
+{
+    const TMarginsFit margins =
+        FitOf(Grid.PageWidth, Grid.PageHeight, {Grid.MarginLeft, Grid.MarginTop, Grid.MarginRight, Grid.MarginBottom},
+              kLeastPrintRoom);
+    if (margins != TMarginsFit::Fit)
+        return margins;
     // NaN fails the comparison too.
-    if (!std::ranges::all_of(margins, [](double Margin) { return Margin >= 0; }))
+    if (!(Grid.HorizontalSpacing >= 0 && Grid.VerticalSpacing >= 0))
         return TMarginsFit::Negative;
-    // Margins shown in decimals leave the least room only to within the error of their sums (11 - (1 + 9.9) is a
-    // hair below 0.1); far less than a pixel of any device.
-    constexpr double kSlack = 1e-9;
-    const double width = Page.PageWidth - (Page.MarginLeft + Page.MarginRight);
-    const double height = Page.PageHeight - (Page.MarginTop + Page.MarginBottom);
-    return width >= kLeastPrintRoom - kSlack && height >= kLeastPrintRoom - kSlack ? TMarginsFit::Fit
-                                                                                   : TMarginsFit::NoRoom;
+    if (Grid.Columns < 1 || Grid.Rows < 1)
+        return TMarginsFit::NoRoom;
+    return HasRoom(Grid.CellWidth(), kLeastPrintRoom) && HasRoom(Grid.CellHeight(), kLeastPrintRoom)
+               ? TMarginsFit::Fit
+               : TMarginsFit::NoRoom;
 }
 
 TPrintRect PlaceOnPage(const TPrintPageLayout& Page, const TPrintPicture& Picture)

@@ -80,6 +80,12 @@ enum class TMarginsFit : uint8_t
 
 TMarginsFit MarginsFit(const TPrintPageLayout& Page);
 
+// A rectangle judged on a page of PageWidth x PageHeight by the margins it leaves to the page's edges, as
+// MarginsFit judges margins but with no least room (a picture placed by position may be small): Negative when
+// some of it lies off the page (or a value is not a number), NoRoom when it has no width or height. A rectangle
+// that reaches an edge to within rounding lies on the page.
+TMarginsFit RectFit(const TPrintRect& Rect, double PageWidth, double PageHeight);
+
 // A picture of Width x Height pixels at PictureDpiX x PictureDpiY on a canvas of DpiX x DpiY pixels per inch. A
 // picture resolution of 1 or less is taken to be the canvas's.
 struct TPrintPicture
@@ -121,6 +127,10 @@ struct TPrintGrid
     // The cell of column Column and row Row (from 0).
     TPrintRect Cell(int32_t Column, int32_t Row) const;
 };
+
+// A grid judged on its paper: its margins as MarginsFit judges them, a spacing below 0 (or not a number) as a
+// negative margin, and cells narrower or lower than kLeastPrintRoom (or fewer than one column or row) as no room.
+TMarginsFit GridFit(const TPrintGrid& Grid);
 
 // The caption heights of a cell in inches: above the picture, and the info and bottom captions below it.
 struct TCaptionHeights

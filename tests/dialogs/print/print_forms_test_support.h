@@ -21,23 +21,10 @@
 
 namespace qm::test {
 
-inline constexpr TRGB kPictureRed{30, 40, 200}; // blue, green, red
-inline const TColor kPictureRedColor = TRGB2TColor(kPictureRed);
 // The same red as a PDF page rendered shows it.
 inline constexpr TRgb8 kPictureRedPrinted{200, 40, 30};
 // The blue of the marks and objects the forms print over the picture.
 inline constexpr TColor kBlue = 0xFF0000;
-
-// A component holding a Width x Height red picture at Dpi pixels per inch.
-inline TComponentPtr<TCorvaneIO> RedPictureIO(int32_t Width, int32_t Height, int32_t Dpi)
-{
-    auto io = MakeComponent<TCorvaneIO>(nullptr);
-    io->GetCVBitmap()->Allocate(Width, Height, cv24RGB);
-    io->GetCVBitmap()->Fill(kPictureRedColor);
-    io->Params().SetDpiX(Dpi);
-    io->Params().SetDpiY(Dpi);
-    return io;
-}
 
 // A print-preview dialog opened by Open, with User acting on the form of type Form once it is shown and giving the
 // modal result; the answer is taken away afterwards. The registered creator makes the real forms.

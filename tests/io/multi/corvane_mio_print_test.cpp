@@ -252,6 +252,7 @@ TEST(PrintImageOfTheView, PrintsOneImageThroughATemporaryComponent)
     EXPECT_EQ(canvas.GetPixel(20, 20), ImageColour(2));
     v.MIO->PrintImagePos(3, &canvas, 0, 0, 2, 2, 1.0);
     EXPECT_EQ(canvas.GetPixel(180, 180), clWhite) << "no such image";
+    EXPECT_TRUE(v.MIO->GetAborting()) << "no such image";
 }
 
 } // namespace

@@ -24,43 +24,16 @@
 namespace qm::test {
 namespace {
 
-constexpr TRGB kRed{30, 40, 200}; // blue, green, red: red 200, green 40, blue 30
-const TColor kRedColor = TRGB2TColor(kRed);
-
-// A component holding a Width x Height picture of one colour at Dpi dots per inch.
-TComponentPtr<TCorvaneIO> PictureIO(int32_t Width, int32_t Height, int32_t Dpi)
-{
-    auto io = MakeComponent<TCorvaneIO>(nullptr);
-    io->GetCVBitmap()->Allocate(Width, Height, cv24RGB);
-    io->GetCVBitmap()->Fill(kRedColor);
-    io->Params().SetDpiX(Dpi);
-    io->Params().SetDpiY(Dpi);
-    return io;
-}
-
-// A white 24-bit bitmap whose canvas has the given resolution.
-std::unique_ptr<TBitmap> WhitePage(int32_t Width, int32_t Height, int32_t Dpi)
-{
-    auto page = std::make_unique<TBitmap>();
-    page->SetPixelFormat(pf24bit);
-    page->SetSize(Width, Height);
-    TCanvas& canvas = *page->GetCanvas();
-    canvas.GetBrush()->SetColor(clWhite);
-    canvas.FillRect(Rect(0, 0, Width, Height));
-    canvas.SetPixelsPerInch(Dpi, Dpi);
-    return page;
-}
-
 TEST(PrintImage, ANormalSizedPictureCentredOnALetterPageIntoAPdfFile)
 {
     TPrinterToFile printer(300);
-    auto io = PictureIO(600, 300, 300);
+    auto io = RedPictureIO(600, 300, 300);
     ASSERT_TRUE(Printer()->BeginDoc());
     io->PrintImage(nullptr, 1, 1, 1, 1, cvvpCENTER, cvhpCENTER, cvsNORMAL, 0, 0, 1.0);
     // 2 x 1 inches at (3.25, 5.0): pixels 975 .. 1574 by 1500 .. 1799 of the 300 dpi page.
     TCanvas& page = *Printer()->GetCanvas();
-    EXPECT_EQ(page.GetPixel(975, 1500), kRedColor);
-    EXPECT_EQ(page.GetPixel(1574, 1799), kRedColor);
+    EXPECT_EQ(page.GetPixel(975, 1500), kPictureRedColor);
+    EXPECT_EQ(page.GetPixel(1574, 1799), kPictureRedColor);
     EXPECT_EQ(page.GetPixel(974, 1500), clWhite);
     EXPECT_EQ(page.GetPixel(1575, 1799), clWhite);
     EXPECT_EQ(page.GetPixel(975, 1800), clWhite);
@@ -84,7 +57,7 @@ TEST(PrintImage, ANormalSizedPictureCentredOnALetterPageIntoAPdfFile)
 TEST(PrintImage, WithoutAPrintJobOrAPictureNothingIsPrinted)
 {
     TPrintLog log;
-    auto io = PictureIO(60, 30, 300);
+    auto io = RedPictureIO(60, 30, 300);
     io->PrintImage(nullptr, 1, 1, 1, 1, cvvpCENTER, cvhpCENTER, cvsNORMAL, 0, 0, 1.0);
     EXPECT_EQ(log.Messages(), std::vector<std::string>{"TCorvaneIO.PrintImage: begin"}) << "the printer has no page";
 
@@ -98,12 +71,12 @@ TEST(PrintImagePos, TakesTheCanvasResolutionAndTheLogTellsTheFilter)
 {
     TPrintLog log;
     auto page = WhitePage(300, 200, 100);
-    auto io = PictureIO(200, 100, 300);
+    auto io = RedPictureIO(200, 100, 300);
     // 1 x 0.5 inches at (0.5, 0.25) of a 100 dpi canvas: 100 x 50 pixels from (50, 25), half the picture's width.
     io->PrintImagePos(page->GetCanvas(), 0.5, 0.25, 1, 0.5, 1.0);
     TCanvas& canvas = *page->GetCanvas();
-    EXPECT_EQ(canvas.GetPixel(50, 25), kRedColor);
-    EXPECT_EQ(canvas.GetPixel(149, 74), kRedColor);
+    EXPECT_EQ(canvas.GetPixel(50, 25), kPictureRedColor);
+    EXPECT_EQ(canvas.GetPixel(149, 74), kPictureRedColor);
     EXPECT_EQ(canvas.GetPixel(49, 25), clWhite);
     EXPECT_EQ(canvas.GetPixel(150, 74), clWhite);
     EXPECT_EQ(canvas.GetPixel(149, 75), clWhite);
@@ -128,7 +101,7 @@ TEST(PrintLog, PrintImageWritesItsStepsOnlyWhileANameIsSet)
     TScratchFolder folder;
     const std::string name = folder.Prefix() + "steps.log";
     std::ofstream(name) << "old lines\r\n";
-    auto io = PictureIO(60, 30, 300);
+    auto io = RedPictureIO(60, 30, 300);
     auto page = WhitePage(100, 100, 100);
     io->SetPrintLogFile(name);
     EXPECT_EQ(io->GetPrintLogFile(), name);
@@ -165,7 +138,7 @@ TEST(PrintLog, PrintImageWritesItsStepsOnlyWhileANameIsSet)
 TEST(PreviewPrintImage, DrawsThePageSmallWithTheMarginsDashedOverIt)
 {
     TPrinterToFile printer(300);
-    auto io = PictureIO(600, 300, 300);
+    auto io = RedPictureIO(600, 300, 300);
     TBitmap preview;
     // Letter at 300 dpi into 260 x 335: a tenth, 255 x 330 pixels at 30 dpi.
     io->PreviewPrintImage(&preview, 260, 335, nullptr, 1, 1, 1, 1, cvvpCENTER, cvhpCENTER, cvsNORMAL, 0, 0, 1.0);
@@ -174,8 +147,8 @@ TEST(PreviewPrintImage, DrawsThePageSmallWithTheMarginsDashedOverIt)
     EXPECT_EQ(preview.GetPixelFormat(), pf24bit);
     TCanvas& canvas = *preview.GetCanvas();
     // The picture: 60 x 30 pixels from (97, 150).
-    EXPECT_EQ(canvas.GetPixel(97, 150), kRedColor);
-    EXPECT_EQ(canvas.GetPixel(156, 179), kRedColor);
+    EXPECT_EQ(canvas.GetPixel(97, 150), kPictureRedColor);
+    EXPECT_EQ(canvas.GetPixel(156, 179), kPictureRedColor);
     EXPECT_EQ(canvas.GetPixel(96, 150), clWhite);
     EXPECT_EQ(canvas.GetPixel(157, 180), clWhite);
     EXPECT_EQ(canvas.GetPixel(10, 10), clWhite);
@@ -204,17 +177,17 @@ TEST(PreviewPrintImage, DrawsThePageSmallWithTheMarginsDashedOverIt)
     // Stretched between the margins, the picture lies under the outline, which inverts it.
     io->PreviewPrintImage(&preview, 260, 335, nullptr, 1, 1, 1, 1, cvvpCENTER, cvhpCENTER, cvsFITTOPAGESTRETCH, 0, 0,
                           1.0);
-    const TColor inverted = kRedColor ^ 0xFFFFFF;
+    const TColor inverted = kPictureRedColor ^ 0xFFFFFF;
     int32_t onLine = 0;
     for (int32_t y = 30; y < 300; ++y)
         onLine += canvas.GetPixel(30, y) == inverted ? 1 : 0;
     EXPECT_GT(onLine, 0);
-    EXPECT_EQ(canvas.GetPixel(31, 100), kRedColor);
+    EXPECT_EQ(canvas.GetPixel(31, 100), kPictureRedColor);
 
     // No room for a page: the bitmap stays as it was.
     io->PreviewPrintImage(&preview, 5, 5, nullptr, 1, 1, 1, 1, cvvpCENTER, cvhpCENTER, cvsNORMAL, 0, 0, 1.0);
     EXPECT_EQ(preview.GetWidth(), 255);
-    EXPECT_EQ(canvas.GetPixel(31, 100), kRedColor);
+    EXPECT_EQ(canvas.GetPixel(31, 100), kPictureRedColor);
 }
 
 // Room far beyond the page (100000 x 100000 for Letter at 300 dpi) gives a preview of the page's own size, drawn
@@ -222,15 +195,15 @@ TEST(PreviewPrintImage, DrawsThePageSmallWithTheMarginsDashedOverIt)
 TEST(PreviewPrintImage, AHugeRoomGivesAPreviewNoLargerThanThePage)
 {
     TPrinterToFile printer(300);
-    auto io = PictureIO(600, 300, 300);
+    auto io = RedPictureIO(600, 300, 300);
     TBitmap preview;
     io->PreviewPrintImage(&preview, 100000, 100000, nullptr, 1, 1, 1, 1, cvvpCENTER, cvhpCENTER, cvsNORMAL, 0, 0, 1.0);
     ASSERT_EQ(preview.GetWidth(), 2550);
     ASSERT_EQ(preview.GetHeight(), 3300);
     // The picture: 600 x 300 pixels in the middle of the page.
     TCanvas& canvas = *preview.GetCanvas();
-    EXPECT_EQ(canvas.GetPixel(975, 1500), kRedColor);
-    EXPECT_EQ(canvas.GetPixel(1574, 1799), kRedColor);
+    EXPECT_EQ(canvas.GetPixel(975, 1500), kPictureRedColor);
+    EXPECT_EQ(canvas.GetPixel(1574, 1799), kPictureRedColor);
     EXPECT_EQ(canvas.GetPixel(974, 1500), clWhite);
 }
 

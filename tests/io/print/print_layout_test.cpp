@@ -141,6 +141,34 @@ TEST(PrintGrid, CellsAndAPictureFittedBetweenItsCaptions)
     EXPECT_DOUBLE_EQ(captioned.Y, 2.5) << "below the top caption";
 }
 
+// A grid fits when its margins do, its spacing is at least 0 and each cell keeps the least room both ways.
+TEST(GridFit, TheMarginsAsOnAPageNoNegativeSpacingAndTheLeastRoomInEachCell)
+{
+    struct Case
+    {
+        const char* Name;
+        int32_t Columns, Rows;
+        double Spacing, MarginLeft;
+        qm::TMarginsFit Expected;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"two by three", 2, 3, 0.25, 0.5, qm::TMarginsFit::Fit},
+        {"cells of exactly the least room", 75, 1, 0, 0.5, qm::TMarginsFit::Fit},
+        {"cells of a hair less", 76, 1, 0, 0.5, qm::TMarginsFit::NoRoom},
+        {"spacing that leaves no cell", 2, 3, 8, 0.5, qm::TMarginsFit::NoRoom},
+        {"no column", 0, 3, 0, 0.5, qm::TMarginsFit::NoRoom},
+        {"negative spacing", 2, 3, -0.01, 0.5, qm::TMarginsFit::Negative},
+        {"spacing not a number", 2, 3, nan, 0.5, qm::TMarginsFit::Negative},
+        {"a negative margin", 2, 3, 0.25, -0.5, qm::TMarginsFit::Negative},
+        {"margins past the paper", 2, 3, 0.25, 8.1, qm::TMarginsFit::NoRoom},
+    };
+    for (const Case& c : cases) {
+        const qm::TPrintGrid grid{8.5, 11, c.Columns, c.Rows, c.Spacing, c.Spacing, c.MarginLeft, 0.5, 0.5, 0.5};
+        EXPECT_EQ(qm::GridFit(grid), c.Expected) << c.Name;
+    }
+}
+
 TEST(PreviewPageOf, ScalesThePageIntoTheBoxAndRefusesAPageWithoutSize)
 {
     // Letter at 300 dpi into 260 x 335: s = min(255 / 2550, 330 / 3300) = 0.1.

@@ -3,8 +3,14 @@
 #pragma once
 
 #include "core/base/component_hooks.h"
+#include "core/base/pixel_routines.h"
 #include "core/base/print_log.h"
+#include "core/bitmap/bitmap.h"
+#include "io/component/corvane_io.h"
 #include "io/print/print_forms.h"
+#include "platform/base/component.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/canvas.h"
 #include "platform/gfx/font.h"
 #include "platform/ui/printing/printer.h"
 #include "support/command_output.h"
@@ -55,6 +61,33 @@ private:
     TDeviceMode FSavedMode;
     int32_t FSavedResolution;
 };
+
+inline constexpr TRGB kPictureRed{30, 40, 200}; // blue, green, red: red 200, green 40, blue 30
+inline const TColor kPictureRedColor = TRGB2TColor(kPictureRed);
+
+// A component holding a Width x Height red picture at Dpi pixels per inch.
+inline TComponentPtr<TCorvaneIO> RedPictureIO(int32_t Width, int32_t Height, int32_t Dpi)
+{
+    auto io = MakeComponent<TCorvaneIO>(nullptr);
+    io->GetCVBitmap()->Allocate(Width, Height, cv24RGB);
+    io->GetCVBitmap()->Fill(kPictureRedColor);
+    io->Params().SetDpiX(Dpi);
+    io->Params().SetDpiY(Dpi);
+    return io;
+}
+
+// A white 24-bit bitmap whose canvas has the given resolution.
+inline std::unique_ptr<TBitmap> WhitePage(int32_t Width, int32_t Height, int32_t Dpi)
+{
+    auto page = std::make_unique<TBitmap>();
+    page->SetPixelFormat(pf24bit);
+    page->SetSize(Width, Height);
+    TCanvas& canvas = *page->GetCanvas();
+    canvas.GetBrush()->SetColor(clWhite);
+    canvas.FillRect(Rect(0, 0, Width, Height));
+    canvas.SetPixelsPerInch(Dpi, Dpi);
+    return page;
+}
 
 inline bool PdfToolsInstalled()
 {
