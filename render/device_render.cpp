@@ -83,15 +83,18 @@ void ApplyGamma(TCVBitmap& bitmap, double gamma)
     }
 }
 
-// The whole picture as one DIB stretched by the canvas.
-void RenderAsDIB(TCVBitmap& bitmap, TCanvas& canvas, int32_t x, int32_t y, int32_t width, int32_t height, double gamma)
+// The whole picture as one DIB stretched by the canvas. False when the DIB could not be made.
+bool RenderAsDIB(TCVBitmap& bitmap, TCanvas& canvas, int32_t x, int32_t y, int32_t width, int32_t height, double gamma)
 {
     CVPrintLogWrite("TCVBitmap.RenderToCanvas: filter=none, gamma=1, gamma=0");
     qm::TDIBBlock dib = _CopyBitmaptoDIBEx(bitmap, 0, 0, 0, 0, kPrintDpi, kPrintDpi);
+    if (dib.Bytes().empty())
+        return false;
     if (gamma != 1 && gamma != 0)
         CVDIBGamma(dib.Bytes(), gamma);
     CVPrintLogWrite("TCVBitmap.RenderToCanvas: calling _DIBDrawTo");
     _DIBDrawTo(canvas, dib.Bytes(), 0, 0, bitmap.GetWidth(), bitmap.GetHeight(), x, y, width, height);
+    return true;
 }
 
 // The picture resized to width x height in the temporary's format, by the filter.
@@ -118,7 +121,7 @@ std::unique_ptr<TCVBitmap> ResizeForPrint(TCVBitmap& bitmap, int32_t width, int3
 }
 
 // The print path: the picture resized with the filter, gamma-corrected, and sent to the canvas in strips. False
-// when the resized picture cannot be had: the log then ends at the allocation.
+// when the resized picture cannot be had (the log then ends at the allocation) or a strip's DIB could not be made.
 bool RenderInStrips(TCVBitmap& bitmap, TCanvas& canvas, int32_t x, int32_t y, int32_t width, int32_t height,
                     TResampleFilter filter, double gamma)
 {
@@ -135,15 +138,17 @@ bool RenderInStrips(TCVBitmap& bitmap, TCanvas& canvas, int32_t x, int32_t y, in
         ApplyGamma(*resized, gamma);
     }
     int64_t yd = y;
+    bool whole = true;
     for (int32_t row = 0; row < height;) {
         CVPrintLogWrite("TCVBitmap.RenderToCanvas: PrintPict y=" + std::to_string(row));
         if (FitsInt32(yd))
-            PrintPict(canvas, x, static_cast<int32_t>(yd), *resized, 0, row, resized->GetWidth(), strip);
+            whole =
+                PrintPict(canvas, x, static_cast<int32_t>(yd), *resized, 0, row, resized->GetWidth(), strip) && whole;
         row += strip;
         yd += strip;
         strip = std::min(height - row, strip);
     }
-    return true;
+    return whole;
 }
 
 } // namespace
@@ -175,7 +180,7 @@ void _DIBDrawTo(TCanvas& Canvas, std::span<const uint8_t> Dib, int32_t xSrc, int
                   std::span<const TRGBQuad>(dib->Colors.data(), dib->ColorCount), DIB_RGB_COLORS, SRCCOPY);
 }
 
-void PrintPict(TCanvas& Canvas, int32_t xDst, int32_t yDst, TCVBitmap& Bitmap, int32_t xSrc, int32_t ySrc,
+bool PrintPict(TCanvas& Canvas, int32_t xDst, int32_t yDst, TCVBitmap& Bitmap, int32_t xSrc, int32_t ySrc,
                int32_t width, int32_t height)
 {
     CVPrintLogWrite("PrintPict: calling _CopyBitmaptoDIBEx");
@@ -186,26 +191,28 @@ void PrintPict(TCanvas& Canvas, int32_t xDst, int32_t yDst, TCVBitmap& Bitmap, i
         dib = _CopyBitmaptoDIBEx(Bitmap, xSrc, ySrc, static_cast<int32_t>(x2), static_cast<int32_t>(y2), kPrintDpi,
                                  kPrintDpi);
     CVPrintLogWrite("PrintPict: calling _DIBDrawTo");
-    if (const std::optional<qm::TDIBInfoHeader> header = qm::ReadDIBInfoHeader(dib.Bytes())) {
+    const std::optional<qm::TDIBInfoHeader> header = qm::ReadDIBInfoHeader(dib.Bytes());
+    if (header) {
         const int32_t w = header->biWidth;
         const int32_t h = header->biHeight;
         _DIBDrawTo(Canvas, dib.Bytes(), 0, 0, w, h, xDst, yDst, w, h);
     }
     CVPrintLogWrite("PrintPict: calling GlobalFree");
+    return header.has_value();
 }
 
-void TCVBitmap::RenderToCanvas(TCanvas& Canvas, int32_t x, int32_t y, int32_t width, int32_t height,
+bool TCVBitmap::RenderToCanvas(TCanvas& Canvas, int32_t x, int32_t y, int32_t width, int32_t height,
                                TResampleFilter Filter, double Gamma)
 {
     CVPrintLogWrite("TCVBitmap.RenderToCanvas: begin");
     // Negative sizes draw nothing, as empty ones do.
     if (GetWidth() <= 0 || GetHeight() <= 0 || width <= 0 || height <= 0)
-        return;
-    if (Filter == rfNone)
-        RenderAsDIB(*this, Canvas, x, y, width, height, Gamma);
-    else if (!RenderInStrips(*this, Canvas, x, y, width, height, Filter, Gamma))
-        return;
-    CVPrintLogWrite("TCVBitmap.RenderToCanvas: end");
+        return true;
+    const bool drawn = Filter == rfNone ? RenderAsDIB(*this, Canvas, x, y, width, height, Gamma)
+                                        : RenderInStrips(*this, Canvas, x, y, width, height, Filter, Gamma);
+    if (drawn)
+        CVPrintLogWrite("TCVBitmap.RenderToCanvas: end");
+    return drawn;
 }
 
 void TCVBitmap::DrawToCanvas(TCanvas& Canvas, int32_t x, int32_t y)

@@ -20,8 +20,9 @@ void _DIBDrawTo(TCanvas& Canvas, std::span<const uint8_t> Dib, int32_t xSrc, int
                 int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst);
 
 // One strip of the print path: the source rectangle (xSrc, ySrc, width, height) of Bitmap, clamped to it, as a
-// 200 dpi DIB drawn unscaled at (xDst, yDst); three print-log lines trace it.
-void PrintPict(TCanvas& Canvas, int32_t xDst, int32_t yDst, TCVBitmap& Bitmap, int32_t xSrc, int32_t ySrc,
+// 200 dpi DIB drawn unscaled at (xDst, yDst); three print-log lines trace it. False when no DIB could be made of
+// it (no memory, or nothing of the picture in the rectangle): nothing is drawn.
+bool PrintPict(TCanvas& Canvas, int32_t xDst, int32_t yDst, TCVBitmap& Bitmap, int32_t xSrc, int32_t ySrc,
                int32_t width, int32_t height);
 
 // Draws a DIB through a DrawDib handle: with Handle 0 and a 24-bit DIB through a handle opened and closed for this

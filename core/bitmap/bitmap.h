@@ -329,8 +329,9 @@ public:
 
     // Output to canvases, printers and other bitmaps (render/device_render.cpp). Empty sizes draw nothing.
     // The whole picture into the destination rectangle: as a DIB stretched by the canvas (rfNone), or resampled
-    // with the filter and sent in strips (the print path), with gamma; each step goes to the print log.
-    void RenderToCanvas(TCanvas& Canvas, int32_t x, int32_t y, int32_t width, int32_t height, TResampleFilter Filter,
+    // with the filter and sent in strips (the print path), with gamma; each step goes to the print log. False
+    // when the memory for the DIB or the resized picture could not be had (nothing, or only some strips, drawn).
+    bool RenderToCanvas(TCanvas& Canvas, int32_t x, int32_t y, int32_t width, int32_t height, TResampleFilter Filter,
                         double Gamma);
     // The picture at its own size, unfiltered.
     void DrawToCanvas(TCanvas& Canvas, int32_t x, int32_t y);

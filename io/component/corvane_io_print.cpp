@@ -9,6 +9,7 @@
 #include "platform/ui/printing/printer.h"
 
 #include <cstdio>
+#include <new>
 
 namespace {
 
@@ -19,6 +20,18 @@ qm::TPrintRect PageOf(TCanvas& Canvas, int32_t DpiX, int32_t DpiY)
         return {};
     return {0, 0, static_cast<double>(GetDeviceCaps(Canvas, HORZRES)) / DpiX,
             static_cast<double>(GetDeviceCaps(Canvas, VERTRES)) / DpiY};
+}
+
+// A print that finds no memory (for a log line, the DIB, the resized picture) is a print that failed: false, and
+// nothing leaves the call.
+template <typename TPrint>
+bool PrintedUnlessOutOfMemory(TPrint&& Print)
+{
+    try {
+        return Print();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 } // namespace
@@ -45,7 +58,9 @@ bool TCorvaneIO::PrintAt(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, const qm::
     } else {
         CVPrintLogWrite("TCorvaneIO.PrintImagePosEx: calling RenderToCanvas without subsampling filter");
     }
-    picture.RenderToCanvas(*Canvas, rect->Left, rect->Top, rect->Width, rect->Height, filter, GammaCorrection);
+    // A picture that could not be rendered (no memory for its resized copy) is a print that failed.
+    if (!picture.RenderToCanvas(*Canvas, rect->Left, rect->Top, rect->Width, rect->Height, filter, GammaCorrection))
+        return false;
     CVPrintLogWrite("TCorvaneIO.PrintImagePosEx: end");
     return true;
 }
@@ -53,7 +68,9 @@ bool TCorvaneIO::PrintAt(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, const qm::
 void TCorvaneIO::PrintImagePosEx(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, double X, double Y, double Width,
                                  double Height, double GammaCorrection)
 {
-    FAborting = !PrintAt(Canvas, DpiX, DpiY, {X, Y, Width, Height}, true, GammaCorrection);
+    FAborting = !PrintedUnlessOutOfMemory([&] {
+        return PrintAt(Canvas, DpiX, DpiY, {X, Y, Width, Height}, true, GammaCorrection);
+    });
 }
 
 void TCorvaneIO::PrintImagePos(TCanvas* Canvas, double X, double Y, double Width, double Height, double GammaCorrection)
@@ -99,28 +116,30 @@ void TCorvaneIO::PrintImageEx(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, doubl
 {
     const qm::TPrintPageLayout page{PageWidth,   PageHeight,    MarginLeft, MarginTop, MarginRight, MarginBottom,
                                     VerticalPos, HorizontalPos, Size,       SpecWidth, SpecHeight};
-    FAborting = !PrintLaidOut(Canvas, DpiX, DpiY, page, PageWidth, PageHeight, GammaCorrection);
+    FAborting = !PrintedUnlessOutOfMemory(
+        [&] { return PrintLaidOut(Canvas, DpiX, DpiY, page, PageWidth, PageHeight, GammaCorrection); });
 }
 
 void TCorvaneIO::PrintImage(TCanvas* Canvas, double MarginLeft, double MarginTop, double MarginRight,
                             double MarginBottom, TCVVerticalPos VerticalPos, TCVHorizontalPos HorizontalPos,
                             TCVSize Size, double SpecWidth, double SpecHeight, double GammaCorrection)
 {
-    CVPrintLogWrite("TCorvaneIO.PrintImage: begin");
-    if (Canvas == nullptr)
-        Canvas = Printer()->GetCanvas();
-    // Outside a print job the printer has no page to print on.
-    if (Canvas == nullptr) {
-        FAborting = true;
-        return;
-    }
-    const int32_t dpiX = GetDeviceCaps(*Canvas, LOGPIXELSX);
-    const int32_t dpiY = GetDeviceCaps(*Canvas, LOGPIXELSY);
-    const double pageWidth = static_cast<double>(GetDeviceCaps(*Canvas, HORZRES)) / dpiX;
-    const double pageHeight = static_cast<double>(GetDeviceCaps(*Canvas, VERTRES)) / dpiY;
-    PrintImageEx(Canvas, dpiX, dpiY, pageWidth, pageHeight, MarginLeft, MarginTop, MarginRight, MarginBottom,
-                 VerticalPos, HorizontalPos, Size, SpecWidth, SpecHeight, GammaCorrection);
-    CVPrintLogWrite("TCorvaneIO.PrintImage: end");
+    FAborting = !PrintedUnlessOutOfMemory([&] {
+        CVPrintLogWrite("TCorvaneIO.PrintImage: begin");
+        if (Canvas == nullptr)
+            Canvas = Printer()->GetCanvas();
+        // Outside a print job the printer has no page to print on.
+        if (Canvas == nullptr)
+            return false;
+        const int32_t dpiX = GetDeviceCaps(*Canvas, LOGPIXELSX);
+        const int32_t dpiY = GetDeviceCaps(*Canvas, LOGPIXELSY);
+        const double pageWidth = static_cast<double>(GetDeviceCaps(*Canvas, HORZRES)) / dpiX;
+        const double pageHeight = static_cast<double>(GetDeviceCaps(*Canvas, VERTRES)) / dpiY;
+        PrintImageEx(Canvas, dpiX, dpiY, pageWidth, pageHeight, MarginLeft, MarginTop, MarginRight, MarginBottom,
+                     VerticalPos, HorizontalPos, Size, SpecWidth, SpecHeight, GammaCorrection);
+        CVPrintLogWrite("TCorvaneIO.PrintImage: end");
+        return !FAborting;
+    });
 }
 
 void TCorvaneIO::PreviewPrintImage(TBitmap* Bitmap, int32_t MaxBitmapWidth, int32_t MaxBitmapHeight, TPrinter* Printer,

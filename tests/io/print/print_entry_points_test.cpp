@@ -3,6 +3,7 @@
 #include "../multi/mio_test_support.h"
 #include "print_test_support.h"
 
+#include "core/base/allocation_account.h"
 #include "io/component/corvane_io.h"
 #include "io/multi/corvane_mio.h"
 #include "platform/gfx/bitmap.h"
@@ -205,6 +206,48 @@ TEST(PrintCalls, EveryCallIsHeldToThePaperAndSaysWhenItCannotPrint)
             } else {
                 EXPECT_EQ(printed.Picture + printed.Other, 0) << name << ", " << c.Name << ": nothing printed";
                 EXPECT_TRUE(printed.Aborting) << name << ", " << c.Name;
+            }
+        }
+}
+
+// A print that finds no memory (for a log line, the DIB, the resized picture or a strip) is a print that failed:
+// each allocation of the call refused in turn, the call either prints the whole picture or sets Aborting, and
+// nothing leaves it.
+TEST(PrintCalls, APrintThatFindsNoMemorySaysSo)
+{
+    auto io = RedPictureIO(60, 60, 300);
+    // Half an inch at 20 dpi, the picture printed smaller than its pixels (so that a filter resizes it), by
+    // position and laid out between margins.
+    const std::map<std::string, std::function<void(TCanvas*)>> calls = {
+        {"PrintImagePosEx", [&](TCanvas* c) { io->PrintImagePosEx(c, kDpi, kDpi, 1, 1, 0.5, 0.5, 1.0); }},
+        {"PrintImageEx",
+         [&](TCanvas* c) {
+             io->PrintImageEx(c, kDpi, kDpi, 8.5, 11, 1, 1, 1, 1, cvvpTOP, cvhpLEFT, cvsSPECIFIEDSIZE, 0.5, 0.5, 1.0);
+         }},
+    };
+    for (const auto& [name, call] : calls)
+        for (const TResampleFilter filter : {rfNone, rfTriangle}) {
+            io->SetPrintSubsamplingFilter(filter);
+            const auto print = [&, &call = call](TAllocationAccount* Account) {
+                const std::unique_ptr<TBitmap> page = WhitePage(170, 220, kDpi);
+                {
+                    const TAllocationScope scope(Account);
+                    call(page->GetCanvas());
+                }
+                return Count(*page->GetCanvas(), io->GetAborting());
+            };
+            const TPrinted whole = print(nullptr);
+            ASSERT_EQ(whole.Picture, 100) << name << ", filter " << filter;
+            ASSERT_FALSE(whole.Aborting) << name;
+            for (int64_t n = 1;; ++n) {
+                TAllocationAccount account;
+                account.FailCharge(n);
+                const TPrinted printed = print(&account);
+                if (!account.Refused())
+                    break;
+                if (!printed.Aborting)
+                    EXPECT_EQ(printed.Picture, whole.Picture)
+                        << name << ", filter " << filter << ", allocation " << n << " refused: reported as printed";
             }
         }
 }
