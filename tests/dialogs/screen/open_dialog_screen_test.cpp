@@ -27,12 +27,15 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QWidget>
 
 #include <algorithm>
@@ -196,8 +199,10 @@ protected:
     }
 
     // Whether the list shows every file of its folder that its filter lets through, in the order the window sorts
-    // names in (numbers by value, case aside); else what is missing or out of place.
-    static std::string ListsWholeAndInOrder(QFileSystemModel& Files, QAbstractItemView& List)
+    // names in (numbers by value, case aside), reversed when Order is descending; else what is missing or out of
+    // place.
+    static std::string ListsWholeAndInOrder(QFileSystemModel& Files, QAbstractItemView& List,
+                                            Qt::SortOrder Order = Qt::AscendingOrder)
     {
         const QModelIndex root = List.rootIndex();
         const QStringList patterns = Files.nameFilters();
@@ -220,7 +225,7 @@ protected:
             const QString before = Files.fileName(Files.index(row - 1, 0, root));
             const QString after = Files.fileName(Files.index(row, 0, root));
             if (Files.isDir(Files.index(row - 1, 0, root)) == Files.isDir(Files.index(row, 0, root)) &&
-                order.compare(before, after) > 0)
+                order.compare(before, after) * (Order == Qt::AscendingOrder ? 1 : -1) > 0)
                 return (before + " is listed before " + after).toStdString() + ", not sorted yet; " +
                        RowsSeen(Files, root);
         }
@@ -285,7 +290,8 @@ TEST_F(OpenDialogScreen, ThePreviewShowsTheFileSelectedLastByClickOrKey)
 }
 
 // A file the window's model is asked for by its path before its reader has reported it (as the name field's
-// completion asks for a typed name) takes its place in the sorted list, in each kind of file window.
+// completion asks for a typed name) takes its place in the sorted list, in each kind of file window and in the
+// order the user chose in the detailed view's header.
 TEST_F(OpenDialogScreen, AFileAskedForBeforeTheListHasFoundItTakesItsPlace)
 {
     const TRowPicture red = Solid(4, 4, 0, 0, 255);
@@ -299,11 +305,14 @@ TEST_F(OpenDialogScreen, AFileAskedForBeforeTheListHasFoundItTakesItsPlace)
         std::string Name;
         std::function<QFileDialog*()> Window;
         std::function<bool()> Execute;
+        Qt::SortOrder Order = Qt::AscendingOrder;
     };
     const TWindowCase cases[] = {
         {"the open dialog", [&] { return Dialog->GetDialogWindow(); }, [&] { return Dialog->Execute(); }},
         {"the filter file dialog", [&] { return filterFiles->GetDialogWindow(); },
          [&] { return filterFiles->Execute(); }},
+        {"the open dialog sorted by name backwards", [&] { return Dialog->GetDialogWindow(); },
+         [&] { return Dialog->Execute(); }, Qt::DescendingOrder},
     };
     int32_t added = 0;
     for (const TWindowCase& c : cases)
@@ -311,11 +320,31 @@ TEST_F(OpenDialogScreen, AFileAskedForBeforeTheListHasFoundItTakesItsPlace)
             QAbstractItemView* list = ShownList(w);
             auto* files = list != nullptr ? qobject_cast<QFileSystemModel*>(list->model()) : nullptr;
             ASSERT_NE(files, nullptr) << c.Name;
-            ASSERT_EQ(qm::test::Settled([&] { return ListsWholeAndInOrder(*files, *list); }), "") << c.Name;
+            auto* details = w.findChild<QTreeView*>(QStringLiteral("treeView"));
+            ASSERT_NE(details, nullptr) << c.Name;
+            QHeaderView& header = *details->header();
+            // The window keeps its view and order for the next window of the user (and of the tests): they are
+            // put back before it goes.
+            const auto putBack = qScopeGuard([&, mode = w.viewMode()] {
+                header.setSortIndicator(0, Qt::AscendingOrder);
+                w.setViewMode(mode);
+            });
+            if (c.Order == Qt::DescendingOrder) {
+                // A click on the detailed view's name header turns its order.
+                w.setViewMode(QFileDialog::Detail);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return header.isVisible() && header.sectionSize(0) > 0; },
+                                            qm::test::kScreenStateBoundMs))
+                    << c.Name;
+                const QPoint at = header.viewport()->mapToGlobal(
+                    QPoint(header.sectionViewportPosition(0) + header.sectionSize(0) / 2, header.height() / 2));
+                ASSERT_TRUE(qm::test::ClickXPointer(at.x(), at.y()));
+                list = details;
+            }
+            ASSERT_EQ(qm::test::Settled([&] { return ListsWholeAndInOrder(*files, *list, c.Order); }), "") << c.Name;
             // A name that sorts before the others, asked for before the window's events are handled again.
             const std::string path = Write(std::to_string(added++) + ".bmp", red);
             ASSERT_TRUE(files->index(QString::fromStdString(path)).isValid()) << c.Name;
-            EXPECT_EQ(qm::test::Settled([&] { return ListsWholeAndInOrder(*files, *list); }), "") << c.Name;
+            EXPECT_EQ(qm::test::Settled([&] { return ListsWholeAndInOrder(*files, *list, c.Order); }), "") << c.Name;
         });
 }
 
