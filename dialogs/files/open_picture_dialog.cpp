@@ -22,6 +22,8 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
@@ -29,6 +31,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTreeView>
 #include <QWindow>
 
 #include <algorithm>
@@ -113,6 +116,61 @@ void GiveOwner(QDialog& Window, QWindow* Owner)
         return;
     Window.winId(); // the native window, made before it is shown so that it can carry its owner
     Window.windowHandle()->setTransientParent(Owner);
+}
+
+// Keeps the window's list of the shown folder in the order its detailed view is sorted by. The window's model
+// lists a file it is asked for by its path (a typed name's completion, a selected file) at once, at the end of the
+// folder's rows, when its reader has not reported the file yet; the reader's later report of the same file changes
+// nothing, so no sort follows and the file stays out of place for good. Rows that arrive in the shown folder are
+// put in order once the events that brought them are handled, unless the model has sorted since on its own. The
+// model sorts only when the column or the order changes, so it is sorted by another column first.
+class TSortedFolder : public QObject
+{
+public:
+    TSortedFolder(QFileDialog& Window, QFileSystemModel& Files, const QHeaderView& Header)
+        : QObject(&Window), FFiles(Files), FHeader(Header)
+    {
+        connect(&Files, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& Parent) {
+            if (Parent.isValid() && FFiles.filePath(Parent) == FFiles.rootPath())
+                SortLater();
+        });
+        connect(&Files, &QAbstractItemModel::layoutChanged, this, [this] { FSortPending = false; });
+    }
+
+private:
+    void SortLater()
+    {
+        if (FSortPending)
+            return;
+        FSortPending = true;
+        QMetaObject::invokeMethod(
+            this, [this] { SortNow(); }, Qt::QueuedConnection);
+    }
+
+    void SortNow()
+    {
+        if (!FSortPending)
+            return;
+        const int column = std::max(FHeader.sortIndicatorSection(), 0);
+        const Qt::SortOrder order = FHeader.sortIndicatorOrder();
+        FFiles.sort(column == 0 ? 1 : 0, order);
+        FFiles.sort(column, order);
+        FSortPending = false;
+    }
+
+    QFileSystemModel& FFiles;
+    const QHeaderView& FHeader;
+    // Rows arrived in the shown folder and the model has not sorted since.
+    bool FSortPending = false;
+};
+
+// The list sorted whatever the order the window's model learns of the files in.
+void KeepSorted(QFileDialog& Window)
+{
+    const auto* details = Window.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* files = details != nullptr ? qobject_cast<QFileSystemModel*>(details->model()) : nullptr;
+    if (files != nullptr)
+        new TSortedFolder(Window, *files, *details->header());
 }
 
 } // namespace
@@ -741,6 +799,7 @@ void SetUpFileWindow(TNativeFileDialog& Window, const TFileWindowStart& Start)
         if (Start.FilterIndex >= 1 && Start.FilterIndex <= names.size())
             Window.selectNameFilter(names[Start.FilterIndex - 1]);
     }
+    KeepSorted(Window);
     if (!Start.InitialDir.empty())
         Window.setDirectory(ToQt(Start.InitialDir));
     if (!Start.Title.empty())

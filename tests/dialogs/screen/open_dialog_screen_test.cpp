@@ -4,6 +4,7 @@
 // every word of the dialog is German.
 #include "dialogs/files/open_picture_dialog.h"
 #include "dialogs/files/save_picture_dialog.h"
+#include "dialogs/previews/filter_file_dialog.h"
 #include "io/component/corvane_io.h"
 #include "platform/base/component.h"
 #include "platform/ui/controls/speed_button.h"
@@ -26,12 +27,15 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QWidget>
 
 #include <algorithm>
@@ -137,8 +141,16 @@ protected:
     // Runs the dialog; Act runs once its window shows and is active, and ends it (by Escape or a chosen file).
     bool Run(const std::function<void(QFileDialog&)>& Act)
     {
+        return RunWindow([&] { return Dialog->GetDialogWindow(); }, [&] { return Dialog->Execute(); }, Act);
+    }
+
+    // Runs a dialog by Execute; Act runs once the window that Window finds shows and is active. A window that Act
+    // left open is closed.
+    static bool RunWindow(const std::function<QFileDialog*()>& Window, const std::function<bool()>& Execute,
+                          const std::function<void(QFileDialog&)>& Act)
+    {
         const TPoll poll([&] {
-            QFileDialog* window = Dialog->GetDialogWindow();
+            QFileDialog* window = Window();
             if (window == nullptr || !window->isVisible())
                 return false;
             window->activateWindow();
@@ -149,9 +161,19 @@ protected:
                 window->reject();
             return true;
         });
-        const bool chosen = Dialog->Execute();
+        const bool chosen = Execute();
         EXPECT_TRUE(poll.Done()) << "the dialog's window never showed";
         return chosen;
+    }
+
+    // The window's list of files or its detailed view, whichever shows; nullptr when neither does.
+    static QAbstractItemView* ShownList(QFileDialog& Window)
+    {
+        QAbstractItemView* list = nullptr;
+        for (QAbstractItemView* view : Window.findChildren<QAbstractItemView*>())
+            if (view->isVisible() && (view->objectName() == "listView" || view->objectName() == "treeView"))
+                list = view;
+        return list;
     }
 
     // The centre of the file's entry in the window's list (or its detailed view, whichever shows), on the screen,
@@ -160,10 +182,7 @@ protected:
     // before that is another file's place by the time the click comes.
     static QPoint EntryOnScreen(QFileDialog& Window, const std::string& Path)
     {
-        QAbstractItemView* list = nullptr;
-        for (QAbstractItemView* view : Window.findChildren<QAbstractItemView*>())
-            if (view->isVisible() && (view->objectName() == "listView" || view->objectName() == "treeView"))
-                list = view;
+        QAbstractItemView* list = ShownList(Window);
         auto* files = list != nullptr ? qobject_cast<QFileSystemModel*>(list->model()) : nullptr;
         if (files == nullptr)
             return {};
@@ -180,8 +199,10 @@ protected:
     }
 
     // Whether the list shows every file of its folder that its filter lets through, in the order the window sorts
-    // names in (numbers by value, case aside); else what is missing or out of place.
-    static std::string ListsWholeAndInOrder(QFileSystemModel& Files, QAbstractItemView& List)
+    // names in (numbers by value, case aside), reversed when Order is descending; else what is missing or out of
+    // place.
+    static std::string ListsWholeAndInOrder(QFileSystemModel& Files, QAbstractItemView& List,
+                                            Qt::SortOrder Order = Qt::AscendingOrder)
     {
         const QModelIndex root = List.rootIndex();
         const QStringList patterns = Files.nameFilters();
@@ -204,10 +225,22 @@ protected:
             const QString before = Files.fileName(Files.index(row - 1, 0, root));
             const QString after = Files.fileName(Files.index(row, 0, root));
             if (Files.isDir(Files.index(row - 1, 0, root)) == Files.isDir(Files.index(row, 0, root)) &&
-                order.compare(before, after) > 0)
-                return (before + " is listed before " + after).toStdString() + ", not sorted yet";
+                order.compare(before, after) * (Order == Qt::AscendingOrder ? 1 : -1) > 0)
+                return (before + " is listed before " + after).toStdString() + ", not sorted yet; " +
+                       RowsSeen(Files, root);
         }
         return {};
+    }
+
+    // The model's folder, whether it has an index (the model sorts from there), and the rows the list shows.
+    static std::string RowsSeen(QFileSystemModel& Files, const QModelIndex& Root)
+    {
+        QString seen = "the model's folder " + Files.rootPath() +
+                       (Files.index(Files.rootPath()).isValid() ? " has an index" : " has no index") +
+                       ", the list shows " + Files.filePath(Root) + ":";
+        for (int row = 0; row < Files.rowCount(Root); ++row)
+            seen += " " + Files.fileName(Files.index(row, 0, Root));
+        return seen.toStdString();
     }
 
     // The preview's picture, size line and format line show Picture of the file Name.
@@ -254,6 +287,65 @@ TEST_F(OpenDialogScreen, ThePreviewShowsTheFileSelectedLastByClickOrKey)
         EXPECT_EQ(qm::test::Settled([&] { return PreviewShows(green, b); }), "") << "after Down";
         ASSERT_TRUE(qm::test::PressXKey(qm::test::kXKeyEscape));
     });
+}
+
+// A file the window's model is asked for by its path before its reader has reported it (as the name field's
+// completion asks for a typed name) takes its place in the sorted list, in each kind of file window and in the
+// order the user chose in the detailed view's header.
+TEST_F(OpenDialogScreen, AFileAskedForBeforeTheListHasFoundItTakesItsPlace)
+{
+    const TRowPicture red = Solid(4, 4, 0, 0, 255);
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
+        Write(name, red);
+    const TComponentPtr<TFilterFileDialog> filterFiles = MakeComponent<TFilterFileDialog>(nullptr, false);
+    filterFiles->SetFilter("Pictures (*.bmp)|*.bmp");
+    filterFiles->SetInitialDir(Folder.Path().string());
+    struct TWindowCase
+    {
+        std::string Name;
+        std::function<QFileDialog*()> Window;
+        std::function<bool()> Execute;
+        Qt::SortOrder Order = Qt::AscendingOrder;
+    };
+    const TWindowCase cases[] = {
+        {"the open dialog", [&] { return Dialog->GetDialogWindow(); }, [&] { return Dialog->Execute(); }},
+        {"the filter file dialog", [&] { return filterFiles->GetDialogWindow(); },
+         [&] { return filterFiles->Execute(); }},
+        {"the open dialog sorted by name backwards", [&] { return Dialog->GetDialogWindow(); },
+         [&] { return Dialog->Execute(); }, Qt::DescendingOrder},
+    };
+    int32_t added = 0;
+    for (const TWindowCase& c : cases)
+        RunWindow(c.Window, c.Execute, [&](QFileDialog& w) {
+            QAbstractItemView* list = ShownList(w);
+            auto* files = list != nullptr ? qobject_cast<QFileSystemModel*>(list->model()) : nullptr;
+            ASSERT_NE(files, nullptr) << c.Name;
+            auto* details = w.findChild<QTreeView*>(QStringLiteral("treeView"));
+            ASSERT_NE(details, nullptr) << c.Name;
+            QHeaderView& header = *details->header();
+            // The window keeps its view and order for the next window of the user (and of the tests): they are
+            // put back before it goes.
+            const auto putBack = qScopeGuard([&, mode = w.viewMode()] {
+                header.setSortIndicator(0, Qt::AscendingOrder);
+                w.setViewMode(mode);
+            });
+            if (c.Order == Qt::DescendingOrder) {
+                // A click on the detailed view's name header turns its order.
+                w.setViewMode(QFileDialog::Detail);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return header.isVisible() && header.sectionSize(0) > 0; },
+                                            qm::test::kScreenStateBoundMs))
+                    << c.Name;
+                const QPoint at = header.viewport()->mapToGlobal(
+                    QPoint(header.sectionViewportPosition(0) + header.sectionSize(0) / 2, header.height() / 2));
+                ASSERT_TRUE(qm::test::ClickXPointer(at.x(), at.y()));
+                list = details;
+            }
+            ASSERT_EQ(qm::test::Settled([&] { return ListsWholeAndInOrder(*files, *list, c.Order); }), "") << c.Name;
+            // A name that sorts before the others, asked for before the window's events are handled again.
+            const std::string path = Write(std::to_string(added++) + ".bmp", red);
+            ASSERT_TRUE(files->index(QString::fromStdString(path)).isValid()) << c.Name;
+            EXPECT_EQ(qm::test::Settled([&] { return ListsWholeAndInOrder(*files, *list, c.Order); }), "") << c.Name;
+        });
 }
 
 // A preview that lets events in while it loads (as a slow one that shows its progress does) and meanwhile sees
