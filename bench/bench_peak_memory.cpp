@@ -1,10 +1,10 @@
 // The peak memory of the processing component's calls with the largest results, beside what they must hold: a
-// 20000 x 20000 colour picture turned by 1.5 degrees (by each rotator), and a soft shadow of radius 5000 round a 6000 x
-// 6000 one (36 Mpx, grown to 31000 x 31000). Each call runs in a process of its own, which reports the growth of its
-// peak resident size (VmHWM) from before the picture was made; the counter "ratio" is that peak over the picture's and
-// the result's bytes (their pixels and alpha channels), which a call that hands its result over without a second
-// copy keeps below 1.3. The load average is printed beside it, as a busy machine can swap nothing (there is no
-// swap) but can slow the run.
+// 20000 x 20000 colour picture turned by 1.5 degrees (by each rotator) and by 91.5 (by the shears), and a soft
+// shadow of radius 5000 round a 6000 x 6000 one (36 Mpx, grown to 31000 x 31000). Each call runs in a process of
+// its own, which reports the growth of its peak resident size (VmHWM) from before the picture was made; the counter
+// "ratio" is that peak over the picture's and the result's bytes (their pixels and alpha channels), which a call
+// that hands its result over without a second copy keeps below 1.3. The load average is printed beside it, as a
+// busy machine can swap nothing (there is no swap) but can slow the run.
 #include "core/bitmap/bitmap.h"
 #include "processing/component/corvane_proc.h"
 #include "startup/startup.h"
@@ -36,10 +36,12 @@ struct TPeakCase
     std::function<void(TCorvaneProc&)> Call;
 };
 
-// The turn through each of the component's rotators: the mapping one, the three shears and the interpolating one.
-const std::array<TPeakCase, 4> kCases{{
+// The turn through each of the component's rotators: the mapping one, the three shears (also past 45 degrees, where
+// they read the picture through a quarter turn) and the interpolating one.
+const std::array<TPeakCase, 5> kCases{{
     {"Rotate1_5", 20000, [](TCorvaneProc& p) { p.Rotate(1.5, false, cvrFast, 0xFFFFFF); }},
     {"Rotate1_5Shears", 20000, [](TCorvaneProc& p) { p.Rotate(1.5, true, cvrFast, 0xFFFFFF); }},
+    {"Rotate91_5Shears", 20000, [](TCorvaneProc& p) { p.Rotate(91.5, true, cvrFast, 0xFFFFFF); }},
     {"Rotate1_5Bilinear", 20000, [](TCorvaneProc& p) { p.Rotate(1.5, true, cvrBilinear, 0xFFFFFF); }},
     {"SoftShadow5000", 6000, [](TCorvaneProc& p) { p.AddSoftShadow(5000, 0, 0, true, 0x202020, 50); }},
 }};

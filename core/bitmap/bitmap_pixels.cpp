@@ -8,7 +8,9 @@
 #include "core/colour/colour_space.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -92,6 +94,20 @@ void FillPixels(uint8_t* row, int64_t x1, int64_t x2, const TFillPixel& p)
 {
     if (p.Stride == 1) {
         std::memset(row + x1, p.Bytes[0], static_cast<size_t>(x2 - x1 + 1));
+        return;
+    }
+    if (p.Stride == 4 && p.Size == 3) {
+        // Three bytes of four, the fourth kept: a masked word a pixel, which the compiler runs many at a time,
+        // where a copy a pixel would take a large picture's fill seconds.
+        uint32_t colour = 0;
+        std::memcpy(&colour, p.Bytes, 3);
+        constexpr uint32_t kKept = std::endian::native == std::endian::little ? 0xFF000000u : 0x000000FFu;
+        for (int64_t x = x1; x <= x2; ++x) {
+            uint32_t word = 0;
+            std::memcpy(&word, row + x * 4, 4);
+            word = (word & kKept) | colour;
+            std::memcpy(row + x * 4, &word, 4);
+        }
         return;
     }
     for (int64_t x = x1; x <= x2; ++x)

@@ -1,13 +1,15 @@
 // Memory status from /proc/meminfo, free space from statvfs, the temporary folder from $TMPDIR, behind test seams.
 #include "platform/base/system_info.h"
 
+#include <array>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
+#include <fcntl.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace qm {
 
@@ -83,12 +85,28 @@ std::optional<TMemoryStatus> ParseMemInfo(std::string_view text)
     return status;
 }
 
+// Read into a buffer on the stack: every allocation of a picture asks for the memory status, and a query that
+// allocated would fail (throw) exactly when memory runs out, where the allocation must report it instead.
 std::optional<TMemoryStatus> SystemMemoryStatus()
 {
-    std::ifstream in("/proc/meminfo", std::ios::binary);
-    if (!in)
+    const int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::array<char, 16384> buffer; // the fields read are the file's first lines; it is a few kB in all
+    size_t size = 0;
+    while (size < buffer.size()) {
+        const ssize_t n = ::read(fd, buffer.data() + size, buffer.size() - size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        size += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    std::string_view text(buffer.data(), size);
+    // A buffer filled to the brim may end inside a line: only whole lines are read.
+    if (size == buffer.size())
+        text = text.substr(0, text.rfind('\n') + 1);
     return ParseMemInfo(text);
 }
 

@@ -3,8 +3,8 @@
 
 #include "core/base/numeric.h"
 #include "core/bitmap/bitmap.h"
-#include "processing/geometry/geometry.h"
 #include "processing/geometry/mapping_rotators.h"
+#include "processing/geometry/pixel_move_kernels.h"
 #include "processing/geometry/turn_runs.h"
 
 #include <algorithm>
@@ -209,11 +209,101 @@ struct TShearScratch
     }
 };
 
-// The three shears of Picture into Dest, allocated here, one result row at a time: each takes the second shear's
-// row, which takes the first shear's rows it reaches, made as they come into reach. A picture turned slightly
-// holds a few hundred rows of scratch besides itself and its result, not two copies of it.
+// The rows of the picture turned by whole quarters (counter-clockwise; negative, clockwise), read in order, top
+// to bottom, without a turned copy: a quarter turn gathers a band of rows from the picture's columns at a time (a
+// transpose the height of the picture and a few dozen columns wide), a half turn each row reversed. So a turn past
+// 45 degrees holds a band besides the picture and its result, not a second picture.
 template <int C>
-bool Shear(TCVBitmap& picture, const TShearJob& job, const TShearPlan& plan, TShearScratch& scratch, TCVBitmap& dest)
+class TTurnedRows
+{
+public:
+    TTurnedRows(TCVBitmap& picture, int32_t quarters) : FPicture(picture), FQuarters(((quarters % 4) + 4) % 4) {}
+
+    // The turned picture's width and height.
+    int32_t Width() const { return FQuarters % 2 != 0 ? FPicture.GetHeight() : FPicture.GetWidth(); }
+    int32_t Height() const { return FQuarters % 2 != 0 ? FPicture.GetWidth() : FPicture.GetHeight(); }
+
+    // The band's memory; false when it cannot be had.
+    bool Allocate()
+    {
+        if (FQuarters == 0)
+            return true;
+        const int32_t width = Width();
+        const auto rowBytes = static_cast<size_t>(width) * C;
+        const int32_t rows = FQuarters == 2 ? 1 : std::clamp(static_cast<int32_t>(kBandBytes / rowBytes), 1, kBandRows);
+        // The stride keeps a word of slack after each row for the wide loads and stores of the transpose.
+        FStride = rowBytes + 8;
+        FBand.reset(new (std::nothrow) uint8_t[FStride * static_cast<size_t>(rows)]);
+        if (FBand == nullptr)
+            return false;
+        FBandRows = rows;
+        if (FQuarters == 2)
+            return true;
+        try {
+            FSource.resize(static_cast<size_t>(FPicture.GetHeight()));
+            FDest.resize(static_cast<size_t>(rows));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+
+    // Row R of the turned picture; R never goes back by more than the rows of a band.
+    const uint8_t* Row(int32_t r)
+    {
+        if (FQuarters == 0)
+            return FPicture.GetScanLine(r);
+        if (FQuarters == 2) {
+            uint8_t* row = FBand.get();
+            std::memcpy(row, FPicture.GetScanLine(FPicture.GetHeight() - 1 - r), static_cast<size_t>(Width()) * C);
+            qm::ReversePixels(row, Width(), C);
+            return row;
+        }
+        if (r < FFirst || r >= FFirst + FCount)
+            Gather(r);
+        return FBand.get() + FStride * static_cast<size_t>(r - FFirst);
+    }
+
+private:
+    static constexpr size_t kBandBytes = size_t{8} << 20;
+    static constexpr int32_t kBandRows = 64;
+
+    // The band of turned rows from R on. Counter-clockwise, turned row r, column y is the picture's pixel
+    // (W - 1 - r, y); clockwise, pixel (r, H - 1 - y). Either is a transpose of a run of the picture's columns.
+    void Gather(int32_t r)
+    {
+        const int32_t w = FPicture.GetWidth();
+        const int32_t h = FPicture.GetHeight();
+        const bool clockwise = FQuarters == 3;
+        FFirst = r;
+        FCount = std::min(FBandRows, Height() - r);
+        const int32_t firstColumn = clockwise ? r : w - r - FCount;
+        for (int32_t y = 0; y < h; ++y)
+            FSource[static_cast<size_t>(y)] =
+                FPicture.GetScanLine(clockwise ? h - 1 - y : y) + static_cast<ptrdiff_t>(firstColumn) * C;
+        for (int32_t x = 0; x < FCount; ++x)
+            FDest[static_cast<size_t>(x)] = FBand.get() + FStride * static_cast<size_t>(clockwise ? x : FCount - 1 - x);
+        qm::TransposePixels(FSource.data(), FCount, h, FDest.data(), C);
+    }
+
+    TCVBitmap& FPicture;
+    int32_t FQuarters;
+    std::unique_ptr<uint8_t[]> FBand;
+    size_t FStride = 0;
+    int32_t FBandRows = 0;
+    int32_t FFirst = 0;
+    int32_t FCount = 0;
+    std::vector<const uint8_t*> FSource;
+    std::vector<uint8_t*> FDest;
+};
+
+// The three shears of Source (the picture read through its quarter turns) into Dest, allocated here in Picture's
+// format and palette, one result row at a time: each takes the second shear's row, which takes the first shear's
+// rows it reaches, made as they come into reach. A picture turned slightly holds a few hundred rows of scratch
+// besides itself and its result, not two copies of it.
+template <int C>
+bool Shear(TCVBitmap& picture, TTurnedRows<C>& source, const TShearJob& job, const TShearPlan& plan,
+           TShearScratch& scratch, TCVBitmap& dest)
 {
     const int32_t w = plan.W;
     const int32_t h = plan.H;
@@ -235,8 +325,7 @@ bool Shear(TCVBitmap& picture, const TShearJob& job, const TShearPlan& plan, TSh
             const TShift shift = ShiftOf(plan.Positive ? made * plan.T : (h - made) * plan.T, 0, false);
             uint8_t* row = scratch.First.Row(made);
             FillPixels<C>(row, z.W1, job.Background);
-            PlaceRow<C>(picture.GetScanLine(made), w, row, z.W1, shift.Offset, shift.Weight, job.Antialias,
-                        job.Background);
+            PlaceRow<C>(source.Row(made), w, row, z.W1, shift.Offset, shift.Weight, job.Antialias, job.Background);
             report();
         }
     };
@@ -258,26 +347,6 @@ bool Shear(TCVBitmap& picture, const TShearJob& job, const TShearPlan& plan, TSh
     return true;
 }
 
-// Turns Picture by whole quarters counter-clockwise (negative: clockwise, never a whole turn) into Turned; false
-// when the turned copy cannot be had. A half turn is two mirrorings of a copy.
-template <int C>
-bool TurnByQuarters(TCVBitmap& picture, int32_t quarters, TCVBitmap& turned)
-{
-    switch (((quarters % 4) + 4) % 4) {
-    case 1:
-        return C == 3 ? _Rot90Ex(picture, turned) : _Rot90Ex8(picture, turned);
-    case 3:
-        return C == 3 ? _Rot90oEx(picture, turned) : _Rot90oEx8(picture, turned);
-    default:
-        turned.AssignImage(picture);
-        if (turned.IsEmpty())
-            return false;
-        _FlipEx(turned, fdHorizontal);
-        _FlipEx(turned, fdVertical);
-        return true;
-    }
-}
-
 // False when the memory for the turn cannot be had: the picture is then as it was.
 template <int C>
 bool ShearRotate(TCVBitmap& picture, TShearJob job)
@@ -289,28 +358,31 @@ bool ShearRotate(TCVBitmap& picture, TShearJob job)
     for (; c < -45; c += 90)
         --quarters;
     job.Degrees = c;
-    const bool across = (quarters % 2) != 0;
-    const int32_t w = across ? picture.GetHeight() : picture.GetWidth();
-    const int32_t h = across ? picture.GetWidth() : picture.GetHeight();
-    std::optional<TShearPlan> plan;
-    TShearScratch scratch;
-    if (c != 0) {
-        // The scratch is had before anything changes, so that a picture too large for it stays as it was.
-        plan.emplace(w, h, c);
-        if (!scratch.Allocate<C>(*plan))
-            return false;
-    }
-    TCVBitmap turned;
-    TCVBitmap* source = &picture;
-    if (quarters % 4 != 0) {
-        if (!TurnByQuarters<C>(picture, quarters, turned))
-            return false;
-        source = &turned;
-    }
-    if (!plan)
-        return picture.MoveImageFrom(*source);
+    if (c == 0 && quarters % 4 == 0)
+        return true;
+    // Everything the turn needs is had before anything changes, so that a picture too large for it stays as it was.
+    TTurnedRows<C> source(picture, quarters);
+    if (!source.Allocate())
+        return false;
     TCVBitmap result;
-    if (!Shear<C>(*source, job, *plan, scratch, result))
+    if (c == 0) {
+        if (!result.Allocate(source.Width(), source.Height(), picture.GetPixelFormat()))
+            return false;
+        picture.CopyPaletteTo(&result);
+        const auto bytes = static_cast<size_t>(source.Width()) * C;
+        for (int32_t y = 0; y < source.Height(); ++y)
+            std::memcpy(result.GetScanLine(y), source.Row(y), bytes);
+        return picture.MoveImageFrom(result);
+    }
+    // The plan's table of column shifts is a vector: without memory for it the picture has not changed yet.
+    std::optional<TShearPlan> plan;
+    try {
+        plan.emplace(source.Width(), source.Height(), c);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    TShearScratch scratch;
+    if (!scratch.Allocate<C>(*plan) || !Shear<C>(picture, source, job, *plan, scratch, result))
         return false;
     return picture.MoveImageFrom(result);
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <new>
 #include <vector>
 
 namespace {
@@ -126,15 +127,16 @@ void CVLuminanceEnhancement(TCVBitmap& Bitmap, double Gamma, int32_t Saturation,
     TCVBitmap colour;
     work.SetLocation(cvMemory);
     colour.SetLocation(cvMemory);
+    // Without memory for a step the call fails as a whole, the picture untouched: returning would report the
+    // picture unchanged as enhanced.
     if (!work.Allocate(oldWidth, oldHeight, cv24RGB))
-        return;
+        throw std::bad_alloc();
     for (int32_t y = 0; y < oldHeight; ++y)
         std::copy_n(Bitmap.GetScanLine(y), static_cast<size_t>(oldWidth) * 3, work.GetScanLine(y));
-    work.Resize(oldWidth + kMargin, oldHeight + kMargin, 0, 255, cvhRight, cvvTop);
-    const int32_t width = work.GetWidth();
-    const int32_t height = work.GetHeight();
-    if (width != oldWidth + kMargin || height != oldHeight + kMargin || !colour.Allocate(width, height, cv24RGB))
-        return;
+    const int32_t width = oldWidth + kMargin;
+    const int32_t height = oldHeight + kMargin;
+    if (!work.Resize(width, height, 0, 255, cvhRight, cvvTop) || !colour.Allocate(width, height, cv24RGB))
+        throw std::bad_alloc();
     TStageProgress progress(OnProgress, Sender);
 
     TPlane luminance(width, height);
@@ -178,7 +180,8 @@ void CVLuminanceEnhancement(TCVBitmap& Bitmap, double Gamma, int32_t Saturation,
 
     TProgressRec saturation = progress.Record();
     CVAdjustSaturation(colour, Saturation, saturation);
-    colour.Resize(oldWidth, oldHeight, 0, 255, cvhRight, cvvTop);
+    if (!colour.Resize(oldWidth, oldHeight, 0, 255, cvhRight, cvvTop))
+        throw std::bad_alloc();
     for (int32_t y = 0; y < oldHeight; ++y)
         std::copy_n(colour.GetScanLine(y), static_cast<size_t>(oldWidth) * 3, Bitmap.GetScanLine(y));
 }

@@ -196,6 +196,19 @@ TEST_F(BitmapPixels, FillOf32RGBKeepsTheFourthByte)
             EXPECT_EQ(p[0] & p[1] & p[2], 255);
             EXPECT_EQ(p[3], 10 * y + x);
         }
+    // The colour's bytes in their order (blue first, as cv24RGB), in a fill and in a rectangle of it.
+    b.Fill(0x123456);
+    b.FillRect(1, 1, 2, 1, 0x0000FF);
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 3; ++x) {
+            const uint8_t* p = b.GetScanLine(y) + 4 * x;
+            const bool rect = y == 1 && x >= 1;
+            EXPECT_EQ(
+                std::vector<uint8_t>(p, p + 4),
+                (std::vector<uint8_t>{static_cast<uint8_t>(rect ? 0 : 0x12), static_cast<uint8_t>(rect ? 0 : 0x34),
+                                      static_cast<uint8_t>(rect ? 0xFF : 0x56), static_cast<uint8_t>(10 * y + x)}))
+                << x << "," << y;
+        }
 }
 
 TEST_F(BitmapPixels, FillCoversWholeRowsOfByteFormats)

@@ -2,6 +2,7 @@
 // turns and angle reduction before the shears, and what it leaves alone.
 #include "processing/geometry/shear_rotator.h"
 
+#include "core/base/allocation_account.h"
 #include "core/base/numeric.h"
 #include "core/base/pixel_routines.h"
 #include "core/bitmap_test_util.h"
@@ -283,6 +284,97 @@ TEST(ShearRotator, TurnsOfTheSameAngleGiveTheSameBytes)
     _RotateEx(direct, 135, true, TRGB{1, 2, 3});
     ASSERT_EQ(direct.GetWidth(), turned.GetWidth());
     EXPECT_EQ(qm::test::PixelBytesOf(direct), qm::test::PixelBytesOf(turned));
+}
+
+// A turn past 45 degrees reads the picture through its quarter turn, a band of columns at a time, without a turned
+// copy: the result must be the turned copy's. The picture is wider and taller than a band (several bands and a
+// part band), in both pixel sizes, for each quarter and with and without shears after it.
+TEST(ShearRotator, TurnsPastFortyFiveDegreesEqualTheShearsOfTheQuarterTurnedCopy)
+{
+    constexpr int32_t kW = 150;
+    constexpr int32_t kH = 141;
+    const struct
+    {
+        double Angle;
+        int32_t Quarters; // counter-clockwise, of the copy
+        double Rest;      // the shears' angle after them
+    } cases[] = {{90, 1, 0},      {91.5, 1, 1.5},   {-270, 1, 0}, {-90, -1, 0},    {-91.5, -1, -1.5},
+                 {-134, -1, -44}, {270.5, -1, 0.5}, {180, 2, 0},  {181.5, 2, 1.5}, {-181.5, 2, -1.5}};
+    const auto turnCopy = [](TCVBitmap& source, int32_t quarters, TCVBitmap& turned) {
+        const bool grey = source.GetPixelFormat() == cv8g;
+        if (quarters == 1)
+            return grey ? _Rot90Ex8(source, turned) : _Rot90Ex(source, turned);
+        if (quarters == -1)
+            return grey ? _Rot90oEx8(source, turned) : _Rot90oEx(source, turned);
+        turned.Assign(&source);
+        _FlipEx(turned, fdHorizontal);
+        _FlipEx(turned, fdVertical);
+        return true;
+    };
+    for (const auto& c : cases)
+        for (const bool grey : {true, false}) {
+            TCVBitmap source;
+            if (grey)
+                FillGrey(source, GreyPattern(kW, kH), kW, kH);
+            else
+                FillPattern(source, kW, kH);
+            TCVBitmap expected;
+            ASSERT_TRUE(turnCopy(source, c.Quarters, expected));
+            TCVBitmap direct;
+            direct.Assign(&source);
+            if (grey) {
+                _RotateEx8(expected, c.Rest, true, 77);
+                ASSERT_TRUE(_RotateEx8(direct, c.Angle, true, 77));
+            } else {
+                _RotateEx(expected, c.Rest, true, TRGB{1, 2, 3});
+                ASSERT_TRUE(_RotateEx(direct, c.Angle, true, TRGB{1, 2, 3}));
+            }
+            ASSERT_EQ(direct.GetWidth(), expected.GetWidth()) << c.Angle;
+            ASSERT_EQ(direct.GetHeight(), expected.GetHeight()) << c.Angle;
+            EXPECT_EQ(qm::test::PixelBytesOf(direct), qm::test::PixelBytesOf(expected))
+                << c.Angle << (grey ? " grey" : " colour");
+        }
+}
+
+// With any one of its allocations refused (the band it reads the quarter turn through among them) a turn past 45
+// degrees either reports it and leaves the picture as it was, or, where it had another way (a picture store on
+// disk), ends as with all its memory; in both pixel sizes.
+TEST(ShearRotator, TurnsPastFortyFiveDegreesWithoutMemoryLeaveThePicture)
+{
+    for (const double degrees : {91.5, -91.5, 181.5, 90.0})
+        for (const bool grey : {true, false}) {
+            TCVBitmap picture;
+            if (grey)
+                FillGrey(picture, GreyPattern(90, 70), 90, 70);
+            else
+                FillPattern(picture, 90, 70);
+            const auto turn = [&](TCVBitmap& b) {
+                return grey ? _RotateEx8(b, degrees, true, 77) : _RotateEx(b, degrees, true, TRGB{1, 2, 3});
+            };
+            qm::TAllocationAccount counting;
+            TCVBitmap whole;
+            whole.Assign(&picture);
+            {
+                const qm::TAllocationScope scope(&counting);
+                ASSERT_TRUE(turn(whole));
+            }
+            ASSERT_GT(counting.Charges(), 1);
+            for (int64_t n = 1; n <= counting.Charges(); ++n) {
+                TCVBitmap b;
+                b.Assign(&picture);
+                qm::TAllocationAccount account;
+                account.FailCharge(n);
+                bool turned = false;
+                {
+                    const qm::TAllocationScope scope(&account);
+                    turned = turn(b);
+                }
+                TCVBitmap& expected = turned ? whole : picture;
+                EXPECT_EQ(b.GetWidth(), expected.GetWidth()) << degrees << ", allocation " << n;
+                EXPECT_EQ(qm::test::PixelBytesOf(b), qm::test::PixelBytesOf(expected))
+                    << degrees << ", allocation " << n;
+            }
+        }
 }
 
 // The mean row of the pixels that are Level.
