@@ -3,6 +3,7 @@
 // Started as a child of a test (support/child_process.h), it runs that child's function in the same setting instead
 // of the tests.
 #include "support/child_process.h"
+#include "support/scratch_folder.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -37,9 +38,12 @@ using TestApplication = QApplication;
 
 namespace {
 
-// Everything a test can see of the machine is pinned here, before any library reads it.
-void FixEnvironment()
+// Everything a test can see of the machine is pinned here, before any library reads it. Settings the toolkit keeps
+// between runs (a file window's view mode, sort order and last folder) go to Config, the run's own folder, so that
+// no run sees what an earlier or a parallel one left.
+void FixEnvironment(const qm::test::TScratchFolder& Config)
 {
+    setenv("XDG_CONFIG_HOME", Config.Path().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("SANE_CONFIG_DIR", (qm::test::TestDataDir() + "/sane").c_str(), 1);
     setenv("FONTCONFIG_FILE", (qm::test::TestDataDir() + "/fonts.conf").c_str(), 1);
@@ -55,7 +59,8 @@ int main(int argc, char** argv)
 {
     // A child takes its user's ids first, so that the environment is that user's too.
     const std::optional<qm::test::TChildRequest> child = qm::test::ChildRequest(argc, argv);
-    FixEnvironment();
+    const qm::test::TScratchFolder config;
+    FixEnvironment(config);
 #if defined(QM_TEST_REAL_X)
     // What reaches a real screen is tested on a virtual X server of the run's own; without one the tests run
     // offscreen and skip, saying why.
