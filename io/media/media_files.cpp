@@ -3,6 +3,7 @@
 #include "io/component/io_view_link.h"
 #include "io/media/media_file_state.h"
 #include "io/media/media_reader.h"
+#include "platform/base/files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,6 +72,7 @@ int32_t TCorvaneIO::OpenMediaFile(const std::string& FileName)
     if (!opened.Readable())
         return 0;
     state.PositionStep = opened.PositionStep;
+    state.FileBytes = FileSizeOf(FileName);
     // A stream with a duration and no frames has no frame time, rather than an infinite one.
     state.FrameTime = opened.Frames > 0 ? static_cast<double>(opened.Duration) / TCVMediaFileGraph::UnitsPerSecond /
                                               static_cast<double>(opened.Frames) * 1000
@@ -99,7 +101,7 @@ void TCorvaneIO::LoadFromMediaFile(int32_t Index)
     FAborting = false;
     Params().SetImageIndex(Index);
     if (TCVBitmap* picture = GetCVBitmap())
-        state.OpenedMediaFile->GetSample(*picture);
+        ReadWithinBudget(state.FileBytes, [&] { state.OpenedMediaFile->GetSample(*picture); });
     Params().MEDIAFILE_FrameDelayTime = static_cast<int32_t>(std::lround(state.FrameTime));
     Update();
 }
