@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "core/base/allocation_account.h"
@@ -116,6 +117,8 @@ private:
 // load has failed, and whatever Load raised for it (std::bad_alloc, or a reader's own error made of it) is
 // dropped. Anything Load raises with its budget unspent passes on.
 bool RunWithinBudget(int64_t FileBytes, const std::function<void(TLoadBudget&)>& Load);
+// The FileBytes of a source no file bounds (a page a scanner or camera sends): its load may hold what a picture may.
+inline constexpr int64_t kSourceWithoutFile = std::numeric_limits<int64_t>::max();
 
 // The pictures a file of FileBytes may stand for however small each is: a count stated in a file (frames, pages,
 // entries) that is weighed before an image is made for each, so that no count is larger than the file's budget

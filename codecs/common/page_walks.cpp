@@ -1,6 +1,7 @@
 // The scope of a load's kept walks, one chain of them per thread.
 #include "codecs/common/page_walks.h"
 
+#include "core/base/buffered_streams.h"
 #include "platform/base/streams.h"
 
 #include <sys/stat.h>
@@ -53,6 +54,11 @@ bool TPageWalkScope::Holds(TStream* Stream) const
 {
     if (!FOfFile)
         return Stream == FStream;
+    // A reader may read through a buffer of its own over the stream it was handed (the TIFF reader does): the
+    // buffer counts as the file when it reads the file from its start, its positions then the file's.
+    if (const auto* buffered = dynamic_cast<const TCVBufferedReadStream*>(Stream);
+        buffered != nullptr && buffered->Origin() == 0)
+        Stream = buffered->Source();
     // A stream opened on the file itself: the same device and number, the same size and time of change.
     const auto* handle = dynamic_cast<const THandleStream*>(Stream);
     struct stat status = {};

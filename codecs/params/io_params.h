@@ -254,7 +254,7 @@ struct TIOParamsEXIFFields
     int32_t EXIF_SensingMethod = 0;
     int32_t EXIF_FileSource = 0;
     int32_t EXIF_SceneType = 0;
-    std::string EXIF_UserComment;
+    qm::TSharedText EXIF_UserComment;
     std::string EXIF_UserCommentCode;
     int32_t EXIF_XPRating = -1;
     std::u16string EXIF_XPTitle;

@@ -75,6 +75,8 @@ std::string FieldText(const TParamField& F, TIOParamsVals& P)
         return DateToStr(F.Value<double>(P));
     case qm::pkText8:
         return Win1252ToUtf8(F.Value<std::string>(P));
+    case qm::pkSharedText8:
+        return Win1252ToUtf8(F.Value<qm::TSharedText>(P).Get());
     case qm::pkFileName:
         return F.Value<std::string>(P);
     case qm::pkUtf8:
@@ -128,6 +130,9 @@ void SetField(const TParamField& F, TIOParamsVals& P, std::string_view Value)
     }
     case qm::pkText8:
         F.Value<std::string>(P) = Utf8ToWin1252(Value);
+        break;
+    case qm::pkSharedText8:
+        F.Value<qm::TSharedText>(P) = Utf8ToWin1252(Value);
         break;
     case qm::pkUtf8:
         F.Value<qm::TSharedText>(P) = std::string(Value);

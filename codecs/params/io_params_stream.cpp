@@ -129,6 +129,9 @@ void WriteItem(const TParamField& F, TIOParamsVals& P, TParamsWriter& Out)
     case qm::pkText8:
         w.WriteString(F.Value<std::string>(P));
         break;
+    case qm::pkSharedText8:
+        w.WriteString(F.Value<qm::TSharedText>(P).Get());
+        break;
     case qm::pkFileName:
         w.WriteString(Utf8ToWin1252(F.Value<std::string>(P)));
         break;
@@ -242,6 +245,9 @@ void ReadItem(const TParamField& F, TIOParamsVals& P, TParamsReader& In)
         break;
     case qm::pkText8:
         F.Value<std::string>(P) = In.Text();
+        break;
+    case qm::pkSharedText8:
+        F.Value<qm::TSharedText>(P) = In.Text();
         break;
     case qm::pkFileName:
         F.Value<std::string>(P) = Win1252ToUtf8(In.Text());

@@ -360,7 +360,7 @@ std::span<const TParamField> TIOParamsTable::Fields()
         QM_FIELD(EXIF_SensingMethod),
         QM_FIELD(EXIF_FileSource),
         QM_FIELD(EXIF_SceneType),
-        QM_FIELD(EXIF_UserComment),
+        QM_FIELD(EXIF_UserComment).As(qm::pkSharedText8),
         QM_FIELD(EXIF_UserCommentCode),
         QM_FIELD(EXIF_ExposureMode),
         QM_FIELD(EXIF_WhiteBalance),

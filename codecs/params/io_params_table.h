@@ -20,6 +20,7 @@ enum TParamKind : uint8_t
     pkDouble,      // eight bytes; key text with "."
     pkDate,        // a TDateTime as eight bytes; key text in the short date format
     pkText8,       // 8-bit text kept byte for byte: int32 length and the bytes; key text decoded as Windows-1252
+    pkSharedText8, // the same held as qm::TSharedText (text the pages of one file share)
     pkFileName,    // UTF-8 file name, stored as 8-bit text
     pkUtf8,        // UTF-8 text held as qm::TSharedText (the XMP packet); key only
     pkWideText,    // UTF-16 text; key only

@@ -182,11 +182,17 @@ uint32_t WriteExifDirectory(TTIFFEntryList& Main, TIOParamsVals& P)
     AddShortUnless(list, 41994, P.EXIF_Sharpness, -1);
     AddShortUnless(list, 41996, P.EXIF_SubjectDistanceRange, -1);
     list.AddString(42016, P.EXIF_ImageUniqueID);
-    if (!P.EXIF_UserComment.empty()) {
-        const std::string comment = P.EXIF_UserCommentCode + P.EXIF_UserComment;
-        list.AddBlock(37510, cvtUndefined, static_cast<uint32_t>(comment.size()),
-                      std::span(reinterpret_cast<const uint8_t*>(comment.data()), comment.size()));
-    }
+    // Written once in a save of pages that share it, as the file they came from held it.
+    const qm::TSharedText& comment = P.EXIF_UserComment;
+    if (!comment.empty())
+        AddBlockOnce(
+            list, 37510, cvtUndefined, comment.KeepAlive(),
+            [&] {
+                std::vector<uint8_t> bytes(P.EXIF_UserCommentCode.begin(), P.EXIF_UserCommentCode.end());
+                bytes.insert(bytes.end(), comment.begin(), comment.end());
+                return bytes;
+            },
+            P.EXIF_UserCommentCode);
     const std::vector<uint8_t> makerNote = MakerNoteTable(P.EXIF_MakerNote, list.AlignedPosition());
     if (!makerNote.empty())
         list.AddBlock(37500, cvtUndefined, static_cast<uint32_t>(makerNote.size()), makerNote);

@@ -223,6 +223,10 @@ void ReadExifFields(const TTIFFEnv& Exif, TIOParamsVals& P)
     for (int32_t i = 0; i < 2; ++i)
         P.SetEXIF_ISOSpeedRatings(
             i, static_cast<int32_t>(TIFFReadIndexValN(Exif, kISOSpeedRatings, static_cast<uint32_t>(i))));
+}
+
+void ReadUserComment(const TTIFFEnv& Exif, TIOParamsVals& P)
+{
     // Eight characters name the character code, the comment follows.
     const std::string comment = ReadText(Exif, kUserComment, false);
     if (comment.empty())
@@ -444,6 +448,27 @@ void TakeBlock(const TKeptProfile& Kept, TIOParamsVals& P)
         P.GetInputICC()->Assign(&Kept.Profile);
 }
 
+// The user comment of an Exif directory, which the pages naming one directory share.
+struct TKeptComment
+{
+    std::string Code;
+    qm::TSharedText Text;
+};
+
+void KeepBlock(const TIOParamsVals& P, TKeptComment& Kept)
+{
+    Kept.Code = P.EXIF_UserCommentCode;
+    Kept.Text = P.EXIF_UserComment;
+}
+
+void TakeBlock(const TKeptComment& Kept, TIOParamsVals& P)
+{
+    // As its read: an empty comment leaves the code as it was.
+    if (!Kept.Text.empty())
+        P.EXIF_UserCommentCode = Kept.Code;
+    P.EXIF_UserComment = Kept.Text;
+}
+
 template <typename THolder>
 struct TKeptBlock
 {
@@ -502,6 +527,7 @@ void TIFFReadMetadata(const TTIFFEnv& Env, TIOParamsVals& P)
     if (!exif.Tags.empty())
         P.EXIF_HasEXIF = true;
     ReadExifFields(exif, P);
+    ReadBlockOnce<TKeptComment>(exif, kUserComment, P, &ReadUserComment);
     CopyMakerNote(exif, P.EXIF_MakerNote);
     const TTIFFEnv gps = LoadPointedDirectory(Env, kGPSIFD);
     ReadGPSFields(gps, P);

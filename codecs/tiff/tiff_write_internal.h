@@ -10,7 +10,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class TCVBitmap;
@@ -69,6 +71,12 @@ struct TTIFFPageSettings
 // Writes the image data of the page (strips, or the old-style JPEG block) and adds the entries that describe
 // it. Stops at the abort flag.
 void TIFFWriteImageData(TTIFFEntryList& List, TTIFFPageSettings& Page, TProgressRec& Progress);
+
+// Adds the block Bytes gives for Tag (counted in values of Type), or, in a save of many pages, an entry pointing at
+// the block written for a page before from the same Holder: a holder's block never changes, so its identity stands
+// for its bytes (with Variant, what the block holds besides the holder's value).
+void AddBlockOnce(TTIFFEntryList& List, uint16_t Tag, uint16_t Type, std::shared_ptr<const void> Holder,
+                  const std::function<std::vector<uint8_t>()>& Bytes, const std::string& Variant = {});
 
 // The EXIF set of the main directory, with the Exif, GPS and maker-note directories it points at.
 void TIFFAddEXIF(TTIFFEntryList& List, TIOParamsVals& Params);

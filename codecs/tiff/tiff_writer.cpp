@@ -18,8 +18,49 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <tuple>
 
 namespace qm::tiff {
+
+namespace {
+
+// The blocks a save of many pages wrote so far, by tag and by the identity of what holds them, and where: a block
+// that several pages hold (the one XMP packet every page of the file they were read from named) is written once,
+// with every page pointing at it. Each entry keeps its block alive, so that no other block can take its identity
+// while the save runs.
+struct TWrittenBlocks
+{
+    struct TWritten
+    {
+        uint16_t Type = 0;
+        uint32_t Count = 0;
+        uint32_t Value = 0;
+        std::shared_ptr<const void> Alive;
+    };
+    std::map<std::tuple<uint16_t, const void*, std::string>, TWritten> Blocks;
+};
+
+} // namespace
+
+void AddBlockOnce(TTIFFEntryList& List, uint16_t Tag, uint16_t Type, std::shared_ptr<const void> Holder,
+                  const std::function<std::vector<uint8_t>()>& Bytes, const std::string& Variant)
+{
+    TWrittenBlocks* written = qm::TPageWalkScope::KeptWrite<TWrittenBlocks>(List.Out().Stream(), List.Base());
+    auto key = std::make_tuple(Tag, Holder.get(), Variant);
+    if (written != nullptr && Holder != nullptr) {
+        const auto found = written->Blocks.find(key);
+        if (found != written->Blocks.end() && found->second.Type == Type) {
+            List.AddEntry({Tag, Type, found->second.Count, found->second.Value});
+            return;
+        }
+    }
+    const std::vector<uint8_t> bytes = Bytes();
+    const auto count = static_cast<uint32_t>(bytes.size() / static_cast<size_t>(TIFFTagTypeSize(Type)));
+    List.AddBlock(Tag, Type, count, bytes);
+    if (written != nullptr && Holder != nullptr && bytes.size() > 4)
+        written->Blocks[std::move(key)] = {Type, count, List.Entries().back().Value, std::move(Holder)};
+}
 
 namespace {
 
@@ -338,47 +379,10 @@ void AddResolutionAndDescription(TTIFFEntryList& List, const TIOParamsVals& Para
     List.AddShort(kResolutionUnit, 2);
 }
 
-// The blocks a save of many pages wrote so far, by tag and by the identity of what holds them, and where: a block
-// that several pages hold (the one XMP packet every page of the file they were read from named) is written once,
-// with every page pointing at it. Each entry keeps its block alive, so that no other block can take its identity
-// while the save runs.
-struct TWrittenBlocks
-{
-    struct TWritten
-    {
-        uint16_t Type = 0;
-        uint32_t Count = 0;
-        uint32_t Value = 0;
-        std::shared_ptr<const void> Alive;
-    };
-    std::map<std::pair<uint16_t, const void*>, TWritten> Blocks;
-};
-
-// Adds the block Bytes gives for Tag (counted in values of Type), or an entry pointing at the block of the same
-// holder written for a page before: a holder's block never changes, so its identity stands for its bytes.
-void AddBlockOnce(TTIFFEntryList& List, TWrittenBlocks* Written, uint16_t Tag, uint16_t Type,
-                  std::shared_ptr<const void> Holder, const std::function<std::vector<uint8_t>()>& Bytes)
-{
-    const std::pair<uint16_t, const void*> key{Tag, Holder.get()};
-    if (Written != nullptr && Holder != nullptr) {
-        const auto found = Written->Blocks.find(key);
-        if (found != Written->Blocks.end() && found->second.Type == Type) {
-            List.AddEntry({Tag, Type, found->second.Count, found->second.Value});
-            return;
-        }
-    }
-    const std::vector<uint8_t> bytes = Bytes();
-    const auto count = static_cast<uint32_t>(bytes.size() / static_cast<size_t>(TIFFTagTypeSize(Type)));
-    List.AddBlock(Tag, Type, count, bytes);
-    if (Written != nullptr && Holder != nullptr && bytes.size() > 4)
-        Written->Blocks[key] = {Type, count, List.Entries().back().Value, std::move(Holder)};
-}
-
 void AddMetadataBlocks(TTIFFEntryList& List, TIOParamsVals& Params)
 {
-    TWrittenBlocks* written = qm::TPageWalkScope::KeptWrite<TWrittenBlocks>(List.Out().Stream(), List.Base());
     if (Params.IPTC_Info.GetCount() > 0)
-        AddBlockOnce(List, written, kIPTC, cvtLong, Params.IPTC_Info.KeepAlive(), [&Params] {
+        AddBlockOnce(List, kIPTC, cvtLong, Params.IPTC_Info.KeepAlive(), [&Params] {
             std::vector<uint8_t> iptc;
             Params.IPTC_Info.SaveToStandardBuffer(iptc, false);
             // Counted in LONGs, so the block is padded to whole LONGs rather than declared past its end.
@@ -387,16 +391,15 @@ void AddMetadataBlocks(TTIFFEntryList& List, TIOParamsVals& Params)
         });
     const qm::TSharedText& xmp = Params.XMP_Info;
     if (!xmp.empty())
-        AddBlockOnce(List, written, kXMP, cvtByte, xmp.KeepAlive(),
+        AddBlockOnce(List, kXMP, cvtByte, xmp.KeepAlive(),
                      [&xmp] { return std::vector<uint8_t>(xmp.begin(), xmp.end()); });
     const TCVImagingAnnot* annotations = Params.ImagingAnnot.get();
     if (annotations != nullptr && annotations->GetObjectsCount() > 0)
-        AddBlockOnce(List, written, kAnnotations, cvtByte, annotations->KeepAlive(),
+        AddBlockOnce(List, kAnnotations, cvtByte, annotations->KeepAlive(),
                      [annotations] { return annotations->SaveToStandardBuffer(); });
     const TCVICC* icc = Params.InputICC.get();
     if (icc && icc->IsValid() && !icc->GetConverted() && icc->GetProfileSize() > 0)
-        AddBlockOnce(List, written, kICCProfile, cvtUndefined, icc->KeepAlive(),
-                     [icc] { return icc->GetProfileBytes(); });
+        AddBlockOnce(List, kICCProfile, cvtUndefined, icc->KeepAlive(), [icc] { return icc->GetProfileBytes(); });
 }
 
 void AddPageTags(TTIFFEntryList& List, const TTIFFPageSettings& Page, const TIOParamsVals& Params)

@@ -1,5 +1,6 @@
 #include "io/acquire/twain_transfer.h"
 
+#include "codecs/common/codec_guard.h"
 #include "codecs/params/io_params.h"
 #include "core/base/io_globals.h"
 #include "core/base/progress.h"
@@ -404,6 +405,31 @@ void TransferOne(TCVTWainSession& S, TCVBitmap* Bitmap, const std::string& Name,
     }
 }
 
+// The next page, its image information and its pixels, under a budget of its own: whatever the transfer allocates
+// is charged to it. A device's page has no file to weigh it by, so it may cost what a picture may. False when the
+// page cannot be taken: no information, or a spent budget, which ends the transfer, drops the pages pending and
+// stops the acquisition as failed.
+bool TransferPage(TCVTWainSession& S, TCVBitmap* Bitmap, const std::string& Name, bool Multi, TPageTransfer& T)
+{
+    bool informed = false;
+    const bool spent = qm::RunWithinBudget(qm::kSourceWithoutFile, [&](qm::TLoadBudget&) {
+        informed = ImageInfo(S, Name, Multi, Bitmap, T);
+        if (informed)
+            TransferOne(S, Bitmap, Name, Multi, T);
+    });
+    if (!spent)
+        return informed;
+    CVTW_Log("  " + Name + " : the page's budget is spent");
+    S.Transferred = false;
+    if (S.State == 7)
+        EndTransfer(S);
+    S.Stop = true;
+    S.CVTW_AbortAllPendingXfers();
+    if (S.Progress != nullptr)
+        qm::SetAborted(*S.Progress);
+    return false;
+}
+
 } // namespace
 } // namespace qm::twain_transfer
 
@@ -523,12 +549,11 @@ void CVTW_XferReady(TCVTWainSession& S)
 {
     CVTW_Log("CVTW_XferReady");
     qm::twain_transfer::TPageTransfer t;
-    if (!qm::twain_transfer::ImageInfo(S, "CVTW_XferReady", false, S.TargetBitmap, t)) {
+    if (!qm::twain_transfer::TransferPage(S, S.TargetBitmap, "CVTW_XferReady", false, t)) {
         S.CloseSourceRequested = true;
-        CVTW_Log("CVTW_XferReady : ABORTED, image info not available!");
+        CVTW_Log("CVTW_XferReady : ABORTED, the page cannot be taken!");
         return;
     }
-    qm::twain_transfer::TransferOne(S, S.TargetBitmap, "CVTW_XferReady", false, t);
     // One page is all a single acquisition takes: whatever else the source holds is dropped.
     S.Stop = true;
     S.CVTW_AbortAllPendingXfers();
@@ -549,14 +574,14 @@ void CVTW_XferReadyMulti(TCVTWainSession& S)
         qm::twain_transfer::TPageTransfer t;
         t.Caption = &caption;
         TCVBitmap page;
-        if (!qm::twain_transfer::ImageInfo(S, "CVTW_XferReadyMulti", true, &page, t)) {
-            CVTW_Log("CVTW_XferReadyMulti : ABORTED, image info not available!");
+        const bool wasTransferred = S.Transferred;
+        S.Transferred = false;
+        if (!qm::twain_transfer::TransferPage(S, &page, "CVTW_XferReadyMulti", true, t)) {
+            CVTW_Log("CVTW_XferReadyMulti : ABORTED, the page cannot be taken!");
+            S.Transferred = wasTransferred;
             S.CloseSourceRequested = true;
             return;
         }
-        const bool wasTransferred = S.Transferred;
-        S.Transferred = false;
-        qm::twain_transfer::TransferOne(S, &page, "CVTW_XferReadyMulti", true, t);
         failures = S.Transferred ? 0 : failures + 1;
         S.Transferred = S.Transferred || wasTransferred;
         // A page of undefined size that could not be sized after its last strip has no page to hand over.

@@ -1,6 +1,7 @@
 #include "io/acquire/wia.h"
 
 #include "codecs/bmp/bmp.h"
+#include "codecs/common/codec_guard.h"
 #include "codecs/jpeg/jpeg.h"
 #include "codecs/params/io_params.h"
 #include "core/base/guid.h"
@@ -518,18 +519,21 @@ bool TCVWia::GetPage(const qm::wia::TDataCallbackHeader& Header, const uint8_t* 
     // Decoded beside the target, whose storage it takes over only when whole (no copy of the pixels): a page that
     // fails to decode, or a format no reader takes, leaves the target as it was.
     TCVBitmap page;
-    bool whole = false;
-    if (Header.Format == qm::wia::FormatMemoryBmp() || Header.Format == qm::wia::FormatBmp()) {
-        std::unique_ptr<TCVMask> alpha;
-        BMPReadStream(&stream, page, Length, params, progress, false, Header.Format == qm::wia::FormatMemoryBmp(),
-                      alpha, true);
-    } else if (Header.Format == qm::wia::FormatJpeg()) {
-        whole = true;
-        ReadJPegStream(&stream, nullptr, page, params, progress, {});
-    } else {
+    const bool bitmap = Header.Format == qm::wia::FormatMemoryBmp() || Header.Format == qm::wia::FormatBmp();
+    const bool whole = Header.Format == qm::wia::FormatJpeg();
+    if (!bitmap && !whole)
         return false;
-    }
-    if (abort || page.GetWidth() <= 0 || page.GetHeight() <= 0)
+    // The page's decoding is its load: whatever it allocates may cost what the page's bytes stand for.
+    const bool spent = qm::RunWithinBudget(Length, [&](qm::TLoadBudget&) {
+        if (bitmap) {
+            std::unique_ptr<TCVMask> alpha;
+            BMPReadStream(&stream, page, Length, params, progress, false, Header.Format == qm::wia::FormatMemoryBmp(),
+                          alpha, true);
+        } else {
+            ReadJPegStream(&stream, nullptr, page, params, progress, {});
+        }
+    });
+    if (spent || abort || page.GetWidth() <= 0 || page.GetHeight() <= 0)
         return false;
     const TCVLocation location = TargetBitmap->GetLocation();
     page.SwitchTo(*TargetBitmap);

@@ -134,14 +134,19 @@ void TCorvaneIO::LoadFromAVI(int32_t Index)
         return;
     }
     const qm::media::TAviStreamInfo& info = FAVI->Reader->Info();
-    const std::optional<TMediaFrame> frame = FAVI->Reader->Frame(static_cast<uint32_t>(Index));
     FParams->AVI_FrameCount = static_cast<int32_t>(std::min<uint32_t>(info.dwLength, INT32_MAX));
     FParams->AVI_FrameDelayTime = FrameDelay(info);
     TCVBitmap& picture = *GetCVBitmap();
     int32_t bitCount = 0;
-    if (frame)
-        bitCount = frame->Kind == TMediaFrame::Jpeg ? DecodeJpegFrame(*frame, picture) : DrawDibFrame(*frame, picture);
-    if (bitCount == 0) {
+    // A frame may cost what the file's movie data stand for, its reading and decoding alike.
+    const qm::media::TAviFileLayout& layout = FAVI->Reader->Layout();
+    const bool spent = ReadWithinBudget(static_cast<int64_t>(layout.MovieAt + layout.MovieSize), [&] {
+        const std::optional<TMediaFrame> frame = FAVI->Reader->Frame(static_cast<uint32_t>(Index));
+        if (frame)
+            bitCount =
+                frame->Kind == TMediaFrame::Jpeg ? DecodeJpegFrame(*frame, picture) : DrawDibFrame(*frame, picture);
+    });
+    if (bitCount == 0 || spent) {
         // No frame, or one that cannot be decoded: the picture stays as it was and the caller learns it.
         SetAborting(true);
         DoFinishWork();

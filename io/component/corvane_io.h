@@ -622,6 +622,8 @@ private:
 
     // A viewer file read by the attached view itself; empty when no attached view holds that kind of file.
     std::optional<bool> ReadViewerIntoView(TStream& Stream, int32_t FileType);
+    // The same under the load's budget: false once it is spent.
+    std::optional<bool> ReadViewerWithinBudget(TStream& Stream, int32_t FileType);
 
     // Loads (corvane_io_load.cpp).
     // A built-in format's load in the frame, run as the format's named method would run it when it has one (the
@@ -634,6 +636,13 @@ private:
     void ReadThroughRegistry(const TCVFileFormatInfo& Entry, TStream* Stream, const std::string* FileName,
                              TLoadEntry From);
     void ReadParams(TStream* Stream, TIOFileTypeCode FileFormat);
+    // Runs Read, the reading of a load whose source holds FileBytes, under the load's budget (qm::TLoadBudget):
+    // whatever it allocates is charged where it is allocated. A spent budget is a failed load: Aborting is set, true
+    // is returned, and nothing Read raised for it leaves. Every way a picture reaches the component reads through
+    // here, after any hand-over to a worker, so that the worker's account is the load's.
+    bool ReadWithinBudget(int64_t FileBytes, const std::function<void()>& Read);
+    // Renders the metafile into Picture at Size over the background (ImportMetaFile's reading).
+    void PlayMetafileInto(const TMetafile& Metafile, TSize Size, bool WithAlpha, TCVBitmap& Picture);
 
     // Saves (corvane_io_save.cpp).
     bool HasPictureToSave();

@@ -245,13 +245,9 @@ void TCorvaneIO::ReadThroughRegistry(const TCVFileFormatInfo& Entry, TStream* St
     if (FileName != nullptr)
         FParams->FileName = *FileName;
     FParams->FileType = Entry.FileType;
-    // Whatever the reader allocates is the load's, up to what the file can stand for; a spent budget is a failed
-    // read, however the reader ended.
     const auto read = [&] {
-        if (qm::RunWithinBudget(qm::StreamBytesLeft(*Stream), [&](qm::TLoadBudget&) {
-                Entry.ReadFunction(Stream, FPictures.Picture(), *FParams, progress, false);
-            }))
-            FAborting = true;
+        ReadWithinBudget(qm::StreamBytesLeft(*Stream),
+                         [&] { Entry.ReadFunction(Stream, FPictures.Picture(), *FParams, progress, false); });
     };
     if (From == TLoadEntry::File) {
         try {
@@ -348,8 +344,17 @@ void TCorvaneIO::ReadParams(TStream* Stream, TIOFileTypeCode FileFormat)
         read = entry->ReadFunction;
     }
     // What a file's parameters may cost is bounded by its bytes as its pictures are.
-    if (read != nullptr && qm::RunWithinBudget(qm::StreamBytesLeft(*Stream), [&](qm::TLoadBudget&) {
-            read(Stream, FPictures.Picture(), *FParams, progress, true);
-        }))
-        FAborting = true;
+    if (read != nullptr)
+        ReadWithinBudget(qm::StreamBytesLeft(*Stream),
+                         [&] { read(Stream, FPictures.Picture(), *FParams, progress, true); });
+}
+
+bool TCorvaneIO::ReadWithinBudget(int64_t FileBytes, const std::function<void()>& Read)
+{
+    // Whatever the read allocates is the load's, up to what its source can stand for; a spent budget is a failed
+    // read, however the reader ended.
+    if (!qm::RunWithinBudget(FileBytes, [&](qm::TLoadBudget&) { Read(); }))
+        return false;
+    FAborting = true;
+    return true;
 }

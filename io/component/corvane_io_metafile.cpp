@@ -6,6 +6,7 @@
 #include "core/base/view_globals.h"
 #include "core/bitmap/dib_bitmap.h"
 #include "io/component/io_unit.h"
+#include "platform/base/files.h"
 #include "platform/gfx/metafile.h"
 
 #include <algorithm>
@@ -110,10 +111,20 @@ void TCorvaneIO::ImportMetaFile(const TMetafile& Metafile, int32_t Width, int32_
         return;
     }
     TSize size = Limited(*asked, std::max(cvgMaxImageEMFSize, 1));
+    const auto recordBytes = static_cast<int64_t>(Metafile.Bytes().size());
     if (Width < 0 || Height < 0)
-        size = WithinRecords(size, static_cast<int64_t>(Metafile.Bytes().size()));
+        size = WithinRecords(size, recordBytes);
+    // The playing of the records is the load: it may spend what they stand for and the picture asked for (a size
+    // the caller chose is the caller's to pay), and no more.
+    const int64_t rendered = qm::CodecPictureBytes({.Width = size.cx, .Height = size.cy, .BitsPerPixel = 32});
+    ReadWithinBudget(recordBytes + rendered / qm::kPackedDataExpansion + 1,
+                     [&] { PlayMetafileInto(Metafile, size, WithAlpha, *picture); });
+}
+
+void TCorvaneIO::PlayMetafileInto(const TMetafile& Metafile, TSize Size, bool WithAlpha, TCVBitmap& Picture)
+{
     TCVDibbitmap dib;
-    if (!dib.AllocateBits(static_cast<uint32_t>(size.cx), static_cast<uint32_t>(size.cy), 24)) {
+    if (!dib.AllocateBits(static_cast<uint32_t>(Size.cx), static_cast<uint32_t>(Size.cy), 24)) {
         FAborting = true;
         return;
     }
@@ -121,24 +132,24 @@ void TCorvaneIO::ImportMetaFile(const TMetafile& Metafile, int32_t Width, int32_
     FParams->FileType = Metafile.GetEnhanced() ? ioEMF : ioWMF;
     FParams->BitsPerSample = 8;
     FParams->SamplesPerPixel = 3;
-    FParams->Width = size.cx;
-    FParams->Height = size.cy;
+    FParams->Width = Size.cx;
+    FParams->Height = Size.cy;
     FParams->SetDpiX(gDefaultDPIX);
     FParams->SetDpiY(gDefaultDPIY);
     FParams->ColorMap.clear();
     SetViewerDPI(FParams->GetDpiX(), FParams->GetDpiY());
 
-    const TRect dest = Rect(0, 0, size.cx, size.cy);
+    const TRect dest = Rect(0, 0, Size.cx, Size.cy);
     Render(dib, Metafile, GetReBackground(), dest);
-    picture->CopyFromTDibBitmap(&dib);
-    picture->RemoveAlphaChannel(false, clWhite);
-    if (WithAlpha && picture->GetWidth() == size.cx && picture->GetHeight() == size.cy) {
+    Picture.CopyFromTDibBitmap(&dib);
+    Picture.RemoveAlphaChannel(false, clWhite);
+    if (WithAlpha && Picture.GetWidth() == Size.cx && Picture.GetHeight() == Size.cy) {
         Render(dib, Metafile, kAlphaKey, dest);
-        TCVBitmap* alpha = picture->GetAlphaChannel();
-        for (int32_t y = 0; y < size.cy; ++y) {
+        TCVBitmap* alpha = Picture.GetAlphaChannel();
+        for (int32_t y = 0; y < Size.cy; ++y) {
             const uint8_t* row = dib.GetScanLine(y);
             uint8_t* out = alpha->GetScanLine(y);
-            for (int32_t x = 0; x < size.cx; ++x) {
+            for (int32_t x = 0; x < Size.cx; ++x) {
                 const uint8_t* p = row + 3 * static_cast<size_t>(x);
                 out[x] = p[0] == 1 && p[1] == 2 && p[2] == 3 ? 0 : 255;
             }
@@ -154,7 +165,11 @@ void TCorvaneIO::ImportMetafile(const std::string& FileName, int32_t Width, int3
         return;
     TMetafile metafile;
     try {
-        metafile.LoadFromFile(FileName);
+        // Its records may cost what the file's bytes stand for.
+        if (ReadWithinBudget(FileSizeOf(FileName), [&] { metafile.LoadFromFile(FileName); })) {
+            FailAndFinish();
+            return;
+        }
     } catch (const std::exception&) {
         // Not a metafile, or no file: nothing is drawn, and the caller learns it from Aborting.
         FailAndFinish();

@@ -46,12 +46,18 @@ void TCorvaneIO::LoadViewerFile(const std::string& FileName, int32_t FileType)
     if (IsViewerFileType(FileType) && FPictures.Picture() != nullptr) {
         // A file that cannot be opened raises here, before any finish step, like every file load.
         TCVWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
-        if (const std::optional<bool> read = ReadViewerIntoView(file, FileType)) {
+        if (const std::optional<bool> read = ReadViewerWithinBudget(file, FileType)) {
             FAborting = !*read;
         } else {
             // Without the vector files registered no view can flatten the file: the load fails like a damaged one.
             const TCVViewerFileRead flatten = qm::ComponentHooks().ViewerFileRead;
-            FAborting = flatten == nullptr || !flatten(file, FileType, *FPictures.Picture());
+            bool flattened = false;
+            if (flatten != nullptr && !ReadWithinBudget(qm::StreamBytesLeft(file), [&] {
+                    flattened = flatten(file, FileType, *FPictures.Picture());
+                }))
+                FAborting = !flattened;
+            else
+                FAborting = true;
             FParams->FileType = FileType;
             if (!FAborting)
                 Update();
@@ -66,8 +72,17 @@ void TCorvaneIO::LoadViewerStream(TStream* Stream, int32_t FileType)
 {
     FAborting = true;
     if (Stream != nullptr && IsViewerFileType(FileType)) {
-        if (const std::optional<bool> read = ReadViewerIntoView(*Stream, FileType))
+        if (const std::optional<bool> read = ReadViewerWithinBudget(*Stream, FileType))
             FAborting = !*read;
     }
     FParams->FileType = FileType;
+}
+
+std::optional<bool> TCorvaneIO::ReadViewerWithinBudget(TStream& Stream, int32_t FileType)
+{
+    std::optional<bool> read;
+    // The view's objects and layers are what the file's bytes stand for; a spent budget is a failed read.
+    if (ReadWithinBudget(qm::StreamBytesLeft(Stream), [&] { read = ReadViewerIntoView(Stream, FileType); }))
+        return false;
+    return read;
 }

@@ -3,7 +3,6 @@
 // and type, the refresh and the finish step.
 #include "io/component/corvane_io.h"
 
-#include "codecs/common/codec_guard.h"
 #include "core/base/streams.h"
 #include "io/component/component_format_host.h"
 #include "io/formats/format_descriptor.h"
@@ -86,14 +85,10 @@ int32_t TCorvaneIO::SyncLoadFrontEnd(TStream* Stream, const qm::TCVFormatDescrip
         EmptyPicture(*FPictures.Picture());
     std::optional<int32_t> count;
     try {
-        // Whatever the reader and the steps it runs allocate is the load's, up to what the file can stand for.
-        if (qm::RunWithinBudget(qm::StreamBytesLeft(*Stream), [&](qm::TLoadBudget&) {
-                count = ReadFrontEnd(host, Stream, Format, progress, FileName != nullptr);
-            })) {
-            // A spent budget is a failed read, whatever the reader made of it; what it read stays.
-            FAborting = true;
+        // A spent budget is a failed read, whatever the reader made of it; what it read stays.
+        if (ReadWithinBudget(qm::StreamBytesLeft(*Stream),
+                             [&] { count = ReadFrontEnd(host, Stream, Format, progress, FileName != nullptr); }))
             count = count.value_or(0);
-        }
     } catch (const std::exception&) {
         if (Format.RaisesToCaller) {
             FailAndFinish();

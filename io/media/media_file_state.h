@@ -15,4 +15,6 @@ struct TCVMediaFileState
     // A frame's step in the open file's position units, and its time in milliseconds.
     int64_t PositionStep = 1;
     double FrameTime = 0;
+    // The open file's size: what a frame read from it may cost.
+    int64_t FileBytes = 0;
 };

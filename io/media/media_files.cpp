@@ -1,8 +1,11 @@
 // The I/O component's media graph object and its media files, read frame by frame through a paused graph.
 #include "io/component/corvane_io.h"
+
+#include "codecs/common/codec_guard.h"
 #include "io/component/io_view_link.h"
 #include "io/media/media_file_state.h"
 #include "io/media/media_reader.h"
+#include "platform/base/files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,6 +74,9 @@ int32_t TCorvaneIO::OpenMediaFile(const std::string& FileName)
     if (!opened.Readable())
         return 0;
     state.PositionStep = opened.PositionStep;
+    // A source that is no file of known size (an address the graph reads) is bounded as a device's page is.
+    const int64_t size = FileSizeOf(FileName);
+    state.FileBytes = size >= 0 ? size : qm::kSourceWithoutFile;
     // A stream with a duration and no frames has no frame time, rather than an infinite one.
     state.FrameTime = opened.Frames > 0 ? static_cast<double>(opened.Duration) / TCVMediaFileGraph::UnitsPerSecond /
                                               static_cast<double>(opened.Frames) * 1000
@@ -99,7 +105,7 @@ void TCorvaneIO::LoadFromMediaFile(int32_t Index)
     FAborting = false;
     Params().SetImageIndex(Index);
     if (TCVBitmap* picture = GetCVBitmap())
-        state.OpenedMediaFile->GetSample(*picture);
+        ReadWithinBudget(state.FileBytes, [&] { state.OpenedMediaFile->GetSample(*picture); });
     Params().MEDIAFILE_FrameDelayTime = static_cast<int32_t>(std::lround(state.FrameTime));
     Update();
 }

@@ -19,28 +19,31 @@ inline constexpr TIOFileTypeCode kWastefulCode = ioPluginBase + 41;
 inline constexpr const char* kWastefulExtension = "QWG";
 inline constexpr std::array<uint8_t, 4> kWastefulMagic = {'Q', 'W', 'G', '!'};
 
-// How the reader spends the gigabyte: as one block, or as a container.
+// How the reader spends the gigabyte: as one block, or as a container; or not at all, as a control that shows the
+// way reaches it.
 enum class TWaste : uint8_t
 {
     Block,
     Container,
+    Nothing,
 };
 inline TWaste gWaste = TWaste::Block;
 // Where the last gigabyte was: the block escapes, so that no optimiser drops its allocation as unused.
 inline uint8_t* volatile gWasted = nullptr;
 
-inline void ReadWastefully(TStream*, TCVBitmap* Bitmap, TIOParamsVals&, TProgressRec&, bool)
+inline void ReadWastefully(TStream*, TCVBitmap* Bitmap, TIOParamsVals&, TProgressRec&, bool ParamsOnly)
 {
     constexpr size_t kGigabyte = size_t{1} << 30;
     if (gWaste == TWaste::Block) {
         const std::unique_ptr<uint8_t[]> rows(new uint8_t[kGigabyte]);
         gWasted = rows.get();
-    } else {
+    } else if (gWaste == TWaste::Container) {
         std::vector<uint8_t> rows(kGigabyte);
         gWasted = rows.data();
     }
     // Reached only where nothing stopped it: the load then reads as a good one.
-    Bitmap->Allocate(4, 4, cv24RGB);
+    if (!ParamsOnly)
+        Bitmap->Allocate(4, 4, cv24RGB);
 }
 
 inline bool TryWasteful(TStream* Stream, TIOFileTypeCode)

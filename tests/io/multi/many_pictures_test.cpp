@@ -485,7 +485,7 @@ size_t DICOMElementBytes(const TIOParamsVals& Params)
 
 const TSharedRow kSharedRows[] = {
     {ioTIFF, "tiff-shared-exif.tif", ".tif", 64, [](const TIOParamsVals& p) { return p.EXIF_UserComment.size(); },
-     nullptr},
+     [](const TIOParamsVals& p) { return p.EXIF_UserComment.Identity(); }},
     {ioGIF, "gif-comment.gif", ".gif", 100,
      [](const TIOParamsVals& p) { return static_cast<size_t>(p.GIF_Comments.GetCount()); }, nullptr},
     {ioTIFF, "tiff-shared-xmp.tif", ".tif", 466, [](const TIOParamsVals& p) { return p.XMP_Info.size(); },
@@ -551,12 +551,14 @@ void ExpectSharedOnceEveryWay(const TSharedRow& Row)
                 ASSERT_EQ(Row.Holder(*v.MIO->GetParams(i)), Row.Holder(*v.MIO->GetParams(0))) << "picture " << i;
             }
         }
-        // Saved whole, the file holds the block once: far less than a copy for every page would take.
+        // Saved whole, the file holds the block once: far less than a copy for every page would take. Each page's
+        // own directories may grow by the fields the writer puts down whatever their value.
         if (Row.Holder != nullptr && Row.SavedAs != nullptr) {
             const std::string saved = folder.Prefix() + "all" + Row.SavedAs;
             v.MIO->SaveToFile(saved);
             ASSERT_FALSE(v.MIO->GetAborting());
-            EXPECT_LT(FileSizeOf(saved), 2 * FileSizeOf(path));
+            constexpr int64_t kPageFields = 1024;
+            EXPECT_LT(FileSizeOf(saved), 2 * FileSizeOf(path) + Row.Count * kPageFields);
             EXPECT_EQ(HeldAlone(format, saved, Row), once);
         }
     }
@@ -596,8 +598,9 @@ TEST(ManyPictures, WhatPagesShareIsHeldOnceEveryWayIn)
         SCOPED_TRACE(row.File);
         const auto peak = peaks.find(row.File);
         ASSERT_NE(peak, peaks.end());
+        // The file, its pictures and working memory: not a block for every page on the way.
         EXPECT_LE(peak->second,
-                  2 * CodecBlockBudget(FileSizeOf(SharedFixture(row.File)), kPackedDataExpansion) + kWorkingBytes);
+                  FileSizeOf(SharedFixture(row.File)) + int64_t{row.Count} * kPictureRecordBytes + kWorkingBytes);
     }
 }
 

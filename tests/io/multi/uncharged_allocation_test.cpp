@@ -5,16 +5,31 @@
 #include "support/scratch_folder.h"
 #include "support/wasteful_reader.h"
 
+#include "support/sane_reference.h"
+#include "support/test_paths.h"
+#include "tests/io/url/url_test_server.h"
+
 #include "codecs/gif/gif_lzw.h"
+#include "core/base/component_hooks.h"
+#include "core/bitmap/picture_limit.h"
 #include "io/component/corvane_io.h"
 #include "platform/base/streams.h"
+#include "platform/devices/scanner/sane_library.h"
+#include "platform/services/twain/scanner_source.h"
+#include "platform/services/twain/source_manager.h"
+#include "platform/ui/windows/messages.h"
 #include "view/picture/corvane_view.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <regex>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qm::test {
@@ -36,80 +51,299 @@ TLoadOutcome ThroughComponent(const std::function<void(TCorvaneIO&)>& Load)
     return {io.GetAborting(), !view->GetCVBitmap()->IsEmpty()};
 }
 
+// The thumbnail view's component, its view empty.
+TLoadOutcome ThroughThumbnails(const std::function<void(TCorvaneMIO&)>& Load)
+{
+    TMioView v;
+    Load(*v.MIO);
+    return {v.MIO->GetAborting(), v.View->GetImageCount() > 0};
+}
+
+// Where the wasteful file is: on disk, and at an address of the test server that serves its folder.
+struct TWasteSite
+{
+    std::string Path;
+    std::string URL;
+};
+
+// A gigabyte spent where a reader would spend it, as the test's reader spends it (gWaste), and a small picture
+// made where nothing stopped it.
+void SpendAGigabyte(TCVBitmap& Picture)
+{
+    TIOParamsVals params(nullptr);
+    TProgressRec progress;
+    ReadWastefully(nullptr, &Picture, params, progress, false);
+}
+
+// The vector files' flattening of a viewer file, spending a gigabyte.
+bool FlattenWastefully(TStream&, int32_t, TCVBitmap& Picture)
+{
+    SpendAGigabyte(Picture);
+    return true;
+}
+
+// The TWAIN source's test mode, spending a gigabyte while it tells a page's image information: a driver the
+// acquisition's thread runs.
+twain::TSourceTestMode WastefulSource()
+{
+    twain::TSourceTestMode mode;
+    mode.RewriteImageInfo = [](twain::TImageInfo&) {
+        TCVBitmap ignored;
+        SpendAGigabyte(ignored);
+    };
+    return mode;
+}
+
+// Runs an acquisition from SANE's test device, without the source's dialog, and leaves nothing of it open.
+TLoadOutcome Scanned(TCVTWainParams& Twain, const std::function<TLoadOutcome()>& Acquire)
+{
+    KeepTestBackendLoaded();
+    Twain.ShowSourceUI = false;
+    const TLoadOutcome got = Acquire();
+    Twain.FreeResources();
+    twain::ResetSourceManager();
+    scanner::ShutdownScanners();
+    TMsg left;
+    while (PeekMessage(left, 0, PM_REMOVE)) {
+    }
+    return got;
+}
+
 struct TLoadWay
 {
     const char* Name;
-    std::function<TLoadOutcome(const std::string& Path)> Load;
+    std::function<TLoadOutcome(const TWasteSite& Site)> Load;
+    bool MakesPicture = true;
 };
 
 std::vector<TLoadWay> LoadWaysIn()
 {
     return {
         {"LoadFromFile",
-         [](const std::string& Path) { return ThroughComponent([&](TCorvaneIO& IO) { IO.LoadFromFile(Path); }); }},
+         [](const TWasteSite& S) { return ThroughComponent([&](TCorvaneIO& IO) { IO.LoadFromFile(S.Path); }); }},
         {"LoadFromFileFormat",
-         [](const std::string& Path) {
-             return ThroughComponent([&](TCorvaneIO& IO) { IO.LoadFromFileFormat(Path, kWastefulCode); });
+         [](const TWasteSite& S) {
+             return ThroughComponent([&](TCorvaneIO& IO) { IO.LoadFromFileFormat(S.Path, kWastefulCode); });
          }},
         {"LoadFromFileAuto",
-         [](const std::string& Path) { return ThroughComponent([&](TCorvaneIO& IO) { IO.LoadFromFileAuto(Path); }); }},
+         [](const TWasteSite& S) { return ThroughComponent([&](TCorvaneIO& IO) { IO.LoadFromFileAuto(S.Path); }); }},
         {"LoadFromStream",
-         [](const std::string& Path) {
-             TFileStream file(Path, fmOpenRead | fmShareDenyWrite);
+         [](const TWasteSite& S) {
+             TFileStream file(S.Path, fmOpenRead | fmShareDenyWrite);
              return ThroughComponent([&](TCorvaneIO& IO) { IO.LoadFromStream(&file); });
          }},
         {"LoadFromStreamFormat",
-         [](const std::string& Path) {
-             TFileStream file(Path, fmOpenRead | fmShareDenyWrite);
+         [](const TWasteSite& S) {
+             TFileStream file(S.Path, fmOpenRead | fmShareDenyWrite);
              return ThroughComponent([&](TCorvaneIO& IO) { IO.LoadFromStreamFormat(&file, kWastefulCode); });
          }},
         {"LoadFromBuffer",
-         [](const std::string& Path) {
-             const TBytes bytes = ReadFileBytes(Path);
+         [](const TWasteSite& S) {
+             const TBytes bytes = ReadFileBytes(S.Path);
              return ThroughComponent([&](TCorvaneIO& IO) {
                  IO.LoadFromBuffer(bytes.data(), static_cast<int32_t>(bytes.size()), ioUnknown);
              });
          }},
+        {"LoadFromURL",
+         [](const TWasteSite& S) { return ThroughComponent([&](TCorvaneIO& IO) { IO.LoadFromURL(S.URL); }); }},
         {"ParamsFromFile",
-         [](const std::string& Path) {
+         [](const TWasteSite& S) {
              return ThroughComponent([&](TCorvaneIO& IO) {
-                 IO.ParamsFromFile(Path);
-                 EXPECT_EQ(IO.Params().FileType, ioUnknown);
+                 IO.ParamsFromFile(S.Path);
+                 EXPECT_EQ(IO.Params().FileType == ioUnknown, gWaste != TWaste::Nothing);
              });
-         }},
+         },
+         false},
         {"LoadFromFile on a worker",
-         [](const std::string& Path) {
+         [](const TWasteSite& S) {
              TCVBitmap picture;
              auto io = MakeComponent<TCorvaneIO>(nullptr);
              io->SetAttachedCVBitmap(&picture);
              io->SetAsyncMode(true);
-             io->LoadFromFile(Path);
+             io->LoadFromFile(S.Path);
              io->WaitThreads(false);
              return TLoadOutcome{io->GetAborting(), !picture.IsEmpty()};
          }},
+        // Without a view that holds objects, the vector files flatten a viewer file into the picture.
+        {"LoadViewerFile",
+         [](const TWasteSite& S) {
+             TCVBitmap picture;
+             auto io = MakeComponent<TCorvaneIO>(nullptr);
+             io->SetAttachedCVBitmap(&picture);
+             io->LoadViewerFile(S.Path, ioCVV);
+             return TLoadOutcome{io->GetAborting(), !picture.IsEmpty()};
+         }},
+        {"Acquire",
+         [](const TWasteSite&) {
+             auto view = MakeComponent<TCorvaneView>(nullptr);
+             TCorvaneIO& io = *view->GetCorvaneIO();
+             return Scanned(io.GetTWainParams(), [&] {
+                 io.Acquire(cvaTWain);
+                 return TLoadOutcome{io.GetAborting(), !view->GetCVBitmap()->IsEmpty()};
+             });
+         }},
         {"the thumbnail view's LoadFromFile",
-         [](const std::string& Path) {
+         [](const TWasteSite& S) { return ThroughThumbnails([&](TCorvaneMIO& MIO) { MIO.LoadFromFile(S.Path); }); }},
+        {"the thumbnail view's LoadFromURL",
+         [](const TWasteSite& S) { return ThroughThumbnails([&](TCorvaneMIO& MIO) { MIO.LoadFromURL(S.URL); }); }},
+        {"the thumbnail view's Acquire",
+         [](const TWasteSite&) {
              TMioView v;
-             v.MIO->LoadFromFile(Path);
-             return TLoadOutcome{v.MIO->GetAborting(), v.View->GetImageCount() > 0};
+             return Scanned(v.MIO->GetTWainParams(), [&] {
+                 v.MIO->Acquire(cvaTWain);
+                 return TLoadOutcome{v.MIO->GetAborting(), v.View->GetImageCount() > 0};
+             });
          }},
     };
 }
 
+// The public loads of a component's header (the methods named Load..., Import... or Acquire... in its public
+// part), read from the source.
+std::set<std::string> PublicLoadsOf(const std::string& Header, const std::string& Class)
+{
+    std::ifstream in(SourceDir() + "/" + Header);
+    EXPECT_TRUE(in) << Header;
+    const std::regex classStart("^class " + Class + "\\b.*");
+    const std::regex access("^(public|protected|private):");
+    const std::regex method("^\\s+(?:virtual |static )?[\\w:<>*& ]+? \\*?((?:Load|Import|Acquire)\\w*)\\(");
+    std::set<std::string> names;
+    bool inside = false;
+    bool isPublic = false;
+    std::string line;
+    std::smatch m;
+    while (std::getline(in, line)) {
+        if (!inside) {
+            inside = std::regex_match(line, classStart) && line.find(';') == std::string::npos;
+            continue;
+        }
+        if (line.starts_with("};"))
+            break;
+        if (std::regex_search(line, m, access))
+            isPublic = m[1] == "public";
+        else if (isPublic && std::regex_search(line, m, method))
+            names.insert(m[1]);
+    }
+    return names;
+}
+
+// The methods a table in a source file names as Prefix...Name, e.g. "&IO::LoadFromFileGIF".
+std::set<std::string> NamedInSource(const std::string& Source, const std::string& Prefix)
+{
+    std::ifstream in(SourceDir() + "/" + Source);
+    EXPECT_TRUE(in) << Source;
+    const std::regex named(Prefix + "(Load\\w+)");
+    std::set<std::string> names;
+    std::string line;
+    while (std::getline(in, line))
+        for (auto m = std::sregex_iterator(line.begin(), line.end(), named); m != std::sregex_iterator(); ++m)
+            names.insert((*m)[1]);
+    return names;
+}
+
+// Every public load is a way in of the test below, or a format's named method (the front end of
+// LoadFromFileFormat, as the table of named methods says), or says why the test's reader and hooks cannot be reached
+// through it.
+TEST(UnchargedAllocations, EveryPublicLoadIsAWayInTheTestTakes)
+{
+    std::set<std::string> taken;
+    for (const TLoadWay& way : LoadWaysIn()) {
+        std::string name = way.Name;
+        if (name.starts_with("the thumbnail view's "))
+            name = name.substr(std::string("the thumbnail view's ").size());
+        taken.insert(name.substr(0, name.find(' ')));
+    }
+    const std::set<std::string> namedMethods = NamedInSource("io/component/corvane_io_front_ends.cpp", "&IO::");
+    EXPECT_TRUE(namedMethods.contains("LoadFromFileGIF")) << "the table of named methods was not found";
+    const std::map<std::string, const char*> kUnreached = {
+        {"LoadFromAVI", "AVI frames come through the media layer's decoders"},
+        {"LoadAVIFile", "AVI frames come through the media layer's decoders"},
+        {"LoadFromFileAVI", "AVI frames come through the media layer's decoders"},
+        {"LoadFromMediaFile", "media frames come through the media graph"},
+        {"ImportMetaFile", "metafiles are played by the platform's player"},
+        {"ImportMetafile", "metafiles are played by the platform's player"},
+        {"AcquireOpen", "the modeless session's pages come through the page transfer Acquire's come through"},
+        {"AcquireClose", "ends a session: no load"},
+        {"LoadsPagesOf", "a question: no load"},
+        {"LoadViewerStream", "the read LoadViewerFile makes, from a stream"},
+        {"LoadJpegFromFileCRW", "a camera file's preview, through the JPEG front end"},
+        {"LoadFromFiles", "a list of names, each loaded by LoadFromFile"},
+        {"LoadFromFileOnDemand", "each frame a load of its own: the test of the GIF decoder below"},
+        // The thumbnail view's paged loads, one budget each (the test of the GIF decoder below).
+        {"LoadFromFileGIF", "a paged load"},
+        {"LoadFromStreamGIF", "a paged load"},
+        {"LoadFromFileTIFF", "a paged load"},
+        {"LoadFromStreamTIFF", "a paged load"},
+        {"LoadFromFileICO", "a paged load"},
+        {"LoadFromStreamICO", "a paged load"},
+        {"LoadFromFileDCX", "a paged load"},
+        {"LoadFromStreamDCX", "a paged load"},
+        {"LoadFromFileDICOM", "a paged load"},
+        {"LoadFromStreamDICOM", "a paged load"},
+    };
+    const std::pair<const char*, const char*> kComponents[] = {{"io/component/corvane_io.h", "TCorvaneIO"},
+                                                               {"io/multi/corvane_mio.h", "TCorvaneMIO"}};
+    for (const auto& [header, cls] : kComponents) {
+        const std::set<std::string> loads = PublicLoadsOf(header, cls);
+        EXPECT_TRUE(loads.contains("LoadFromFile")) << header << ": its loads were not found";
+        const bool singlePicture = std::string(cls) == "TCorvaneIO";
+        for (const std::string& load : loads) {
+            SCOPED_TRACE(std::string(cls) + "::" + load);
+            EXPECT_TRUE(taken.contains(load) || kUnreached.contains(load) ||
+                        (singlePicture && namedMethods.contains(load)))
+                << "a public load that is neither a way in of the test nor named as one it cannot reach";
+        }
+    }
+}
+
+// Sets the test's hooks, and a picture limit that makes a gigabyte more than twice a device page's budget, for a
+// test's life.
+class TWastefulHooks
+{
+public:
+    TWastefulHooks() : FSavedHooks(ComponentHooks()), FSavedLimit(GetPictureLimit())
+    {
+        SetComponentHook(&TComponentHooks::ViewerFileRead, &FlattenWastefully);
+        twain::SetSourceTestMode(&FSource);
+        SetPictureLimit(int64_t{256} << 20);
+    }
+    ~TWastefulHooks()
+    {
+        SetPictureLimit(FSavedLimit);
+        twain::SetSourceTestMode(nullptr);
+        SetComponentHooks(FSavedHooks);
+    }
+    TWastefulHooks(const TWastefulHooks&) = delete;
+    TWastefulHooks& operator=(const TWastefulHooks&) = delete;
+
+private:
+    TComponentHooks FSavedHooks;
+    int64_t FSavedLimit;
+    twain::TSourceTestMode FSource = WastefulSource();
+};
+
 TEST(UnchargedAllocations, AReaderThatAllocatesAGigabyteFailsEveryWayIn)
 {
     const TWastefulFormat format;
+    const TWastefulHooks hooks;
     const TScratchFolder folder;
-    const std::string path = folder.Prefix() + "wasteful." + kWastefulExtension;
-    WriteFileBytes(path, TWastefulFormat::FileBytes());
-    for (const TWaste waste : {TWaste::Block, TWaste::Container}) {
+    const std::string name = std::string("wasteful.") + kWastefulExtension;
+    WriteFileBytes(folder.Prefix() + name, TWastefulFormat::FileBytes());
+    const TURLTestServer server(TestDataDir() + "/url/serve.py", {"http", folder.Path().string()});
+    ASSERT_NE(server.Port(), 0) << "the test server did not start";
+    const TWasteSite site{folder.Prefix() + name, "http://127.0.0.1:" + std::to_string(server.Port()) + "/" + name};
+    const std::pair<TWaste, const char*> kWastes[] = {
+        {TWaste::Nothing, ", nothing spent: the way reaches the reader or hook"},
+        {TWaste::Block, ", one block"},
+        {TWaste::Container, ", a container"}};
+    for (const auto& [waste, label] : kWastes) {
         gWaste = waste;
+        const bool spends = waste != TWaste::Nothing;
         for (const TLoadWay& way : LoadWaysIn()) {
-            SCOPED_TRACE(std::string(way.Name) + (waste == TWaste::Block ? ", one block" : ", a container"));
+            SCOPED_TRACE(std::string(way.Name) + label);
             TLoadOutcome got;
-            EXPECT_NO_THROW(got = way.Load(path));
-            EXPECT_TRUE(got.Aborting);
-            EXPECT_FALSE(got.Picture);
+            EXPECT_NO_THROW(got = way.Load(site));
+            EXPECT_EQ(got.Aborting, spends);
+            EXPECT_EQ(got.Picture, !spends && way.MakesPicture);
         }
     }
     gWaste = TWaste::Block;
