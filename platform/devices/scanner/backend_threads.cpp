@@ -30,17 +30,24 @@ char ThreadState(int Tid)
     return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : 0;
 }
 
-// True when every thread not in Before is off the processor: blocked, stopped or gone.
+// True when every thread not in Before is at rest.
 bool NewThreadsAtRest(const std::vector<int>& Before)
 {
     for (const int tid : ProcessThreads()) {
-        if (!std::binary_search(Before.begin(), Before.end(), tid) && ThreadState(tid) == 'R')
+        if (!std::binary_search(Before.begin(), Before.end(), tid) && !ThreadStateIsAtRest(ThreadState(tid)))
             return false;
     }
     return true;
 }
 
 } // namespace
+
+bool ThreadStateIsAtRest(char State)
+{
+    // 'D' is an uninterruptible wait: a page fault or the kernel reclaiming memory, met inside the allocator with
+    // its lock held as often as anywhere, and seen twice in a row on a machine short of memory.
+    return State != 'R' && State != 'D';
+}
 
 std::vector<int> ProcessThreads()
 {

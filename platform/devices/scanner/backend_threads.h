@@ -13,8 +13,13 @@ namespace qm::scanner {
 // The threads of this process now, sorted.
 std::vector<int> ProcessThreads();
 
-// Waits until every thread not in Before is blocked or gone, seen so twice in a row, for at most Limit. False
-// when a thread was still running at the limit.
+// Whether a thread in the scheduler's State ('R', 'S', 'D', ...; 0 when it has gone) is safe to cancel: blocked in
+// an interruptible wait (a read, a write to a full pipe, a sleep), stopped or gone; not running, nor in an
+// uninterruptible wait, where it may be inside the allocator.
+bool ThreadStateIsAtRest(char State);
+
+// Waits until every thread not in Before is at rest (ThreadStateIsAtRest) or gone, seen so twice in a row, for at most
+// Limit. False when a thread was still running at the limit.
 bool WaitForNewThreadsAtRest(const std::vector<int>& Before, std::chrono::milliseconds Limit);
 
 } // namespace qm::scanner

@@ -33,6 +33,9 @@ int64_t PageRowBytes(const TScanParameters& Params)
 
 namespace {
 
+// How long a backend's reader is given to reach a blocking call or its end before the backend may cancel it.
+constexpr auto kReaderSettleLimit = std::chrono::seconds(2);
+
 SANE_Handle AsHandle(void* Handle)
 {
     return static_cast<SANE_Handle>(Handle);
@@ -391,6 +394,11 @@ TPageResult TScanner::ReadPage()
         if (expected > 0)
             frame.Bytes.reserve(static_cast<size_t>(std::min<int64_t>(expected, int64_t{1} << 26)));
         for (;;) {
+            // The read that finds the page's end is where a backend ends its reader, by cancelling it where it
+            // stands: with the whole page read, the reader is finishing on its own (freeing its buffers), so it is
+            // let reach its end or a blocking call first, as before a cancel.
+            if (expected > 0 && static_cast<int64_t>(frame.Bytes.size()) >= expected)
+                WaitForNewThreadsAtRest(FThreadsBeforeStart, kReaderSettleLimit);
             SANE_Int got = 0;
             const SANE_Status status = sane_read(AsHandle(FHandle), strip.data(), strip.size(), &got);
             if (status == SANE_STATUS_EOF)
@@ -432,7 +440,6 @@ void TScanner::Cancel()
     FScanning = false;
     // The backend may stop its reader where it stands: let it first reach a blocking call or its end. A reader
     // still busy at the limit is cancelled all the same, as a scan cannot be left running.
-    constexpr auto kReaderSettleLimit = std::chrono::seconds(2);
     WaitForNewThreadsAtRest(FThreadsBeforeStart, kReaderSettleLimit);
     sane_cancel(AsHandle(FHandle));
     // A cancelled scan ends when a read says so: the backend reaps its reader there. A backend that goes on

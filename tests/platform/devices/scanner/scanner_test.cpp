@@ -248,6 +248,11 @@ TEST(ScannerCore, ReaderThreadsAreAwaitedUntilTheyBlock)
     reader.join();
     // Gone: at rest as well.
     EXPECT_TRUE(qm::scanner::WaitForNewThreadsAtRest(before, std::chrono::milliseconds(50)));
+    // A thread in an uninterruptible wait (a page fault inside the allocator) is not at rest: cancelled there, it
+    // would take the allocator's lock with it.
+    for (const auto& [state, atRest] :
+         {std::pair{'R', false}, {'D', false}, {'S', true}, {'T', true}, {'t', true}, {'Z', true}, {'\0', true}})
+        EXPECT_EQ(qm::scanner::ThreadStateIsAtRest(state), atRest) << "state '" << state << "'";
 }
 
 } // namespace
