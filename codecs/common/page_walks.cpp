@@ -1,6 +1,7 @@
 // The scope of a load's kept walks, one chain of them per thread.
 #include "codecs/common/page_walks.h"
 
+#include "core/base/buffered_streams.h"
 #include "platform/base/streams.h"
 
 #include <sys/stat.h>
@@ -62,9 +63,18 @@ bool TPageWalkScope::Holds(TStream* Stream) const
 
 std::shared_ptr<void>* TPageWalkScope::Slot(TStream* Stream, int64_t Start, int64_t Size, std::type_index Type)
 {
-    if (gOpenScope == nullptr || Stream == nullptr || !gOpenScope->Holds(Stream))
+    if (gOpenScope == nullptr || Stream == nullptr)
         return nullptr;
-    return &gOpenScope->FWalks->FRecords[TPageWalks::TKey{Start, Size, Type}];
+    // A reader that reads through a buffer of its own (TIFF's) reads the scope's file all the same; its positions
+    // count from where the buffer was made, which keeps its records apart from those of other origins.
+    int64_t base = 0;
+    while (const auto* buffered = dynamic_cast<const TCVBufferedReadStream*>(Stream)) {
+        base += buffered->BasePosition();
+        Stream = buffered->Source();
+    }
+    if (Stream == nullptr || !gOpenScope->Holds(Stream))
+        return nullptr;
+    return &gOpenScope->FWalks->FRecords[TPageWalks::TKey{base, Start, Size, Type}];
 }
 
 int64_t TPageWalkScope::SizeOf(TStream* Stream)
