@@ -54,11 +54,6 @@ bool TPageWalkScope::Holds(TStream* Stream) const
 {
     if (!FOfFile)
         return Stream == FStream;
-    // A reader may read through a buffer of its own over the stream it was handed (the TIFF reader does): the
-    // buffer counts as the file when it reads the file from its start, its positions then the file's.
-    if (const auto* buffered = dynamic_cast<const TCVBufferedReadStream*>(Stream);
-        buffered != nullptr && buffered->Origin() == 0)
-        Stream = buffered->Source();
     // A stream opened on the file itself: the same device and number, the same size and time of change.
     const auto* handle = dynamic_cast<const THandleStream*>(Stream);
     struct stat status = {};
@@ -68,9 +63,18 @@ bool TPageWalkScope::Holds(TStream* Stream) const
 
 std::shared_ptr<void>* TPageWalkScope::Slot(TStream* Stream, int64_t Start, int64_t Size, std::type_index Type)
 {
-    if (gOpenScope == nullptr || Stream == nullptr || !gOpenScope->Holds(Stream))
+    if (gOpenScope == nullptr || Stream == nullptr)
         return nullptr;
-    return &gOpenScope->FWalks->FRecords[TPageWalks::TKey{Start, Size, Type}];
+    // A reader that reads through a buffer of its own (TIFF's) reads the scope's file all the same; its positions
+    // count from where the buffer was made, which keeps its records apart from those of other origins.
+    int64_t base = 0;
+    while (const auto* buffered = dynamic_cast<const TCVBufferedReadStream*>(Stream)) {
+        base += buffered->BasePosition();
+        Stream = buffered->Source();
+    }
+    if (Stream == nullptr || !gOpenScope->Holds(Stream))
+        return nullptr;
+    return &gOpenScope->FWalks->FRecords[TPageWalks::TKey{base, Start, Size, Type}];
 }
 
 int64_t TPageWalkScope::SizeOf(TStream* Stream)

@@ -26,8 +26,9 @@ public:
 
 private:
     friend class TPageWalkScope;
-    // The file's position in the stream, the stream's size (kWriting for a save), and the record's type.
-    using TKey = std::tuple<int64_t, int64_t, std::type_index>;
+    // Where the reader's stream starts in the file (a read-ahead buffer made at a page's start counts from there),
+    // the file's position in the reader's stream, that stream's size (kWriting for a save), and the record's type.
+    using TKey = std::tuple<int64_t, int64_t, int64_t, std::type_index>;
     // The file as the records found it: its device, its number there, its size and the time it last changed.
     using TFileIdentity = std::tuple<uint64_t, uint64_t, int64_t, int64_t, int64_t>;
 
@@ -36,9 +37,10 @@ private:
 };
 
 // Open while a load reads many pages of one stream, on the thread that reads them. A reader asks KeptWalk for
-// its record of the file at a stream and position: for any other stream than the scope's (a stream a reader makes
-// of a block inside the file, which lives shorter than the scope and may take the place of another) or without a
-// scope open it gets none, and walks the file as a read of one page does.
+// its record of the file at a stream and position: the scope's stream, or a read-ahead buffer over it, finds it.
+// For any other stream (a stream a reader makes of a block inside the file, which lives shorter than the scope
+// and may take the place of another) or without a scope open it gets none, and walks the file as a read of one
+// page does.
 class TPageWalkScope
 {
 public:

@@ -30,9 +30,9 @@ public:
     // Fills the buffer from the underlying stream at the current position.
     void LoadData();
 
-    // The stream read through, and its position that is this stream's position 0.
+    // The stream read through, and where this stream's position 0 lies in it.
     TStream* Source() const { return FStream; }
-    int64_t Origin() const { return FBasePosition; }
+    int64_t BasePosition() const { return FBasePosition; }
 
 private:
     // Count bytes from the current position straight into Buffer, leaving the buffer empty; what was read.

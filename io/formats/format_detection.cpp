@@ -2,6 +2,7 @@
 // tests and camera RAW last; the file form corrects the result by the file's extension.
 #include "io/formats/format_detection.h"
 
+#include "codecs/common/page_walks.h"
 #include "core/base/streams.h"
 #include "core/base/text_utils.h"
 #include "io/formats/format_descriptor.h"
@@ -138,11 +139,25 @@ TIOFileTypeCode FindStreamFormat(TStream* Stream)
 {
     if (Stream == nullptr)
         return ioUnknown;
+    // Some tests walk the file's whole table (a DCX's offsets, an ICO's directory): the pages of one file read one
+    // after another take the answer the first of them found, or n pages would cost the square of n.
+    struct TFound
+    {
+        bool Known = false;
+        TIOFileTypeCode Format = ioUnknown;
+    };
+    TFound* kept = qm::TPageWalkScope::KeptWalk<TFound>(Stream, Stream->GetPosition());
+    if (kept != nullptr && kept->Known)
+        return kept->Format;
     try {
         TPositionGuard guard(*Stream);
-        return Detect(*Stream, guard);
+        const TIOFileTypeCode found = Detect(*Stream, guard);
+        if (kept != nullptr)
+            *kept = {true, found};
+        return found;
     } catch (const std::exception&) {
-        // A test that raises ends the detection with nothing found; the guard has put the stream back.
+        // A test that raises ends the detection with nothing found; the guard has put the stream back. What
+        // raised (a spent budget, a read that failed) may not hold for the next page, so nothing is kept.
         return ioUnknown;
     }
 }

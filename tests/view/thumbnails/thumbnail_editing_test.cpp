@@ -278,15 +278,16 @@ bool IsFrameReadAlone(TCVBitmap& Picture, const std::string& File, int32_t Frame
 }
 
 // The frames of a file read as they are shown: each as the single loader reads it, in any order. A read goes on
-// from what the one before it found (the file's chain, the screen of an animation's frame before), so the
-// frames are read forwards, then backwards, then one after a jump.
+// from what the one before it found (the file's format, its chain or table, the screen of an animation's frame
+// before), so the frames are read forwards, then backwards, then one after a jump.
 TEST(ThumbnailEditing, LoadFromFileOnDemandNamesOneImagePerFrame)
 {
     const struct
     {
         const char* File;
         int32_t Frames;
-    } kFiles[] = {{"/tiff/pages3-strips.tif", 3}, {"/gif/disposal.gif", 5}};
+    } kFiles[] = {
+        {"/tiff/pages3-strips.tif", 3}, {"/gif/disposal.gif", 5}, {"/mio/pages.dcx", 2}, {"/mio/icons.ico", 3}};
     for (const auto& [name, frames] : kFiles) {
         SCOPED_TRACE(name);
         const std::string file = qm::test::TestDataDir() + name;
