@@ -807,6 +807,7 @@ void SetUpFileWindow(TNativeFileDialog& Window, const TFileWindowStart& Start)
     if (!Start.FileName.empty())
         Window.selectFile(ToQt(Start.FileName));
     Window.setDefaultSuffix(SuffixOf(Start.DefaultExt));
+    qm::FitQtWords(Window);
     // The places list at least as wide as its widest name: the toolkit's own width cuts the longer names of some
     // languages ("Компьютер").
     if (auto* places = Window.findChild<QListView*>(QStringLiteral("sidebar"))) {

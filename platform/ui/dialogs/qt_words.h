@@ -6,6 +6,7 @@
 #include <string>
 
 class QTranslator;
+class QWidget;
 
 namespace qm {
 
@@ -25,5 +26,11 @@ public:
 private:
     std::unique_ptr<QTranslator> FTranslator;
 };
+
+// Lays the words of a window of Qt's making out whole in whatever language they are in: the buttons of its button
+// boxes show their words alone (a right-to-left language draws the words of a button with an icon over its
+// frame), each box's buttons as wide as the widest of them needs, and its labels as tall as the row they stand in
+// (the dots under some scripts' letters reach below the line). Called once the window is set up, before it shows.
+void FitQtWords(QWidget& Window);
 
 } // namespace qm

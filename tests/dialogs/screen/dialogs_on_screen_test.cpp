@@ -6,6 +6,7 @@
 #include "../../vector/text/text_test_support.h"
 #include "../print/print_forms_test_support.h"
 #include "component_dialogs_support.h"
+#include "drawn_words.h"
 
 #include "core/words/words.h"
 #include "core/words/words_locale.h"
@@ -536,6 +537,13 @@ std::string NotWhollyOnScreenAndInFront(QWidget& Frame)
     if (differ >= int64_t{own.width()} * own.height() / 100)
         return "the screen shows something else (" + std::to_string(differ) + " pixels differ)";
     return {};
+}
+
+// Every button's, label's and box's words in Window whole as its pixels show them.
+void ExpectDrawnWordsWhole(QWidget& Window, const std::string& Where)
+{
+    for (const std::string& fault : DrawnWordFaults(Window))
+        ADD_FAILURE() << Where << ": " << fault;
 }
 
 // The frame, once a window manager has placed and raised it and it has painted, lies wholly on the screen, in front.
@@ -1107,6 +1115,7 @@ void ExpectOpenDialogWords(TCorvaneIO& IO, const std::string& Dir, const std::ve
             ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, kScreenStateBoundMs)) << Where;
             // The toolkit's own words in the language (a right-to-left one lays the window out mirrored).
             ExpectToolkitWordsUncut(*frame, own, Where);
+            ExpectDrawnWordsWhole(*frame, Where);
             auto* places = frame->findChild<QListView*>(QStringLiteral("sidebar"));
             ASSERT_NE(places, nullptr) << Where;
             EXPECT_LE(places->sizeHintForColumn(0), places->viewport()->width())
@@ -1150,6 +1159,7 @@ void CheckEveryLanguage(TForm& Owner, TWordCheck Check)
                 form->Show();
                 if (Check == TWordCheck::Layout) {
                     EXPECT_EQ(OffScreen(*form), "") << where;
+                    ExpectDrawnWordsWhole(*form->GetWindow()->FrameWidget(), where);
                 }
                 ExpectWords(*form, english, Check, where);
                 form->Hide();
