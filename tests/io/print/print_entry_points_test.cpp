@@ -245,9 +245,10 @@ TEST(PrintCalls, APrintThatFindsNoMemorySaysSo)
                 const TPrinted printed = print(&account);
                 if (!account.Refused())
                     break;
-                if (!printed.Aborting)
+                if (!printed.Aborting) {
                     EXPECT_EQ(printed.Picture, whole.Picture)
                         << name << ", filter " << filter << ", allocation " << n << " refused: reported as printed";
+                }
             }
         }
 }
