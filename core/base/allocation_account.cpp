@@ -3,6 +3,8 @@
 // functions that charge the account, so that no allocation of a thread with an account open goes uncounted.
 #include "core/base/allocation_account.h"
 
+#include "platform/base/uncharged_allocations.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -14,6 +16,12 @@ namespace {
 // A plain pointer, initialised before any code runs: the allocation functions read it from the first
 // allocation of the program on, before any dynamic initialisation.
 constinit thread_local qm::TAllocationAccount* tAccount = nullptr;
+
+// The account the calling thread's allocations are charged to now: none inside an uncharged section.
+qm::TAllocationAccount* ChargedAccount() noexcept
+{
+    return qm::AllocationsUncharged() ? nullptr : tAccount;
+}
 
 void RaiseMax(std::atomic<int64_t>& peak, int64_t value)
 {
@@ -33,13 +41,14 @@ int64_t UsableSize(void* block)
 // is refused before the heap maps (and a sanitizer shadows) memory for it.
 bool Affordable(std::size_t size)
 {
-    if (tAccount == nullptr ||
-        (size <= static_cast<std::size_t>(INT64_MAX) && static_cast<int64_t>(size) <= tAccount->Left()))
+    qm::TAllocationAccount* account = ChargedAccount();
+    if (account == nullptr ||
+        (size <= static_cast<std::size_t>(INT64_MAX) && static_cast<int64_t>(size) <= account->Left()))
         return true;
     const int64_t bytes = size <= static_cast<std::size_t>(INT64_MAX) ? static_cast<int64_t>(size) : INT64_MAX;
-    if (!tAccount->Charge(bytes))
+    if (!account->Charge(bytes))
         return false;
-    tAccount->Release(bytes); // freed meanwhile by another thread: the block is weighed as any other
+    account->Release(bytes); // freed meanwhile by another thread: the block is weighed as any other
     return true;
 }
 
@@ -191,24 +200,26 @@ TAllocationAccount* CurrentAllocationAccount()
 
 bool ChargeAllocation(int64_t Bytes)
 {
-    return tAccount == nullptr || tAccount->Charge(Bytes);
+    TAllocationAccount* account = ChargedAccount();
+    return account == nullptr || account->Charge(Bytes);
 }
 
 void ReleaseAllocation(int64_t Bytes)
 {
-    if (tAccount != nullptr)
-        tAccount->Release(Bytes);
+    if (TAllocationAccount* account = ChargedAccount())
+        account->Release(Bytes);
 }
 
 bool ChargeHeapBlock(void* Block)
 {
-    return tAccount == nullptr || Block == nullptr || tAccount->Charge(UsableSize(Block));
+    TAllocationAccount* account = ChargedAccount();
+    return account == nullptr || Block == nullptr || account->Charge(UsableSize(Block));
 }
 
 void ReleaseHeapBlock(void* Block)
 {
-    if (tAccount != nullptr && Block != nullptr)
-        tAccount->Release(UsableSize(Block));
+    if (TAllocationAccount* account = ChargedAccount(); account != nullptr && Block != nullptr)
+        account->Release(UsableSize(Block));
 }
 
 } // namespace qm

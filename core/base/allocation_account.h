@@ -14,8 +14,10 @@ namespace qm {
 // Charged automatically while a thread has an account open: every global operator new and new[] (a refused
 // charge throws std::bad_alloc, or gives nullptr for the nothrow forms) and the library's allocators
 // CVSystemAlloc, CVAutoAlloc and CVSilentGetMem (a refused charge gives nil, as when memory is out). A block is
-// credited, by its usable size, to the account of the thread that frees it. Memory spent another way (the disk
-// of a file-backed store, a C library's own malloc) is charged by whoever spends it, through Charge.
+// credited, by its usable size, to the account of the thread that frees it; inside an uncharged section
+// (platform/base/uncharged_allocations.h: code an exception would leave broken) nothing is charged or credited.
+// Memory spent another way (the disk of a file-backed store, a C library's own malloc) is charged by whoever
+// spends it, through Charge.
 class TAllocationAccount
 {
 public:

@@ -3,6 +3,7 @@
 // paint session one painter over the pixels serves every call.
 #include "platform/gfx/canvas.h"
 
+#include "platform/base/uncharged_allocations.h"
 #include "platform/gfx/font.h"
 #include "platform/gfx/gdi_line.h"
 #include "platform/gfx/gdi_rules.h"
@@ -82,13 +83,22 @@ bool IsPaintableInPlace(const TPixelSurface& s)
     return IsQtPaintable(s.Format) && s.Stride > 0;
 }
 
+// Begins Painter on Device. The painter's start is not safe for exceptions (a std::bad_alloc inside it leaves its
+// half-made state behind), so no allocation account may refuse what it allocates.
+void BeginPainting(QPainter& Painter, QPaintDevice& Device)
+{
+    const qm::TUnchargedAllocations painterStart;
+    Painter.begin(&Device);
+}
+
 // A painter over a surface's rows, in the surface's format.
 class TPainterOver
 {
 public:
     explicit TPainterOver(const TPixelSurface& s)
-        : FImage(s.Bits, s.Width, s.Height, static_cast<qsizetype>(s.Stride), QtFormatOf(s.Format)), FPainter(&FImage)
+        : FImage(s.Bits, s.Width, s.Height, static_cast<qsizetype>(s.Stride), QtFormatOf(s.Format))
     {
+        BeginPainting(FPainter, FImage);
     }
     TPainterOver(const TPainterOver&) = delete;
     TPainterOver& operator=(const TPainterOver&) = delete;
@@ -211,7 +221,8 @@ void PaintOn(const TPixelSurface& s, const QRect& bounds, qm::TSessionPainter* s
     }
     const QImage before = copyRows ? QImage() : scratch.copy();
     {
-        QPainter p(&scratch);
+        QPainter p;
+        BeginPainting(p, scratch);
         Prepare(p);
         p.translate(-bounds.left(), -bounds.top());
         draw(p);

@@ -1,6 +1,7 @@
 #include "core/base/allocation_account.h"
 
 #include "core/base/allocators.h"
+#include "platform/base/uncharged_allocations.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,28 @@ TEST(AllocationAccount, EveryWayOfAllocatingFailsWhenTheAccountRefuses)
             way.Release(block);
             EXPECT_TRUE(injected.Refused());
         }
+    }
+}
+
+// Code an exception would leave broken (the toolkit's painter starting) runs in an uncharged section: every way
+// of allocating passes an account that would refuse it, and charges and credits nothing.
+TEST(AllocationAccount, AnUnchargedSectionIsNeitherChargedNorRefused)
+{
+    for (const auto& way : AllocationWays()) {
+        SCOPED_TRACE(way.Name);
+        TAllocationAccount spent(0);
+        const TAllocationScope scope(&spent);
+        {
+            const TUnchargedAllocations section;
+            void* block = way.Allocate(64);
+            EXPECT_NE(block, nullptr);
+            way.Release(block);
+        }
+        EXPECT_FALSE(spent.Refused());
+        EXPECT_EQ(spent.Charges(), 0);
+        // Outside it again, the account refuses as before.
+        EXPECT_EQ(way.Allocate(64), nullptr);
+        EXPECT_TRUE(spent.Refused());
     }
 }
 

@@ -4,10 +4,10 @@
 // sizes assume (right to left, beside an icon); only the pixels show either.
 #pragma once
 
+#include "platform/ui/windows/native_widget.h"
+
 #include <string>
 #include <vector>
-
-class QWidget;
 
 namespace qm::test {
 
@@ -20,6 +20,6 @@ inline constexpr int kButtonWordsMargin = 2;
 // keeps less than kButtonWordsMargin from a button's frame, is smaller than the same words drawn whole in the
 // label's font and direction (its own rectangle cut the rest off), or lies over a control beside it; empty when
 // all are whole.
-std::vector<std::string> DrawnWordFaults(QWidget& Window);
+std::vector<std::string> DrawnWordFaults(TNativeWidget& Window);
 
 } // namespace qm::test
