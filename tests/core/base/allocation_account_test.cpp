@@ -129,7 +129,7 @@ TEST(AllocationAccount, AnUnchargedSectionIsNeitherChargedNorRefused)
         TAllocationAccount spent(0);
         const TAllocationScope scope(&spent);
         {
-            const TUnchargedAllocations section;
+            const qm::TUnchargedAllocations section;
             void* block = way.Allocate(64);
             EXPECT_NE(block, nullptr);
             way.Release(block);
