@@ -369,10 +369,22 @@ TCVPictureExtent RotateMade(const TCVPictureExtent& Picture, std::span<const dou
     return LargestTurnedExtent(Picture, v[0], v[0]);
 }
 
+// A turn makes its picture whole, the corners it uncovers filled with the background: a page turned grows to at
+// most twice its pixels, a panorama a few times, a line of text tens of times. A strip a few pixels thick and tens
+// of thousands long turned by a few degrees grows thousands of times, to a gigabyte of background round a line.
+// Past this growth the content is less than 0.4% of what is made, and past this size (a picture larger than any
+// camera's) that background costs a second and more of making and filling pages: such a turn asks for more than
+// any budget.
+constexpr double kTurnMostGrowth = 256;
+constexpr double kTurnMostBackground = 64.0 * 1024 * 1024;
+
 // Every pixel of the turned picture is made: a strip turned grows to a picture as wide as it is long.
 double RotateWork(const TCVPictureExtent& Picture, std::span<const double> v)
 {
-    return kTurnedPixelVisits * PicturePixels(RotateMade(Picture, v));
+    const double turned = PicturePixels(RotateMade(Picture, v));
+    if (turned > kTurnMostBackground && turned > kTurnMostGrowth * PicturePixels(Picture))
+        return std::numeric_limits<double>::infinity();
+    return kTurnedPixelVisits * turned;
 }
 
 // The table -------------------------------------------------------------------------------------------------------

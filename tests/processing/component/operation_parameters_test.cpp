@@ -1042,19 +1042,31 @@ TEST(OperationParameterTable, RowsRefuseOnlyRunawayRequests)
         {"AddInnerShadow", {10, 5, 5}, photo, true},
         {"AddInnerShadow", {6533.6, 0, 0}, hundred32, true},
         {"AddInnerShadow", {6533.8, 0, 0}, hundred32, false},
-        // A turn: the turned picture and the widest shear of it. A colour strip 65535 long turned by 30 degrees
-        // is 6.4 GB; by 19 degrees it stays inside the limit, as does an 8-bit one by 30.
+        // A turn: the turned picture and the widest shear of it. A colour band 65535 x 100 turned by 19 degrees
+        // stays inside the limit, by 20 it passes it; an 8-bit one twice as thick turned by 30 stays inside.
         {"Rotate", {30}, photo, true},
-        {"Rotate", {19}, wideStrip, true},
-        {"Rotate", {20}, wideStrip, false},
-        {"Rotate", {30}, {65535, 1, 8}, true},
-        {"Rotate", {30}, wideStrip, false},
-        {"Rotate", {-30}, tallStrip, false},
+        {"Rotate", {19}, {65535, 100}, true},
+        {"Rotate", {20}, {65535, 100}, false},
+        {"Rotate", {-20}, {100, 65535}, false},
+        {"Rotate", {30}, {65535, 200, 8}, true},
         {"Rotate", {90}, wideStrip, true},
         {"Rotate", {kNaN}, small, false},
         {"Rotate", {1e300}, small, false},
         {"RotateAndCrop", {5}, photo, true},
-        {"RotateAndCrop", {30}, wideStrip, false},
+        // A turn that makes mostly background: past 256 times the picture and 64 Mpx it is refused. A line of
+        // 11600 x 33 turned by 45 degrees grows 250 times to 91 Mpx, one of 11600 x 32 258 times; one of 9500 x 10
+        // grows 673 times to 61 Mpx, one of 9800 x 10 to 65 Mpx. A strip 65535 long, a few pixels thick, grows
+        // hundreds to thousands of times by a turn of a few degrees, 144 times by one degree when 8 thick.
+        {"Rotate", {45}, {11600, 33}, true},
+        {"Rotate", {45}, {11600, 32}, false},
+        {"Rotate", {45}, {9500, 10}, true},
+        {"Rotate", {45}, {9800, 10}, false},
+        {"Rotate", {3}, wideStrip, false},
+        {"Rotate", {-3}, {8, 65535, 32}, false},
+        {"Rotate", {1}, {65535, 8, 32}, true},
+        {"Rotate", {30}, {65535, 1, 8}, false},
+        {"RotateAndCrop", {3}, {65535, 8}, false},
+        {"RotateAndCrop", {1}, {65535, 8}, true},
         // Work: a local threshold window of 65 on a million pixels takes seconds, one of 524 minutes.
         {"ConvertToBWLocalThreshold", {65, 0}, thousand, true},
         {"ConvertToBWLocalThreshold", {524, 0}, thousand, true},
