@@ -1,6 +1,9 @@
 // The open dialog's preview of a 24-megapixel JPEG file (made by cjpeg) into its 233 x 217 picture view, timed
 // from the user's click on the file in the dialog's list to the picture being stored in the view, beside
 // `vipsthumbnail -s 233x217` making a thumbnail of the same file. Goal: within 1.5 times vipsthumbnail's time.
+// And the dialog's list of a folder of 10,000 files, from the window's start to every file listed in order, beside
+// the toolkit's own file dialog listing the same folder: the list is kept in the order shown whatever order the
+// files are reported in, which must not cost a sort per batch of files. Goal: within 1.2 times the toolkit's time.
 #include "bench/bench_picture.h"
 #include "bench/bench_tools.h"
 #include "dialogs/files/open_picture_dialog.h"
@@ -10,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QListView>
@@ -19,6 +24,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -119,6 +125,97 @@ void BM_Vipsthumbnail(benchmark::State& State)
                        int64_t{kWidth} * kHeight);
 }
 BENCHMARK(BM_Vipsthumbnail)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+constexpr int32_t kFolderFiles = 10000;
+
+// A folder of kFolderFiles empty files, made out of their names' order, the numbers in them of one length so that
+// every way of sorting names agrees.
+struct TLargeFolder
+{
+    std::filesystem::path Folder;
+
+    TLargeFolder()
+    {
+        Folder = std::filesystem::temp_directory_path() / ("qm_bench_open_folder_" + std::to_string(getpid()));
+        std::filesystem::create_directories(Folder);
+        for (int32_t i = 0; i < kFolderFiles; ++i) {
+            const std::string number = std::to_string(100000 + (i * 7919) % kFolderFiles);
+            std::ofstream(Folder / ("picture " + number.substr(1) + ".bmp"));
+        }
+    }
+    ~TLargeFolder() { std::filesystem::remove_all(Folder); }
+    TLargeFolder(const TLargeFolder&) = delete;
+    TLargeFolder& operator=(const TLargeFolder&) = delete;
+};
+
+TLargeFolder& LargeFolder()
+{
+    static TLargeFolder folder;
+    return folder;
+}
+
+// Whether the window's list shows every file of the folder, in the order of their names.
+bool ListedInOrder(QFileDialog& Window)
+{
+    auto* list = Window.findChild<QListView*>(QStringLiteral("listView"));
+    auto* files = list != nullptr ? qobject_cast<QFileSystemModel*>(list->model()) : nullptr;
+    if (files == nullptr)
+        return false;
+    const QModelIndex root = files->index(files->rootPath());
+    if (files->rowCount(root) != kFolderFiles)
+        return false;
+    for (int32_t row = 1; row < kFolderFiles; ++row)
+        if (QString::localeAwareCompare(files->index(row - 1, 0, root).data().toString(),
+                                        files->index(row, 0, root).data().toString()) > 0)
+            return false;
+    return true;
+}
+
+// Opens a new file window on the large folder, set up as the program's (SetUp) or as the toolkit leaves it, and
+// runs the events until its list shows every file in order; false past a minute.
+bool ListFolder(bool SetUp)
+{
+    QFileDialog window;
+    window.setOption(QFileDialog::DontUseNativeDialog, true);
+    window.setNameFilter(QStringLiteral("Pictures (*.bmp)"));
+    const std::string folder = LargeFolder().Folder.string();
+    if (SetUp)
+        qm::SetUpFileWindow(window, {{"Pictures (*.bmp)"}, 1, folder, {}, {}, {}});
+    else
+        window.setDirectory(QString::fromStdString(folder));
+    window.show();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (ListedInOrder(window))
+            return true;
+    }
+    return false;
+}
+
+void ListFolderBench(benchmark::State& State, bool SetUp)
+{
+    LargeFolder();
+    for (auto _ : State)
+        if (!ListFolder(SetUp)) {
+            State.SkipWithError("the folder's files were not listed in order within a minute");
+            break;
+        }
+    State.SetItemsProcessed(State.iterations() * kFolderFiles);
+}
+
+void BM_OpenDialogListsAFolder(benchmark::State& State)
+{
+    ListFolderBench(State, true);
+}
+BENCHMARK(BM_OpenDialogListsAFolder)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_QtFileDialogListsAFolder(benchmark::State& State)
+{
+    ListFolderBench(State, false);
+}
+BENCHMARK(BM_QtFileDialogListsAFolder)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 } // namespace
 
