@@ -2,7 +2,9 @@
 // the selected image's place, pages kept out by the application, and a modeless acquisition.
 #include "mio_test_support.h"
 
+#include "core/bitmap/picture_limit.h"
 #include "io/acquire/wia.h"
+#include "platform/services/twain/scanner_source.h"
 #include "platform/services/twain/source_manager.h"
 #include "platform/ui/windows/application.h"
 #include "platform/ui/windows/forms.h"
@@ -23,6 +25,8 @@ namespace {
 constexpr int32_t kFeederPages = 10;
 // Scans stay small: 10 dots per inch.
 constexpr int kResolution = 10;
+// Where a wasteful source's last gigabyte was: it escapes, so that no optimiser drops its allocation as unused.
+uint8_t* volatile gWasted = nullptr;
 
 class CorvaneMIOAcquire : public ::testing::TestWithParam<TCVAcquireApi>
 {
@@ -172,11 +176,58 @@ TEST_F(CorvaneMIOAcquireModeless, DeliversPagesUntilClosed)
     EXPECT_FALSE(V.MIO->IsAcquireOpen());
     Application()->ProcessMessages();
     ExpectPagesInserted(kFeederPages);
+    EXPECT_FALSE(V.MIO->GetAborting());
     EXPECT_TRUE(V.MIO->AcquireOpen()) << "once closed, another opens";
     V.MIO->AcquireClose();
 
     auto alone = MakeComponent<TCorvaneMIO>(nullptr);
     EXPECT_FALSE(alone->AcquireOpen()) << "without a view";
+}
+
+// A page of a modeless acquisition that cannot be taken (the source spends a gigabyte on its third page's image
+// information, past what a page may hold) ends the session by itself and sets Aborting, as a modal acquisition's
+// does; the pages before it stay in the view.
+TEST_F(CorvaneMIOAcquireModeless, APageThatCannotBeTakenEndsTheSessionWithAborting)
+{
+    TComponentPtr<TForm> form = MakeComponent<TForm>(nullptr);
+    form->Show();
+    struct TOnForm
+    {
+        TCorvaneMView& View;
+        ~TOnForm() { View.SetParent(nullptr); }
+    } onForm{*V.View};
+    V.View->SetParent(form.get());
+    int32_t informed = 0;
+    twain::TSourceTestMode wasteful;
+    wasteful.RewriteImageInfo = [&informed](twain::TImageInfo&) {
+        if (++informed != 3)
+            return;
+        std::vector<uint8_t> waste(size_t{1} << 30);
+        gWasted = waste.data();
+    };
+    struct TWasteful
+    {
+        int64_t SavedLimit = GetPictureLimit();
+        explicit TWasteful(twain::TSourceTestMode& Mode)
+        {
+            twain::SetSourceTestMode(&Mode);
+            SetPictureLimit(int64_t{256} << 20);
+        }
+        ~TWasteful()
+        {
+            SetPictureLimit(SavedLimit);
+            twain::SetSourceTestMode(nullptr);
+        }
+    } hooks(wasteful);
+    ASSERT_TRUE(V.MIO->AcquireOpen());
+    for (int i = 0; i < 50 && V.MIO->IsAcquireOpen(); ++i)
+        Application()->ProcessMessages();
+    EXPECT_FALSE(V.MIO->IsAcquireOpen()) << "the session ended by itself";
+    EXPECT_TRUE(V.MIO->GetAborting());
+    EXPECT_EQ(informed, 3) << "no page is asked for after it";
+    ExpectPagesInserted(2);
+    EXPECT_TRUE(V.MIO->AcquireOpen()) << "the ended session left the way open";
+    V.MIO->AcquireClose();
 }
 
 // A modeless acquisition closed from a page, or whose component is freed from a page, ends once that page is
