@@ -147,23 +147,30 @@ TEST_F(CorvaneMIOAcquireWia, AHandlerThatRaisesLeavesNoPageBehind)
     EXPECT_EQ(V.MIO->GetWIAParams()->TargetBitmap, nullptr);
 }
 
+// The view in a shown form, whose window the modeless session's proxy window lives in; it leaves the form before
+// the form goes.
 class CorvaneMIOAcquireModeless : public CorvaneMIOAcquire
 {
+protected:
+    void SetUp() override
+    {
+        CorvaneMIOAcquire::SetUp();
+        Form->Show();
+        V.View->SetParent(Form.get());
+    }
+    void TearDown() override
+    {
+        CorvaneMIOAcquire::TearDown();
+        V.View->SetParent(nullptr);
+    }
+
+    TComponentPtr<TForm> Form = MakeComponent<TForm>(nullptr);
 };
 
 // Pages of a modeless acquisition come in the application's loop until it is closed; meanwhile no second one
 // opens and a modal acquisition answers at once.
 TEST_F(CorvaneMIOAcquireModeless, DeliversPagesUntilClosed)
 {
-    TComponentPtr<TForm> form = MakeComponent<TForm>(nullptr);
-    form->Show();
-    // The view stays the fixture's: it leaves the form before the form goes.
-    struct TOnForm
-    {
-        TCorvaneMView& View;
-        ~TOnForm() { View.SetParent(nullptr); }
-    } onForm{*V.View};
-    V.View->SetParent(form.get());
     ASSERT_TRUE(V.MIO->AcquireOpen());
     EXPECT_TRUE(V.MIO->IsAcquireOpen());
     EXPECT_FALSE(V.MIO->AcquireOpen());
@@ -189,14 +196,6 @@ TEST_F(CorvaneMIOAcquireModeless, DeliversPagesUntilClosed)
 // does; the pages before it stay in the view.
 TEST_F(CorvaneMIOAcquireModeless, APageThatCannotBeTakenEndsTheSessionWithAborting)
 {
-    TComponentPtr<TForm> form = MakeComponent<TForm>(nullptr);
-    form->Show();
-    struct TOnForm
-    {
-        TCorvaneMView& View;
-        ~TOnForm() { View.SetParent(nullptr); }
-    } onForm{*V.View};
-    V.View->SetParent(form.get());
     int32_t informed = 0;
     twain::TSourceTestMode wasteful;
     wasteful.RewriteImageInfo = [&informed](twain::TImageInfo&) {
@@ -232,19 +231,11 @@ TEST_F(CorvaneMIOAcquireModeless, APageThatCannotBeTakenEndsTheSessionWithAborti
 
 // A modeless acquisition closed from a page, or whose component is freed from a page, ends once that page is
 // handled: no later page comes, and nothing reaches back to the component (the sanitizers watch for that).
-class CorvaneMIOAcquireEndedFromAPage : public CorvaneMIOAcquire
+class CorvaneMIOAcquireEndedFromAPage : public CorvaneMIOAcquireModeless
 {
 protected:
     void AcquireAndEndAtPageTwo(bool Freed)
     {
-        TComponentPtr<TForm> form = MakeComponent<TForm>(nullptr);
-        form->Show();
-        struct TOnForm
-        {
-            TCorvaneMView& View;
-            ~TOnForm() { View.SetParent(nullptr); }
-        } onForm{*V.View};
-        V.View->SetParent(form.get());
         TComponentPtr<TCorvaneMIO> mio = MakeComponent<TCorvaneMIO>(nullptr);
         mio->SetAttachedMView(V.View.get());
         ScanSmallFromTheFeeder(mio->GetTWainParams());
