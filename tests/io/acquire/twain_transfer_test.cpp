@@ -822,7 +822,8 @@ TEST_F(TwainTestMode, FeederTransfersStopAfterThreeFailuresInARowOnly)
 
 // A buffered feeder page the source fails tells the caller, a modal acquisition through its progress record and a
 // modeless one through its failure flag, and the modeless session ends; an ordinary acquisition, and one the caller
-// closes from its page, leave the flag clear.
+// closes from its page, leave the flag clear. A page without image information ends either acquisition without a
+// page, and, as the modal one returns no page rather than a failure, leaves the flag clear too.
 TEST_F(TwainTestMode, AFailedPageSetsTheCallersFlagModalOrModeless)
 {
     Params.SetFeederEnabled(true);
@@ -835,17 +836,23 @@ TEST_F(TwainTestMode, AFailedPageSetsTheCallersFlagModalOrModeless)
         int32_t Failing;
         bool CloseAtFirstPage;
         bool Failed;
+        bool Uninformed = false; // the source has no image information to give
     };
     const TCase cases[] = {
         {"ordinary", 0, false, false},
         {"the first transfer fails", 1, false, true},
         {"closed by the caller at its first page", 0, true, false},
+        {"no image information", 0, false, false, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         for (const bool modal : {true, false}) {
             SCOPED_TRACE(modal ? "modal" : "modeless");
             Mode.FailingTransfers = c.Failing;
+            Mode.RewriteImageInfo = [&c](TImageInfo& Info) {
+                if (c.Uninformed)
+                    Info.ImageWidth = 0;
+            };
             std::atomic<bool> flag{false};
             int32_t pages = 0;
             int32_t closed = 0;
@@ -872,15 +879,16 @@ TEST_F(TwainTestMode, AFailedPageSetsTheCallersFlagModalOrModeless)
                 const HWND proxy = s->ProxyHandle;
                 for (int i = 0; i < 4 && IsWindow(proxy); ++i)
                     Application()->ProcessMessages();
-                EXPECT_EQ(!IsWindow(proxy), c.Failed || c.CloseAtFirstPage) << "the session ended by itself";
-                EXPECT_EQ(closed, c.Failed ? 1 : 0) << "a caller that closed it is not called back";
+                const bool ends = c.Failed || c.Uninformed;
+                EXPECT_EQ(!IsWindow(proxy), ends || c.CloseAtFirstPage) << "the session ended";
+                EXPECT_EQ(closed, ends ? 1 : 0) << "a caller that closed it is not called back";
                 if (s != nullptr)
                     CVTWAINAcquireClose(s);
                 Application()->ProcessMessages();
             }
             EXPECT_EQ(flag.load(), c.Failed);
             // The failed transfer's page is handed over unfilled, as every failed page is; none comes after it.
-            EXPECT_EQ(pages, c.Failed || (c.CloseAtFirstPage && !modal) ? 1 : 10);
+            EXPECT_EQ(pages, c.Uninformed ? 0 : c.Failed || (c.CloseAtFirstPage && !modal) ? 1 : 10);
         }
     }
 }
