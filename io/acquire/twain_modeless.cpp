@@ -77,7 +77,7 @@ void TCVProxyWin::WndProc(TMessage& Message)
 
 TCVTWainSession* CVTWAINAcquireOpen(std::function<void()> CloseCallBack, TCVTWainPageCallBack PageCallBack,
                                     TCVTWainParams& Params, TCVTWainShared& Shared, TIOParamsVals* IOParams,
-                                    TWinControl* Parent, bool NativePixelFormat)
+                                    TWinControl* Parent, bool NativePixelFormat, std::atomic<bool>* Failure)
 {
     // Read by a session of its own, before this one holds the manager open.
     Params.FillSourceListData();
@@ -95,6 +95,7 @@ TCVTWainSession* CVTWAINAcquireOpen(std::function<void()> CloseCallBack, TCVTWai
     s.XferReady = &CVTW_XferReadyMulti;
     s.CloseCallBack = std::move(CloseCallBack);
     s.Progress = nullptr;
+    s.FailureFlag = Failure;
     s.CVTW_SetAppIdentity();
 
     TCVProxyWin* proxy = TComponent::Create<TCVProxyWin>(Parent);
@@ -142,6 +143,7 @@ void CVTWAINAcquireDetach(TCVTWainSession& Session)
 {
     Session.CloseCallBack = nullptr;
     Session.IOParams = nullptr;
+    Session.FailureFlag = nullptr;
     if (!Session.Busy)
         return;
     if (Session.Shared != nullptr && Session.Shared->Modeless == Session.ProxyObject)

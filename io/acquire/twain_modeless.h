@@ -6,6 +6,7 @@
 #include "io/acquire/twain_session.h"
 #include "platform/ui/controls/controls.h"
 
+#include <atomic>
 #include <memory>
 
 // The hidden window a modeless session lives in. Freeing it closes the session: the source is disabled and
@@ -27,13 +28,15 @@ private:
 };
 
 // Starts a modeless acquisition under Parent; the session, or nullptr when a step fails (everything done is
-// undone and the close callback has run).
+// undone and the close callback has run). A page that cannot be taken sets Failure (the caller's Aborting; may be
+// nullptr) and ends the session.
 TCVTWainSession* CVTWAINAcquireOpen(std::function<void()> CloseCallBack, TCVTWainPageCallBack PageCallBack,
                                     TCVTWainParams& Params, TCVTWainShared& Shared, TIOParamsVals* IOParams,
-                                    TWinControl* Parent, bool NativePixelFormat);
+                                    TWinControl* Parent, bool NativePixelFormat, std::atomic<bool>* Failure);
 // Ends a modeless acquisition; Session is nullptr afterwards.
 void CVTWAINAcquireClose(TCVTWainSession*& Session);
-// Makes a session forget its caller before it is closed: no close callback, no I/O parameters, and, while it still
-// handles a page (which it finishes after the close, perhaps after the caller and its parameters are gone), neither
-// the acquisition parameters nor their shared manager, whose next session must not free this one.
+// Makes a session forget its caller before it is closed: no close callback, no I/O parameters, no failure flag (the
+// caller is not told of an end it asked for), and, while it still handles a page (which it finishes after the
+// close, perhaps after the caller and its parameters are gone), neither the acquisition parameters nor their shared
+// manager, whose next session must not free this one.
 void CVTWAINAcquireDetach(TCVTWainSession& Session);

@@ -1,5 +1,6 @@
 #include "io/acquire/twain_session.h"
 
+#include "core/base/progress.h"
 #include "io/acquire/twain_log.h"
 #include "platform/base/flag_scope.h"
 #include "platform/base/movable_blocks.h"
@@ -361,6 +362,15 @@ bool TCVTWainSession::CVTW_AbortAllPendingXfers()
     return qm::twain_session::LogOutcome("CVTW_AbortAllPendingXfers", State <= 5);
 }
 
+void TCVTWainSession::CVTW_ReportFailure()
+{
+    Failed = true;
+    if (Progress != nullptr)
+        qm::SetAborted(*Progress);
+    if (FailureFlag != nullptr)
+        *FailureFlag = true;
+}
+
 bool TCVTWainSession::CVTW_MessageHook(const TMsg& Msg)
 {
     CVTW_Log("CVTW_MessageHook");
@@ -399,8 +409,13 @@ bool TCVTWainSession::CVTW_MessageHook(const TMsg& Msg)
             State = 6;
             if (XferReady != nullptr)
                 XferReady(*this);
-            if (CloseSourceRequested)
+            if (CloseSourceRequested) {
                 CVTW_DisableSource();
+                // Nothing enables the source again: a modeless session would stay open with nothing to do, its
+                // caller never told that it ended, as a modal acquisition ends here.
+                if (!Modal)
+                    ReleaseRequested = true;
+            }
         }
         CVTW_Log("  CVTW_MessageHook : processed MSG_XFERREADY");
         break;

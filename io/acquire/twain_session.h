@@ -14,6 +14,7 @@
 #include "platform/ui/windows/messages.h"
 #include "platform/ui/windows/window_enabling.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -56,9 +57,12 @@ public:
     bool CVTW_EnableSource(HWND Window);
     bool CVTW_DisableSource();
     bool CVTW_AbortAllPendingXfers();
+    // The acquisition failed: the caller learns it through its progress record or its failure flag.
+    void CVTW_ReportFailure();
 
     // Hands a message to the enabled source; true when it was the source's. The source's events are acted on
-    // here: a page ready goes to the ready handler, a close request disables the source.
+    // here: a page ready goes to the ready handler, a close request disables the source. A modeless session whose
+    // source is disabled, by its request or after a transfer that ended the acquisition, asks to be released.
     bool CVTW_MessageHook(const TMsg& Msg);
     // Handles every message queued for the thread now; a WM_QUIT ends it and is queued again.
     void CVTW_EmptyMessageQueue();
@@ -96,6 +100,10 @@ public:
     bool Stop = false;
     TCVBitmap* TargetBitmap = nullptr;
     TProgressRec* Progress = nullptr;
+    // A modeless session's caller has no progress record: a page that cannot be taken sets this flag of its
+    // instead. Only ever set here, never read: the caller's flag may be raised by its other work meanwhile.
+    std::atomic<bool>* FailureFlag = nullptr;
+    bool Failed = false; // reported: no later page is asked for
     TCVTWainShared* Shared = nullptr;
     HWND PreviousActiveWindow = 0;
     HWND OwnerWindow = 0;

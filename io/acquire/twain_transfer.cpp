@@ -373,8 +373,8 @@ void BufferedTransfer(TCVTWainSession& S, TCVBitmap* Bitmap, const std::string& 
             CVTW_Log("  " + Name + " : TWRC_SUCCESS or TWRC_XFERDONE end");
         if (rc == TWRC_FAILURE) {
             Failed(S, Name);
-            if (Multi && S.Progress != nullptr)
-                qm::SetAborted(*S.Progress);
+            if (Multi)
+                S.CVTW_ReportFailure();
             break;
         }
         if (rc == TWRC_CANCEL) {
@@ -425,8 +425,7 @@ bool TransferPage(TCVTWainSession& S, TCVBitmap* Bitmap, const std::string& Name
         EndTransfer(S);
     S.Stop = true;
     S.CVTW_AbortAllPendingXfers();
-    if (S.Progress != nullptr)
-        qm::SetAborted(*S.Progress);
+    S.CVTW_ReportFailure();
     return false;
 }
 
@@ -567,7 +566,7 @@ void CVTW_XferReadyMulti(TCVTWainSession& S)
     int failures = 0;
     for (;;) {
         CVTW_Log("  CVTW_XferReadyMulti : getting another image");
-        if (S.Progress != nullptr && qm::IsAborted(*S.Progress)) {
+        if (S.Failed || (S.Progress != nullptr && qm::IsAborted(*S.Progress))) {
             S.CVTW_AbortAllPendingXfers();
             return;
         }

@@ -528,6 +528,9 @@ public:
     bool SelectAcquireSource(TCVAcquireApi Api);
     // Starts a modeless TWAIN acquisition whose pages reach the picture (or OnAcquireBitmap) while the program's
     // loop runs; only with a view attached that is a window control, and only one at a time. AcquireClose ends it.
+    // A page that cannot be taken (more than a picture may hold, a transfer the source fails) sets Aborting and
+    // leaves the picture as it was; no later page is taken, and the session closes (a failed transfer's with the
+    // source's dialog, when it shows one).
     bool AcquireOpen();
     void AcquireClose();
     bool IsAcquireOpen() const { return FModelessSession != nullptr; }

@@ -225,7 +225,7 @@ bool TCorvaneIO::AcquireOpen()
     FTWainParams->LastResultText.clear();
     FModelessSession = CVTWAINAcquireOpen(
         [this] { TWCloseCallBack(); }, [this](TCVBitmap& Page, TIOParamsVals*& IO) { TWMultiCallBack(Page, IO); },
-        *FTWainParams, FTWainParams->SharedSession, FParams.get(), parent, GetNativePixelFormat());
+        *FTWainParams, FTWainParams->SharedSession, FParams.get(), parent, GetNativePixelFormat(), &FAborting);
     return FModelessSession != nullptr;
 }
 

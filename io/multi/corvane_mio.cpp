@@ -26,15 +26,8 @@ TCVMultiIOLink* qm::CreateMultiIO(TCorvaneMView& View)
 TCorvaneMIO::~TCorvaneMIO()
 {
     // An open modeless acquisition ends while the component is whole. Freed from a page, the session outlives the
-    // component until that page is handled: nor may the rest of the page reach the component's parameters (the
-    // page's, the source's, or the shared state, whose freeing would close the session under the running transfer).
-    if (FModeless != nullptr && FModeless->Busy) {
-        if (FModeless->Shared != nullptr && FModeless->Shared->Modeless == FModeless->ProxyObject)
-            FModeless->Shared->Modeless = nullptr;
-        FModeless->Shared = nullptr;
-        FModeless->Params = nullptr;
-        FModeless->IOParams = nullptr;
-    }
+    // component until that page is handled: the close forgets the component's parameters (the page's, the source's,
+    // and the shared state, whose freeing would close the session under the running transfer).
     AcquireClose();
     LeaveView();
 }

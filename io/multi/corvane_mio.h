@@ -197,7 +197,10 @@ public:
     // With a modeless acquisition open, true at once.
     bool Acquire(TCVAcquireApi Api);
     // Opens a modeless TWAIN acquisition whose pages arrive in the application's loop until AcquireClose or the
-    // source ends it; false when one is open already, without a view, or when the source does not open.
+    // source ends it; false when one is open already, without a view, or when the source does not open. A page that
+    // cannot be taken (more than a picture may hold, a transfer the source fails) sets Aborting and the pages before
+    // it stay; no later page is taken, and the session closes (a failed transfer's with the source's dialog, when it
+    // shows one).
     bool AcquireOpen();
     void AcquireClose();
     bool IsAcquireOpen() const { return FModeless != nullptr; }

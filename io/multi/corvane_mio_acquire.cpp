@@ -123,7 +123,8 @@ bool TCorvaneMIO::AcquireOpen()
     FModeless = CVTWAINAcquireOpen(
         [this] { TWCloseCallBack(); },
         [this](TCVBitmap& Bitmap, TIOParamsVals*& Parameters) { TWMultiCallBack(Bitmap, Parameters); }, *FTWainParams,
-        FTWainParams->SharedSession, nullptr, dynamic_cast<TWinControl*>(FAttachedMView), FNativePixelFormat);
+        FTWainParams->SharedSession, nullptr, dynamic_cast<TWinControl*>(FAttachedMView), FNativePixelFormat,
+        &FAborting);
     return FModeless != nullptr;
 }
 
@@ -133,9 +134,9 @@ void TCorvaneMIO::AcquireClose()
     if (session == nullptr)
         return;
     // Closed from a page, the session ends only once that page is handled, perhaps after this component has gone:
-    // no later page and no close call may come back here.
+    // no later page, no close call and nothing of the component's state may be reached from it.
     session->PageCallBack = nullptr;
-    session->CloseCallBack = nullptr;
+    CVTWAINAcquireDetach(*session);
     CVTWAINAcquireClose(session);
 }
 

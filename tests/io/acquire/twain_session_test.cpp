@@ -239,7 +239,7 @@ TEST_F(TwainSession, TheUserInterfaceRecordAndAMissingSourceFallingBackToTheDefa
     // A modeless session enables without a modal dialog, over its own window.
     TComponentPtr<TForm> form = MakeComponent<TForm>(nullptr);
     form->Show();
-    TCVTWainSession* s = CVTWAINAcquireOpen({}, {}, Params, Params.SharedSession, nullptr, form.get(), false);
+    TCVTWainSession* s = CVTWAINAcquireOpen({}, {}, Params, Params.SharedSession, nullptr, form.get(), false, nullptr);
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(enabled.size(), 2u);
     EXPECT_EQ(enabled[1].ModalUI, 0);
@@ -523,7 +523,7 @@ TEST_F(TwainSession, AModelessAcquisitionDeliversPagesInTheApplicationsLoopAndEn
                                                 pages.push_back(std::make_unique<TCVBitmap>());
                                                 pages.back()->Assign(&Page);
                                             },
-                                            Params, Params.SharedSession, &io, form.get(), false);
+                                            Params, Params.SharedSession, &io, form.get(), false, nullptr);
     ASSERT_NE(s, nullptr);
     const HWND proxy = s->ProxyHandle;
     EXPECT_TRUE(Logged("CVTWAINAcquireOpen : result=  " + std::to_string(reinterpret_cast<uintptr_t>(s))));
@@ -547,8 +547,9 @@ TEST_F(TwainSession, AModelessAcquisitionDeliversPagesInTheApplicationsLoopAndEn
 
     // Failing to open closes at once, and the callback says so.
     SetSourceManagerInstalled(false);
-    EXPECT_EQ(CVTWAINAcquireOpen([&] { ++closed; }, {}, Params, Params.SharedSession, nullptr, form.get(), false),
-              nullptr);
+    EXPECT_EQ(
+        CVTWAINAcquireOpen([&] { ++closed; }, {}, Params, Params.SharedSession, nullptr, form.get(), false, nullptr),
+        nullptr);
     EXPECT_EQ(closed, 2);
 }
 
@@ -565,7 +566,7 @@ TEST_F(TwainSession, AModelessSessionClosedFromItsPageCallbackEndsOnceThePageIsH
                                CVTWAINAcquireClose(s);
                                EXPECT_EQ(closed, 0) << "the transfer still runs";
                            },
-                           Params, Params.SharedSession, nullptr, form.get(), false);
+                           Params, Params.SharedSession, nullptr, form.get(), false, nullptr);
     ASSERT_NE(s, nullptr);
     const HWND proxy = s->ProxyHandle;
     Application()->ProcessMessages();
@@ -587,7 +588,7 @@ TEST_F(TwainSession, ParametersDestroyedUnderAnOpenModelessSessionCloseItFirst)
         TCVTWainParams own(nullptr);
         own.ShowSourceUI = false;
         TCVTWainSession* s =
-            CVTWAINAcquireOpen([&] { ++closed; }, {}, own, own.SharedSession, nullptr, form.get(), false);
+            CVTWAINAcquireOpen([&] { ++closed; }, {}, own, own.SharedSession, nullptr, form.get(), false, nullptr);
         ASSERT_NE(s, nullptr);
         proxy = s->ProxyHandle;
         EXPECT_EQ(own.SharedSession.Modeless, s->ProxyObject);

@@ -5,12 +5,15 @@
 #include "core/bitmap/bitmap.h"
 #include "io/acquire/twain_acquire.h"
 #include "io/acquire/twain_log.h"
+#include "io/acquire/twain_modeless.h"
 #include "io/acquire/twain_negotiation.h"
 #include "io/acquire/twain_transfer.h"
 #include "io/component/io_unit.h"
 #include "io/scanned_page_compare.h"
 #include "platform/services/twain/scanner_source.h"
 #include "platform/services/twain/source_manager.h"
+#include "platform/ui/windows/application.h"
+#include "platform/ui/windows/forms.h"
 #include "platform/ui/windows/messages.h"
 #include "support/sane_reference.h"
 #include "support/scratch_folder.h"
@@ -814,6 +817,79 @@ TEST_F(TwainTestMode, FeederTransfersStopAfterThreeFailuresInARowOnly)
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "  CVTW_XferReadyMulti : TWRC_FAILURE"),
                   c.Failing - c.FailingLeft);
         EXPECT_EQ(Mode.FailingTransfers, c.FailingLeft);
+    }
+}
+
+// A buffered feeder page the source fails tells the caller, a modal acquisition through its progress record and a
+// modeless one through its failure flag, and the modeless session ends; an ordinary acquisition, and one the caller
+// closes from its page, leave the flag clear. A page without image information ends either acquisition without a
+// page, and, as the modal one returns no page rather than a failure, leaves the flag clear too.
+TEST_F(TwainTestMode, AFailedPageSetsTheCallersFlagModalOrModeless)
+{
+    Params.SetFeederEnabled(true);
+    UseMode(1);
+    TComponentPtr<TForm> form = MakeComponent<TForm>(nullptr);
+    form->Show();
+    struct TCase
+    {
+        const char* Name;
+        int32_t Failing;
+        bool CloseAtFirstPage;
+        bool Failed;
+        bool Uninformed = false; // the source has no image information to give
+    };
+    const TCase cases[] = {
+        {"ordinary", 0, false, false},
+        {"the first transfer fails", 1, false, true},
+        {"closed by the caller at its first page", 0, true, false},
+        {"no image information", 0, false, false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const bool modal : {true, false}) {
+            SCOPED_TRACE(modal ? "modal" : "modeless");
+            Mode.FailingTransfers = c.Failing;
+            Mode.RewriteImageInfo = [&c](TImageInfo& Info) {
+                if (c.Uninformed)
+                    Info.ImageWidth = 0;
+            };
+            std::atomic<bool> flag{false};
+            int32_t pages = 0;
+            int32_t closed = 0;
+            TCVTWainSession* s = nullptr;
+            const auto page = [&](TCVBitmap&, TIOParamsVals*&) {
+                ++pages;
+                if (c.CloseAtFirstPage && s != nullptr) {
+                    CVTWAINAcquireDetach(*s);
+                    CVTWAINAcquireClose(s);
+                }
+            };
+            if (modal) {
+                TProgressRec progress;
+                progress.AbortFlag = &flag;
+                CVTW_Acquire(nullptr, true, page, Params, nullptr, &progress, Params.SharedSession, 0, false);
+            } else {
+                s = CVTWAINAcquireOpen(
+                    [&] {
+                        ++closed;
+                        s = nullptr;
+                    },
+                    page, Params, Params.SharedSession, nullptr, form.get(), false, &flag);
+                ASSERT_NE(s, nullptr);
+                const HWND proxy = s->ProxyHandle;
+                for (int i = 0; i < 4 && IsWindow(proxy); ++i)
+                    Application()->ProcessMessages();
+                const bool ends = c.Failed || c.Uninformed;
+                EXPECT_EQ(!IsWindow(proxy), ends || c.CloseAtFirstPage) << "the session ended";
+                EXPECT_EQ(closed, ends ? 1 : 0) << "a caller that closed it is not called back";
+                if (s != nullptr)
+                    CVTWAINAcquireClose(s);
+                Application()->ProcessMessages();
+            }
+            EXPECT_EQ(flag.load(), c.Failed);
+            // The failed transfer's page is handed over unfilled, as every failed page is; none comes after it.
+            EXPECT_EQ(pages, c.Uninformed ? 0 : c.Failed || (c.CloseAtFirstPage && !modal) ? 1 : 10);
+        }
     }
 }
 

@@ -2,7 +2,9 @@
 // the selected image's place, pages kept out by the application, and a modeless acquisition.
 #include "mio_test_support.h"
 
+#include "core/bitmap/picture_limit.h"
 #include "io/acquire/wia.h"
+#include "platform/services/twain/scanner_source.h"
 #include "platform/services/twain/source_manager.h"
 #include "platform/ui/windows/application.h"
 #include "platform/ui/windows/forms.h"
@@ -23,6 +25,8 @@ namespace {
 constexpr int32_t kFeederPages = 10;
 // Scans stay small: 10 dots per inch.
 constexpr int kResolution = 10;
+// Where a wasteful source's last gigabyte was: it escapes, so that no optimiser drops its allocation as unused.
+uint8_t* volatile gWasted = nullptr;
 
 class CorvaneMIOAcquire : public ::testing::TestWithParam<TCVAcquireApi>
 {
@@ -143,23 +147,30 @@ TEST_F(CorvaneMIOAcquireWia, AHandlerThatRaisesLeavesNoPageBehind)
     EXPECT_EQ(V.MIO->GetWIAParams()->TargetBitmap, nullptr);
 }
 
+// The view in a shown form, whose window the modeless session's proxy window lives in; it leaves the form before
+// the form goes.
 class CorvaneMIOAcquireModeless : public CorvaneMIOAcquire
 {
+protected:
+    void SetUp() override
+    {
+        CorvaneMIOAcquire::SetUp();
+        Form->Show();
+        V.View->SetParent(Form.get());
+    }
+    void TearDown() override
+    {
+        CorvaneMIOAcquire::TearDown();
+        V.View->SetParent(nullptr);
+    }
+
+    TComponentPtr<TForm> Form = MakeComponent<TForm>(nullptr);
 };
 
 // Pages of a modeless acquisition come in the application's loop until it is closed; meanwhile no second one
 // opens and a modal acquisition answers at once.
 TEST_F(CorvaneMIOAcquireModeless, DeliversPagesUntilClosed)
 {
-    TComponentPtr<TForm> form = MakeComponent<TForm>(nullptr);
-    form->Show();
-    // The view stays the fixture's: it leaves the form before the form goes.
-    struct TOnForm
-    {
-        TCorvaneMView& View;
-        ~TOnForm() { View.SetParent(nullptr); }
-    } onForm{*V.View};
-    V.View->SetParent(form.get());
     ASSERT_TRUE(V.MIO->AcquireOpen());
     EXPECT_TRUE(V.MIO->IsAcquireOpen());
     EXPECT_FALSE(V.MIO->AcquireOpen());
@@ -172,6 +183,7 @@ TEST_F(CorvaneMIOAcquireModeless, DeliversPagesUntilClosed)
     EXPECT_FALSE(V.MIO->IsAcquireOpen());
     Application()->ProcessMessages();
     ExpectPagesInserted(kFeederPages);
+    EXPECT_FALSE(V.MIO->GetAborting());
     EXPECT_TRUE(V.MIO->AcquireOpen()) << "once closed, another opens";
     V.MIO->AcquireClose();
 
@@ -179,21 +191,51 @@ TEST_F(CorvaneMIOAcquireModeless, DeliversPagesUntilClosed)
     EXPECT_FALSE(alone->AcquireOpen()) << "without a view";
 }
 
+// A page of a modeless acquisition that cannot be taken (the source spends a gigabyte on its third page's image
+// information, past what a page may hold) ends the session by itself and sets Aborting, as a modal acquisition's
+// does; the pages before it stay in the view.
+TEST_F(CorvaneMIOAcquireModeless, APageThatCannotBeTakenEndsTheSessionWithAborting)
+{
+    int32_t informed = 0;
+    twain::TSourceTestMode wasteful;
+    wasteful.RewriteImageInfo = [&informed](twain::TImageInfo&) {
+        if (++informed != 3)
+            return;
+        std::vector<uint8_t> waste(size_t{1} << 30);
+        gWasted = waste.data();
+    };
+    struct TWasteful
+    {
+        int64_t SavedLimit = GetPictureLimit();
+        explicit TWasteful(twain::TSourceTestMode& Mode)
+        {
+            twain::SetSourceTestMode(&Mode);
+            SetPictureLimit(int64_t{256} << 20);
+        }
+        ~TWasteful()
+        {
+            SetPictureLimit(SavedLimit);
+            twain::SetSourceTestMode(nullptr);
+        }
+    } hooks(wasteful);
+    ASSERT_TRUE(V.MIO->AcquireOpen());
+    for (int i = 0; i < 50 && V.MIO->IsAcquireOpen(); ++i)
+        Application()->ProcessMessages();
+    EXPECT_FALSE(V.MIO->IsAcquireOpen()) << "the session ended by itself";
+    EXPECT_TRUE(V.MIO->GetAborting());
+    EXPECT_EQ(informed, 3) << "no page is asked for after it";
+    ExpectPagesInserted(2);
+    EXPECT_TRUE(V.MIO->AcquireOpen()) << "the ended session left the way open";
+    V.MIO->AcquireClose();
+}
+
 // A modeless acquisition closed from a page, or whose component is freed from a page, ends once that page is
 // handled: no later page comes, and nothing reaches back to the component (the sanitizers watch for that).
-class CorvaneMIOAcquireEndedFromAPage : public CorvaneMIOAcquire
+class CorvaneMIOAcquireEndedFromAPage : public CorvaneMIOAcquireModeless
 {
 protected:
     void AcquireAndEndAtPageTwo(bool Freed)
     {
-        TComponentPtr<TForm> form = MakeComponent<TForm>(nullptr);
-        form->Show();
-        struct TOnForm
-        {
-            TCorvaneMView& View;
-            ~TOnForm() { View.SetParent(nullptr); }
-        } onForm{*V.View};
-        V.View->SetParent(form.get());
         TComponentPtr<TCorvaneMIO> mio = MakeComponent<TCorvaneMIO>(nullptr);
         mio->SetAttachedMView(V.View.get());
         ScanSmallFromTheFeeder(mio->GetTWainParams());

@@ -17,6 +17,8 @@
 #include "platform/devices/scanner/sane_library.h"
 #include "platform/services/twain/scanner_source.h"
 #include "platform/services/twain/source_manager.h"
+#include "platform/ui/windows/application.h"
+#include "platform/ui/windows/forms.h"
 #include "platform/ui/windows/messages.h"
 #include "view/picture/corvane_view.h"
 
@@ -109,6 +111,24 @@ TLoadOutcome Scanned(TCVTWainParams& Twain, const std::function<TLoadOutcome()>&
     return got;
 }
 
+// Runs a modeless acquisition of Component into View, shown in a form: its pages come through the application's
+// loop, where a page that cannot be taken ends the session by itself; a session still open is closed after its
+// page. Whether it ended by itself.
+template <class TComponentT>
+bool RunModeless(TComponentT& Component, TWinControl& View)
+{
+    TComponentPtr<TForm> form = MakeComponent<TForm>(nullptr);
+    form->Show();
+    View.SetParent(form.get());
+    EXPECT_TRUE(Component.AcquireOpen());
+    for (int i = 0; i < 4 && Component.IsAcquireOpen(); ++i)
+        Application()->ProcessMessages();
+    const bool ended = !Component.IsAcquireOpen();
+    Component.AcquireClose();
+    View.SetParent(nullptr);
+    return ended;
+}
+
 struct TLoadWay
 {
     const char* Name;
@@ -182,6 +202,18 @@ std::vector<TLoadWay> LoadWaysIn()
                  return TLoadOutcome{io.GetAborting(), !view->GetCVBitmap()->IsEmpty()};
              });
          }},
+        // The picture's own size, kept where the page fails.
+        {"AcquireOpen",
+         [](const TWasteSite&) {
+             auto view = MakeComponent<TCorvaneView>(nullptr);
+             TCVBitmap& picture = *view->GetCVBitmap();
+             picture.Allocate(3, 2, cv24RGB);
+             TCorvaneIO& io = *view->GetCorvaneIO();
+             return Scanned(io.GetTWainParams(), [&] {
+                 EXPECT_EQ(RunModeless(io, *view), gWaste != TWaste::Nothing);
+                 return TLoadOutcome{io.GetAborting(), picture.GetWidth() != 3 || picture.GetHeight() != 2};
+             });
+         }},
         {"the thumbnail view's LoadFromFile",
          [](const TWasteSite& S) { return ThroughThumbnails([&](TCorvaneMIO& MIO) { MIO.LoadFromFile(S.Path); }); }},
         {"the thumbnail view's LoadFromURL",
@@ -191,6 +223,14 @@ std::vector<TLoadWay> LoadWaysIn()
              TMioView v;
              return Scanned(v.MIO->GetTWainParams(), [&] {
                  v.MIO->Acquire(cvaTWain);
+                 return TLoadOutcome{v.MIO->GetAborting(), v.View->GetImageCount() > 0};
+             });
+         }},
+        {"the thumbnail view's AcquireOpen",
+         [](const TWasteSite&) {
+             TMioView v;
+             return Scanned(v.MIO->GetTWainParams(), [&] {
+                 EXPECT_EQ(RunModeless(*v.MIO, *v.View), gWaste != TWaste::Nothing);
                  return TLoadOutcome{v.MIO->GetAborting(), v.View->GetImageCount() > 0};
              });
          }},
@@ -261,7 +301,6 @@ TEST(UnchargedAllocations, EveryPublicLoadIsAWayInTheTestTakes)
         {"LoadFromMediaFile", "media frames come through the media graph"},
         {"ImportMetaFile", "metafiles are played by the platform's player"},
         {"ImportMetafile", "metafiles are played by the platform's player"},
-        {"AcquireOpen", "the modeless session's pages come through the page transfer Acquire's come through"},
         {"AcquireClose", "ends a session: no load"},
         {"LoadsPagesOf", "a question: no load"},
         {"LoadViewerStream", "the read LoadViewerFile makes, from a stream"},
