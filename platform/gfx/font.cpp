@@ -439,8 +439,8 @@ int32_t DrawnTextWidth(const TFont& Font, const std::string& Text, TAccessKeys K
     const QString text = QString::fromStdString(Text);
     const int flags = Keys == TAccessKeys::Marked ? Qt::TextShowMnemonic : 0;
     const int32_t advance = metrics.size(flags, text).width();
-    if (advance <= 0)
-        return 0;
+    if (advance <= 0 || advance >= kWidestInkMeasured)
+        return std::max(advance, 0);
     // A ground with room on every side for ink beyond the advances, the words drawn in its middle.
     const int32_t room = 2 * metrics.height();
     QImage ground(advance + 2 * room, metrics.height() + 2 * room, QImage::Format_ARGB32);

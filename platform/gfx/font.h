@@ -171,6 +171,10 @@ enum class TAccessKeys
     None
 };
 
+// Words whose advances reach this far are measured by their advances alone: no control on a screen is as wide, and
+// measuring their ink would draw them whole (a runaway caption of a user's word file).
+inline constexpr int32_t kWidestInkMeasured = 8192;
+
 // The width a line of words takes as the toolkit draws it in a control, in Font: the larger of their advances and
 // their ink drawn in either direction. Glyphs may reach beyond their advances, and an access key's underline ends
 // the joining of letters that join (Arabic, Farsi), which then take their wider unjoined forms.
