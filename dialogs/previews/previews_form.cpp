@@ -257,22 +257,25 @@ TPreviewPage* TfPreviews::ActiveHooks()
 
 void TfPreviews::SetLanguage(TMsgLanguage Language)
 {
-    const qm::previews::TAccessKeysScope keys(*this);
-    qm::previews::SetLanguageFont(*GetFont(), Language);
-    fDecimalSeparator = qm::previews::DecimalSeparatorOf(Language);
-    SetCaption(Word(CVMSG_PREVIEW, Language));
-    Label1->SetCaption(Word(CVMSG_SOURCE, Language) + ":");
-    Label2->SetCaption(Word(CVMSG_RESULT, Language) + ":");
-    OkButton->SetCaption(Word(CVMSG_OK, Language));
-    CancelButton->SetCaption(Word(CVMSG_CANCEL, Language));
-    chkLockPreview->SetCaption(Word(CVMSG_LOCKPREVIEW, Language));
-    chkLockPreview->SetHint(Word(CVMSG_LOCKPREVIEWHINT, Language));
-    ResultToSourceButton->SetHint(Word(CVMSG_COPYRESULTTOSOURCE, Language));
-    PreviewButton->SetCaption(Word(CVMSG_PREVIEW, Language));
-    ResetButton->SetCaption(Word(CVMSG_RESET, Language));
-    for (const TPreviewPage& page : fPageHooks)
-        if (page.Words)
-            page.Words(Language);
+    {
+        const qm::previews::TAccessKeysScope keys(*this);
+        qm::previews::SetLanguageFont(*GetFont(), Language);
+        fDecimalSeparator = qm::previews::DecimalSeparatorOf(Language);
+        SetCaption(Word(CVMSG_PREVIEW, Language));
+        Label1->SetCaption(Word(CVMSG_SOURCE, Language) + ":");
+        Label2->SetCaption(Word(CVMSG_RESULT, Language) + ":");
+        OkButton->SetCaption(Word(CVMSG_OK, Language));
+        CancelButton->SetCaption(Word(CVMSG_CANCEL, Language));
+        chkLockPreview->SetCaption(Word(CVMSG_LOCKPREVIEW, Language));
+        chkLockPreview->SetHint(Word(CVMSG_LOCKPREVIEWHINT, Language));
+        ResultToSourceButton->SetHint(Word(CVMSG_COPYRESULTTOSOURCE, Language));
+        PreviewButton->SetCaption(Word(CVMSG_PREVIEW, Language));
+        ResetButton->SetCaption(Word(CVMSG_RESET, Language));
+        for (const TPreviewPage& page : fPageHooks)
+            if (page.Words)
+                page.Words(Language);
+    }
+    // Fitted once every caption has its access key back: an underlined letter can draw the words wider.
     FitWords();
 }
 

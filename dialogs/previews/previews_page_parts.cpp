@@ -223,9 +223,7 @@ int32_t CaptionWidth(TControl& Control)
     // A button's frame and focus rectangle, a check box's box and the gap after it.
     constexpr int32_t kButtonRoom = 16;
     constexpr int32_t kCheckBoxRoom = 26;
-    std::string caption = Control.GetCaption();
-    std::erase(caption, '&');
-    const int32_t text = qm::TextExtent(*Control.GetFont(), caption).cx;
+    const int32_t text = qm::DrawnTextWidth(*Control.GetFont(), Control.GetCaption(), qm::TAccessKeys::Marked);
     if (dynamic_cast<TButton*>(&Control) != nullptr)
         return text + kButtonRoom;
     if (dynamic_cast<TCheckBox*>(&Control) != nullptr)
@@ -308,7 +306,8 @@ int32_t ItemsWidth(TComboBox& Combo)
 {
     int32_t widest = 0;
     for (int32_t i = 0; i < Combo.GetItems()->GetCount(); ++i)
-        widest = std::max(widest, qm::TextExtent(*Combo.GetFont(), Combo.GetItems()->GetStrings(i)).cx);
+        widest = std::max(widest,
+                          qm::DrawnTextWidth(*Combo.GetFont(), Combo.GetItems()->GetStrings(i), qm::TAccessKeys::None));
     // The drop-down arrow and the frame around the text.
     return widest + Combo.ItemFrameWidth();
 }

@@ -53,13 +53,13 @@ void SetLanguageFont(TFont& Font, TMsgLanguage Language);
 // The font a dialog's preview view writes its texts with (its I/O component's preview font).
 void SetPreviewViewFont(TCorvaneView& View);
 
-// The width Control needs to show its caption whole in its font: the text, and the room its kind of control draws
-// around it (a button's frame, a check box's box).
+// The width Control needs to show its caption whole in its font: the words as drawn (their ink, where it reaches
+// beyond their advances), and the room its kind of control draws around it (a button's frame, a check box's box).
 int32_t CaptionWidth(TControl& Control);
 // Widens Control to CaptionWidth, when it is narrower; its width after.
 int32_t WidenToCaption(TControl& Control);
 
-// The width a combo box needs to show its widest item whole beside its arrow, in its font.
+// The width a combo box needs to show its widest item whole, as drawn, beside its arrow, in its font.
 int32_t ItemsWidth(TComboBox& Combo);
 // Widens Combo to ItemsWidth, when it is narrower, and moves the controls right of it on its row by as much, so
 // that they keep their distance; the width it grew by.

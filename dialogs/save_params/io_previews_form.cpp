@@ -402,29 +402,32 @@ std::string TfIOPreviews::BytesText(int64_t Size) const
 
 void TfIOPreviews::SetLanguage(TMsgLanguage Language)
 {
-    const qm::previews::TAccessKeysScope keys(*this);
-    fLanguage = Language;
-    qm::previews::SetLanguageFont(*GetFont(), Language);
-    SetCaption(Word(CVMSG_PARAMETERSPREVIEW, Language));
-    Label1->SetCaption(Word(CVMSG_SOURCE, Language) + ":");
-    Label2->SetCaption(Word(CVMSG_RESULT, Language) + ":");
-    Button1->SetCaption(Word(CVMSG_OK, Language));
-    Button2->SetCaption(Word(CVMSG_CANCEL, Language));
-    Button3->SetCaption(Word(CVMSG_PREVIEW, Language));
-    Button4->SetCaption(Word(CVMSG_APPLY, Language));
-    chkLockPreview->SetCaption(Word(CVMSG_LOCKPREVIEW, Language));
-    for (const TWordedCaption& caption : fWordedCaptions) {
-        // Appended in place: GCC 12 warns of a false overlap in a chain of concatenations.
-        std::string text = caption.Before;
-        text += Word(caption.Word, Language);
-        text += caption.After;
-        caption.Control->SetCaption(text);
+    {
+        const qm::previews::TAccessKeysScope keys(*this);
+        fLanguage = Language;
+        qm::previews::SetLanguageFont(*GetFont(), Language);
+        SetCaption(Word(CVMSG_PARAMETERSPREVIEW, Language));
+        Label1->SetCaption(Word(CVMSG_SOURCE, Language) + ":");
+        Label2->SetCaption(Word(CVMSG_RESULT, Language) + ":");
+        Button1->SetCaption(Word(CVMSG_OK, Language));
+        Button2->SetCaption(Word(CVMSG_CANCEL, Language));
+        Button3->SetCaption(Word(CVMSG_PREVIEW, Language));
+        Button4->SetCaption(Word(CVMSG_APPLY, Language));
+        chkLockPreview->SetCaption(Word(CVMSG_LOCKPREVIEW, Language));
+        for (const TWordedCaption& caption : fWordedCaptions) {
+            // Appended in place: GCC 12 warns of a false overlap in a chain of concatenations.
+            std::string text = caption.Before;
+            text += Word(caption.Word, Language);
+            text += caption.After;
+            caption.Control->SetCaption(text);
+        }
+        // The BMP and PCX compression lists; the TIFF ones are filled in the language when their kinds are known.
+        NameNoCompression(*ComboBox6);
+        NameNoCompression(*ComboBox8);
+        fCancelCaption.assign(1, '&');
+        fCancelCaption += Word(CVMSG_CANCEL, Language);
     }
-    // The BMP and PCX compression lists; the TIFF ones are filled in the language when their kinds are known.
-    NameNoCompression(*ComboBox6);
-    NameNoCompression(*ComboBox8);
-    fCancelCaption.assign(1, '&');
-    fCancelCaption += Word(CVMSG_CANCEL, Language);
+    // Fitted once every caption has its access key back: an underlined letter can draw the words wider.
     qm::previews::WidenToCaption(*chkLockPreview);
     FitButtons();
     // The check boxes as wide as their words (and a little slack for the style's rounding), so that the inputs

@@ -432,6 +432,43 @@ TSize TextExtent(const TFont& Font, const std::string& Text)
     return ExtentOf(Font, Text);
 }
 
+int32_t DrawnTextWidth(const TFont& Font, const std::string& Text, TAccessKeys Keys)
+{
+    const QFont qfont = QtFontOf(Font);
+    const QFontMetrics metrics(qfont);
+    const QString text = QString::fromStdString(Text);
+    const int flags = Keys == TAccessKeys::Marked ? Qt::TextShowMnemonic : 0;
+    const int32_t advance = metrics.size(flags, text).width();
+    if (advance <= 0 || advance >= kWidestInkMeasured)
+        return std::max(advance, 0);
+    // A ground with room on every side for ink beyond the advances, the words drawn in its middle.
+    const int32_t room = 2 * metrics.height();
+    QImage ground(advance + 2 * room, metrics.height() + 2 * room, QImage::Format_ARGB32);
+    int32_t widest = advance;
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        ground.fill(Qt::transparent);
+        {
+            QPainter painter(&ground);
+            painter.setFont(qfont);
+            painter.setLayoutDirection(direction);
+            painter.setPen(Qt::black);
+            painter.drawText(ground.rect(), Qt::AlignCenter | flags, text);
+        }
+        int32_t left = ground.width();
+        int32_t right = -1;
+        for (int32_t y = 0; y < ground.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(ground.constScanLine(y));
+            for (int32_t x = 0; x < ground.width(); ++x)
+                if (qAlpha(row[x]) != 0) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        }
+        widest = std::max(widest, right - left + 1);
+    }
+    return widest;
+}
+
 void SetTextCaching(bool On)
 {
     gTextCaching.store(On, std::memory_order_relaxed);

@@ -163,6 +163,23 @@ TTextMetric GetTextMetrics(const TFont& Font);
 // The advance width and the cell height (ascent plus descent) of a line of UTF-8 text.
 TSize TextExtent(const TFont& Font, const std::string& Text);
 
+// Whether words a control shows mark their access key: "&" before its letter, which is drawn underlined ("&&"
+// shows one "&"), or every character shown as it is (a list's items).
+enum class TAccessKeys
+{
+    Marked,
+    None
+};
+
+// Words whose advances reach this far are measured by their advances alone: no control on a screen is as wide, and
+// measuring their ink would draw them whole (a runaway caption of a user's word file).
+inline constexpr int32_t kWidestInkMeasured = 8192;
+
+// The width a line of words takes as the toolkit draws it in a control, in Font: the larger of their advances and
+// their ink drawn in either direction. Glyphs may reach beyond their advances, and an access key's underline ends
+// the joining of letters that join (Arabic, Farsi), which then take their wider unjoined forms.
+int32_t DrawnTextWidth(const TFont& Font, const std::string& Text, TAccessKeys Keys);
+
 // Writes one line of text at the reference point (X, Y), in the font's colour, placed on the point by Align and
 // turned about it by the font's orientation. The glyphs' edges are smoothed into what lies below only for the
 // antialiased and ClearType qualities; otherwise a pixel is drawn or left. A brush that is not clear first fills

@@ -466,6 +466,13 @@ void ExpectWords(TWinControl& Parent, const std::vector<std::string>& English, T
             EXPECT_EQ(OutOfParent(control), "") << Where;
             EXPECT_EQ(OverlappedControl(control), "") << Where;
             EXPECT_EQ(OverlappedWords(control), "") << Where;
+            if (auto* group = dynamic_cast<TGroupBox*>(&control);
+                group != nullptr && !group->GetCaption().empty() && group->GetClientWidget()->isVisible()) {
+                EXPECT_EQ(PaintedWordsFault(*group->GetClientWidget(), group->GetCaption(),
+                                            [group](const std::string& T) { group->SetCaption(T); }),
+                          "")
+                    << Where;
+            }
         } else {
             EXPECT_EQ(CutItems(control), "") << Where;
             EXPECT_EQ(CutFrame(control), "") << Where;

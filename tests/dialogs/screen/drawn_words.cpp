@@ -1,6 +1,7 @@
 // The words' ink found as the difference between a widget's picture with its words and without them.
 #include "drawn_words.h"
 
+#include <QCheckBox>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
@@ -117,26 +118,67 @@ std::string ButtonFault(QPushButton& Button)
            "), less than " + std::to_string(kButtonWordsMargin);
 }
 
-// A control beside the words whose rectangle the ink runs into; nullptr when none. Labels are words themselves,
-// placed by their own check; a bare widget is a container or a room kept free, not a control.
-const QWidget* Underneath(const QWidget& Widget, const QRect& Ink)
+bool Bare(const QWidget& Widget)
 {
-    const QWidget* parent = Widget.parentWidget();
+    return Widget.metaObject() == &QWidget::staticMetaObject;
+}
+
+// Where a control lies among its neighbours: a control's widget that fills a bare frame of its own (the class
+// library's controls) is placed by that frame.
+const QWidget& Placed(const QWidget& Widget)
+{
+    const QWidget* frame = Widget.parentWidget();
+    return frame != nullptr && Bare(*frame) && !frame->isWindow() && Widget.geometry().contains(frame->rect()) ? *frame
+                                                                                                               : Widget;
+}
+
+// A neighbour of the words that is a control: the widget that shows it, and where it lies in their parent.
+struct TNeighbour
+{
+    const QWidget* Control = nullptr;
+    QRect Rect;
+};
+
+// The control Other holds: Other itself, or the control that fills its bare frame; none for labels (words
+// themselves, placed by their own check) and for a bare widget that holds no control (a container or a room kept
+// free).
+TNeighbour ControlOf(const QWidget& Other)
+{
+    const auto control = [](const QWidget& W) {
+        return W.isVisible() && !W.isWindow() && !Bare(W) && qobject_cast<const QLabel*>(&W) == nullptr;
+    };
+    if (control(Other))
+        return {&Other, Other.geometry()};
+    if (!Other.isVisible() || Other.isWindow())
+        return {};
+    for (const QObject* child : Other.children())
+        if (const auto* inner = qobject_cast<const QWidget*>(child);
+            inner != nullptr && &Placed(*inner) == &Other && control(*inner))
+            return {inner, Other.geometry()};
+    return {};
+}
+
+// A control beside the words whose rectangle their ink (Ink, in Widget) runs into, and that ink in their common
+// parent; no control when none.
+std::pair<TNeighbour, QRect> Underneath(const QWidget& Widget, const QRect& Ink)
+{
+    const QWidget& placed = Placed(Widget);
+    const QWidget* parent = placed.parentWidget();
     if (parent == nullptr)
-        return nullptr;
-    const QRect ink = Ink.translated(Widget.pos());
+        return {};
+    const QRect ink = Ink.translated(Widget.mapTo(parent, QPoint(0, 0)));
     for (const QObject* child : parent->children()) {
         const auto* other = qobject_cast<const QWidget*>(child);
-        if (other == nullptr || other == &Widget || !other->isVisible() || other->isWindow() ||
-            qobject_cast<const QLabel*>(other) != nullptr || other->metaObject() == &QWidget::staticMetaObject)
+        if (other == nullptr || other == &placed)
             continue;
+        const TNeighbour neighbour = ControlOf(*other);
         // A control the words lie on whole is their ground.
-        if (other->geometry().contains(Widget.geometry()))
+        if (neighbour.Control == nullptr || neighbour.Rect.contains(placed.geometry()))
             continue;
-        if (other->geometry().intersects(ink))
-            return other;
+        if (neighbour.Rect.intersects(ink))
+            return {neighbour, ink};
     }
-    return nullptr;
+    return {};
 }
 
 // How a label draws the "&" of its words: only with a buddy to give the key to, the letter after it underlined
@@ -190,10 +232,10 @@ std::string WordsFault(QWidget& Widget, const QString& Text, const std::function
                std::to_string(whole.height()) + " (" +
                std::to_string(Widget.fontMetrics().size(MnemonicFlags(Widget), Text).width()) +
                " by its font's advances): the rest is cut";
-    if (const QWidget* other = Underneath(Widget, ink.Box))
-        return name + ": its words' ink (columns " + std::to_string(Widget.x() + ink.Box.left()) + " to " +
-               std::to_string(Widget.x() + ink.Box.right()) + ") runs into " + Named(*other, {}) + " at " +
-               std::to_string(other->x()) + " to " + std::to_string(other->x() + other->width() - 1);
+    if (const auto [other, at] = Underneath(Widget, ink.Box); other.Control != nullptr)
+        return name + ": its words' ink (columns " + std::to_string(at.left()) + " to " + std::to_string(at.right()) +
+               ") runs into " + Named(*other.Control, {}) + " at " + std::to_string(other.Rect.left()) + " to " +
+               std::to_string(other.Rect.right());
     return {};
 }
 
@@ -217,12 +259,21 @@ std::vector<std::string> DrawnWordFaults(QWidget& Window)
         if (auto* button = qobject_cast<QPushButton*>(widget); button != nullptr && !button->isFlat()) {
             if (PlainWords(button->text()))
                 note(ButtonFault(*button));
+        } else if (auto* box = qobject_cast<QCheckBox*>(widget); box != nullptr) {
+            if (PlainWords(box->text()))
+                note(WordsFault(*box, box->text(), [box](const QString& T) { box->setText(T); }));
         } else if (auto* label = qobject_cast<QLabel*>(widget); label != nullptr && !label->wordWrap()) {
             if (PlainWords(label->text()) && label->textFormat() != Qt::RichText)
                 note(WordsFault(*label, label->text(), [label](const QString& T) { label->setText(T); }));
         }
     }
     return faults;
+}
+
+std::string PaintedWordsFault(QWidget& Widget, const std::string& Text,
+                              const std::function<void(const std::string&)>& SetText)
+{
+    return WordsFault(Widget, QString::fromStdString(Text), [&](const QString& T) { SetText(T.toStdString()); });
 }
 
 } // namespace qm::test

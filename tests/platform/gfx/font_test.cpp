@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -32,6 +33,41 @@ TEST(Font, LongerTextIsWiderAndEveryLineIsAsHigh)
     TFont big;
     big.SetSize(24);
     EXPECT_GT(qm::TextExtent(big, "Ab").cy, short_.cy);
+}
+
+// Farsi words with their access key inside draw wider than their advances (the underline parts the joined
+// letters): they are measured by their ink, up to the widest line whose ink is measured; a runaway line is measured
+// by its advances.
+TEST(DrawnTextWidth, FarsiWordsWithAnAccessKeyInsideAreAsWideAsTheirInkUpToTheBound)
+{
+    TFont font;
+    font.SetName("Tahoma");
+    font.SetHeight(-11);
+    // "Progressive", its access key on its second letter.
+    const std::string keyed = "\u067e&\u064a\u0634\u0631\u0648\u0646\u062f\u0647";
+    const std::string shown = "\u067e\u064a\u0634\u0631\u0648\u0646\u062f\u0647";
+    const int32_t advance = qm::TextExtent(font, shown).cx;
+    // The advances of a long line with its key and without it may round a pixel apart.
+    constexpr int32_t kRounding = 1;
+    EXPECT_GT(qm::DrawnTextWidth(font, keyed, qm::TAccessKeys::Marked), advance + kRounding);
+    EXPECT_EQ(qm::DrawnTextWidth(font, shown, qm::TAccessKeys::None), advance);
+    EXPECT_EQ(qm::DrawnTextWidth(font, "", qm::TAccessKeys::Marked), 0);
+
+    // The same words followed by a run of letters, their advances just short of the bound and just beyond it.
+    const auto padded = [&](const std::string& Words, int32_t Width) {
+        std::string line = Words + " ";
+        while (qm::TextExtent(font, shown + " " + line.substr(Words.size() + 1) + "m").cx < Width)
+            line += 'm';
+        return line;
+    };
+    const std::string longest = padded(keyed, qm::kWidestInkMeasured - 1);
+    const int32_t longestAdvance = qm::TextExtent(font, shown + longest.substr(keyed.size())).cx;
+    ASSERT_LT(longestAdvance, qm::kWidestInkMeasured);
+    EXPECT_GT(qm::DrawnTextWidth(font, longest, qm::TAccessKeys::Marked), longestAdvance + kRounding);
+    const std::string runaway = longest + "mm";
+    const int32_t runawayAdvance = qm::TextExtent(font, shown + runaway.substr(keyed.size())).cx;
+    ASSERT_GE(runawayAdvance, qm::kWidestInkMeasured);
+    EXPECT_NEAR(qm::DrawnTextWidth(font, runaway, qm::TAccessKeys::Marked), runawayAdvance, kRounding);
 }
 
 // Counts the pixels of each colour inside and outside the text cell at (X, Y).
