@@ -163,9 +163,15 @@ TTextMetric GetTextMetrics(const TFont& Font);
 // The advance width and the cell height (ascent plus descent) of a line of UTF-8 text.
 TSize TextExtent(const TFont& Font, const std::string& Text);
 
+// The box of a line of text's ink together with its cell (TextExtent's), relative to the cell's top-left corner,
+// unturned. Glyphs may reach past their advances and the font's line (the dots and tails of Arabic letters, accents
+// over capitals); TextOut draws all of their ink, so a box that shows the text whole holds this one.
+TRect TextInkBox(const TFont& Font, const std::string& Text);
+
 // Writes one line of text at the reference point (X, Y), in the font's colour, placed on the point by Align and
-// turned about it by the font's orientation. The glyphs' edges are smoothed into what lies below only for the
-// antialiased and ClearType qualities; otherwise a pixel is drawn or left. A brush that is not clear first fills
+// turned about it by the font's orientation; the glyphs' ink is drawn whole, also where it reaches past the cell. The
+// glyphs' edges are smoothed into what lies below only for the antialiased and ClearType qualities; otherwise a
+// pixel is drawn or left. A brush that is not clear first fills
 // the cell (the text's extent, turned with it) with its colour, as the canvas's opaque background mode does. With a
 // Clip rectangle nothing is drawn outside it.
 void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std::string& Text,
