@@ -122,14 +122,35 @@ TSize MeasureText(const TFont& font, const std::string& text)
             static_cast<int32_t>(metrics.height())};
 }
 
-// What is kept of one text in one font: its cell, the font's ascent that places it, and the glyphs of the unturned
-// cell once it has been drawn.
+// The ink of a text whose cell's top-left corner is at (0, 0) and whose baseline lies Ascent below it, with the
+// cell: the glyphs of Arabic letters (dots, tails), accents and an italic's overhang reach past the advances and the
+// font's line. Tight, for a box that holds the text's pixels.
+QRect InkWithCell(const QFontMetrics& metrics, const QString& text, int32_t ascent, TSize extent)
+{
+    return QRect(0, 0, extent.cx, extent.cy) | metrics.tightBoundingRect(text).translated(0, ascent);
+}
+
+// Where a text's glyphs are drawn, relative to its cell's top-left corner: its ink with the cell and Qt's own bounds
+// of the glyphs, and a quarter of a line more all round for what hinting and the edges' smoothing add to the
+// outlines' bounds, so that no glyph is cut at its cell.
+QRect GlyphArea(const TFont& font, const std::string& text, int32_t ascent, TSize extent)
+{
+    const QFontMetrics metrics(qm::QtFontOf(font));
+    const QString shown = QString::fromStdString(text);
+    const int32_t slack = metrics.height() / 4 + 1;
+    return (InkWithCell(metrics, shown, ascent, extent) | metrics.boundingRect(shown).translated(0, ascent))
+        .adjusted(-slack, -slack, slack, slack);
+}
+
+// What is kept of one text in one font: its cell, the font's ascent that places it, where its glyphs are drawn
+// relative to the cell, and the glyphs of the unturned text once they have been drawn.
 struct TKeptText
 {
     TSize Extent;
     int32_t Ascent = 0;
+    QRect Glyphs;
     bool HasGlyphs = false;
-    TCoverage Glyphs;
+    TCoverage GlyphCoverage;
 };
 
 // A view redraws the same texts at every paint, and Qt measures and shapes a text anew at each call (a text
@@ -164,7 +185,9 @@ public:
         SetTextKey(Font, Text);
         if (const auto it = FTexts.find(FKey); it != FTexts.end())
             return it->second;
-        TKeptText kept{MeasureText(Font, Text), this->Font(Font).Ascent, false, {}};
+        const TSize extent = MeasureText(Font, Text);
+        const int32_t ascent = this->Font(Font).Ascent;
+        TKeptText kept{extent, ascent, GlyphArea(Font, Text, ascent, extent), false, {}};
         if (FTexts.size() >= kMostCachedExtents) {
             FTexts.clear();
             FGlyphBytes = 0;
@@ -179,14 +202,14 @@ public:
         if (FGlyphBytes + Glyphs.Alpha.size() > kMostCachedGlyphBytes) {
             for (auto& [key, text] : FTexts) {
                 text.HasGlyphs = false;
-                text.Glyphs = {};
+                text.GlyphCoverage = {};
             }
             FGlyphBytes = 0;
         }
         FGlyphBytes += Glyphs.Alpha.size();
-        Kept.Glyphs = std::move(Glyphs);
+        Kept.GlyphCoverage = std::move(Glyphs);
         Kept.HasGlyphs = true;
-        return Kept.Glyphs;
+        return Kept.GlyphCoverage;
     }
 
 private:
@@ -243,13 +266,12 @@ Qt::LayoutDirection DirectionOf(const QString& Text)
     return Text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
 }
 
-// The glyphs of a whole unturned cell, the text's start on the baseline Ascent below the cell's top. Glyphs sit on
-// whole pixels, so the cell's glyphs are those a scratch anywhere else would show, shifted.
-const TCoverage& CellGlyphs(TKeptText& kept, const TFont& font, const std::string& text)
+// The glyphs of a whole unturned text over Area (relative to the cell's top-left corner), the text's start on the
+// baseline Ascent below the cell's top. Glyphs sit on whole pixels, so these are the glyphs a scratch anywhere else
+// would show, shifted; CellGlyphs keeps them with the text.
+TCoverage DrawGlyphs(const TFont& font, const std::string& text, int32_t ascent, const QRect& area)
 {
-    if (kept.HasGlyphs)
-        return kept.Glyphs;
-    QImage image(kept.Extent.cx, kept.Extent.cy, QImage::Format_ARGB32);
+    QImage image(area.width(), area.height(), QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     {
         const bool smooth = Smoothed(font);
@@ -260,9 +282,16 @@ const TCoverage& CellGlyphs(TKeptText& kept, const TFont& font, const std::strin
         painter.setLayoutDirection(DirectionOf(shown));
         painter.setFont(qm::QtFontOf(font));
         painter.setPen(Qt::black);
-        painter.drawText(0, kept.Ascent, shown);
+        painter.drawText(-area.left(), ascent - area.top(), shown);
     }
-    return TTextCache::Get().KeepGlyphs(kept, CoverageOf(image));
+    return CoverageOf(image);
+}
+
+const TCoverage& CellGlyphs(TKeptText& kept, const TFont& font, const std::string& text)
+{
+    if (kept.HasGlyphs)
+        return kept.GlyphCoverage;
+    return TTextCache::Get().KeepGlyphs(kept, DrawGlyphs(font, text, kept.Ascent, kept.Glyphs));
 }
 
 // The cell's place on the surface, and the clip as a half-open rectangle of 64-bit bounds.
@@ -469,6 +498,26 @@ int32_t DrawnTextWidth(const TFont& Font, const std::string& Text, TAccessKeys K
     return widest;
 }
 
+TRect TextInkBox(const TFont& Font, const std::string& Text)
+{
+    const TSize extent = ExtentOf(Font, Text);
+    if (extent.cx >= kWidestInkMeasured)
+        return Rect(0, 0, extent.cx, extent.cy);
+    const int32_t ascent = FactsOf(Font).Ascent;
+    const QRect area = GlyphArea(Font, Text, ascent, extent);
+    // Read from the glyphs as TextOut stores them: a font's own bounds of its glyphs miss the pixels its hinting or
+    // unsmoothed drawing adds (an Arabic letter's dots a row lower).
+    const TCoverage glyphs = DrawGlyphs(Font, Text, ascent, area);
+    const uint8_t least = Smoothed(Font) ? 1 : 128;
+    QRect ink(0, 0, extent.cx, extent.cy);
+    for (int32_t y = 0; y < glyphs.Height; ++y)
+        for (int32_t x = 0; x < glyphs.Width; ++x)
+            if (glyphs.Alpha[static_cast<size_t>(y) * static_cast<size_t>(glyphs.Width) + static_cast<size_t>(x)] >=
+                least)
+                ink |= QRect(area.left() + x, area.top() + y, 1, 1);
+    return Rect(ink.left(), ink.top(), ink.left() + ink.width(), ink.top() + ink.height());
+}
+
 void SetTextCaching(bool On)
 {
     gTextCaching.store(On, std::memory_order_relaxed);
@@ -484,22 +533,30 @@ void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std
         return;
     const int32_t ascent = kept != nullptr ? kept->Ascent : MeasureFont(Font).Ascent;
     const QRect cell = CellOf(ascent, extent, Align);
+    // The glyphs are drawn whole where they reach past the cell; only the cell takes the background.
+    const QRect glyphArea =
+        (kept != nullptr ? kept->Glyphs : GlyphArea(Font, Text, ascent, extent)).translated(cell.topLeft());
     // Turned counter-clockwise on screen by the orientation; the painter turns clockwise for positive angles.
     QTransform turn;
     turn.rotate(-(Font.GetOrientation() / 10.0));
     const bool turned = Font.GetOrientation() % 3600 != 0;
-    const QRect bounds = turned ? turn.mapRect(QRectF(cell)).toAlignedRect() : cell;
-    const TArea placed{int64_t{X} + bounds.left(), int64_t{Y} + bounds.top(),
-                       int64_t{X} + bounds.left() + bounds.width(), int64_t{Y} + bounds.top() + bounds.height()};
     const TPixelSurface surface = Canvas.GetSurface();
     const TRect whole = Rect(0, 0, surface.Width, surface.Height);
-    const TArea limit = Intersect(Intersect(placed, Clip), &whole);
-    if (surface.IsEmpty() || limit.Empty())
+    // What of an area relative to the reference point, turned with the text, lies within the clip and the surface.
+    const auto limitOf = [&](const QRect& area) {
+        const QRect bounds = turned ? turn.mapRect(QRectF(area)).toAlignedRect() : area;
+        const TArea placed{int64_t{X} + bounds.left(), int64_t{Y} + bounds.top(),
+                           int64_t{X} + bounds.left() + bounds.width(), int64_t{Y} + bounds.top() + bounds.height()};
+        return Intersect(Intersect(placed, Clip), &whole);
+    };
+    const TArea cellLimit = limitOf(cell);
+    const TArea glyphLimit = limitOf(glyphArea);
+    if (surface.IsEmpty() || glyphLimit.Empty())
         return;
 
-    // The cell and the glyphs, drawn turned into scratches that cover only the limit (within the surface, so its
+    // The cell and the glyphs, drawn turned into scratches that cover only their limit (within the surface, so its
     // sides fit in an int): a large turned text costs no more than what of it can show.
-    const auto scratch = [&](const std::function<void(QPainter&)>& draw) {
+    const auto scratch = [&](const TArea& limit, const std::function<void(QPainter&)>& draw) {
         QImage image(static_cast<int>(limit.Right - limit.Left), static_cast<int>(limit.Bottom - limit.Top),
                      QImage::Format_ARGB32);
         if (image.isNull())
@@ -513,25 +570,28 @@ void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std
         }
         return CoverageOf(image);
     };
-    if (Canvas.GetBrush()->GetStyle() != bsClear) {
+    if (Canvas.GetBrush()->GetStyle() != bsClear && !cellLimit.Empty()) {
         if (!turned) {
-            Canvas.FillRect(Rect(Clamped(limit.Left), Clamped(limit.Top), Clamped(limit.Right), Clamped(limit.Bottom)));
+            Canvas.FillRect(Rect(Clamped(cellLimit.Left), Clamped(cellLimit.Top), Clamped(cellLimit.Right),
+                                 Clamped(cellLimit.Bottom)));
         } else {
-            const TCoverage background = scratch([&](QPainter& p) { p.fillRect(cell, Qt::black); });
-            StoreCoverage(surface, background, limit.Left, limit.Top, limit, Canvas.GetBrush()->GetColor(), false);
+            const TCoverage background = scratch(cellLimit, [&](QPainter& p) { p.fillRect(cell, Qt::black); });
+            StoreCoverage(surface, background, cellLimit.Left, cellLimit.Top, cellLimit, Canvas.GetBrush()->GetColor(),
+                          false);
         }
     }
     const bool smooth = Smoothed(Font);
     // An orientation of a whole turn still turns the painter by a rounded angle: only no turn at all is shifted.
-    if (kept != nullptr && Font.GetOrientation() == 0 && int64_t{extent.cx} * extent.cy <= kLargestCachedCell) {
+    if (kept != nullptr && Font.GetOrientation() == 0 &&
+        int64_t{glyphArea.width()} * glyphArea.height() <= kLargestCachedCell) {
         const TCoverage& glyphs = CellGlyphs(*kept, Font, Text);
-        StoreCoverage(surface, glyphs, int64_t{X} + cell.left(), int64_t{Y} + cell.top(), limit, Font.GetColor(),
-                      smooth);
+        StoreCoverage(surface, glyphs, int64_t{X} + glyphArea.left(), int64_t{Y} + glyphArea.top(), glyphLimit,
+                      Font.GetColor(), smooth);
         return;
     }
     const QFont qfont = QtFontOf(Font);
     const QString text = QString::fromStdString(Text);
-    const TCoverage glyphs = scratch([&](QPainter& p) {
+    const TCoverage glyphs = scratch(glyphLimit, [&](QPainter& p) {
         p.setRenderHint(QPainter::Antialiasing, smooth);
         p.setRenderHint(QPainter::TextAntialiasing, smooth);
         p.setLayoutDirection(DirectionOf(text));
@@ -539,7 +599,7 @@ void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std
         p.setPen(Qt::black);
         p.drawText(cell.left(), cell.top() + ascent, text);
     });
-    StoreCoverage(surface, glyphs, limit.Left, limit.Top, limit, Font.GetColor(), smooth);
+    StoreCoverage(surface, glyphs, glyphLimit.Left, glyphLimit.Top, glyphLimit, Font.GetColor(), smooth);
 }
 
 TSize GlyphBlackBox(const TFont& Font, const std::string& Character)

@@ -180,9 +180,16 @@ inline constexpr int32_t kWidestInkMeasured = 8192;
 // the joining of letters that join (Arabic, Farsi), which then take their wider unjoined forms.
 int32_t DrawnTextWidth(const TFont& Font, const std::string& Text, TAccessKeys Keys);
 
+// The box of a line of text's ink together with its cell (TextExtent's), relative to the cell's top-left corner,
+// unturned. Glyphs may reach past their advances and the font's line (the dots and tails of Arabic letters, accents
+// over capitals); TextOut draws all of their ink, so a box that shows the text whole holds this one. Words as wide
+// as kWidestInkMeasured have their cell alone.
+TRect TextInkBox(const TFont& Font, const std::string& Text);
+
 // Writes one line of text at the reference point (X, Y), in the font's colour, placed on the point by Align and
-// turned about it by the font's orientation. The glyphs' edges are smoothed into what lies below only for the
-// antialiased and ClearType qualities; otherwise a pixel is drawn or left. A brush that is not clear first fills
+// turned about it by the font's orientation; the glyphs' ink is drawn whole, also where it reaches past the cell. The
+// glyphs' edges are smoothed into what lies below only for the antialiased and ClearType qualities; otherwise a
+// pixel is drawn or left. A brush that is not clear first fills
 // the cell (the text's extent, turned with it) with its colour, as the canvas's opaque background mode does. With a
 // Clip rectangle nothing is drawn outside it.
 void TextOut(TCanvas& Canvas, const TFont& Font, int32_t X, int32_t Y, const std::string& Text,

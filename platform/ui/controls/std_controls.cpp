@@ -378,8 +378,18 @@ void TLabel::AdjustSize()
 {
     if (!FAutoSize || GetCaption().empty())
         return;
-    const TSize extent = qm::TextExtent(*GetFont(), GetCaption());
-    SetBounds(GetLeft(), GetTop(), extent.cx, extent.cy);
+    // The box holds the words' cell and every pixel of their ink the canvas writes from its corner: the tails of
+    // Arabic letters reach below the font's line, an accent or an overhang past the advances.
+    const TRect ink = qm::TextInkBox(*GetFont(), GetCaption());
+    SetBounds(GetLeft(), GetTop(), ink.Right, ink.Bottom);
+}
+
+void TLabel::WndProc(TMessage& Message)
+{
+    TGraphicControl::WndProc(Message);
+    // Words in another font (its own, or the parent's it follows) take another box.
+    if (Message.Msg == CM_FONTCHANGED)
+        AdjustSize();
 }
 
 void TLabel::SetTransparent(bool Value)

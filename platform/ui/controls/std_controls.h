@@ -162,6 +162,7 @@ public:
 
 protected:
     void Paint() override;
+    void WndProc(TMessage& Message) override;
 
 private:
     void AdjustSize();

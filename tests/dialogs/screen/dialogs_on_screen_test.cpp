@@ -6,6 +6,7 @@
 #include "../../vector/text/text_test_support.h"
 #include "../print/print_forms_test_support.h"
 #include "component_dialogs_support.h"
+#include "drawn_labels.h"
 #include "drawn_words.h"
 
 #include "core/words/words.h"
@@ -550,6 +551,13 @@ std::string NotWhollyOnScreenAndInFront(QWidget& Frame)
 void ExpectDrawnWordsWhole(QWidget& Window, const std::string& Where)
 {
     for (const std::string& fault : DrawnWordFaults(Window))
+        ADD_FAILURE() << Where << ": " << fault;
+}
+
+// Every label's words among Parent's controls whole and clear of the controls beside it, as its parent's pixels show.
+void ExpectDrawnLabelsWhole(TWinControl& Parent, const std::string& Where)
+{
+    for (const std::string& fault : DrawnLabelFaults(Parent))
         ADD_FAILURE() << Where << ": " << fault;
 }
 
@@ -1112,10 +1120,12 @@ void ExpectOpenDialogWords(TCorvaneIO& IO, const std::string& Dir, const std::ve
             << Where;
         seen = true;
         std::vector<QWidget*> own;
+        std::vector<TWinControl*> panels;
         for (int32_t i = 0; i < IO.GetComponentCount(); ++i)
             if (auto* dialog = dynamic_cast<TOpenCorvaneDialog*>(IO.GetComponents(i)))
                 for (TWinControl* panel : {dialog->GetPicturePanel(), dialog->GetInfoPanel()}) {
                     own.push_back(panel->GetClientWidget());
+                    panels.push_back(panel);
                     ExpectWords(*panel, English, Check, Where);
                 }
         if (Check == TWordCheck::Layout) {
@@ -1123,6 +1133,8 @@ void ExpectOpenDialogWords(TCorvaneIO& IO, const std::string& Dir, const std::ve
             // The toolkit's own words in the language (a right-to-left one lays the window out mirrored).
             ExpectToolkitWordsUncut(*frame, own, Where);
             ExpectDrawnWordsWhole(*frame, Where);
+            for (TWinControl* panel : panels)
+                ExpectDrawnLabelsWhole(*panel, Where);
             auto* places = frame->findChild<QListView*>(QStringLiteral("sidebar"));
             ASSERT_NE(places, nullptr) << Where;
             EXPECT_LE(places->sizeHintForColumn(0), places->viewport()->width())
@@ -1167,6 +1179,7 @@ void CheckEveryLanguage(TForm& Owner, TWordCheck Check)
                 if (Check == TWordCheck::Layout) {
                     EXPECT_EQ(OffScreen(*form), "") << where;
                     ExpectDrawnWordsWhole(*form->GetWindow()->FrameWidget(), where);
+                    ExpectDrawnLabelsWhole(*form, where);
                 }
                 ExpectWords(*form, english, Check, where);
                 form->Hide();

@@ -1,8 +1,11 @@
 // Fonts and text on a canvas: point sizes as pixels, text cells, and glyphs stored in the font's colour only.
 #include "platform/gfx/font.h"
 
+#include "platform/gfx/text_caching.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -186,6 +189,81 @@ TEST(TextMetrics, BaselineAlignmentPutsTheBaselineAtY)
     const int32_t ascent = qm::GetTextMetrics(font).tmAscent;
     EXPECT_EQ(LowestInk(TA_BASELINE, 40), 39) << "H stands on the baseline";
     EXPECT_EQ(LowestInk(TA_TOP, 40), 40 + ascent - 1) << "the cell's top at Y";
+}
+
+} // namespace
+
+namespace {
+
+// The rectangle of the pixels of B that are not white; empty when there are none.
+TRect InkOf(TBitmap& B)
+{
+    TRect ink{B.GetWidth(), B.GetHeight(), 0, 0};
+    for (int32_t y = 0; y < B.GetHeight(); ++y)
+        for (int32_t x = 0; x < B.GetWidth(); ++x)
+            if (B.GetCanvas()->GetPixel(x, y) != clWhite)
+                ink = {std::min(ink.Left, x), std::min(ink.Top, y), std::max(ink.Right, x + 1),
+                       std::max(ink.Bottom, y + 1)};
+    return ink;
+}
+
+// Glyphs whose ink reaches past the text's cell (the dots under Arabic letters at a small size, an italic's
+// overhang) are written whole, and TextInkBox is where they lie.
+TEST(TextOut, GlyphsReachingPastTheCellAreWrittenWholeWhereTextInkBoxSays)
+{
+    struct TCase
+    {
+        const char* Text;
+        int32_t Height;
+        TFontStyles Style;
+    };
+    for (const TCase& c : {TCase{"اصلي:", -11, {}}, TCase{"fjf", -30, {fsItalic}}}) {
+        for (const bool caching : {true, false}) {
+            qm::SetTextCaching(caching);
+            TFont font;
+            font.SetName("Tahoma");
+            font.SetHeight(c.Height);
+            font.SetStyle(c.Style);
+            TBitmap b;
+            b.SetPixelFormat(pf24bit);
+            b.SetSize(200, 120);
+            b.GetCanvas()->GetBrush()->SetColor(clWhite);
+            b.GetCanvas()->FillRect(Rect(0, 0, 200, 120));
+            b.GetCanvas()->GetBrush()->SetStyle(bsClear);
+            qm::TextOut(*b.GetCanvas(), font, 40, 40, c.Text);
+            const TRect ink = InkOf(b);
+            const TRect box = qm::TextInkBox(font, c.Text);
+            const TSize cell = qm::TextExtent(font, c.Text);
+            const std::string where = std::string(c.Text) + (caching ? " kept" : " afresh");
+            // Past the cell, else there is nothing to show.
+            EXPECT_TRUE(ink.Left < 40 || ink.Top < 40 || ink.Right > 40 + cell.cx || ink.Bottom > 40 + cell.cy)
+                << where;
+            // The box is the cell and the ink together.
+            EXPECT_EQ(box.Left, std::min(0, ink.Left - 40)) << where;
+            EXPECT_EQ(box.Top, std::min(0, ink.Top - 40)) << where;
+            EXPECT_EQ(box.Right, std::max(cell.cx, ink.Right - 40)) << where;
+            EXPECT_EQ(box.Bottom, std::max(cell.cy, ink.Bottom - 40)) << where;
+        }
+    }
+    qm::SetTextCaching(true);
+}
+
+// A line just short of the widest measured has its ink read; a runaway line has its cell alone, without drawing it.
+TEST(TextInkBox, ALineAsWideAsTheBoundHasItsCellAlone)
+{
+    TFont font;
+    font.SetName("Tahoma");
+    font.SetHeight(-11);
+    std::string line = "اصلي:";
+    while (qm::TextExtent(font, line + "m").cx < qm::kWidestInkMeasured)
+        line += 'm';
+    const TSize longest = qm::TextExtent(font, line);
+    ASSERT_LT(longest.cx, qm::kWidestInkMeasured);
+    EXPECT_NE(qm::TextInkBox(font, line), Rect(0, 0, longest.cx, longest.cy)) << "the letters' dots lie past the cell";
+    const std::string runaway = line + "m";
+    const TSize cell = qm::TextExtent(font, runaway);
+    ASSERT_GE(cell.cx, qm::kWidestInkMeasured);
+    EXPECT_EQ(qm::TextInkBox(font, runaway), Rect(0, 0, cell.cx, cell.cy));
 }
 
 } // namespace
