@@ -98,8 +98,10 @@ std::string Named(const TControl& Control)
 
 std::string Placed(const QRect& R)
 {
-    return "(" + std::to_string(R.left()) + ", " + std::to_string(R.top()) + ") to (" + std::to_string(R.right()) +
-           ", " + std::to_string(R.bottom()) + ")";
+    std::string placed = "(";
+    placed += std::to_string(R.left()) + ", " + std::to_string(R.top()) + ") to (";
+    placed += std::to_string(R.right()) + ", " + std::to_string(R.bottom()) + ")";
+    return placed;
 }
 
 // A control of the label's parent its ink runs into; nullptr when none. Other labels are words themselves, judged
