@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -371,6 +373,35 @@ TEST(ReplacingFile, ARefusedWriteRaisesItsReasonWhateverTheWriterReported)
         EXPECT_EQ(FileText(target), "old");
         EXPECT_EQ(FilesIn(folder), 1);
     }
+}
+
+// A file replaced over and over by another thread is still the file its name names, and a link's: an edit that
+// asked while the file was being replaced would otherwise write as to another file, without its hold.
+TEST(NameTheSameFile, ANameBeingReplacedStillNamesItsFile)
+{
+    const TScratchFolder folder;
+    const std::string file = folder.Prefix() + "file.tif";
+    const std::string link = folder.Prefix() + "link.tif";
+    const std::string other = folder.Prefix() + "other.tif";
+    const std::string next = folder.Prefix() + "next.tif";
+    std::ofstream(file) << "a";
+    std::ofstream(other) << "a";
+    ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0) << std::strerror(errno);
+    std::atomic<bool> stop{false};
+    std::thread replacer([&] {
+        while (!stop) {
+            std::ofstream(next) << "b";
+            std::filesystem::rename(next, file);
+        }
+    });
+    int32_t missed = 0;
+    for (int32_t i = 0; i < 20000; ++i)
+        missed += qm::NameTheSameFile(file, file) && qm::NameTheSameFile(link, file) ? 0 : 1;
+    stop = true;
+    replacer.join();
+    EXPECT_EQ(missed, 0);
+    EXPECT_FALSE(qm::NameTheSameFile(file, other));
+    EXPECT_FALSE(qm::NameTheSameFile(file, folder.Prefix() + "none.tif"));
 }
 
 } // namespace
