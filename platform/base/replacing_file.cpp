@@ -551,6 +551,15 @@ bool EditFileInto(const std::string& FileName, const std::function<bool(TMemoryS
 
 bool NameTheSameFile(const std::string& First, const std::string& Second)
 {
+    // One path, every link followed, names one file whatever replaces it meanwhile: the file found by looking each
+    // name up in turn may be replaced between the two looks, and an edit taken for a write to another file would
+    // then skip its hold and lose what the other edit wrote.
+    std::error_code firstFailed;
+    std::error_code secondFailed;
+    const std::filesystem::path firstPath = std::filesystem::canonical(First, firstFailed);
+    const std::filesystem::path secondPath = std::filesystem::canonical(Second, secondFailed);
+    if (!firstFailed && !secondFailed && firstPath == secondPath)
+        return true;
     const TFileStamp first = StampOfFile(First);
     const TFileStamp second = StampOfFile(Second);
     return first.Inode != 0 && first.Device == second.Device && first.Inode == second.Inode;
