@@ -80,6 +80,26 @@ TCoverage CoverageOf(const QImage& image)
     return c;
 }
 
+// The box of the pixels of Glyphs whose coverage is at least Least; empty when none is.
+QRect InkBox(const TCoverage& Glyphs, uint8_t Least)
+{
+    int32_t left = Glyphs.Width;
+    int32_t top = Glyphs.Height;
+    int32_t right = -1;
+    int32_t bottom = -1;
+    for (int32_t y = 0; y < Glyphs.Height; ++y) {
+        const uint8_t* row = Glyphs.Alpha.data() + static_cast<size_t>(y) * static_cast<size_t>(Glyphs.Width);
+        for (int32_t x = 0; x < Glyphs.Width; ++x)
+            if (row[x] >= Least) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = y;
+            }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 // Read by every thread that draws text; only tests switch it.
 constinit std::atomic<bool> gTextCaching{true};
 
@@ -483,17 +503,7 @@ int32_t DrawnTextWidth(const TFont& Font, const std::string& Text, TAccessKeys K
             painter.setPen(Qt::black);
             painter.drawText(ground.rect(), Qt::AlignCenter | flags, text);
         }
-        int32_t left = ground.width();
-        int32_t right = -1;
-        for (int32_t y = 0; y < ground.height(); ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(ground.constScanLine(y));
-            for (int32_t x = 0; x < ground.width(); ++x)
-                if (qAlpha(row[x]) != 0) {
-                    left = std::min(left, x);
-                    right = std::max(right, x);
-                }
-        }
-        widest = std::max(widest, right - left + 1);
+        widest = std::max(widest, InkBox(CoverageOf(ground), 1).width());
     }
     return widest;
 }
@@ -508,13 +518,8 @@ TRect TextInkBox(const TFont& Font, const std::string& Text)
     // Read from the glyphs as TextOut stores them: a font's own bounds of its glyphs miss the pixels its hinting or
     // unsmoothed drawing adds (an Arabic letter's dots a row lower).
     const TCoverage glyphs = DrawGlyphs(Font, Text, ascent, area);
-    const uint8_t least = Smoothed(Font) ? 1 : 128;
-    QRect ink(0, 0, extent.cx, extent.cy);
-    for (int32_t y = 0; y < glyphs.Height; ++y)
-        for (int32_t x = 0; x < glyphs.Width; ++x)
-            if (glyphs.Alpha[static_cast<size_t>(y) * static_cast<size_t>(glyphs.Width) + static_cast<size_t>(x)] >=
-                least)
-                ink |= QRect(area.left() + x, area.top() + y, 1, 1);
+    const QRect ink =
+        QRect(0, 0, extent.cx, extent.cy) | InkBox(glyphs, Smoothed(Font) ? 1 : 128).translated(area.topLeft());
     return Rect(ink.left(), ink.top(), ink.left() + ink.width(), ink.top() + ink.height());
 }
 
